@@ -1,0 +1,15 @@
+# vantrel_add_test(NAME name SOURCES ... LIBS ... LABEL label)
+# One GoogleTest executable; each of its tests is registered with CTest under one label:
+#   unit      pure core tests (also run under AddressSanitizer + UBSan)
+#   pty       core tests over pseudo-terminals (also under AddressSanitizer + UBSan)
+#   threaded  link and simulator tests (also under ThreadSanitizer and AddressSanitizer)
+#   ui        offscreen tests of the desktop program
+#   cli       tests that run the command-line tool as a process
+# (One label per test: discovered tests cannot carry a list of labels in this CMake.)
+function(vantrel_add_test)
+  cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  gtest_discover_tests(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT 120
+    DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
+endfunction()

@@ -1,0 +1,241 @@
+#include "link/com_port.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "link/frame.h"
+#include "pty_peer.h"
+
+namespace vantrel {
+namespace {
+
+using namespace std::chrono_literals;
+using test::PtyPeer;
+
+std::string Text(const uint8_t* r) { return reinterpret_cast<const char*>(r); }
+
+// Answers every request with the same reply frame (checksum appended).
+PtyPeer::Script AnswerWith(std::string reply) {
+  return [reply](const std::string&, PtyPeer& peer) { peer.SendFrame(reply); };
+}
+
+struct RoutingCase {
+  const char* name;
+  std::string reply;  // without checksum
+  int code;
+  // Expectations on the 256 bytes handed to the caller.
+  std::function<void(const uint8_t* r, const std::string& frame)> check;
+};
+
+TEST(ComPortRouting, EveryReplyCodeLandsWhereItsCallerLooks) {
+  std::string longReply = ":8481";  // LL = 0x84, 269 characters on the wire
+  for (int i = 0; i < 0x83; ++i) AppendHexByte(longReply, static_cast<uint8_t>(i));
+  const RoutingCase cases[] = {
+      {"0x14 text from the data on", ":0314AABB", 0x14,
+       [](const uint8_t* r, const std::string& f) {
+         EXPECT_EQ(Text(r), "AABB" + f.substr(f.size() - 2));
+       }},
+      {"0x05 decoded bytes", ":0405010203", 0x05,
+       [](const uint8_t* r, const std::string&) {
+         EXPECT_EQ(r[0], 1);
+         EXPECT_EQ(r[1], 2);
+         EXPECT_EQ(r[2], 3);
+         EXPECT_EQ(r[3], 0);
+       }},
+      {"0x03 row text after table and row", ":070315021234ABCD", 0x03,
+       [](const uint8_t* r, const std::string&) { EXPECT_EQ(Text(r), "1234ABCD"); }},
+      {"0x04 measurement text", ":0404112233", 0x04,
+       [](const uint8_t* r, const std::string& f) {
+         EXPECT_EQ(Text(r), "112233" + f.substr(f.size() - 2));
+       }},
+      {"0x10 clock digits", ":081020141028140509", 0x10,
+       [](const uint8_t* r, const std::string&) {
+         EXPECT_EQ(Text(r), "20141028140509");
+         EXPECT_EQ(r[14], 0);
+       }},
+      {"0x07 one byte as text", ":02075A", 0x07,
+       [](const uint8_t* r, const std::string&) { EXPECT_EQ(Text(r), "5A"); }},
+      {"0x01 text from the fourth data byte", ":0501AABBCCDD", 0x01,
+       [](const uint8_t* r, const std::string& f) {
+         EXPECT_EQ(Text(r), "DD" + f.substr(f.size() - 2));
+       }},
+      {"LL 0x84 routed like 0x01", longReply, 0x81,
+       [](const uint8_t* r, const std::string& f) {
+         EXPECT_EQ(std::string(reinterpret_cast<const char*>(r), 256), f.substr(11, 256));
+       }},
+      {"0x84 decoded from the second data byte", ":0384AABB", 0x84,
+       [](const uint8_t* r, const std::string&) {
+         EXPECT_EQ(r[0], 0xBB);
+         EXPECT_EQ(r[1], 0);
+       }},
+      {"other codes: decoded from the second data byte", ":050001483A5A", 0x00,
+       [](const uint8_t* r, const std::string&) { EXPECT_EQ(Text(r), "H:Z"); }},
+  };
+  PtyPeer peer;
+  ComPort port(peer.SlavePath());
+  ASSERT_TRUE(port.IsOpen());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    peer.SetScript(AnswerWith(c.reply));
+    uint8_t out[kReplySize];
+    std::memset(out, 0xEE, sizeof out);
+    ASSERT_EQ(port.Transact(":0104", out), 1);
+    EXPECT_EQ(port.LastReplyCode(), c.code);
+    c.check(out, AppendChecksum(c.reply));
+  }
+}
+
+TEST(ComPortRouting, ShortRowReplyGivesEmptyText) {
+  PtyPeer peer(AnswerWith(":0203FF"));  // 9 characters: too short for table and row
+  ComPort port(peer.SlavePath());
+  uint8_t out[kReplySize];
+  std::memset(out, 'x', sizeof out);
+  ASSERT_EQ(port.Transact(":03031500", out), 1);
+  EXPECT_EQ(out[0], 0);
+}
+
+TEST(ComPortTransact, SilentPeerGetsFourSendsAndZero) {
+  PtyPeer peer;
+  ComPort port(peer.SlavePath());
+  uint8_t out[kReplySize];
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(port.Transact(":0104", out), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // catches a hang only
+  ASSERT_TRUE(peer.WaitForRequests(4, 1s));
+  std::this_thread::sleep_for(50ms);
+  const auto requests = peer.Requests();
+  ASSERT_EQ(requests.size(), 4u);
+  for (const auto& r : requests) EXPECT_EQ(r.frame, ":0104FB");
+}
+
+TEST(ComPortTransact, LateReplyAnswersTheSecondSend) {
+  PtyPeer peer([](const std::string&, PtyPeer& p) {
+    if (p.RequestCount() == 1) {
+      std::this_thread::sleep_for(150ms);
+      p.SendFrame(":0404010203");
+    }
+  });
+  ComPort port(peer.SlavePath());
+  uint8_t out[kReplySize];
+  ASSERT_EQ(port.Transact(":0104", out), 1);
+  EXPECT_EQ(Text(out).substr(0, 6), "010203");
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(peer.RequestCount(), 2u);
+}
+
+TEST(ComPortTransact, BadChecksumThenGoodFrameWithinTheWaits) {
+  PtyPeer peer([](const std::string&, PtyPeer& p) {
+    p.Send(":0404010203FF");  // wrong checksum
+    std::this_thread::sleep_for(30ms);
+    p.SendFrame(":0404040506");
+  });
+  ComPort port(peer.SlavePath());
+  uint8_t out[kReplySize];
+  ASSERT_EQ(port.Transact(":0104", out), 1);
+  EXPECT_EQ(Text(out).substr(0, 6), "040506");
+  EXPECT_EQ(peer.RequestCount(), 1u);
+}
+
+TEST(ComPortTransact, TwoFramesInOneBurstRouteTheFirst) {
+  PtyPeer peer([](const std::string&, PtyPeer& p) {
+    p.Send(AppendChecksum(":0405010203") + AppendChecksum(":0405070809"));
+  });
+  ComPort port(peer.SlavePath());
+  uint8_t out[kReplySize];
+  ASSERT_EQ(port.Transact(":020501", out), 1);
+  EXPECT_EQ(out[0], 1);
+  EXPECT_EQ(out[2], 3);
+}
+
+TEST(ComPortTransact, FrameSplitOverTwoBursts) {
+  PtyPeer peer([](const std::string&, PtyPeer& p) {
+    const std::string f = AppendChecksum(":0405010203");
+    p.Send(f.substr(0, 6));
+    std::this_thread::sleep_for(40ms);
+    p.Send(f.substr(6));
+  });
+  ComPort port(peer.SlavePath());
+  uint8_t out[kReplySize];
+  ASSERT_EQ(port.Transact(":020501", out), 1);
+  EXPECT_EQ(out[1], 2);
+  EXPECT_EQ(peer.RequestCount(), 1u);
+}
+
+TEST(ComPortTransact, NoiseIsDiscardedAndTheNextFrameRouted) {
+  PtyPeer peer([](const std::string&, PtyPeer& p) {
+    p.Send(std::string(500, 'x'));
+    std::this_thread::sleep_for(40ms);
+    p.SendFrame(":0405010203");
+  });
+  ComPort port(peer.SlavePath());
+  uint8_t out[kReplySize];
+  ASSERT_EQ(port.Transact(":020501", out), 1);
+  EXPECT_EQ(out[0], 1);
+}
+
+TEST(ComPortTransact, EmptyFrameWakesNoRequest) {
+  PtyPeer peer([](const std::string&, PtyPeer& p) {
+    if (p.RequestCount() == 1)
+      p.Send(":0000");
+    else
+      p.SendFrame(":0405010203");
+  });
+  ComPort port(peer.SlavePath());
+  uint8_t out[kReplySize];
+  ASSERT_EQ(port.Transact(":020501", out), 1);
+  EXPECT_EQ(port.LastReplyCode(), 5);
+  EXPECT_EQ(peer.RequestCount(), 2u);
+}
+
+TEST(ComPortTransact, StaleFrameIsNotTakenAsTheNextReply) {
+  PtyPeer peer;
+  ComPort port(peer.SlavePath());
+  uint8_t out[kReplySize];
+  ASSERT_EQ(port.Transact(":020000", out), 0);
+  peer.SendFrame(":050000533A6F");  // the late answer to the request above
+  std::this_thread::sleep_for(60ms);
+  peer.SetScript(AnswerWith(":0405010203"));
+  ASSERT_EQ(port.Transact(":020501", out), 1);
+  EXPECT_EQ(port.LastReplyCode(), 5);
+  EXPECT_EQ(out[0], 1);
+}
+
+TEST(ComPortLifecycle, MissingDeviceIsNotOpen) {
+  ComPort port("/dev/does-not-exist-vantrel");
+  EXPECT_FALSE(port.IsOpen());
+  uint8_t out[kReplySize];
+  EXPECT_EQ(port.Transact(":0104", out), 0);
+  EXPECT_EQ(port.Write(":0104FB", 7), 0);
+}
+
+TEST(ComPortLifecycle, StopWhileTheReaderWaits) {
+  PtyPeer peer;
+  const auto start = std::chrono::steady_clock::now();
+  {
+    ComPort port(peer.SlavePath());
+    ASSERT_TRUE(port.IsOpen());
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+}
+
+TEST(ComPortLifecycle, HangUpEndsTheReaderAndClosesThePort) {
+  PtyPeer peer(AnswerWith(":0405010203"));
+  auto port = std::make_unique<ComPort>(peer.SlavePath());
+  uint8_t out[kReplySize];
+  ASSERT_EQ(port->Transact(":020501", out), 1);
+  peer.HangUp();
+  for (int i = 0; i < 200 && port->IsOpen(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_FALSE(port->IsOpen());  // the reader has ended: it cannot spin
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(port->Transact(":0104", out), 0);
+  port.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);  // no 2 s wait for a dead reader
+}
+
+}  // namespace
+}  // namespace vantrel
