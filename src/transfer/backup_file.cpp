@@ -67,9 +67,11 @@ class PlanReader {
   // The next row line, for row r of table t, checked.
   bool Take(int t, int r, BackupRow& out) {
     Line line;
-    int namedTable = -1;  // the last header passed over that names a table
-    int namedLine = 0;
-    std::string namedText;
+    // Headers passed over before row 0 of table t may name the empty tables before it and
+    // must end with t; between the rows of a table none may name another table. A header
+    // that disagrees means the rows would land in the wrong table.
+    int wrongLine = 0, lastNamed = -1, lastLine = 0;
+    std::string wrongText, lastText;
     for (;;) {
       if (!reader_.Next(line)) {
         const int n = reader_.number() + 1;
@@ -78,26 +80,31 @@ class PlanReader {
       }
       if (!IsHeaderLine(line.text)) break;
       const int named = line.Whole() ? HeaderTable(line.text) : -1;
-      if (named >= 0) {
-        namedTable = named;
-        namedLine = reader_.number();
-        namedText = line.text;
-        headersUsed_ = true;
+      if (named < 0) continue;
+      headersUsed_ = true;
+      const bool fits = r == 0 ? named > previousTable_ && named <= t : named == t;
+      if (!fits && wrongLine == 0) {
+        wrongLine = reader_.number();
+        wrongText = line.text;
       }
+      lastNamed = named;
+      lastLine = reader_.number();
+      lastText = line.text;
     }
+    if (wrongLine == 0 && lastNamed >= 0 && lastNamed != t) {
+      wrongLine = lastLine;
+      wrongText = lastText;
+    }
+    if (wrongLine != 0)
+      return Fail(failure_, TransferFailure::Kind::kBadLine,
+                  PrintfText("line %d: header \"%s\" where row %d of table %d is expected", wrongLine,
+                             wrongText.c_str(), r, t),
+                  t, r, wrongLine);
     const int n = reader_.number();
-    // Headers that disagree with the directory mean rows would land in the wrong table.
-    if (namedTable >= 0 && namedTable != t)
+    if (lastNamed < 0 && r == 0 && t > 0 && headersUsed_)
       return Fail(failure_, TransferFailure::Kind::kBadLine,
-                  PrintfText("line %d: header \"%s\" where row %d of table %d is expected", namedLine,
-                         namedText.c_str(), r, t),
-                  t, r, namedLine);
-    if (namedTable < 0 && r == 0 && t > 0 && headersUsed_)
-      return Fail(failure_, TransferFailure::Kind::kBadLine,
-                  PrintfText("line %d: a row where header \"Table%d\" is expected (table %d has more rows than "
-                         "its directory row says)",
-                         n, t, previousTable_),
-                  t, r, n);
+                  PrintfText("line %d: table %d has more rows than its directory row gives", n, previousTable_),
+                  previousTable_, -1, n);
     const RowTextProblem problem =
         line.length > kMaxRowTextChars ? RowTextProblem::kTooLong : CheckRowText(line.text);
     if (problem != RowTextProblem::kNone)
@@ -112,7 +119,7 @@ class PlanReader {
   LineReader reader_;
   TransferFailure* failure_;
   bool headersUsed_ = false;
-  int previousTable_ = 0;
+  int previousTable_ = -1;
 };
 
 }  // namespace
