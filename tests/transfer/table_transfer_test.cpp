@@ -8,6 +8,7 @@
 #include <future>
 #include <thread>
 
+#include "tables/catalogue.h"
 #include "transfer_fixture.h"
 
 namespace vantrel::test {
@@ -52,7 +53,7 @@ TEST_F(TransferTest, UploadWritesTheInstrumentsTablesToTheByte) {
   const std::string file = Path("backup_tbl.hex");
   TransferFailure failure;
   ASSERT_EQ(UploadTables(instrument, view, file, &failure), 1) << failure.text;
-  EXPECT_EQ(ReadFile(file), DumpOf(sim));
+  EXPECT_TRUE(SameLines(ReadFile(file), DumpOf(sim)));
   EXPECT_EQ(view.states, (std::vector<std::string>{"Reading...", "OK"}));
   EXPECT_EQ(view.cursor, (std::vector<bool>{true, false}));
   EXPECT_TRUE(view.questions.empty());
@@ -191,7 +192,7 @@ TEST_F(TransferTest, SecondUploadReplacesTheFileWithoutAsking) {
   ASSERT_TRUE(sim.SetTableRow(2, 0, "0102030405060708090A0B0C"));
   ASSERT_EQ(UploadTables(instrument, view, file), 1);
   EXPECT_NE(ReadFile(file), first);
-  EXPECT_EQ(ReadFile(file), DumpOf(sim));
+  EXPECT_TRUE(SameLines(ReadFile(file), DumpOf(sim)));
   EXPECT_TRUE(view.questions.empty());
 }
 
@@ -247,17 +248,35 @@ TEST_F(TransferTest, RefusedRowsFailInsteadOfBecomingEmptyRows) {
   EXPECT_EQ(failure.line, 2);
 }
 
+// Pauses a tenth of what is asked, and counts them.
+class ShortPauses : public Pauser {
+ public:
+  void Pause(std::chrono::milliseconds d) override {
+    ++count;
+    std::this_thread::sleep_for(d / 10);
+  }
+  std::atomic<int> count{0};
+};
+
+// A frame the instrument sends on its own can end the wait for a row; the row is asked again
+// once the line has settled, and the late answer is not taken for the next row. At 38400 baud
+// the instrument's frame comes just after a reply, in the wait for the next one.
 TEST_F(TransferTest, FramesSentUnaskedDoNotEndUpInTheBackup) {
+  for (int t = 1; t < kBackupTableCount; ++t) {
+    if (t != 3 && t != 21) ASSERT_TRUE(sim.SetTableRow(0, t, RowOf(0)));
+  }
   const std::string file = Path("b.hex");
-  SleepPauser realPauses;
-  Instrument patient(realPauses, clock, messages);
+  ShortPauses pauses;
+  Instrument patient(pauses, clock, messages);
   instrument.DropPort();
   ASSERT_TRUE(patient.OpenPort(sim.SlavePath()));
-  sim.SetUnasked(std::chrono::milliseconds(40));
+  sim.SetPacing(true);
+  sim.SetUnasked(std::chrono::milliseconds(15));
   TransferFailure failure;
   ASSERT_EQ(BackupTables(patient, file, view, &failure), 1) << failure.text;
   sim.SetUnasked(std::chrono::milliseconds(0));
-  EXPECT_EQ(ReadFile(file), DumpOf(sim));
+  EXPECT_GT(pauses.count, 0);
+  EXPECT_TRUE(SameLines(ReadFile(file), DumpOf(sim)));
 }
 
 // A damaged file writes nothing into the instrument and names its line.

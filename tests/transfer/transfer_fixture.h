@@ -71,6 +71,19 @@ inline void WriteFile(const std::filesystem::path& path, const std::string& text
   std::ofstream(path, std::ios::binary) << text;
 }
 
+// Compares two files line by line and names the first line that differs.
+inline ::testing::AssertionResult SameLines(const std::string& a, const std::string& b) {
+  if (a == b) return ::testing::AssertionSuccess();
+  std::istringstream x(a), y(b);
+  std::string p, q;
+  for (int line = 1;; ++line) {
+    const bool more = static_cast<bool>(std::getline(x, p)), moreToo = static_cast<bool>(std::getline(y, q));
+    if (!more && !moreToo) return ::testing::AssertionFailure() << "line ends differ";
+    if (more != moreToo || p != q)
+      return ::testing::AssertionFailure() << "line " << line << ": \"" << p << "\" vs \"" << q << "\"";
+  }
+}
+
 class TransferTest : public ::testing::Test {
  protected:
   TransferTest() : instrument(pauser, clock, messages) {}
@@ -79,6 +92,7 @@ class TransferTest : public ::testing::Test {
     char name[] = "/tmp/vantrel-transfer-XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
     dir = name;
+    sim.SetResultPeriod(std::chrono::milliseconds(0));  // table 22 stays as it is
     ASSERT_TRUE(instrument.OpenPort(sim.SlavePath()));
   }
   void TearDown() override {
