@@ -263,7 +263,8 @@ class ShortPauses : public Pauser {
 // the instrument's frame comes just after a reply, in the wait for the next one.
 TEST_F(TransferTest, FramesSentUnaskedDoNotEndUpInTheBackup) {
   for (int t = 1; t < kBackupTableCount; ++t) {
-    if (t != 3 && t != 21) ASSERT_TRUE(sim.SetTableRow(0, t, RowOf(0)));
+    if (t == 3 || t == 21) continue;
+    ASSERT_TRUE(sim.SetTableRow(0, t, RowOf(0)));
   }
   const std::string file = Path("b.hex");
   ShortPauses pauses;
