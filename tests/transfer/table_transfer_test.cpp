@@ -272,7 +272,7 @@ TEST_F(TransferTest, FramesSentUnaskedDoNotEndUpInTheBackup) {
   instrument.DropPort();
   ASSERT_TRUE(patient.OpenPort(sim.SlavePath()));
   sim.SetPacing(true);
-  sim.SetUnasked(std::chrono::milliseconds(15));
+  sim.SetUnasked(std::chrono::milliseconds(60));
   TransferFailure failure;
   ASSERT_EQ(BackupTables(patient, file, view, &failure), 1) << failure.text;
   sim.SetUnasked(std::chrono::milliseconds(0));
