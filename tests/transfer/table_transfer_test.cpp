@@ -248,12 +248,12 @@ TEST_F(TransferTest, RefusedRowsFailInsteadOfBecomingEmptyRows) {
   EXPECT_EQ(failure.line, 2);
 }
 
-// Pauses a tenth of what is asked, and counts them.
-class ShortPauses : public Pauser {
+// Real pauses, counted.
+class CountedPauses : public Pauser {
  public:
   void Pause(std::chrono::milliseconds d) override {
     ++count;
-    std::this_thread::sleep_for(d / 10);
+    std::this_thread::sleep_for(d);
   }
   std::atomic<int> count{0};
 };
@@ -267,12 +267,12 @@ TEST_F(TransferTest, FramesSentUnaskedDoNotEndUpInTheBackup) {
     ASSERT_TRUE(sim.SetTableRow(0, t, RowOf(0)));
   }
   const std::string file = Path("b.hex");
-  ShortPauses pauses;
+  CountedPauses pauses;
   Instrument patient(pauses, clock, messages);
   instrument.DropPort();
   ASSERT_TRUE(patient.OpenPort(sim.SlavePath()));
   sim.SetPacing(true);
-  sim.SetUnasked(std::chrono::milliseconds(60));
+  sim.SetUnasked(std::chrono::milliseconds(130));
   TransferFailure failure;
   ASSERT_EQ(BackupTables(patient, file, view, &failure), 1) << failure.text;
   sim.SetUnasked(std::chrono::milliseconds(0));
