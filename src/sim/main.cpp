@@ -201,9 +201,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string slave = sim->SlavePath();
+  // The link first: whoever reads the first line may use either name at once.
+  if (!linkPath.empty() && !MakeLink(linkPath, slave)) return 1;
   std::printf("%s\n", slave.c_str());
   std::fflush(stdout);
-  if (!linkPath.empty() && !MakeLink(linkPath, slave)) return 1;
 
   if (logRequests) {
     const auto start = SimulatedInstrument::Clock::now();
