@@ -1,14 +1,13 @@
 // vantrel-sim run as a process: its help, its first line, its link, and a clean stop that
 // dumps the tables.
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
@@ -97,11 +96,19 @@ TEST(SimCli, HelpListsEveryOption) {
   ASSERT_GT(p.pid, 0);
   const std::string help = ReadAll(p.out, 5s);
   EXPECT_EQ(Wait(p, 5s), 0);
-  for (const char* option :
-       {"--boot", "--id", "--app-info", "--boot-info", "--mode", "--result-period", "--stored",
-        "--capacity", "--clock-offset", "--load", "--dump", "--silent", "--latency",
-        "--switch-silence", "--drop", "--corrupt", "--noise", "--noise-max", "--split",
-        "--split-gap", "--unasked", "--pacing", "--hang-up-after", "--seed", "--link", "--log"})
+  for (const char* option : {"--boot",          "--id",
+                             "--app-info",      "--boot-info",
+                             "--mode",          "--result-period",
+                             "--stored",        "--capacity",
+                             "--clock-offset",  "--load",
+                             "--dump",          "--silent",
+                             "--latency",       "--switch-silence",
+                             "--drop",          "--corrupt",
+                             "--noise",         "--noise-max",
+                             "--split",         "--split-gap",
+                             "--unasked",       "--pacing",
+                             "--hang-up-after", "--seed",
+                             "--link",          "--log"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
@@ -140,9 +147,10 @@ TEST(SimCli, ServesTheSlaveItNamesAndDumpsWhenStopped) {
 }
 
 TEST(SimCli, RefusesBadOptions) {
-  for (std::vector<std::string> args :
-       {std::vector<std::string>{"--drop", "2"}, {"--mode", "0x1F"}, {"--app-info", "9=x"},
-        {"--load", "/nonexistent/tables.hex"}}) {
+  for (std::vector<std::string> args : {std::vector<std::string>{"--drop", "2"},
+                                        {"--mode", "0x1F"},
+                                        {"--app-info", "9=x"},
+                                        {"--load", "/nonexistent/tables.hex"}}) {
     Process p = Start(args);
     ASSERT_GT(p.pid, 0);
     ReadAll(p.out, 5s);

@@ -1,9 +1,8 @@
 // Each fault of the simulated line, shown to happen: through the real Transact where the
 // program sees it, through a raw reading of the slave where the program hides it.
 
-#include <sys/ioctl.h>
-
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
 #include <cstring>
 #include <thread>
