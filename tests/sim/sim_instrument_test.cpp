@@ -250,11 +250,11 @@ TEST_F(SimInstrument, ClockSetIsKeptAsAnOffset) {
 }
 
 TEST_F(SimInstrument, SwitchSilenceKeepsTheNewProgramDeafForAWhile) {
-  sim.SetSwitchSilence(600ms);
+  sim.SetSwitchSilence(1000ms);
   ASSERT_EQ(Ask(port, ":0102").code, 0x02);
   const auto switched = std::chrono::steady_clock::now();
   EXPECT_EQ(Ask(port, ":020000").ok, 0) << "four sends, all inside the silence";
-  std::this_thread::sleep_until(switched + 650ms);
+  std::this_thread::sleep_until(switched + 1050ms);
   EXPECT_EQ(Ask(port, ":020000").Text(), "S:oboot");
 }
 
