@@ -16,7 +16,7 @@ inline constexpr int kInfoStringCount = 6;
 using InfoStrings = std::array<std::string, kInfoStringCount>;
 
 // Identification word of the instrument this program serves (information string 1).
-inline constexpr const char* kDefaultIdentification = "H:Rivelgon FX-2 SN 04173";
+inline constexpr const char* kDefaultIdentification = "H:Rivelgon FX-20 SN 04173";
 
 // Information strings as CP1251 bytes. String 0 of the application never begins with
 // "S:obo"; that of the boot loader is exactly "S:oboot".

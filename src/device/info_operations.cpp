@@ -1,0 +1,96 @@
+#include "device/info_operations.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "link/frame.h"
+
+namespace vantrel {
+
+using namespace std::chrono_literals;
+
+namespace {
+// Restores the normal cursor however the operation ends.
+class WaitCursor {
+ public:
+  explicit WaitCursor(InfoView& view) : view_(view) { view_.SetWaitCursor(true); }
+  ~WaitCursor() { view_.SetWaitCursor(false); }
+
+ private:
+  InfoView& view_;
+};
+}  // namespace
+
+int ReadInfoStrings(Instrument& instrument, InfoView& view) {
+  int result = 0;
+  for (int n = 0; n < kInfoStringCount; ++n) {
+    std::string text;
+    result = instrument.ReadInfoString(n, &text);
+    if (result) view.ShowInfoString(n, text);
+  }
+  return result;
+}
+
+void ShowProgramInfo(Instrument& instrument, InfoView& view) {
+  DeviceLockHold lock(instrument, instrument.messages());
+  if (!lock) return;
+  const auto id = instrument.AskProgramId();
+  if (id && ShowsBootLoader7(*id)) {
+    instrument.SwitchProgram();
+    instrument.pauser().Pause(2000ms);
+  }
+  instrument.pauser().Pause(1000ms);
+  WaitCursor cursor(view);
+  ReadInfoStrings(instrument, view);
+}
+
+void ShowBootInfo(Instrument& instrument, InfoView& view) {
+  if (const auto id = instrument.AskProgramId()) {
+    if (!ShowsBootLoader5(*id)) instrument.SwitchProgram();
+    instrument.pauser().Pause(300ms);
+  }
+  instrument.pauser().Pause(300ms);
+  WaitCursor cursor(view);
+  ReadInfoStrings(instrument, view);
+  if (const auto id = instrument.AskProgramId()) {
+    if (ShowsBootLoader5(*id)) instrument.SwitchProgram();
+    instrument.pauser().Pause(2000ms);
+  }
+}
+
+std::string ClockRequest(const std::tm& t) {
+  char digits[64];
+  std::snprintf(digits, sizeof digits, "%d%02d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                t.tm_hour, t.tm_min, t.tm_sec);
+  std::string request = std::string(":0110") + digits;
+  const size_t ll = (request.size() - 3) / 2;
+  request[1] = NibbleToHex(static_cast<uint8_t>((ll >> 4) & 0x0F));
+  request[2] = NibbleToHex(static_cast<uint8_t>(ll & 0x0F));
+  return request;
+}
+
+int SetDeviceClock(Instrument& instrument) {
+  DeviceLockHold lock(instrument, instrument.messages());
+  if (!lock) return 0;
+  uint8_t reply[512] = {};
+  return instrument.Transact(ClockRequest(instrument.clock().Now()), reply);
+}
+
+std::string ClockDisplay(std::string_view reply) {
+  reply = reply.substr(0, std::min<size_t>(14, strnlen(reply.data(), reply.size())));
+  auto part = [&](size_t pos, size_t n) { return pos < reply.size() ? std::string(reply.substr(pos, n)) : std::string(); };
+  return part(0, 4) + " " + part(4, 2) + " " + part(6, 2) + " " + part(8, 2) + ":" + part(10, 2);
+}
+
+bool ShowDeviceClock(Instrument& instrument, InfoView& view) {
+  DeviceLockHold lock(instrument, instrument.messages());
+  if (!lock) return false;
+  uint8_t reply[kReplySize] = {};
+  uint8_t buffer[512] = {};
+  const int answered = instrument.Transact(":0110", buffer);
+  if (answered) std::memcpy(reply, buffer, kReplySize);
+  view.ShowClock(ClockDisplay(std::string_view(reinterpret_cast<const char*>(reply), kReplySize)));
+  return answered != 0;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,47 @@
+#pragma once
+// Service operations on the instrument's information strings and clock. The page that shows
+// their results implements InfoView.
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "device/instrument.h"
+
+namespace vantrel {
+
+inline constexpr int kInfoStringCount = 6;
+// Captions of the six information lines, in index order.
+inline constexpr const char* kInfoCaptions[kInfoStringCount] = {
+    "ID program", "ID device", "Program Ver.", "Date/Ser.Num", "Time/Date", "Name/Load cnt"};
+
+class InfoView {
+ public:
+  virtual ~InfoView() = default;
+  // Line index (0-5) gets text; an index above 5 changes nothing.
+  virtual void ShowInfoString(int index, const std::string& text) = 0;
+  virtual void ShowClock(const std::string& text) = 0;
+  virtual void SetWaitCursor(bool on) = 0;
+};
+
+// Asks strings 0-5 in order and shows each answered one; the result of the last request.
+int ReadInfoStrings(Instrument& instrument, InfoView& view);
+
+// "Prg.Info": leaves the boot loader (7-character test, 2000 ms after a switch, 1000 ms in
+// any case), then reads the six strings. Takes the device lock.
+void ShowProgramInfo(Instrument& instrument, InfoView& view);
+// "Boot Info": enters the boot loader, reads the six strings, leaves it. No device lock.
+void ShowBootInfo(Instrument& instrument, InfoView& view);
+// "Sinchro": sets the instrument clock from the PC's local time. Takes the device lock.
+// Returns whether the request was answered (the desktop page reports nothing either way).
+int SetDeviceClock(Instrument& instrument);
+// "Get Time": reads the clock and shows it. Takes the device lock.
+// Returns whether the read was answered (the display is set either way).
+bool ShowDeviceClock(Instrument& instrument, InfoView& view);
+
+// ":08" "10" YYYYMMDDhhmmss for a local time.
+std::string ClockRequest(const std::tm& local);
+// "YYYY MM DD hh:mm" from the 14 characters of a clock reply (NUL ends them early).
+std::string ClockDisplay(std::string_view replyText);
+
+}  // namespace vantrel

@@ -1,0 +1,117 @@
+#pragma once
+// Instrument: the program's side of one attached instrument. It owns the current port
+// object, the device lock, the connection flags and the identified device type, and offers
+// the command operations every page uses. The desktop program's main window owns one.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "device/time_source.h"
+#include "link/com_port.h"
+#include "link/messages.h"
+
+namespace vantrel {
+
+inline constexpr int kTypeInstrument = 2;  // the instrument this program serves
+inline constexpr int kTypeSibling = 1;     // answers "H:lumbex"
+inline constexpr int kTypeUnknown = -1;
+inline constexpr int kNoReply = 255;       // byte-valued queries without an answer
+inline constexpr auto kDeviceLockWait = std::chrono::milliseconds(2000);
+inline constexpr char kNoAnswerText[] = "No answer from device";
+inline constexpr char kNoAnswerTitle[] = "Warning";
+
+// Identification word -> device type; no answer is not handled here.
+int DeviceTypeOf(std::string_view answer);
+
+// Identifies whatever answers on port: ":020001", a 500 ms pause whatever the outcome, the trace,
+// then the type. answered tells whether the request got a reply.
+struct Identification {
+  bool answered = false;
+  int type = kTypeUnknown;
+};
+Identification IdentifyOn(ComPort& port, Pauser& pauser);
+
+class Instrument {
+ public:
+  Instrument(Pauser& pauser, LocalClock& clock, MessageSink& messages);
+  ~Instrument();
+  Instrument(const Instrument&) = delete;
+  Instrument& operator=(const Instrument&) = delete;
+
+  // Port object. OpenPort replaces the current one (ending its reader) and tells whether the
+  // new one is open; it stays the current one even when not. AdoptPort takes a port opened
+  // elsewhere (discovery on a worker thread). Both swap under the device lock.
+  bool OpenPort(const std::string& path);
+  void AdoptPort(std::unique_ptr<ComPort> port);
+  void DropPort();
+  bool HasOpenPort() const;
+  std::string PortPath() const;
+
+  // One exchange through the current port; 0 at once when there is none.
+  int Transact(std::string_view request, uint8_t* out);
+  int LastReplyCode();
+
+  // Command operations. None takes the device lock itself.
+  int IdentifyDevice();                    // the device type; the stored one when unanswered
+  Identification Identify();               // the same, telling whether it was answered
+  int ReadInfoString(int index, std::string* text);  // 1 answered (text UTF-8), else 0
+  int ReadMeasurement(uint8_t* out);       // Transact ":0104"; 0 clears connected
+  int SetMode(int mode);                   // Transact ":0205" MM
+  int ReadTableRow(int table, int row, char* out);   // 255 no reply, else out[0]; out >= 256
+  int WriteTableRowText(int table, int row, std::string_view rowText);  // 1 answered
+  int WriteTableRowValues(int table, int row, uint32_t a, uint32_t b, uint32_t c);  // 255 or R[0]
+  // ":020000": the program id of what runs (raw CP1251 bytes), or nothing when unanswered.
+  std::optional<std::string> AskProgramId();
+  int SwitchProgram();                     // ":0102"; 1 answered
+
+  int deviceType() const { return deviceType_; }
+  void setDeviceType(int type) { deviceType_ = type; }
+  bool connected() const { return connected_; }
+  void setConnected(bool on) { connected_ = on; }
+  bool pollingSuspended() const { return pollingSuspended_; }
+  void setPollingSuspended(bool on) { pollingSuspended_ = on; }
+
+  // The device lock: recursive, taken with a 2000 ms limit by page operations.
+  std::recursive_timed_mutex& deviceLock() { return deviceLock_; }
+
+  Pauser& pauser() { return pauser_; }
+  LocalClock& clock() { return clock_; }
+  MessageSink& messages() { return messages_; }
+
+ private:
+  Pauser& pauser_;
+  LocalClock& clock_;
+  MessageSink& messages_;
+  std::recursive_timed_mutex deviceLock_;
+  std::unique_ptr<ComPort> port_;
+  int deviceType_ = kTypeUnknown;
+  bool connected_ = false;
+  bool pollingSuspended_ = false;
+};
+
+// Holds the device lock for a page operation. When it cannot be had within 2000 ms it shows
+// "No answer from device" titled "Warning" and holds nothing.
+class DeviceLockHold {
+ public:
+  DeviceLockHold(Instrument& instrument, MessageSink& messages);
+  ~DeviceLockHold();
+  DeviceLockHold(const DeviceLockHold&) = delete;
+  DeviceLockHold& operator=(const DeviceLockHold&) = delete;
+  explicit operator bool() const { return held_; }
+
+ private:
+  Instrument& instrument_;
+  bool held_;
+};
+
+// Boot-loader tests on a program id.
+bool ShowsBootLoader5(std::string_view id);      // first five characters "S:obo"
+bool ShowsBootLoader7(std::string_view id);      // first seven characters "S:oboot"
+bool ShowsBootLoaderWhole(std::string_view id);  // exactly "S:oboot"
+
+}  // namespace vantrel
