@@ -31,6 +31,8 @@ struct MeasurementRecord {
   float par3 = 0;
   float par4 = 0;
   uint32_t date = 0;  // packed date and time
+
+  bool operator==(const MeasurementRecord&) const = default;
 };
 
 // The fields from mode to date: one byte, twelve singles and a 32-bit value, least
