@@ -61,11 +61,12 @@ void FakeInstrument::Answer(const std::string& frame, PtyPeer& peer) {
     const int ll = HexPairValue(body, 1);
     char hex[3];
     switch (code) {
-      case 0x00:
-        if (programId_.empty()) return;
-      {
+      case 0x00: {
+        // String 1 identifies the instrument; string 0 names the program that runs.
+        const std::string& text = HexPairValue(body, 5) == 1 ? identity_ : programId_;
+        if (text.empty()) return;
         std::string data = body.substr(5, 2);
-        for (unsigned char c : programId_) {
+        for (unsigned char c : text) {
           std::snprintf(hex, sizeof hex, "%02X", c);
           data += hex;
         }

@@ -38,6 +38,7 @@ class FakeInstrument {
 
   std::mutex mutex_;
   std::string programId_ = "S:Octane";
+  std::string identity_ = "H:Rivelgon";
   std::map<std::pair<int, int>, std::string> rows_;
   std::set<std::pair<int, int>> refused_;
   std::deque<std::string> results_;
