@@ -127,7 +127,8 @@ int ResetCorrection(Instrument& instrument, MeasurementPageState& page) {
 }
 
 void ToggleCorrection(Instrument& instrument, MeasurementPageState& page, bool checked) {
-  if (!page.attached) return;
+  // Only the modes that offer correction have a row of their own in the correction table.
+  if (!page.attached || (checked && !page.correctionAllowed)) return;
   DeviceLockHold hold(instrument, instrument.messages());
   if (!hold) return;
   page.correctionOn = checked;

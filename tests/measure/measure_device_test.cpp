@@ -268,7 +268,15 @@ TEST_F(MeasureDevice, UnreadableCorrectionRowLeavesTheEdits) {
   EXPECT_FALSE(t.instrument.pollingSuspended());
 }
 
-TEST_F(MeasureDevice, CorrectionWithoutAnInstrumentDoesNothing) {
+TEST_F(MeasureDevice, CorrectionIsRefusedWithoutAnInstrumentOrOutsideItsModes) {
+  ASSERT_TRUE(SelectMode(t.instrument, page, "Oct A95/Premium"));
+  fake.ClearRequests();
+  ToggleCorrection(t.instrument, page, true);
+  EXPECT_FALSE(page.correctionOn);
+  EXPECT_TRUE(Requests().empty());
+
+  ASSERT_TRUE(SelectMode(t.instrument, page, "Oct1+Dope"));
+  fake.ClearRequests();
   page.attached = false;
   EXPECT_EQ(ReadCorrection(t.instrument, page), 0);
   EXPECT_EQ(SetCorrection(t.instrument, page), 0);
