@@ -1,6 +1,5 @@
 // mode, poll.
 #include <CLI/CLI.hpp>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -35,7 +34,8 @@ int ParseMode(const std::string& text) {
 void SendMode(CliRuntime& rt, int mode) {
   DeviceLockHold hold(rt.instrument(), rt.messages());
   if (!hold) throw CliFailure(kExitFailed, "the instrument is busy");
-  if (!rt.instrument().SetMode(mode)) throw CliFailure(kExitFailed, "the instrument did not answer");
+  if (!rt.instrument().SetMode(mode))
+    throw CliFailure(kExitFailed, "the instrument did not answer");
 }
 
 void Mode(CliRuntime& rt, const std::string& text) {
@@ -55,7 +55,8 @@ void PrintResult(const MeasurementPageState& page) {
   std::string out;
   for (int field : {kNoteField, kFirstField, kSecondField, kThirdField, kFourthField}) {
     const ValuePair& pair = page.labels.pairs[static_cast<size_t>(field)];
-    if (pair.visible) out += pair.caption + ": " + page.displayTexts[static_cast<size_t>(field)] + "\n";
+    if (pair.visible)
+      out += pair.caption + ": " + page.displayTexts[static_cast<size_t>(field)] + "\n";
   }
   out += "T\u00B0C: " + page.temperatureText + "\n\n";
   std::fputs(out.c_str(), stdout);
@@ -92,8 +93,8 @@ void Poll(CliRuntime& rt, const PollOptions& o) {
   }
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%g", o.timeout);
-  std::string why =
-      std::to_string(received) + " of " + std::to_string(o.count) + " results within " + seconds + " s";
+  std::string why = std::to_string(received) + " of " + std::to_string(o.count) +
+                    " results within " + seconds + " s";
   if (!answered) why += "; the instrument did not answer";
   throw CliFailure(kExitFailed, why);
 }
@@ -111,8 +112,9 @@ void RegisterMeasureCommands(CLI::App& app, CliRuntime& rt) {
       "poll every 250 ms and print each new result: its visible values as \"<caption>: <text>\", "
       "then \"T\u00B0C: <temperature>\" and an empty line; exit 1 when too few came in time");
   auto options = std::make_shared<PollOptions>();
-  poll->add_option_function<std::string>("--mode", [options](const std::string& m) { options->mode = m; },
-                                         "switch to this mode first and format by it (otherwise mode 0, \"Octane\")")
+  poll->add_option_function<std::string>(
+          "--mode", [options](const std::string& m) { options->mode = m; },
+          "switch to this mode first and format by it (otherwise mode 0, \"Octane\")")
       ->type_name("CODE|NAME");
   poll->add_option("--count", options->count, "results to wait for (default 1)")
       ->check(CLI::Range(1, 1000000))

@@ -13,7 +13,8 @@ TEST(ParseCorrectionText, DecimalNumbersAndZeroForTheRest) {
     float value;
   } cases[] = {{"95.0", 95.0f}, {" 12.5x", 12.5f}, {"-3", -3.0f}, {"+4.25", 4.25f}, {"1e2", 100.0f},
                {"abc", 0.0f},   {"", 0.0f},        {"-", 0.0f},   {"inf", 0.0f},    {"nan", 0.0f}};
-  for (const auto& c : cases) EXPECT_EQ(ParseCorrectionText(c.text), c.value) << '"' << c.text << '"';
+  for (const auto& c : cases)
+    EXPECT_EQ(ParseCorrectionText(c.text), c.value) << '"' << c.text << '"';
 }
 
 struct StepCase {
@@ -28,7 +29,8 @@ TEST(StepCorrection, ChangesTheChosenEditsAndTheDeltas) {
   const StepCase cases[] = {
       {CorrectionStep::kBothUp, "90.0", "80.0", "90.2", "80.2"},  // +x/500: 90.18 and 80.16
       {CorrectionStep::kBothDown, "90.0", "80.0", "89.8", "79.8"},
-      {CorrectionStep::kFirstUp, "90.0", "80.04", "90.1", "80.04"},  // the other edit keeps its text
+      {CorrectionStep::kFirstUp, "90.0", "80.04", "90.1",
+       "80.04"},  // the other edit keeps its text
       {CorrectionStep::kFirstDown, "abc", "80.0", "-0.1", "80.0"},
       {CorrectionStep::kSecondUp, "90.04", "80.0", "90.04", "80.1"},
       {CorrectionStep::kSecondDown, "90.0", "-25.0", "90.0", "-25.1"},

@@ -8,11 +8,13 @@ namespace vantrel::test {
 
 std::string ReplyFrame(uint8_t code, const std::string& dataHex) {
   char head[8];
-  std::snprintf(head, sizeof head, ":%02X%02X", static_cast<unsigned>(1 + dataHex.size() / 2), code);
+  std::snprintf(head, sizeof head, ":%02X%02X", static_cast<unsigned>(1 + dataHex.size() / 2),
+                code);
   return head + dataHex;
 }
 
-FakeInstrument::FakeInstrument() : peer_([this](const std::string& frame, PtyPeer& peer) { Answer(frame, peer); }) {}
+FakeInstrument::FakeInstrument()
+    : peer_([this](const std::string& frame, PtyPeer& peer) { Answer(frame, peer); }) {}
 
 void FakeInstrument::SetProgramId(const std::string& id) {
   std::lock_guard lock(mutex_);

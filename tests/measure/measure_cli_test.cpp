@@ -49,7 +49,8 @@ std::string Hex(const void* data, size_t n) {
 }
 
 // 53 result bytes with mode, temp1, freq, par1, par2, then zeros except par3 and par4.
-std::string ResultHex(uint8_t mode, float temp1, float freq, float par1, float par2, float par3 = 0, float par4 = 0) {
+std::string ResultHex(uint8_t mode, float temp1, float freq, float par1, float par2, float par3 = 0,
+                      float par4 = 0) {
   std::string hex = Hex(&mode, 1);
   const float singles[12] = {temp1, freq, par1, par2, 0, 0, 0, 0, 0, 0, par3, par4};
   for (float f : singles) hex += Hex(&f, sizeof f);
@@ -87,7 +88,8 @@ TEST_F(MeasureCli, PollFormatsByThePageModeWithoutSwitching) {
     const char* request;  // the mode sent, or null
   };
   const Case cases[] = {
-      {"", ResultHex(0, 21.0f, 0, 92.5f, 84.1f), "RON1: 92.5\nMON1: 84.1\nAKI: 88.3\nT\u00B0C: 21.0\n\n", nullptr},
+      {"", ResultHex(0, 21.0f, 0, 92.5f, 84.1f),
+       "RON1: 92.5\nMON1: 84.1\nAKI: 88.3\nT\u00B0C: 21.0\n\n", nullptr},
       {"--mode 0x13", ResultHex(0x13, 21.0f, 1234.5f, 0, 84.1f, 0.5f, 3.3f),
        "SEL:   \nf: 1234.5\nd: 0.5000\nr: 84.1\nK: 3.3\nT\u00B0C: 21.0\n\n", ":020513"},
       {"--mode \"Oil Sensor2\"", ResultHex(0x50, 22.5f, 0, 0, 0, 0.000123f),

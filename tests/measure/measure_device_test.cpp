@@ -29,7 +29,8 @@ std::string SingleHex(float f) { return Hex(&f, sizeof f); }  // little-endian h
 
 // 53 result bytes: mode, then temp1, freq, par1, par2 and zeros for the rest.
 std::string ResultHex(uint8_t mode, float temp1, float par1, float par2) {
-  std::string hex = Hex(&mode, 1) + SingleHex(temp1) + SingleHex(0.0f) + SingleHex(par1) + SingleHex(par2);
+  std::string hex =
+      Hex(&mode, 1) + SingleHex(temp1) + SingleHex(0.0f) + SingleHex(par1) + SingleHex(par2);
   while (hex.size() < kPollTextChars) hex += "00";
   return hex;
 }
@@ -53,9 +54,9 @@ class MeasureDevice : public ::testing::Test {
 TEST_F(MeasureDevice, ReadEnabledModesTakesOnlyZeroOrOneFromRowsRead) {
   for (int r = 0; r < 21; ++r) fake.SetRow(21, r, "01");
   fake.SetRow(21, 3, "00");
-  fake.SetRow(21, 5, "02");       // not a flag value: flag 5 stays
-  fake.SetRow(21, 12, "0100");    // only the first byte counts
-  fake.RefuseRow(21, 8);          // refused: flag 8 stays
+  fake.SetRow(21, 5, "02");     // not a flag value: flag 5 stays
+  fake.SetRow(21, 12, "0100");  // only the first byte counts
+  fake.RefuseRow(21, 8);        // refused: flag 8 stays
   flags.setFlag(8, 0);
   flags.setFlag(12, 0);
   ASSERT_EQ(ReadEnabledModes(t.instrument, page, flags), 1);
@@ -117,8 +118,9 @@ TEST_F(MeasureDevice, SelectModeSendsTheCodeOfTheFirstEqualName) {
   const struct {
     const char* node;
     const char* request;
-  } cases[] = {{"Oct A91/Regular", ":020526"}, {"Oct+BDTime", ":020506"}, {"Oct A80/Normal", ":020506"},
-               {"Trans Sensor1", ":02050F"},   {"TransOil", ":02050F"},   {"Measure", ":020513"}};
+  } cases[] = {{"Oct A91/Regular", ":020526"}, {"Oct+BDTime", ":020506"},
+               {"Oct A80/Normal", ":020506"},  {"Trans Sensor1", ":02050F"},
+               {"TransOil", ":02050F"},        {"Measure", ":020513"}};
   for (const auto& c : cases) {
     fake.ClearRequests();
     ASSERT_TRUE(SelectMode(t.instrument, page, c.node));
@@ -184,7 +186,9 @@ TEST_F(MeasureDevice, PollWithoutAnInstrumentOrAReplyFails) {
 }
 
 TEST_F(MeasureDevice, ModeFourteenLooksTheManufacturerUp) {
-  fake.SetRow(19, 3, "00000000" "CBF3EA6F696C00");
+  fake.SetRow(19, 3,
+              "00000000"
+              "CBF3EA6F696C00");
   page.selectedMode = 14;
   page.displayTexts = {"old", "old", "old", "old", "old"};
 
@@ -216,7 +220,8 @@ TEST_F(MeasureDevice, SetCorrectionWritesTheDifferencesToTheModesRow) {
   ASSERT_EQ(SetCorrection(t.instrument, page), 1);
   const float first = 95.0f - 94.2f;  // 0.8 in single precision
   const float second = 85.0f - 85.3f;
-  EXPECT_EQ(Requests(), std::vector<std::string>{":0F031401" + SingleHex(0.0f) + SingleHex(first) + SingleHex(second)});
+  EXPECT_EQ(Requests(), std::vector<std::string>{":0F031401" + SingleHex(0.0f) + SingleHex(first) +
+                                                 SingleHex(second)});
   EXPECT_EQ(page.deltaFirst, first);
   EXPECT_EQ(page.deltaSecond, second);
 }

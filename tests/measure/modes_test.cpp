@@ -12,7 +12,7 @@ TEST(ModeTable, FirstEqualNameGivesTheCode) {
   const struct {
     const char* name;
     int code;
-  } cases[] = {{"Octane", 0x00},         {"Oct+BDTime", 0x06},    {"Oct A80/Normal", 0x06},
+  } cases[] = {{"Octane", 0x00},          {"Oct+BDTime", 0x06},    {"Oct A80/Normal", 0x06},
                {"Oct A91/Regular", 0x26}, {"Oct Super", 0x66},     {"TransOil", 0x0F},
                {"Trans Sensor1", 0x0F},   {"Trans Sensor2", 0x2F}, {"Oil Sensor2", 0x50},
                {"Kerosene Sen2", 0x32},   {"Measure", 0x13}};
@@ -70,7 +70,8 @@ TEST(BuildModeTree, OnlyFlagSixGivesTheBreakDownBranchExpanded) {
     EXPECT_EQ(c.selectedImage, 13);
     EXPECT_TRUE(c.children.empty());
   }
-  EXPECT_EQ(children, (std::vector<std::string>{"Oct A80/Normal", "Oct A91/Regular", "Oct A95/Premium", "Oct Super"}));
+  EXPECT_EQ(children, (std::vector<std::string>{"Oct A80/Normal", "Oct A91/Regular",
+                                                "Oct A95/Premium", "Oct Super"}));
   EXPECT_EQ(top.image, 12);
   EXPECT_EQ(top.selectedImage, 13);
 }

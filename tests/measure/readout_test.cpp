@@ -69,9 +69,9 @@ TEST(DieselType, TruncatesTowardZeroAndGivesMinusFifteenToWinter) {
     const char* text;
     const char* letter;
   } cases[] = {
-      {5.0f, "S (summer) ", "S"},     {-14.0f, "S (summer) ", "S"}, {-14.9f, "S (summer) ", "S"},
-      {-15.0f, "W (winter) ", "W"},   {-15.9f, "W (winter) ", "W"}, {-16.0f, "W (winter) ", "W"},
-      {-49.9f, "W (winter) ", "W"},   {-50.0f, "A (arctic) ", "A"}, {-1e30f, "A (arctic) ", "A"},
+      {5.0f, "S (summer) ", "S"},   {-14.0f, "S (summer) ", "S"}, {-14.9f, "S (summer) ", "S"},
+      {-15.0f, "W (winter) ", "W"}, {-15.9f, "W (winter) ", "W"}, {-16.0f, "W (winter) ", "W"},
+      {-49.9f, "W (winter) ", "W"}, {-50.0f, "A (arctic) ", "A"}, {-1e30f, "A (arctic) ", "A"},
       {1e30f, "S (summer) ", "S"},
   };
   for (const auto& c : cases) {
@@ -117,7 +117,8 @@ TEST(ApplyModeLabels, CaptionsAndVisibilityByMode) {
     ModeLabels labels;
     ApplyModeLabels(c.mode, c.mode, labels);
     for (size_t i = 0; i < kValueFieldCount; ++i) {
-      EXPECT_EQ(labels.pairs[i].visible, c.captions[i] != nullptr) << "mode 0x" << std::hex << c.mode << " pair " << i;
+      EXPECT_EQ(labels.pairs[i].visible, c.captions[i] != nullptr)
+          << "mode 0x" << std::hex << c.mode << " pair " << i;
       if (c.captions[i]) {
         EXPECT_EQ(labels.pairs[i].caption, c.captions[i]) << "mode 0x" << std::hex << c.mode;
       }
@@ -145,9 +146,16 @@ TEST(ApplyModeLabels, CorrectionCaptionsFollowTheSelectedMode) {
     int selected;
     const char* first;
     const char* second;
-  } cases[] = {{0, "RON1", "MON1"}, {2, "RON1", "MON1"}, {3, "RON1", "MON1"},     {1, "RON2", "MON2"},
-               {4, "RON2", "MON2"}, {8, "Cet.", "T\u00B0 Freezing"},             {9, "Cet.", "T\u00B0 Freezing"},
-               {5, " ", " "},       {0x26, " ", " "},                            {0x13, " ", " "}};
+  } cases[] = {{0, "RON1", "MON1"},
+               {2, "RON1", "MON1"},
+               {3, "RON1", "MON1"},
+               {1, "RON2", "MON2"},
+               {4, "RON2", "MON2"},
+               {8, "Cet.", "T\u00B0 Freezing"},
+               {9, "Cet.", "T\u00B0 Freezing"},
+               {5, " ", " "},
+               {0x26, " ", " "},
+               {0x13, " ", " "}};
   for (const auto& c : cases) {
     ModeLabels labels;
     ApplyModeLabels(0x13, c.selected, labels);
@@ -178,7 +186,8 @@ void PushSingle(std::vector<uint8_t>& bytes, float f) {
 }
 
 TEST(DecodePollText, TakesTheFieldsByTheReplyLayout) {
-  const float singles[12] = {21.5f, 1234.5f, 92.5f, 84.1f, -1.0f, 2.0f, 3.0e-5f, 19.3f, 0.5f, -0.25f, 7.0e6f, -3.3f};
+  const float singles[12] = {21.5f,   1234.5f, 92.5f, 84.1f,  -1.0f,  2.0f,
+                             3.0e-5f, 19.3f,   0.5f,  -0.25f, 7.0e6f, -3.3f};
   std::vector<uint8_t> bytes = {0x26};
   for (float f : singles) PushSingle(bytes, f);
   PushLittleEndian(bytes, 0x61C8B2C5u);
@@ -189,7 +198,8 @@ TEST(DecodePollText, TakesTheFieldsByTheReplyLayout) {
   ASSERT_TRUE(DecodePollText(HexOf(bytes) + "5A", r));
   EXPECT_EQ(r.Num, 7);
   EXPECT_EQ(r.mode, 0x26);
-  const float got[12] = {r.temp1, r.freq, r.par1, r.par2, r.dpar0, r.dpar1, r.dpar2, r.temp2, r.kmost, r.kdif, r.par3, r.par4};
+  const float got[12] = {r.temp1, r.freq,  r.par1,  r.par2, r.dpar0, r.dpar1,
+                         r.dpar2, r.temp2, r.kmost, r.kdif, r.par3,  r.par4};
   for (int i = 0; i < 12; ++i) EXPECT_EQ(got[i], singles[i]) << "single " << i;
   EXPECT_EQ(r.date, 0x61C8B2C5u);
 }
@@ -199,7 +209,8 @@ TEST(DecodePollText, ShortOrBrokenTextLeavesTheRecord) {
   const std::string whole = HexOf(bytes) + "00";
   std::string broken = whole;
   broken[40] = 'g';
-  for (const std::string& text : {whole.substr(0, whole.size() - 2), whole.substr(0, 105), std::string(), broken}) {
+  for (const std::string& text :
+       {whole.substr(0, whole.size() - 2), whole.substr(0, 105), std::string(), broken}) {
     MeasurementRecord r;
     r.par1 = 1.5f;
     EXPECT_FALSE(DecodePollText(text, r)) << text.size();
@@ -210,7 +221,12 @@ TEST(DecodePollText, ShortOrBrokenTextLeavesTheRecord) {
 
 TEST(ManufacturerName, TextFromByteFourInCodePage1251) {
   // A single, then "Лук" + "oil" and its NUL, then noise that must not show.
-  const std::string row = "0000803F" "CBF3EA" "6F696C" "00" "4142434445";
+  const std::string row =
+      "0000803F"
+      "CBF3EA"
+      "6F696C"
+      "00"
+      "4142434445";
   EXPECT_EQ(ManufacturerNameOfRow(row), "\u041B\u0443\u043Aoil");
   // Thirty characters at most, even without a NUL.
   EXPECT_EQ(ManufacturerNameOfRow("00000000" + std::string(80, '4') + "00"), std::string(30, 'D'));

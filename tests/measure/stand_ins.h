@@ -22,7 +22,9 @@ class NoPauser : public Pauser {
 
 class RecordedMessages : public MessageSink {
  public:
-  void ShowMessage(const std::string& title, const std::string& text) override { shown.push_back(title + ": " + text); }
+  void ShowMessage(const std::string& title, const std::string& text) override {
+    shown.push_back(title + ": " + text);
+  }
   std::vector<std::string> shown;
 };
 
