@@ -1,13 +1,16 @@
-// vantrel-cli mode and poll, run as a process against a scripted instrument on a pty.
+// vantrel-cli mode and poll, run as a process against the simulated instrument.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <deque>
 #include <fstream>
+#include <mutex>
+#include <regex>
 #include <sstream>
 #include <string>
 
-#include "fake_instrument.h"
+#include "sim/simulated_instrument.h"
 
 namespace vantrel {
 namespace {
@@ -37,75 +40,92 @@ CliRun RunCli(const std::string& args) {
   return run;
 }
 
-std::string Hex(const void* data, size_t n) {
-  std::string text;
-  const auto* b = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < n; ++i) {
-    char pair[3];
-    std::snprintf(pair, sizeof pair, "%02X", b[i]);
-    text += pair;
-  }
-  return text;
+using V = sim::ResultValues;
+using Field = std::optional<float> V::*;
+
+V Values(std::initializer_list<std::pair<Field, float>> fields) {
+  V v;
+  for (const auto& [field, value] : fields) v.*field = value;
+  return v;
 }
 
-// 53 result bytes with mode, temp1, freq, par1, par2, then zeros except par3 and par4.
-std::string ResultHex(uint8_t mode, float temp1, float freq, float par1, float par2, float par3 = 0,
-                      float par4 = 0) {
-  std::string hex = Hex(&mode, 1);
-  const float singles[12] = {temp1, freq, par1, par2, 0, 0, 0, 0, 0, 0, par3, par4};
-  for (float f : singles) hex += Hex(&f, sizeof f);
-  return hex + "00000000";
-}
-
-bool Sent(test::FakeInstrument& fake, const std::string& request) {
-  for (const std::string& r : fake.Requests())
-    if (r == request) return true;
-  return false;
+sim::SimOptions OnRequestOnly() {
+  sim::SimOptions o;
+  o.resultPeriod = std::chrono::milliseconds(0);
+  return o;
 }
 
 class MeasureCli : public ::testing::Test {
  protected:
-  std::string Port() { return "--port " + fake.SlavePath(); }
-  test::FakeInstrument fake;
+  void SetUp() override {
+    // A result is made whenever the tool polls and none waits, until the queue is empty.
+    simulator.SetRequestObserver([this](const sim::SimulatedInstrument::LoggedRequest& r) {
+      if (!r.frame.starts_with(":0104") || simulator.ResultPending()) return;
+      std::lock_guard lock(mutex);
+      if (queue.empty()) return;
+      simulator.TriggerResult(queue.front());
+      queue.pop_front();
+    });
+  }
+  void Queue(const V& values) {
+    std::lock_guard lock(mutex);
+    queue.push_back(values);
+  }
+  bool Sent(std::string_view prefix) {
+    for (const auto& r : simulator.RequestLog())
+      if (r.frame.starts_with(prefix)) return true;
+    return false;
+  }
+  std::string Port() { return "--port " + simulator.SlavePath(); }
+
+  // Before the simulator: its serving thread calls the observer until it stops.
+  std::mutex mutex;
+  std::deque<V> queue;
+  sim::SimulatedInstrument simulator{OnRequestOnly()};
 };
 
 TEST_F(MeasureCli, PollInCetanePrintsTheDieselType) {
-  fake.QueueResult(ResultHex(8, 20.0f, 0, 51.2f, -16.0f));
-  fake.QueueResult(ResultHex(8, 19.46f, 0, 48.0f, -5.2f));
+  Queue(Values({{&V::temp1, 20.0f}, {&V::par1, 51.2f}, {&V::par2, -16.0f}}));
+  Queue(Values({{&V::temp1, 19.46f}, {&V::par1, 48.0f}, {&V::par2, -5.2f}}));
   const CliRun run = RunCli(Port() + " poll --mode Cetane --count 2");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
             "Cet.: 51.2\nT\u00B0 Freezing: -16.0\nCET Type: W (winter) \nT\u00B0C: 20.0\n\n"
             "Cet.: 48.0\nT\u00B0 Freezing: -5.2\nCET Type: S (summer) \nT\u00B0C: 19.5\n\n");
-  EXPECT_TRUE(Sent(fake, ":020508"));
+  EXPECT_EQ(simulator.SelectedMode(), 0x08);
 }
 
-TEST_F(MeasureCli, PollFormatsByThePageModeWithoutSwitching) {
+TEST_F(MeasureCli, PollFormatsByThePageMode) {
   struct Case {
     const char* options;
-    std::string result;
+    V result;
     const char* printed;
-    const char* request;  // the mode sent, or null
+    int modeSent;  // -1: none
   };
   const Case cases[] = {
-      {"", ResultHex(0, 21.0f, 0, 92.5f, 84.1f),
-       "RON1: 92.5\nMON1: 84.1\nAKI: 88.3\nT\u00B0C: 21.0\n\n", nullptr},
-      {"--mode 0x13", ResultHex(0x13, 21.0f, 1234.5f, 0, 84.1f, 0.5f, 3.3f),
-       "SEL:   \nf: 1234.5\nd: 0.5000\nr: 84.1\nK: 3.3\nT\u00B0C: 21.0\n\n", ":020513"},
-      {"--mode \"Oil Sensor2\"", ResultHex(0x50, 22.5f, 0, 0, 0, 0.000123f),
-       "SEL: Sensor2\nTemp: 22.5\nP: 1.23e-04\nT\u00B0C: 22.5\n\n", ":020550"},
+      {"", Values({{&V::temp1, 21.0f}, {&V::par1, 92.5f}, {&V::par2, 84.1f}}),
+       "RON1: 92.5\nMON1: 84.1\nAKI: 88.3\nT\u00B0C: 21.0\n\n", -1},
+      {"--mode 0x13",
+       Values({{&V::temp1, 21.0f},
+               {&V::freq, 1234.5f},
+               {&V::par2, 84.1f},
+               {&V::par3, 0.5f},
+               {&V::par4, 3.3f}}),
+       "SEL:   \nf: 1234.5\nd: 0.5000\nr: 84.1\nK: 3.3\nT\u00B0C: 21.0\n\n", 0x13},
+      {"--mode \"Oil Sensor2\"", Values({{&V::temp1, 22.5f}, {&V::par3, 0.000123f}}),
+       "SEL: Sensor2\nTemp: 22.5\nP: 1.23e-04\nT\u00B0C: 22.5\n\n", 0x50},
+      {"--mode 9", Values({{&V::temp1, 18.0f}, {&V::par1, 47.5f}, {&V::par2, -55.0f}}),
+       "Cet.: 47.5\nT\u00B0 Freezing: -55.0\nCET Type: A (arctic) \nT\u00B0C: 18.0\n\n", 0x09},
   };
   for (const Case& c : cases) {
-    fake.ClearRequests();
-    fake.QueueResult(c.result);
+    simulator.ClearLog();
+    Queue(c.result);
     const CliRun run = RunCli(Port() + " poll " + c.options);
     EXPECT_EQ(run.status, 0) << c.options << run.err;
     EXPECT_EQ(run.out, c.printed) << c.options;
-    bool sentMode = false;
-    for (const std::string& r : fake.Requests()) sentMode |= r.starts_with(":0205");
-    EXPECT_EQ(sentMode, c.request != nullptr) << c.options;
-    if (c.request) {
-      EXPECT_TRUE(Sent(fake, c.request)) << c.options;
+    EXPECT_EQ(Sent(":0205"), c.modeSent >= 0) << c.options;
+    if (c.modeSent >= 0) {
+      EXPECT_EQ(simulator.SelectedMode(), c.modeSent) << c.options;
     }
   }
 }
@@ -120,18 +140,28 @@ TEST_F(MeasureCli, PollWithoutResultsEndsAfterItsTimeout) {
 TEST_F(MeasureCli, ModeTakesANameOrACodeOfTheModeTable) {
   CliRun run = RunCli(Port() + " mode \"Oct A91/Regular\"");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(Sent(fake, ":020526"));
+  EXPECT_EQ(simulator.SelectedMode(), 0x26);
   run = RunCli(Port() + " mode 12");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(Sent(fake, ":02050C"));
+  EXPECT_EQ(simulator.SelectedMode(), 0x0C);
 
-  fake.ClearRequests();
+  simulator.ClearLog();
   for (const char* bad : {"Nope", "0x14", "300", "8x", "\"\""}) {
     run = RunCli(Port() + " mode " + bad);
     EXPECT_EQ(run.status, 2) << bad;
     EXPECT_NE(run.err.find("unknown mode"), std::string::npos) << bad;
   }
-  EXPECT_TRUE(fake.Requests().empty());  // refused before any request
+  EXPECT_TRUE(simulator.RequestLog().empty());  // refused before any request
+}
+
+TEST(MeasureCliDemo, PollsTheInProcessSimulatorInCetane) {
+  const CliRun run = RunCli("--demo poll --mode Cetane --count 2");
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string number = "-?[0-9]+\\.[0-9]";
+  const std::string result =
+      "Cet\\.: " + number + "\nT\u00B0 Freezing: " + number +
+      "\nCET Type: (S \\(summer\\)|W \\(winter\\)|A \\(arctic\\)) \nT\u00B0C: " + number + "\n\n";
+  EXPECT_TRUE(std::regex_match(run.out, std::regex(result + result))) << run.out;
 }
 
 }  // namespace
