@@ -1,6 +1,7 @@
 // vantrel-cli mode and poll, run as a process against the simulated instrument.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <deque>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "sim/simulated_instrument.h"
+#include "sim_values.h"
 
 namespace vantrel {
 namespace {
@@ -22,7 +24,8 @@ struct CliRun {
 };
 
 CliRun RunCli(const std::string& args) {
-  const std::string errFile = ::testing::TempDir() + "measure_cli_stderr.txt";
+  const std::string errFile =
+      ::testing::TempDir() + "measure_cli_stderr_" + std::to_string(getpid()) + ".txt";
   // timeout(1) bounds a hang; the tool's own limits are far below it.
   const std::string command = "timeout 60 " VANTREL_CLI_PATH " " + args + " 2>" + errFile;
   CliRun run;
@@ -37,23 +40,14 @@ CliRun RunCli(const std::string& args) {
   std::stringstream s;
   s << err.rdbuf();
   run.err = s.str();
+  std::remove(errFile.c_str());
   return run;
 }
 
-using V = sim::ResultValues;
-using Field = std::optional<float> V::*;
-
-V Values(std::initializer_list<std::pair<Field, float>> fields) {
-  V v;
-  for (const auto& [field, value] : fields) v.*field = value;
-  return v;
-}
-
-sim::SimOptions OnRequestOnly() {
-  sim::SimOptions o;
-  o.resultPeriod = std::chrono::milliseconds(0);
-  return o;
-}
+using test::Field;
+using test::OnRequestOnly;
+using test::V;
+using test::Values;
 
 class MeasureCli : public ::testing::Test {
  protected:

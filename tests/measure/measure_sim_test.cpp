@@ -11,6 +11,7 @@
 #include "measure/readout.h"
 #include "sim/sim_tables.h"
 #include "sim/simulated_instrument.h"
+#include "sim_values.h"
 #include "stand_ins.h"
 
 namespace vantrel {
@@ -27,21 +28,10 @@ std::string SingleHex(float f) {
   return hex;
 }
 
-using V = sim::ResultValues;
-using Field = std::optional<float> V::*;
-
-// The fields a test fixes in a result; the instrument makes up the others.
-V Values(std::initializer_list<std::pair<Field, float>> fields) {
-  V v;
-  for (const auto& [field, value] : fields) v.*field = value;
-  return v;
-}
-
-sim::SimOptions OnRequestOnly() {
-  sim::SimOptions o;
-  o.resultPeriod = 0ms;
-  return o;
-}
+using test::Field;
+using test::OnRequestOnly;
+using test::V;
+using test::Values;
 
 class MeasureSim : public ::testing::Test {
  protected:
