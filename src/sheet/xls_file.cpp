@@ -10,26 +10,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <random>
 
+#include "sheet/gsf_support.h"
 #include "sheet/xls_workbook.h"
 
 namespace vantrel {
 namespace {
 
-// Unrefs a GObject at the end of the scope.
-template <typename T>
-struct GObjectRef {
-  T* p = nullptr;
-  explicit GObjectRef(T* obj) : p(obj) {}
-  GObjectRef(const GObjectRef&) = delete;
-  GObjectRef& operator=(const GObjectRef&) = delete;
-  ~GObjectRef() {
-    if (p) g_object_unref(p);
-  }
-};
+using sheet::GObjectRef;
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -58,8 +49,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 }  // namespace
 
 std::string WrapInCompoundFile(std::string_view workbookStream) {
-  static std::once_flag once;
-  std::call_once(once, [] { gsf_init(); });
+  sheet::EnsureGsf();
 
   GObjectRef<GsfOutput> sink(gsf_output_memory_new());
   GObjectRef<GsfOutfile> ole(gsf_outfile_msole_new(sink.p));

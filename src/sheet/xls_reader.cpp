@@ -1,12 +1,17 @@
 // Reading every worksheet of an .xls file with FreeXL.
 
 #include <freexl.h>
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-stdio.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "sheet/gsf_support.h"
 #include "sheet/xls_workbook.h"
 
 namespace vantrel {
@@ -84,13 +89,96 @@ std::string CellText(const FreeXL_CellValue& v) {
   }
 }
 
+// Boolean and error cells: FreeXL gives them as integers, a spreadsheet shows TRUE or #DIV/0!.
+struct BoolErrCell {
+  size_t row;
+  size_t column;
+  const char* text;
+};
+
+const char* BoolErrText(uint8_t value, bool isError) {
+  if (!isError) return value ? "TRUE" : "FALSE";
+  static constexpr struct {
+    uint8_t code;
+    const char* text;
+  } kErrors[] = {{0x00, "#NULL!"}, {0x07, "#DIV/0!"}, {0x0F, "#VALUE!"}, {0x17, "#REF!"},
+                 {0x1D, "#NAME?"}, {0x24, "#NUM!"},  {0x2A, "#N/A"}};
+  for (const auto& e : kErrors) {
+    if (e.code == value) return e.text;
+  }
+  return "#N/A";
+}
+
+// The workbook stream of the file, empty when it cannot be had.
+std::string WorkbookStream(const std::string& path) {
+  sheet::EnsureGsf();
+  GError* error = nullptr;
+  sheet::GObjectRef<GsfInput> input(gsf_input_stdio_new(path.c_str(), &error));
+  if (error) g_error_free(error), error = nullptr;
+  if (!input.p) return {};
+  sheet::GObjectRef<GsfInfile> ole(gsf_infile_msole_new(input.p, &error));
+  if (error) g_error_free(error);
+  if (!ole.p) return {};
+  GsfInput* child = gsf_infile_child_by_name(ole.p, "Workbook");
+  if (!child) child = gsf_infile_child_by_name(ole.p, "Book");  // Excel 5/95
+  sheet::GObjectRef<GsfInput> stream(child);
+  if (!stream.p) return {};
+  std::string bytes(static_cast<size_t>(std::max<gsf_off_t>(gsf_input_size(stream.p), 0)), '\0');
+  if (!bytes.empty() &&
+      !gsf_input_read(stream.p, bytes.size(), reinterpret_cast<guint8*>(bytes.data()))) {
+    return {};
+  }
+  return bytes;
+}
+
+// The BOOLERR cells of every worksheet, in the reader's sheet order; empty when the sheets
+// cannot be matched up with the reader's.
+std::vector<std::vector<BoolErrCell>> ScanBoolErrCells(const std::string& path, size_t sheets) {
+  const std::string s = WorkbookStream(path);
+  auto u16 = [&s](size_t at) {
+    return static_cast<size_t>(static_cast<unsigned char>(s[at]) |
+                               static_cast<unsigned char>(s[at + 1]) << 8);
+  };
+  std::vector<size_t> worksheets, all;
+  size_t pos = 0;
+  while (pos + 4 <= s.size()) {
+    const size_t id = u16(pos), len = u16(pos + 2);
+    if (pos + 4 + len > s.size() || id == 0x000A) break;
+    if (id == 0x0085 && len >= 6) {
+      const size_t at = u16(pos + 4) | u16(pos + 6) << 16;
+      all.push_back(at);
+      if (s[pos + 9] == 0) worksheets.push_back(at);
+    }
+    pos += 4 + len;
+  }
+  const std::vector<size_t>& order = worksheets.size() == sheets ? worksheets : all;
+  if (order.size() != sheets) return {};
+  std::vector<std::vector<BoolErrCell>> out(sheets);
+  for (size_t k = 0; k < sheets; ++k) {
+    int depth = 0;  // charts embedded in a sheet bring their own BOF/EOF
+    for (pos = order[k]; pos + 4 <= s.size();) {
+      const size_t id = u16(pos), len = u16(pos + 2);
+      if (pos + 4 + len > s.size()) break;
+      if (id == 0x0809) ++depth;
+      if (id == 0x000A && --depth <= 0) break;
+      if (id == 0x0205 && len >= 8 && depth == 1) {
+        out[k].push_back({u16(pos + 4), u16(pos + 6),
+                          BoolErrText(static_cast<uint8_t>(s[pos + 10]), s[pos + 11] != 0)});
+      }
+      pos += 4 + len;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 WorkbookContent ReadWorkbook(const std::string& path) {
   WorkbookContent content;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return content;  // no file: the caller starts a new workbook
+    // No file (nor a folder that could hold one): the caller starts a new workbook.
+    if (errno == ENOENT || errno == ENOTDIR) return content;
     FailRead(path, std::strerror(errno));
   }
   content.exists = true;
@@ -111,6 +199,10 @@ WorkbookContent ReadWorkbook(const std::string& path) {
   int r = freexl_get_info(handle.h, FREEXL_BIFF_SHEET_COUNT, &sheetCount);
   if (r != FREEXL_OK) FailFreeXl(path, r);
 
+  // A stream without a single sheet is no workbook (Excel writes at least one).
+  if (sheetCount == 0) FailRead(path, "it holds no worksheet");
+
+  bool integers = false;  // only integer cells may be booleans or errors in disguise
   content.sheets.resize(sheetCount);
   for (unsigned int s = 0; s < sheetCount; ++s) {
     SheetCells& sheet = content.sheets[s];
@@ -137,6 +229,18 @@ WorkbookContent ReadWorkbook(const std::string& path) {
           if (v.value.text_value) cell->assign(v.value.text_value);
         } else if (v.type != FREEXL_CELL_NULL) {
           *cell = CellText(v);
+          integers = integers || v.type == FREEXL_CELL_INT;
+        }
+      }
+    }
+  }
+  if (integers) {
+    const auto boolErr = ScanBoolErrCells(path, content.sheets.size());
+    for (size_t k = 0; k < boolErr.size(); ++k) {
+      SheetCells& sheet = content.sheets[k];
+      for (const BoolErrCell& c : boolErr[k]) {
+        if (c.row < sheet.RowCount() && c.column < sheet.columns) {
+          sheet.cells[c.row * sheet.columns + c.column] = c.text;
         }
       }
     }
