@@ -310,7 +310,8 @@ TEST(XlsWorkbook, LimitsAreClearErrors) {
     std::vector<SheetSource> sheets;
     const char* message;
   };
-  SheetSource tooManyRows = Source("S", {});
+  SheetSource tooManyRows;
+  tooManyRows.name = "S";
   tooManyRows.rowCount = kXlsMaxRows + 1;
   tooManyRows.getRow = [](size_t, std::vector<std::string_view>&) {};
   SheetSource keptLong = Source("S", {{std::string(2049, 'k')}});
