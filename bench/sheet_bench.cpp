@@ -17,10 +17,10 @@ namespace {
 using Row = std::vector<std::string>;
 
 const Row& Columns() {
-  static const Row kColumns = {"Where", "Product", "Time",    "Mode",  "RON1",    "RON2",
-                               "MON1",  "MON2",    "Temp",    "Cet",   "T_Freez", "%/Pur",
-                               "Eps",   "Sens",    "K/Kw",    "SEL",   "T",       "ON",
-                               "P/Tbd", "Typ/AKI", "Alk/Pol", "Tga",   "VBr"};
+  static const Row kColumns = {"Where", "Product", "Time",    "Mode", "RON1",    "RON2",
+                               "MON1",  "MON2",    "Temp",    "Cet",  "T_Freez", "%/Pur",
+                               "Eps",   "Sens",    "K/Kw",    "SEL",  "T",       "ON",
+                               "P/Tbd", "Typ/AKI", "Alk/Pol", "Tga",  "VBr"};
   return kColumns;
 }
 
@@ -109,11 +109,23 @@ void BM_Write(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
-BENCHMARK(BM_AddAndSave)->Arg(1000)->Arg(10000)->Arg(60000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_AddAndSave)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(60000)
+    ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
-BENCHMARK(BM_Open)->Arg(1000)->Arg(10000)->Arg(60000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_Open)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(60000)
+    ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
-BENCHMARK(BM_Write)->Arg(1000)->Arg(10000)->Arg(60000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_Write)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(60000)
+    ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
 }  // namespace

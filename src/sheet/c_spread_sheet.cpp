@@ -204,9 +204,9 @@ bool CSpreadSheet::StoreRow(const std::vector<std::string>& values, int32_t row,
   }
   if (!CheckValues(values)) return false;
   // A row the file cannot hold is refused before anything changes.
-  const size_t rowsAfter = row == 0             ? rows.size() + 1
-                           : row <= totalRows   ? rows.size() + (replace ? 0 : 1)
-                                                : static_cast<size_t>(row);
+  const size_t rowsAfter = row == 0           ? rows.size() + 1
+                           : row <= totalRows ? rows.size() + (replace ? 0 : 1)
+                                              : static_cast<size_t>(row);
   if (rowsAfter > kXlsMaxRows) {
     lastError = Format(kErrTooManyRows, kXlsMaxRows);
     return false;

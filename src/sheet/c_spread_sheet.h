@@ -53,7 +53,7 @@ class CSpreadSheet {
   // SpreadSheetError when the file cannot be replaced.
   bool WriteSheet();
 
-  int32_t RowCount() const { return totalRows; }      // header row included
+  int32_t RowCount() const { return totalRows; }  // header row included
   int16_t ColumnCount() const { return totalColumns; }
   std::string LastErrorText() const { return lastError; }
 

@@ -102,7 +102,7 @@ const char* BoolErrText(uint8_t value, bool isError) {
     uint8_t code;
     const char* text;
   } kErrors[] = {{0x00, "#NULL!"}, {0x07, "#DIV/0!"}, {0x0F, "#VALUE!"}, {0x17, "#REF!"},
-                 {0x1D, "#NAME?"}, {0x24, "#NUM!"},  {0x2A, "#N/A"}};
+                 {0x1D, "#NAME?"}, {0x24, "#NUM!"},   {0x2A, "#N/A"}};
   for (const auto& e : kErrors) {
     if (e.code == value) return e.text;
   }

@@ -163,11 +163,11 @@ TEST(CSpreadSheet, FetchRowSplitsTheThreeWays) {
     Row stored;
     Row fetched;
   } cases[] = {
-      {{"x", "y"}, {"x", "y"}},           // quoted values joined by the separator
+      {{"x", "y"}, {"x", "y"}},  // quoted values joined by the separator
       {{"", ""}, {"", ""}},
-      {{"solo"}, {"solo"}},               // one value: its quotes removed
+      {{"solo"}, {"solo"}},  // one value: its quotes removed
       {{"\"q\""}, {"\"q\""}},
-      {{"p,;.?q"}, {"\"p", "q\""}},       // the separator alone splits, quotes kept
+      {{"p,;.?q"}, {"\"p", "q\""}},  // the separator alone splits, quotes kept
   };
   for (const auto& c : cases) ASSERT_TRUE(sheet.StoreRow(c.stored));
   Row row;
@@ -202,10 +202,9 @@ TEST(CSpreadSheet, StoreRowInsertsReplacesAndFills) {
   // Row 5 of 2: two filler rows of single spaces, then the row.
   ASSERT_TRUE(sheet.StoreRow({"r5", "y"}, 5));
   EXPECT_EQ(sheet.RowCount(), 5);
-  EXPECT_EQ(FetchAll(sheet),
-            (Rows{{"A", "B"}, {"r2", "x"}, {" ", " "}, {" ", " "}, {"r5", "y"}}));
+  EXPECT_EQ(FetchAll(sheet), (Rows{{"A", "B"}, {"r2", "x"}, {" ", " "}, {" ", " "}, {"r5", "y"}}));
 
-  ASSERT_TRUE(sheet.StoreRow({"new"}, 2, false));  // insert before row 2
+  ASSERT_TRUE(sheet.StoreRow({"new"}, 2, false));     // insert before row 2
   ASSERT_TRUE(sheet.StoreRow({"r4", "z"}, 4, true));  // replace row 4
   EXPECT_EQ(sheet.RowCount(), 6);
   EXPECT_EQ(FetchAll(sheet),
