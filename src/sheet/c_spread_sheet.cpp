@@ -383,7 +383,8 @@ bool CSpreadSheet::WriteSheet() {
   try {
     stream = BuildWorkbookStream(sources);
   } catch (const SpreadSheetError& e) {
-    lastError = std::string(e.what()) + "\n";
+    workText = e.what();  // the content cannot be written: a failed statement, not a failed file
+    lastError = workText + "\n";
     return false;
   }
   // A file that cannot be written throws, and the old file stays as it was.

@@ -80,7 +80,7 @@ class CSpreadSheet {
   int16_t totalColumns = 0;
   std::string queryText;       // the operation in progress, for messages
   std::string connectionText;  // what the store is connected to: driver and workbook
-  std::string workText;
+  std::string workText;        // scratch text for messages
   std::string workValue;
   std::string sheetName;
   std::string driverName;

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "sheet_test_support.h"
 
@@ -327,6 +331,24 @@ TEST(CSpreadSheet, WriteThatCannotHappenThrowsAndKeepsTheOldFile) {
                 std::string::npos)
           << e.what();
     }
+  }
+  // A folder without write permission (which does not stop root).
+  if (::geteuid() != 0) {
+    const std::string locked = dir.File("locked");
+    ASSERT_EQ(::mkdir(locked.c_str(), 0755), 0);
+    AddAndSave(locked + "/Octane.xls", ResultRow(1), true);
+    const std::string before = ReadBytes(locked + "/Octane.xls");
+    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+    try {
+      CSpreadSheet sheet(locked + "/Octane.xls", kSheet, false);
+      ASSERT_TRUE(sheet.StoreRow(ResultRow(2)));  // not batched: the write goes with it
+      ADD_FAILURE() << "written into a read-only folder";
+    } catch (const SpreadSheetError& e) {
+      EXPECT_NE(std::string(e.what()).find("Permission denied"), std::string::npos) << e.what();
+    }
+    ::chmod(locked.c_str(), 0755);
+    EXPECT_EQ(ReadBytes(locked + "/Octane.xls"), before);
+    std::filesystem::remove_all(locked);
   }
   // The disk fills up in the middle of the write.
   const std::string path = dir.File("Octane.xls");
