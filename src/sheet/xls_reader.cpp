@@ -184,6 +184,21 @@ WorkbookContent ReadWorkbook(const std::string& path) {
   content.exists = true;
   if (!S_ISREG(st.st_mode)) FailRead(path, "it is not a regular file");
 
+  // Name the plainest causes before the reader reports a generic read error for them.
+  if (st.st_size == 0) FailRead(path, "it is empty");
+  {
+    static constexpr unsigned char kOle2Signature[8] = {0xD0, 0xCF, 0x11, 0xE0,
+                                                        0xA1, 0xB1, 0x1A, 0xE1};
+    unsigned char head[8] = {};
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) FailRead(path, std::strerror(errno));
+    const size_t got = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    if (got < sizeof head || std::memcmp(head, kOle2Signature, sizeof head) != 0) {
+      FailRead(path, "it is not an Excel 97-2003 workbook (no compound-file signature)");
+    }
+  }
+
   Handle handle;
   const int rc = freexl_open(path.c_str(), &handle.h);
   if (rc != FREEXL_OK) FailFreeXl(path, rc);

@@ -445,12 +445,13 @@ TEST(XlsWorkbook, UnreadableFilesAreRefusedWithTheirName) {
   const struct {
     const char* what;
     std::string bytes;
+    const char* cause;
   } cases[] = {
-      {"truncated", good.substr(0, good.size() / 2)},
-      {"header only", good.substr(0, 512)},
-      {"text", "Where;Product;Time\nLab;АИ-95;12:00\n"},
-      {"empty", ""},
-      {"not a workbook stream", noWorkbook},
+      {"truncated", good.substr(0, good.size() / 2), "it is damaged"},
+      {"header only", good.substr(0, 512), "it is damaged"},
+      {"text", "Where;Product;Time\nLab;АИ-95;12:00\n", "it is not an Excel 97-2003 workbook"},
+      {"empty", "", "it is empty"},
+      {"not a workbook stream", noWorkbook, "it holds no worksheet"},
   };
   for (const auto& c : cases) {
     const std::string path = dir.File(std::string(c.what) + ".xls");
@@ -459,8 +460,9 @@ TEST(XlsWorkbook, UnreadableFilesAreRefusedWithTheirName) {
       ReadWorkbook(path);
       ADD_FAILURE() << c.what << ": read without error";
     } catch (const SpreadSheetError& e) {
-      EXPECT_NE(std::string(e.what()).find("Cannot read the workbook file " + path + ": "),
-                std::string::npos)
+      EXPECT_NE(
+          std::string(e.what()).find("Cannot read the workbook file " + path + ": " + c.cause),
+          std::string::npos)
           << e.what();
     }
     EXPECT_EQ(ReadBytes(path), c.bytes) << c.what;
