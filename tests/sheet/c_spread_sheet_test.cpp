@@ -276,6 +276,33 @@ TEST(CSpreadSheet, OtherSheetsOfTheWorkbookAreKept) {
   EXPECT_EQ(SheetRows(path, kSheet), (Rows{ResultColumns(), ResultRow(7), ResultRow(8)}));
 }
 
+TEST(CSpreadSheet, WorkbookSavedByAnotherProgramIsReadAndExtended) {
+  TempDir dir;
+  const std::string path = dir.File("Octane 03-02-24.xls");
+  WriteBytes(path, ReadBytes(VANTREL_SHEET_FIXTURES "/libreoffice_daily.xls"));
+  const Rows found = {{"Where", "Product", "Time"},
+                      {"Склад №3", "АИ-95", "03.02.2024 14:05"},
+                      {"Tank \"B\", O'Hare", "", "03.02.2024 14:07"}};
+  // Numbers, dates and booleans of the other sheet read as the texts a spreadsheet shows.
+  const Rows notes = {{"1.5", "42", "2024-02-03", "1", "calibrated"}};
+  EXPECT_EQ(SheetRows(path, "Notes"), notes);
+  {
+    CSpreadSheet sheet(path, kSheet, true);
+    EXPECT_EQ(FetchAll(sheet), found);
+    sheet.BeginBatch();
+    EXPECT_FALSE(sheet.StoreHeaders({"Where", "Product", "Time"}, false));
+    ASSERT_TRUE(sheet.StoreRow({"Lab 2", "Jet A-1", "04.02.2024 09:00"}));
+    ASSERT_TRUE(sheet.WriteSheet()) << sheet.LastErrorText();
+  }
+  Rows now = found;
+  now.push_back({"Lab 2", "Jet A-1", "04.02.2024 09:00"});
+  EXPECT_EQ(SheetNames(path), (std::vector<std::string>{kSheet, "Notes", kBackup}));
+  EXPECT_EQ(SheetRows(path, kSheet), now);
+  EXPECT_EQ(SheetRows(path, kBackup), found);
+  EXPECT_EQ(SheetRows(path, "Notes"), notes);  // kept, now as text cells
+  EXPECT_EQ(test::XlrdMismatch(path, {{kSheet, now}, {"Notes", notes}, {kBackup, found}}), "");
+}
+
 TEST(CSpreadSheet, AnExistingEmptySheetIsFilled) {
   TempDir dir;
   const std::string path = dir.File("empty.xls");
