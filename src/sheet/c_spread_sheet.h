@@ -13,6 +13,7 @@
 // Failures of an operation are a false result and LastErrorText(). A workbook file that cannot
 // be read, created or replaced throws SpreadSheetError from the constructor or WriteSheet; the
 // file is then left exactly as it was. A file that exists but cannot be read is never replaced.
+// Outside batch mode StoreHeaders and StoreRow write at once, and may throw as WriteSheet does.
 //
 // Limits: 65,536 rows (header included), 256 columns, 255 characters (code points) a value;
 // texts are UTF-8. Not thread-safe: one store at a time, on one thread.
