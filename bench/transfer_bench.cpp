@@ -72,7 +72,9 @@ struct Bench {
 
 int RowsOf(const std::string& file) {
   BackupPlan plan;
-  return LoadBackupPlan(file, plan, nullptr) ? static_cast<int>(plan.directory.size() + plan.rows.size()) : 0;
+  return LoadBackupPlan(file, plan, nullptr)
+             ? static_cast<int>(plan.directory.size() + plan.rows.size())
+             : 0;
 }
 
 void BM_BackupPaced(benchmark::State& state) {
@@ -92,7 +94,11 @@ void BM_BackupPaced(benchmark::State& state) {
   state.counters["ratio"] = measured / bound;
   state.counters["rows"] = RowsOf(b.file);
 }
-BENCHMARK(BM_BackupPaced)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_BackupPaced)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3);
 
 void BM_BackupUnpaced(benchmark::State& state) {
   Bench b;
@@ -100,8 +106,9 @@ void BM_BackupUnpaced(benchmark::State& state) {
     if (!BackupTables(b.instrument, b.file, b.view)) return state.SkipWithError("backup failed");
   const int rows = RowsOf(b.file);
   state.counters["rows"] = rows;
-  state.counters["per_row"] = benchmark::Counter(static_cast<double>(rows) * static_cast<double>(state.iterations()),
-                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_row"] =
+      benchmark::Counter(static_cast<double>(rows) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BackupUnpaced)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
 
@@ -112,8 +119,9 @@ void BM_RestoreUnpaced(benchmark::State& state) {
     if (!RestoreTables(b.instrument, b.file, b.view)) return state.SkipWithError("restore failed");
   const int rows = RowsOf(b.file);
   state.counters["rows"] = rows;
-  state.counters["per_row"] = benchmark::Counter(static_cast<double>(rows) * static_cast<double>(state.iterations()),
-                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_row"] =
+      benchmark::Counter(static_cast<double>(rows) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RestoreUnpaced)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
 

@@ -1,8 +1,8 @@
 // backup, restore: the settings page's "Upload" and "Download" from the command line.
-#include <CLI/CLI.hpp>
 #include <poll.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <cctype>
 #include <cstdio>
 #include <memory>
@@ -21,7 +21,8 @@ constexpr int kAnswerWaitMs = 5 * 60 * 1000;  // an unattended prompt ends as a 
 // before the instrument was reached, so Confirm only hands on that answer.
 class CliTransferView : public TransferView {
  public:
-  explicit CliTransferView(bool confirmed = false) : bar_(isatty(STDERR_FILENO) == 1), confirmed_(confirmed) {}
+  explicit CliTransferView(bool confirmed = false)
+      : bar_(isatty(STDERR_FILENO) == 1), confirmed_(confirmed) {}
   ~CliTransferView() override { Erase(); }
 
   void ShowTableProgress(int done, int total) override {
@@ -32,8 +33,9 @@ class CliTransferView : public TransferView {
     }
     const int percent = TableProgressPercent(done, total);
     const int filled = percent * kBarWidth / 100;
-    std::fprintf(stderr, "\r[%s%s] %3d%%  %d/%d rows", std::string(static_cast<size_t>(filled), '#').c_str(),
-                 std::string(static_cast<size_t>(kBarWidth - filled), '-').c_str(), percent, done, total);
+    std::fprintf(
+        stderr, "\r[%s%s] %3d%%  %d/%d rows", std::string(static_cast<size_t>(filled), '#').c_str(),
+        std::string(static_cast<size_t>(kBarWidth - filled), '-').c_str(), percent, done, total);
     std::fflush(stderr);
     drawn_ = true;
   }
@@ -70,7 +72,9 @@ bool AskOnTerminal(const std::string& title, const std::string& text) {
   return answer == "y" || answer == "yes";
 }
 
-[[noreturn]] void Failed(const TransferFailure& failure) { throw CliFailure(kExitFailed, failure.text); }
+[[noreturn]] void Failed(const TransferFailure& failure) {
+  throw CliFailure(kExitFailed, failure.text);
+}
 
 void Backup(CliRuntime& rt, const std::string& file) {
   rt.Connect();
@@ -86,7 +90,9 @@ void Restore(CliRuntime& rt, const std::string& file, bool yes) {
   if (!LoadBackupPlan(file, plan, &failure)) Failed(failure);
   if (!yes) {
     if (isatty(STDIN_FILENO) != 1 || isatty(STDERR_FILENO) != 1)
-      throw CliFailure(kExitUsage, "restore writes into the instrument: confirm with --yes when not on a terminal");
+      throw CliFailure(
+          kExitUsage,
+          "restore writes into the instrument: confirm with --yes when not on a terminal");
     if (!AskOnTerminal(kConfirmTitle, RestoreQuestion(file)))
       throw CliFailure(kExitFailed, "not confirmed; nothing was written");
   }
@@ -98,13 +104,16 @@ void Restore(CliRuntime& rt, const std::string& file, bool yes) {
 }  // namespace
 
 void RegisterTransferCommands(CLI::App& app, CliRuntime& rt) {
-  auto* backup = app.add_subcommand("backup", "\"Upload\": all tables (0-27) into FILE, replaced only when complete");
+  auto* backup = app.add_subcommand(
+      "backup", "\"Upload\": all tables (0-27) into FILE, replaced only when complete");
   auto backupFile = std::make_shared<std::string>(kBackupFileName);
-  backup->add_option("FILE", *backupFile, "table backup file (default \"backup_tbl.hex\" in the working directory)");
+  backup->add_option("FILE", *backupFile,
+                     "table backup file (default \"backup_tbl.hex\" in the working directory)");
   backup->callback([&rt, backupFile] { Backup(rt, *backupFile); });
 
-  auto* restore = app.add_subcommand(
-      "restore", "\"Download\": FILE into the instrument; the whole file is checked before the first row is written");
+  auto* restore = app.add_subcommand("restore",
+                                     "\"Download\": FILE into the instrument; the whole file is "
+                                     "checked before the first row is written");
   auto restoreFile = std::make_shared<std::string>();
   auto yes = std::make_shared<bool>(false);
   restore->add_option("FILE", *restoreFile, "table backup file")->required();

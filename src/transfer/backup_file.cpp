@@ -75,8 +75,10 @@ class PlanReader {
     for (;;) {
       if (!reader_.Next(line)) {
         const int n = reader_.number() + 1;
-        return Fail(failure_, TransferFailure::Kind::kBadLine,
-                    PrintfText("line %d: the file ends where row %d of table %d is expected", n, r, t), t, r, n);
+        return Fail(
+            failure_, TransferFailure::Kind::kBadLine,
+            PrintfText("line %d: the file ends where row %d of table %d is expected", n, r, t), t,
+            r, n);
       }
       if (!IsHeaderLine(line.text)) break;
       const int named = line.Whole() ? HeaderTable(line.text) : -1;
@@ -97,19 +99,22 @@ class PlanReader {
     }
     if (wrongLine != 0)
       return Fail(failure_, TransferFailure::Kind::kBadLine,
-                  PrintfText("line %d: header \"%s\" where row %d of table %d is expected", wrongLine,
-                             wrongText.c_str(), r, t),
+                  PrintfText("line %d: header \"%s\" where row %d of table %d is expected",
+                             wrongLine, wrongText.c_str(), r, t),
                   t, r, wrongLine);
     const int n = reader_.number();
     if (lastNamed < 0 && r == 0 && t > 0 && headersUsed_)
       return Fail(failure_, TransferFailure::Kind::kBadLine,
-                  PrintfText("line %d: table %d has more rows than its directory row gives", n, previousTable_),
+                  PrintfText("line %d: table %d has more rows than its directory row gives", n,
+                             previousTable_),
                   previousTable_, -1, n);
     const RowTextProblem problem =
         line.length > kMaxRowTextChars ? RowTextProblem::kTooLong : CheckRowText(line.text);
     if (problem != RowTextProblem::kNone)
-      return Fail(failure_, TransferFailure::Kind::kBadLine,
-                  PrintfText("line %d: row %d of table %d %s", n, r, t, RowTextProblemText(problem)), t, r, n);
+      return Fail(
+          failure_, TransferFailure::Kind::kBadLine,
+          PrintfText("line %d: row %d of table %d %s", n, r, t, RowTextProblemText(problem)), t, r,
+          n);
     out = {t, r, n, line.text};
     previousTable_ = t;
     return true;
@@ -197,7 +202,8 @@ bool ReadBackupPlan(std::istream& in, BackupPlan& plan, TransferFailure* failure
 bool LoadBackupPlan(const std::string& path, BackupPlan& plan, TransferFailure* failure) {
   std::ifstream in(path, std::ios::binary);
   if (!in)
-    return Fail(failure, TransferFailure::Kind::kFile, "cannot open " + path + ": " + std::strerror(errno));
+    return Fail(failure, TransferFailure::Kind::kFile,
+                "cannot open " + path + ": " + std::strerror(errno));
   return ReadBackupPlan(in, plan, failure);
 }
 

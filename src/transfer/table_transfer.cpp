@@ -69,11 +69,13 @@ int RowFailure(TransferFailure* failure, const RowExchange& x, int table, int ro
       text = PrintfText("no answer at table %d, row %d", table, row);
       break;
     case RowAnswer::kRefused:
-      text = PrintfText("the instrument refused table %d, row %d (reply code 0x%02X)", table, row, x.code);
+      text = PrintfText("the instrument refused table %d, row %d (reply code 0x%02X)", table, row,
+                        x.code);
       break;
     case RowAnswer::kForeign:
     case RowAnswer::kDone:
-      text = PrintfText("no row answer at table %d, row %d (reply code 0x%02X)", table, row, x.code & 0xFF);
+      text = PrintfText("no row answer at table %d, row %d (reply code 0x%02X)", table, row,
+                        x.code & 0xFF);
       break;
   }
   if (line > 0) text += PrintfText(" (line %d)", line);
@@ -98,12 +100,17 @@ std::string RestoreQuestion(const std::string& path) {
   return PrintfText("New tables \n%s\n will write into device", path.c_str());
 }
 
-std::string FailureStateText(const TransferFailure& failure) { return kFailedPrefix + failure.text; }
+std::string FailureStateText(const TransferFailure& failure) {
+  return kFailedPrefix + failure.text;
+}
 
-int BackupTables(Instrument& instrument, const std::string& path, TransferView& view, TransferFailure* failure) {
+int BackupTables(Instrument& instrument, const std::string& path, TransferView& view,
+                 TransferFailure* failure) {
   AtomicFileWriter file;
   if (!file.Open(path)) return Fail(failure, Kind::kFile, file.error());
-  auto line = [&file](const std::string& text) { return file.Write(text) && file.Write(kBackupLineEnd); };
+  auto line = [&file](const std::string& text) {
+    return file.Write(text) && file.Write(kBackupLineEnd);
+  };
   auto fileFailed = [&] { return Fail(failure, Kind::kFile, file.error()); };
 
   // A row goes into the backup only when a restore can write it back.
@@ -113,7 +120,8 @@ int BackupTables(Instrument& instrument, const std::string& path, TransferView& 
     const RowTextProblem problem = CheckRowText(text);
     if (problem != RowTextProblem::kNone)
       return Fail(failure, Kind::kBadRow,
-                  PrintfText("table %d, row %d from the instrument %s", table, row, RowTextProblemText(problem)),
+                  PrintfText("table %d, row %d from the instrument %s", table, row,
+                             RowTextProblemText(problem)),
                   table, row);
     return line(text) ? 1 : fileFailed();
   };
@@ -148,7 +156,8 @@ int BackupTables(Instrument& instrument, const std::string& path, TransferView& 
   return complete ? 1 : fileFailed();
 }
 
-int RestoreTables(Instrument& instrument, const std::string& path, TransferView& view, TransferFailure* failure) {
+int RestoreTables(Instrument& instrument, const std::string& path, TransferView& view,
+                  TransferFailure* failure) {
   BackupPlan plan;
   if (!LoadBackupPlan(path, plan, failure)) return 0;
 
@@ -173,7 +182,8 @@ int RestoreTables(Instrument& instrument, const std::string& path, TransferView&
   return 1;
 }
 
-int UploadTables(Instrument& instrument, TransferView& view, const std::string& path, TransferFailure* failure) {
+int UploadTables(Instrument& instrument, TransferView& view, const std::string& path,
+                 TransferFailure* failure) {
   TransferFailure local;
   TransferFailure* f = failure ? failure : &local;
   int result = 0;
@@ -189,8 +199,10 @@ int UploadTables(Instrument& instrument, TransferView& view, const std::string& 
   return result;
 }
 
-int DownloadTables(Instrument& instrument, TransferView& view, const std::string& path, TransferFailure* failure) {
-  if (!view.Confirm(kConfirmTitle, RestoreQuestion(path))) return Fail(failure, Kind::kCancelled, "cancelled");
+int DownloadTables(Instrument& instrument, TransferView& view, const std::string& path,
+                   TransferFailure* failure) {
+  if (!view.Confirm(kConfirmTitle, RestoreQuestion(path)))
+    return Fail(failure, Kind::kCancelled, "cancelled");
   TransferFailure local;
   TransferFailure* f = failure ? failure : &local;
   int result = 0;

@@ -50,8 +50,8 @@ int RestoreTables(Instrument& instrument, const std::string& path, TransferView&
 
 // "Upload": device lock, "Reading...", leave the boot loader, backup, "OK" or "Failed: ...".
 // 1 when the backup is complete.
-int UploadTables(Instrument& instrument, TransferView& view, const std::string& path = kBackupFileName,
-                 TransferFailure* failure = nullptr);
+int UploadTables(Instrument& instrument, TransferView& view,
+                 const std::string& path = kBackupFileName, TransferFailure* failure = nullptr);
 // "Download": confirmation, device lock, "Writing...", leave the boot loader, restore, "OK" or
 // "Failed: ...". 1 when every row was written.
 int DownloadTables(Instrument& instrument, TransferView& view, const std::string& path,

@@ -26,8 +26,8 @@ struct TransferFailure {
 };
 
 // Fills failure (when given) and returns 0, so a procedure can end with `return Fail(...)`.
-inline int Fail(TransferFailure* failure, TransferFailure::Kind kind, std::string text, int table = -1,
-                int row = -1, int line = 0) {
+inline int Fail(TransferFailure* failure, TransferFailure::Kind kind, std::string text,
+                int table = -1, int row = -1, int line = 0) {
   if (failure) *failure = {kind, table, row, line, std::move(text)};
   return 0;
 }

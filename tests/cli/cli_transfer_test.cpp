@@ -53,7 +53,8 @@ test::ProcessResult CliOnTerminal(const std::vector<std::string>& args, const fs
     _exit(127);
   }
   close(out[1]);
-  if (!typed.empty() && write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) {
+  if (!typed.empty() &&
+      write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) {
     ADD_FAILURE() << "cannot type on the terminal";
   }
   // Until the program has closed both; the master reads EIO once the terminal has no user.
@@ -129,7 +130,9 @@ TEST_F(CliTransferTest, FailuresAreOneLineAndExitNonZero) {
   std::string damaged = ReadFile(Path("good.hex"));
   const size_t table3 = damaged.find("\r\nTable3\r\n") + 10;
   damaged.insert(table3, "0");
-  const int line = static_cast<int>(std::count(damaged.begin(), damaged.begin() + static_cast<long>(table3), '\n')) + 1;
+  const int line = static_cast<int>(std::count(damaged.begin(),
+                                               damaged.begin() + static_cast<long>(table3), '\n')) +
+                   1;
   std::ofstream(Path("bad.hex"), std::ios::binary) << damaged;
 
   const struct {
@@ -139,13 +142,17 @@ TEST_F(CliTransferTest, FailuresAreOneLineAndExitNonZero) {
   } cases[] = {
       {{"restore", Path("good.hex")},
        2,
-       "vantrel-cli: restore writes into the instrument: confirm with --yes when not on a terminal\n"},
+       "vantrel-cli: restore writes into the instrument: confirm with --yes when not on a "
+       "terminal\n"},
       {{"restore", Path("bad.hex"), "--yes"},
        1,
-       "vantrel-cli: line " + std::to_string(line) + ": row 0 of table 3 has an odd number of characters\n"},
-      {{"restore", Path("none.hex"), "--yes"}, 1,
+       "vantrel-cli: line " + std::to_string(line) +
+           ": row 0 of table 3 has an odd number of characters\n"},
+      {{"restore", Path("none.hex"), "--yes"},
+       1,
        "vantrel-cli: cannot open " + Path("none.hex") + ": No such file or directory\n"},
-      {{"backup", Path("no/x.hex")}, 1,
+      {{"backup", Path("no/x.hex")},
+       1,
        "vantrel-cli: cannot create " + Path("no/x.hex") + ": No such file or directory\n"},
       {{"restore"}, 2, "vantrel-cli: FILE is required\n"},
   };
@@ -163,7 +170,8 @@ TEST_F(CliTransferTest, TerminalShowsProgressAndErasesIt) {
   EXPECT_NE(backup.err.find("%  "), std::string::npos) << backup.err.substr(0, 200);
   EXPECT_NE(backup.err.find("100%"), std::string::npos);
   EXPECT_NE(backup.err.find(" rows"), std::string::npos);
-  EXPECT_TRUE(backup.err.ends_with("\r\033[K")) << backup.err.substr(backup.err.size() > 40 ? backup.err.size() - 40 : 0);
+  EXPECT_TRUE(backup.err.ends_with("\r\033[K"))
+      << backup.err.substr(backup.err.size() > 40 ? backup.err.size() - 40 : 0);
   EXPECT_EQ(backup.out, "");
 }
 
@@ -172,9 +180,11 @@ TEST_F(CliTransferTest, TerminalAsksBeforeWriting) {
   const auto no = CliOnTerminal({"restore", Path("x.hex")}, dir, "n\n");
   EXPECT_EQ(no.status, 1);
   EXPECT_NE(no.err.find("Attention!"), std::string::npos) << no.err;
-  EXPECT_NE(no.err.find("New tables \r\n" + Path("x.hex") + "\r\n will write into device"), std::string::npos)
+  EXPECT_NE(no.err.find("New tables \r\n" + Path("x.hex") + "\r\n will write into device"),
+            std::string::npos)
       << no.err;
-  EXPECT_NE(no.err.find("vantrel-cli: not confirmed; nothing was written"), std::string::npos) << no.err;
+  EXPECT_NE(no.err.find("vantrel-cli: not confirmed; nothing was written"), std::string::npos)
+      << no.err;
   EXPECT_EQ(no.err.find("rows"), std::string::npos);
 
   const auto yes = CliOnTerminal({"restore", Path("x.hex")}, dir, "y\n");

@@ -28,8 +28,12 @@ class AtomicFileTest : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
-  static void Put(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-  size_t Entries() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {})); }
+  static void Put(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  size_t Entries() const {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {}));
+  }
 
   fs::path dir;
   std::string target;
@@ -39,7 +43,8 @@ TEST_F(AtomicFileTest, CommitReplacesTheFileAndLeavesNoTemporary) {
   Put(target, "old backup");
   AtomicFileWriter w;
   ASSERT_TRUE(w.Open(target));
-  EXPECT_EQ(fs::path(w.temporaryPath()).parent_path(), dir);  // beside it: the rename cannot cross devices
+  EXPECT_EQ(fs::path(w.temporaryPath()).parent_path(),
+            dir);  // beside it: the rename cannot cross devices
   ASSERT_TRUE(w.Write("Table0\r\n"));
   ASSERT_TRUE(w.Write(std::string(200000, 'A')));  // more than one flush
   ASSERT_TRUE(w.Commit());

@@ -26,7 +26,8 @@ struct FileSpec {
 
 std::string Build(const FileSpec& spec) {
   std::string out = "Table0" + spec.eol;
-  for (int t = 0; t < 28; ++t) out += (t == 0 ? Dir(30) : Dir(static_cast<int>(spec.tables[t].size()))) + spec.eol;
+  for (int t = 0; t < 28; ++t)
+    out += (t == 0 ? Dir(30) : Dir(static_cast<int>(spec.tables[t].size()))) + spec.eol;
   for (int t = 1; t < 28; ++t) {
     out += "Table" + std::to_string(t) + spec.eol;
     for (const std::string& row : spec.tables[t]) out += row + spec.eol;
@@ -53,8 +54,8 @@ std::vector<std::string> Summary(const BackupPlan& plan) {
   std::vector<std::string> out;
   for (const auto* part : {&plan.directory, &plan.rows})
     for (const BackupRow& r : *part)
-      out.push_back(std::to_string(r.table) + "/" + std::to_string(r.row) + "@" + std::to_string(r.line) + ":" +
-                    r.text);
+      out.push_back(std::to_string(r.table) + "/" + std::to_string(r.row) + "@" +
+                    std::to_string(r.line) + ":" + r.text);
   return out;
 }
 
@@ -149,8 +150,8 @@ TEST(BackupFilePlan, AcceptedVariantsGiveTheSamePlan) {
     for (const auto* part : {&reference.directory, &reference.rows})
       for (BackupRow r : *part) {
         r.line += c.lineShift;
-        expected.push_back(std::to_string(r.table) + "/" + std::to_string(r.row) + "@" + std::to_string(r.line) +
-                           ":" + r.text);
+        expected.push_back(std::to_string(r.table) + "/" + std::to_string(r.row) + "@" +
+                           std::to_string(r.line) + ":" + r.text);
       }
     EXPECT_EQ(Summary(plan), expected) << c.name;
     EXPECT_EQ(plan.total, reference.total) << c.name;
@@ -209,16 +210,17 @@ TEST(BackupFilePlan, DamagedFilesNameTheLine) {
        "line 31: row 0 of table 1 is not upper-case hexadecimal"},
       {"not hexadecimal", with([](FileSpec& s) { s.tables[1][1] = "AABBXX"; }), kTable1Row0Line + 1,
        "line 32: row 1 of table 1 is not upper-case hexadecimal"},
-      {"119 characters", with([](FileSpec& s) { s.tables[27][0] = std::string(119, 'A'); }), kTable27Row0Line,
-       "line 60: row 0 of table 27 is longer than 118 characters"},
-      {"a very long line", with([](FileSpec& s) { s.tables[3][0] = std::string(100000, 'A'); }), kTable3Row0Line,
-       "line 35: row 0 of table 3 is longer than 118 characters"},
+      {"119 characters", with([](FileSpec& s) { s.tables[27][0] = std::string(119, 'A'); }),
+       kTable27Row0Line, "line 60: row 0 of table 27 is longer than 118 characters"},
+      {"a very long line", with([](FileSpec& s) { s.tables[3][0] = std::string(100000, 'A'); }),
+       kTable3Row0Line, "line 35: row 0 of table 3 is longer than 118 characters"},
       {"empty row line", with([](FileSpec& s) { s.tables[3][0] = ""; }), kTable3Row0Line,
        "line 35: row 0 of table 3 is empty"},
       {"directory row", badDirectory, 5, "line 5: row 3 of table 0 is not upper-case hexadecimal"},
-      {"table shorter than its directory row", edited("AABBCCDDEEFF\r\n", ""), kTable1Row0Line + 1, "line 32: header \"Table2\" where row 1 of table 1 is expected"},
-      {"table longer than its directory row", edited("Table2\r\n", "0102\r\nTable2\r\n"), kTable1Row0Line + 2,
-       "line 33: table 1 has more rows than its directory row gives"},
+      {"table shorter than its directory row", edited("AABBCCDDEEFF\r\n", ""), kTable1Row0Line + 1,
+       "line 32: header \"Table2\" where row 1 of table 1 is expected"},
+      {"table longer than its directory row", edited("Table2\r\n", "0102\r\nTable2\r\n"),
+       kTable1Row0Line + 2, "line 33: table 1 has more rows than its directory row gives"},
   };
   for (const auto& c : cases) {
     BackupPlan plan;

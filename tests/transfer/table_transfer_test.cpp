@@ -58,7 +58,8 @@ TEST_F(TransferTest, UploadWritesTheInstrumentsTablesToTheByte) {
   EXPECT_EQ(view.cursor, (std::vector<bool>{true, false}));
   EXPECT_TRUE(view.questions.empty());
   EXPECT_TRUE(messages.shown.empty());
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 2);  // the backup and the dump, no leftovers
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}),
+            2);  // the backup and the dump, no leftovers
 
   // One request per row: the program question, 28 directory rows, then the rows.
   const auto requests = Requests();
@@ -95,7 +96,7 @@ TEST_F(TransferTest, RoundTripRestoresWhatWasBackedUp) {
   ASSERT_EQ(DownloadTables(instrument, restoreView, file, &failure), 1) << failure.text;
   EXPECT_EQ(TablesOf(sim), saved);
   EXPECT_EQ(restoreView.questions, (std::vector<std::string>{"Attention!|New tables \n" + file +
-                                                              "\n will write into device"}));
+                                                             "\n will write into device"}));
   EXPECT_EQ(restoreView.states, (std::vector<std::string>{"Writing...", "OK"}));
   EXPECT_EQ(restoreView.cursor, (std::vector<bool>{true, false}));
   EXPECT_EQ(restoreView.progress.back().first, 0);
@@ -114,7 +115,8 @@ TEST_F(TransferTest, LineFeedsOnlyAndNoClosingLineRestoreAlike) {
   for (const char* name : {"crlf.hex", "lf.hex", "open.hex"}) {
     sim.ClearLog();
     TransferFailure failure;
-    ASSERT_EQ(RestoreTables(instrument, Path(name), view, &failure), 1) << name << ": " << failure.text;
+    ASSERT_EQ(RestoreTables(instrument, Path(name), view, &failure), 1)
+        << name << ": " << failure.text;
     if (reference.empty())
       reference = Requests();
     else
@@ -178,7 +180,8 @@ TEST_F(TransferTest, BootLoaderIsLeftOnceBeforeTheTransferAndTheApplicationStays
       const auto requests = Requests();
       ASSERT_GE(requests.size(), 3u);
       EXPECT_EQ(requests[0], ":020000");
-      EXPECT_EQ(std::count(requests.begin(), requests.end(), ":0102"), boot ? 1 : 0) << boot << upload;
+      EXPECT_EQ(std::count(requests.begin(), requests.end(), ":0102"), boot ? 1 : 0)
+          << boot << upload;
       EXPECT_EQ(requests[1] == ":0102", boot);
       EXPECT_FALSE(sim.IsBootLoader());
     }
@@ -210,7 +213,8 @@ TEST_F(TransferTest, UnansweredRowReadKeepsTheOldBackup) {
   sim.SetRequestObserver(nullptr);
   EXPECT_EQ(failure.kind, Kind::kNoAnswer);
   EXPECT_EQ(failure.text, "no answer at table 1, row 4");
-  EXPECT_EQ(view.states, (std::vector<std::string>{"Reading...", "Failed: no answer at table 1, row 4"}));
+  EXPECT_EQ(view.states,
+            (std::vector<std::string>{"Reading...", "Failed: no answer at table 1, row 4"}));
   EXPECT_EQ(view.cursor, (std::vector<bool>{true, false}));
   ASSERT_FALSE(view.progress.empty());
   EXPECT_EQ(view.progress.back().first, 0);
@@ -286,9 +290,13 @@ TEST_F(TransferTest, DamagedFileWritesNothingAndNamesTheLine) {
   ASSERT_EQ(BackupTables(instrument, file, view), 1);
   const std::string good = ReadFile(file);
   const size_t table3 = good.find("\r\nTable3\r\n") + 10;  // row 0 of table 3
-  const int line = static_cast<int>(std::count(good.begin(), good.begin() + static_cast<long>(table3), '\n')) + 1;
+  const int line =
+      static_cast<int>(std::count(good.begin(), good.begin() + static_cast<long>(table3), '\n')) +
+      1;
   const size_t rowEnd = good.find("\r\n", table3);
-  auto replaced = [&](const std::string& row) { return good.substr(0, table3) + row + good.substr(rowEnd); };
+  auto replaced = [&](const std::string& row) {
+    return good.substr(0, table3) + row + good.substr(rowEnd);
+  };
   const std::string row = good.substr(table3, rowEnd - table3);
   std::string lower = row;
   lower.back() = 'a';
@@ -303,8 +311,10 @@ TEST_F(TransferTest, DamagedFileWritesNothingAndNamesTheLine) {
        "the file ends where row 0 of table 3 is expected"},
       {"odd line", replaced(row + "0"), line, "row 0 of table 3 has an odd number of characters"},
       {"lower case", replaced(lower), line, "row 0 of table 3 is not upper-case hexadecimal"},
-      {"not hexadecimal", replaced("XY" + row.substr(2)), line, "row 0 of table 3 is not upper-case hexadecimal"},
-      {"119 characters", replaced(std::string(119, '0')), line, "row 0 of table 3 is longer than 118 characters"},
+      {"not hexadecimal", replaced("XY" + row.substr(2)), line,
+       "row 0 of table 3 is not upper-case hexadecimal"},
+      {"119 characters", replaced(std::string(119, '0')), line,
+       "row 0 of table 3 is longer than 118 characters"},
   };
   for (const auto& c : cases) {
     WriteFile(file, c.text);
@@ -345,7 +355,8 @@ TEST_F(TransferTest, MissingFileFailsAfterTheQuestion) {
   EXPECT_EQ(RowWrites(), 0u);
 
   EXPECT_EQ(UploadTables(instrument, view, Path("no/backup_tbl.hex"), &failure), 0);
-  EXPECT_EQ(failure.text, "cannot create " + Path("no/backup_tbl.hex") + ": No such file or directory");
+  EXPECT_EQ(failure.text,
+            "cannot create " + Path("no/backup_tbl.hex") + ": No such file or directory");
 }
 
 // While another operation holds the device, the transfers give way after 2000 ms.

@@ -77,10 +77,12 @@ inline ::testing::AssertionResult SameLines(const std::string& a, const std::str
   std::istringstream x(a), y(b);
   std::string p, q;
   for (int line = 1;; ++line) {
-    const bool more = static_cast<bool>(std::getline(x, p)), moreToo = static_cast<bool>(std::getline(y, q));
+    const bool more = static_cast<bool>(std::getline(x, p)),
+               moreToo = static_cast<bool>(std::getline(y, q));
     if (!more && !moreToo) return ::testing::AssertionFailure() << "line ends differ";
     if (more != moreToo || p != q)
-      return ::testing::AssertionFailure() << "line " << line << ": \"" << p << "\" vs \"" << q << "\"";
+      return ::testing::AssertionFailure()
+             << "line " << line << ": \"" << p << "\" vs \"" << q << "\"";
   }
 }
 
