@@ -18,26 +18,26 @@ std::string Dir(int n) {
 }
 
 // tables[t] = the rows of table t (t = 1-27); the directory is made from their sizes.
-struct FileSpec {
+struct FileShape {
   std::vector<std::vector<std::string>> tables = std::vector<std::vector<std::string>>(28);
   std::string eol = "\r\n";
   bool closing = true;
 };
 
-std::string Build(const FileSpec& spec) {
-  std::string out = "Table0" + spec.eol;
+std::string Build(const FileShape& shape) {
+  std::string out = "Table0" + shape.eol;
   for (int t = 0; t < 28; ++t)
-    out += (t == 0 ? Dir(30) : Dir(static_cast<int>(spec.tables[t].size()))) + spec.eol;
+    out += (t == 0 ? Dir(30) : Dir(static_cast<int>(shape.tables[t].size()))) + shape.eol;
   for (int t = 1; t < 28; ++t) {
-    out += "Table" + std::to_string(t) + spec.eol;
-    for (const std::string& row : spec.tables[t]) out += row + spec.eol;
+    out += "Table" + std::to_string(t) + shape.eol;
+    for (const std::string& row : shape.tables[t]) out += row + shape.eol;
   }
-  if (spec.closing) out += "FINISH  = 28 tables" + spec.eol;
+  if (shape.closing) out += "FINISH  = 28 tables" + shape.eol;
   return out;
 }
 
-FileSpec Sample() {
-  FileSpec s;
+FileShape Sample() {
+  FileShape s;
   s.tables[1] = {"0011223344", "AABBCCDDEEFF"};
   s.tables[3] = {"01"};
   s.tables[27] = {"7F7F"};
@@ -124,9 +124,9 @@ TEST(BackupFilePlan, AcceptedVariantsGiveTheSamePlan) {
   TransferFailure failure;
   ASSERT_TRUE(Read(Build(Sample()), reference, failure));
 
-  FileSpec lfOnly = Sample();
+  FileShape lfOnly = Sample();
   lfOnly.eol = "\n";
-  FileSpec noClosing = Sample();
+  FileShape noClosing = Sample();
   noClosing.closing = false;
   std::string noFinalLineEnd = Build(noClosing);
   noFinalLineEnd.resize(noFinalLineEnd.size() - 2);
@@ -171,7 +171,7 @@ TEST(BackupFilePlan, FileWithoutHeadersIsTakenRowByRow) {
 }
 
 TEST(BackupFilePlan, CountOf0x80OrMoreIsUnsigned) {
-  FileSpec s;
+  FileShape s;
   for (int r = 0; r < 0xC8; ++r) s.tables[14].push_back(Dir(r));
   BackupPlan plan;
   TransferFailure failure;
@@ -184,7 +184,7 @@ TEST(BackupFilePlan, CountOf0x80OrMoreIsUnsigned) {
 // A damaged file is refused as a whole, naming the line.
 TEST(BackupFilePlan, DamagedFilesNameTheLine) {
   auto with = [](auto change) {
-    FileSpec s = Sample();
+    FileShape s = Sample();
     change(s);
     return Build(s);
   };
@@ -204,17 +204,17 @@ TEST(BackupFilePlan, DamagedFilesNameTheLine) {
   } cases[] = {
       {"file ends before the last row", truncated, kTable27Row0Line,
        "line 60: the file ends where row 0 of table 27 is expected"},
-      {"odd line", with([](FileSpec& s) { s.tables[3][0] = "012"; }), kTable3Row0Line,
+      {"odd line", with([](FileShape& s) { s.tables[3][0] = "012"; }), kTable3Row0Line,
        "line 35: row 0 of table 3 has an odd number of characters"},
-      {"lower case", with([](FileSpec& s) { s.tables[1][0] = "00aa"; }), kTable1Row0Line,
+      {"lower case", with([](FileShape& s) { s.tables[1][0] = "00aa"; }), kTable1Row0Line,
        "line 31: row 0 of table 1 is not upper-case hexadecimal"},
-      {"not hexadecimal", with([](FileSpec& s) { s.tables[1][1] = "AABBXX"; }), kTable1Row0Line + 1,
+      {"not hexadecimal", with([](FileShape& s) { s.tables[1][1] = "AABBXX"; }), kTable1Row0Line + 1,
        "line 32: row 1 of table 1 is not upper-case hexadecimal"},
-      {"119 characters", with([](FileSpec& s) { s.tables[27][0] = std::string(119, 'A'); }),
+      {"119 characters", with([](FileShape& s) { s.tables[27][0] = std::string(119, 'A'); }),
        kTable27Row0Line, "line 60: row 0 of table 27 is longer than 118 characters"},
-      {"a very long line", with([](FileSpec& s) { s.tables[3][0] = std::string(100000, 'A'); }),
+      {"a very long line", with([](FileShape& s) { s.tables[3][0] = std::string(100000, 'A'); }),
        kTable3Row0Line, "line 35: row 0 of table 3 is longer than 118 characters"},
-      {"empty row line", with([](FileSpec& s) { s.tables[3][0] = ""; }), kTable3Row0Line,
+      {"empty row line", with([](FileShape& s) { s.tables[3][0] = ""; }), kTable3Row0Line,
        "line 35: row 0 of table 3 is empty"},
       {"directory row", badDirectory, 5, "line 5: row 3 of table 0 is not upper-case hexadecimal"},
       {"table shorter than its directory row", edited("AABBCCDDEEFF\r\n", ""), kTable1Row0Line + 1,
