@@ -309,7 +309,7 @@ CivilTime SimulatedInstrument::Now() const {
 
 void SimulatedInstrument::Loop() {
   for (;;) {
-    int timeout;
+    std::optional<std::chrono::nanoseconds> timeout;
     bool watchMaster;
     {
       std::lock_guard lock(mutex_);
@@ -319,7 +319,13 @@ void SimulatedInstrument::Loop() {
     }
     const short events = static_cast<short>(POLLIN | POLLPRI | (writing_.empty() ? 0 : POLLOUT));
     pollfd fds[3] = {{stop_, POLLIN, 0}, {wake_, POLLIN, 0}, {master_, events, 0}};
-    const int r = poll(fds, watchMaster ? 3 : 2, timeout);
+    // ppoll: waits to the microsecond, so paced line time is not rounded up per exchange.
+    timespec ts{};
+    if (timeout) {
+      ts.tv_sec = static_cast<time_t>(timeout->count() / 1000000000);
+      ts.tv_nsec = static_cast<long>(timeout->count() % 1000000000);
+    }
+    const int r = ppoll(fds, watchMaster ? 3 : 2, timeout ? &ts : nullptr, nullptr);
     if (r < 0 && errno != EINTR) return;  // cannot wait any more; nothing sensible left to do
     if (r < 0) continue;
     if (fds[0].revents) return;
@@ -350,7 +356,7 @@ void SimulatedInstrument::Loop() {
   }
 }
 
-int SimulatedInstrument::PollTimeout(Clock::time_point now) const {
+std::optional<std::chrono::nanoseconds> SimulatedInstrument::PollTimeout(Clock::time_point now) const {
   std::optional<Clock::time_point> next;
   const auto consider = [&next](Clock::time_point t) {
     if (!next || t < *next) next = t;
@@ -360,10 +366,9 @@ int SimulatedInstrument::PollTimeout(Clock::time_point now) const {
   if (master_ >= 0 && line_.resultPeriod.count() > 0) consider(nextResultAt_);
   if (master_ >= 0 && line_.unaskedPeriod.count() > 0) consider(nextUnaskedAt_);
   if (hupBackoffUntil_ > now) consider(hupBackoffUntil_);
-  if (!next) return -1;
-  if (*next <= now) return 0;
-  const auto wait = std::chrono::ceil<Milliseconds>(*next - now).count();
-  return static_cast<int>(std::min<int64_t>(wait, INT_MAX));
+  if (!next) return std::nullopt;
+  if (*next <= now) return std::chrono::nanoseconds(0);
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(*next - now);
 }
 
 void SimulatedInstrument::ReleaseExclusive() {

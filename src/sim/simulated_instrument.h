@@ -144,7 +144,8 @@ class SimulatedInstrument {
   void Process(Clock::time_point now);
   void Emit(const std::string& frame, Clock::time_point due);
   void Schedule(std::string bytes, Clock::time_point due);
-  int PollTimeout(Clock::time_point now) const;
+  // Time to the next deadline; nothing when there is none.
+  std::optional<std::chrono::nanoseconds> PollTimeout(Clock::time_point now) const;
   void WriteOut();
   void CloseLine();
   void ReleaseExclusive();
