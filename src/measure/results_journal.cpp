@@ -206,9 +206,9 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-bool FileExists(const std::string& path) {
+bool IsRegularFile(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // Replaces path by content: a temporary file in the same folder, synced, then renamed over it.
@@ -596,7 +596,7 @@ bool RewriteWorkbook(ResultsJournal& journal, MessageSink& messages) {
   };
 
   // What cannot be read is not replaced: it may hold results nobody else has.
-  if (FileExists(path)) {
+  if (IsRegularFile(path)) {
     try {
       CSpreadSheet existing(path, kResultsSheet, false);
     } catch (const std::exception& e) {
@@ -619,7 +619,7 @@ bool RewriteWorkbook(ResultsJournal& journal, MessageSink& messages) {
         break;
       }
     if (!stored || !sheet.WriteSheet()) why = Trimmed(sheet.LastErrorText());
-    if (why.empty() && (!stored)) why = "a row could not be stored";
+    if (why.empty() && !stored) why = "a row could not be stored";
   } catch (const std::exception& e) {
     why = Trimmed(e.what());
   }
