@@ -499,9 +499,13 @@ bool LoadResultsList(ResultsJournal& journal, MessageSink& messages) {
 }
 
 SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page, ResultsJournal& journal) {
+  return AddAndSave(instrument, page, journal, instrument.messages());
+}
+
+SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page, ResultsJournal& journal,
+                       MessageSink& messages) {
   SaveOutcome outcome;
   if (!page.attached) return outcome;
-  MessageSink& messages = instrument.messages();
   std::optional<std::string> deviceTime;
   {
     DeviceLockHold hold(instrument, messages);
