@@ -2,9 +2,9 @@
 // run in a scratch folder that plays the working directory.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <ctime>
 #include <filesystem>
-#include <regex>
 
 #include "../sheet/sheet_test_support.h"
 #include "run_process.h"
@@ -50,6 +50,14 @@ std::string FindDaily(const TempDir& dir, const char* extension) {
   for (const std::string& name : DailyNames(extension))
     if (std::filesystem::exists(dir.File(name))) return dir.File(name);
   return {};
+}
+
+// Whether text has the shape of pattern, each '9' of which stands for any digit.
+bool Shaped(const std::string& text, const std::string& pattern) {
+  if (text.size() != pattern.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (pattern[i] == '9' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != pattern[i]) return false;
+  return true;
 }
 
 std::vector<std::vector<std::string>> SheetRows(const std::string& path) {
@@ -135,17 +143,14 @@ TEST_F(ResultsCli, PollSaveRecordsEveryNewResult) {
   EXPECT_EQ(ReadBytes(dir.File("Octane_Place.txt")), "Lab 2\n");
   EXPECT_EQ(ReadBytes(dir.File("Octane_Product.txt")), "АИ-92\n");
   const std::string text = ReadBytes(FindDaily(dir, "txt"));
-  EXPECT_TRUE(std::regex_match(
-      text, std::regex("Where     Product     Date      Mode    RON1  RON2  MON1  MON2  Temp  Cet\\.T_Freez %  Eps\\. "
-                       "Sens\\. K  SEL  T  ON\\+ P \n"
-                       "Lab 2  АИ-92  [0-9]{2}\\.[0-9]{2}\\.[0-9]{2}_[0-9]{2}:[0-9]{2}    Cet\\+Cet    51\\.2    "
-                       "-12\\.0    20\\.0   \n")))
-      << text;
+  const std::string header =
+      "Where     Product     Date      Mode    RON1  RON2  MON1  MON2  Temp  Cet.T_Freez %  Eps. Sens. K  SEL  T  ON+ P \n";
+  EXPECT_TRUE(Shaped(text, header + "Lab 2  АИ-92  99.99.99_99:99    Cet+Cet    51.2    -12.0    20.0   \n")) << text;
 
   const auto rows = SheetRows(FindDaily(dir, "xls"));
   ASSERT_EQ(rows.size(), 2u);
   std::vector<std::string> row = rows[1];
-  EXPECT_TRUE(std::regex_match(row[2], std::regex("[0-9]{2}\\.[0-9]{2}\\.[0-9]{4} [0-9]{2}:[0-9]{2}"))) << row[2];
+  EXPECT_TRUE(Shaped(row[2], "99.99.9999 99:99")) << row[2];
   row[2] = "time";
   row.resize(23);
   EXPECT_EQ(row, (std::vector<std::string>{"Lab 2", "АИ-92", "time", "Cet+Cet", "", "", "", "", "20.0 ", "51.2 ",
