@@ -30,7 +30,7 @@ std::string FormatValue(const char* format, double value) {
   const int n = std::snprintf(buffer, sizeof buffer, format, value);
   if (n < 0) return {};
   if (static_cast<size_t>(n) < sizeof buffer) return std::string(buffer, static_cast<size_t>(n));
-  std::string big(static_cast<size_t>(n) + 1, '\0');  // %e of a huge value never gets here, %f may
+  std::string big(static_cast<size_t>(n) + 1, '\0');  // no widened float needs it; any format stays whole
   std::snprintf(big.data(), big.size(), format, value);
   big.resize(static_cast<size_t>(n));
   return big;
