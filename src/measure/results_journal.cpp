@@ -492,7 +492,7 @@ bool LoadResultsList(ResultsJournal& journal, MessageSink& messages) {
     }
     return true;
   } catch (const std::exception& e) {
-    messages.ShowMessage(kErrorTitle, "The workbook <" + journal.workbookName + "> cannot be read: " + Trimmed(e.what()) +
+    messages.ShowMessage(kErrorTitle, "The workbook <" + journal.workbookName + "> cannot be opened: " + Trimmed(e.what()) +
                                           ". The list starts empty; the workbook is left as it is.");
     return false;
   }
