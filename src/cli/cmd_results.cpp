@@ -1,6 +1,5 @@
 // results, and the --save options of poll.
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -135,14 +134,16 @@ void RecordPolledResult(CliRuntime& rt, const MeasurementPageState& page) {
 }
 
 void RegisterResultsCommands(CLI::App& app, CliRuntime& rt) {
-  auto* results = app.add_subcommand(
-      "results",
-      "read the stored results (\"Items from dev.\") and print them as CSV: the 23 column names, then one line per "
-      "result, cells as the results list holds them (RFC 4180 quoting, UTF-8)");
+  auto* results =
+      app.add_subcommand("results",
+                         "read the stored results (\"Items from dev.\") and print them as CSV: the "
+                         "23 column names, then one line per "
+                         "result, cells as the results list holds them (RFC 4180 quoting, UTF-8)");
   auto save = std::make_shared<bool>(false);
-  results->add_flag("--save", *save,
-                    "also record them as the button does: the day's workbook is loaded into the list, the rows "
-                    "appended and the workbook rewritten");
+  results->add_flag(
+      "--save", *save,
+      "also record them as the button does: the day's workbook is loaded into the list, the rows "
+      "appended and the workbook rewritten");
   results->callback([&rt, save] { Results(rt, *save); });
 
   // poll is registered by the measure commands; --save rides on it.
@@ -154,12 +155,15 @@ void RegisterResultsCommands(CLI::App& app, CliRuntime& rt) {
   }
   PollSave& s = PollSaveOfThisRun();
   CLI::Option* saveFlag = poll->add_flag("--save", s.save,
-                 "record every new result as \"Add and Save\" does: the place and product lists, the daily workbook "
-                 "and the daily text journal in the working directory");
-  poll->add_option("--place", s.place, "place of sampling (typed text, at most 15 characters; \"...\" when empty)")
+                                         "record every new result as \"Add and Save\" does: the "
+                                         "place and product lists, the daily workbook "
+                                         "and the daily text journal in the working directory");
+  poll->add_option("--place", s.place,
+                   "place of sampling (typed text, at most 15 characters; \"...\" when empty)")
       ->check(kEntryText)
       ->needs(saveFlag);
-  poll->add_option("--product", s.product, "product name (typed text, at most 15 characters; \"...\" when empty)")
+  poll->add_option("--product", s.product,
+                   "product name (typed text, at most 15 characters; \"...\" when empty)")
       ->check(kEntryText)
       ->needs(saveFlag);
 }

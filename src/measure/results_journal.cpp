@@ -30,7 +30,8 @@ std::string FormatValue(const char* format, double value) {
   const int n = std::snprintf(buffer, sizeof buffer, format, value);
   if (n < 0) return {};
   if (static_cast<size_t>(n) < sizeof buffer) return std::string(buffer, static_cast<size_t>(n));
-  std::string big(static_cast<size_t>(n) + 1, '\0');  // no widened float needs it; any format stays whole
+  std::string big(static_cast<size_t>(n) + 1,
+                  '\0');  // no widened float needs it; any format stays whole
   std::snprintf(big.data(), big.size(), format, value);
   big.resize(static_cast<size_t>(n));
   return big;
@@ -56,7 +57,9 @@ struct CellRule {
 constexpr CellRule Cell(int column, FloatField field, const char* format) {
   return {column, Source::kField, field, format};
 }
-constexpr CellRule Fixed(int column, const char* text) { return {column, Source::kText, nullptr, text}; }
+constexpr CellRule Fixed(int column, const char* text) {
+  return {column, Source::kText, nullptr, text};
+}
 constexpr CellRule Aki() { return {kTypeColumn, Source::kAki, nullptr, "%.1f"}; }
 constexpr CellRule DieselLetter() { return {kTypeColumn, Source::kDieselLetter, nullptr, nullptr}; }
 constexpr CellRule Manufacturer() { return {kTypeColumn, Source::kManufacturer, nullptr, nullptr}; }
@@ -72,19 +75,26 @@ struct RowRule {
 using R = MeasurementRecord;
 
 constexpr RowRule kRowTable[] = {
-    {{0, 2, 3, N}, {Cell(kRon1Column, &R::par1, "%.1lf "), Cell(kMon1Column, &R::par2, "%.1lf "), Aki()}},
-    {{1, 4, N, N}, {Cell(kRon2Column, &R::par1, "%.1lf "), Cell(kMon2Column, &R::par2, "%.1lf "), Aki()}},
+    {{0, 2, 3, N},
+     {Cell(kRon1Column, &R::par1, "%.1lf "), Cell(kMon1Column, &R::par2, "%.1lf "), Aki()}},
+    {{1, 4, N, N},
+     {Cell(kRon2Column, &R::par1, "%.1lf "), Cell(kMon2Column, &R::par2, "%.1lf "), Aki()}},
     {{5, N, N, N}, {Cell(kKColumn, &R::par1, "%.2lf "), Cell(kOnColumn, &R::par2, "%.1lf ")}},
-    {{6, 0x26, 0x46, 0x66}, {Cell(kTColumn, &R::temp1, "%.0lf "), Cell(kTbdColumn, &R::par1, "%.1lf ")}},
+    {{6, 0x26, 0x46, 0x66},
+     {Cell(kTColumn, &R::temp1, "%.0lf "), Cell(kTbdColumn, &R::par1, "%.1lf ")}},
     {{7, 11, N, N}, {Cell(kTColumn, &R::temp2, "%.1f "), Cell(kTbdColumn, &R::par1, "%.2e ")}},
-    {{8, 9, N, N}, {Cell(kCetColumn, &R::par1, "%.1lf "), Cell(kFreezingColumn, &R::par2, "%.1lf "), DieselLetter()}},
+    {{8, 9, N, N},
+     {Cell(kCetColumn, &R::par1, "%.1lf "), Cell(kFreezingColumn, &R::par2, "%.1lf "),
+      DieselLetter()}},
     {{10, N, N, N}, {Fixed(kPurityColumn, "S"), Cell(kKColumn, &R::par1, "%.1lf ")}},
-    {{12, 0x2C, 0x4C, N}, {Cell(kPurityColumn, &R::par1, "%.1lf "), Cell(kEpsColumn, &R::par2, "%.4lf ")}},
+    {{12, 0x2C, 0x4C, N},
+     {Cell(kPurityColumn, &R::par1, "%.1lf "), Cell(kEpsColumn, &R::par2, "%.4lf ")}},
     {{13, N, N, N}, {Cell(kTempColumn, &R::temp2, "%.1lf "), Cell(kAlkColumn, &R::par1, "%.1lf ")}},
     {{14, N, N, N}, {Cell(kTempColumn, &R::par1, "%.1lf "), Manufacturer()}},
     {{15, N, N, N}, {Cell(kTgaColumn, &R::par1, "%.4lf "), Cell(kVbrColumn, &R::par2, "%.1f ")}},
     {{0x2F, N, N, N}, {Cell(kTgaColumn, &R::par1, "%.4lf "), Cell(kVbrColumn, &R::par2, "%.1lf ")}},
-    {{0x10, 0x30, N, N}, {Cell(kTempColumn, &R::temp1, "%.1lf "), Cell(kEpsColumn, &R::par2, "%.4lf ")}},
+    {{0x10, 0x30, N, N},
+     {Cell(kTempColumn, &R::temp1, "%.1lf "), Cell(kEpsColumn, &R::par2, "%.4lf ")}},
     {{0x50, N, N, N}, {Cell(kTempColumn, &R::temp1, "%.1lf "), Cell(kTbdColumn, &R::par3, "%.2e")}},
     {{0x11, 0x31, N, N}, {Cell(kKColumn, &R::par1, "%.2lf ")}},
     {{0x12, N, N, N}, {Cell(kEpsColumn, &R::par1, "%.4lf "), Cell(kTgaColumn, &R::par2, "%.4lf ")}},
@@ -159,9 +169,9 @@ char32_t NextCodePoint(std::string_view s, size_t& i) {
 
 char32_t FoldCase(char32_t c) {
   if (c >= U'A' && c <= U'Z') return c + 0x20;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;  // Latin-1 capitals
-  if (c >= 0x410 && c <= 0x42F) return c + 0x20;             // А-Я
-  if (c >= 0x400 && c <= 0x40F) return c + 0x50;             // Ѐ-Џ (Ё among them)
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;    // Latin-1 capitals
+  if (c >= 0x410 && c <= 0x42F) return c + 0x20;               // А-Я
+  if (c >= 0x400 && c <= 0x40F) return c + 0x50;               // Ѐ-Џ (Ё among them)
   if (c >= 0x490 && c <= 0x4BF && (c & 1) == 0) return c + 1;  // Ґ and the other pairs
   return c;
 }
@@ -235,7 +245,8 @@ bool ReplaceFile(const std::string& path, std::string_view content, std::string*
 }
 
 std::string Trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+    text.pop_back();
   return text;
 }
 
@@ -247,7 +258,8 @@ bool AppendToWorkbook(const std::string& path, const ResultRow& cells, std::stri
     CSpreadSheet sheet(path, kResultsSheet, true);
     sheet.BeginBatch();
     sheet.StoreHeaders(ColumnNames(), false);  // an existing sheet refuses them as duplicates
-    if (!sheet.StoreRow(std::vector<std::string>(cells.begin(), cells.end()), 0, false) || !sheet.WriteSheet()) {
+    if (!sheet.StoreRow(std::vector<std::string>(cells.begin(), cells.end()), 0, false) ||
+        !sheet.WriteSheet()) {
       *why = Trimmed(sheet.LastErrorText());
       return false;
     }
@@ -266,7 +278,8 @@ std::string ChosenText(EntryCombo& combo, const std::string& listPath) {
   std::string text = CleanEntryText(Utf8Prefix(combo.typed, EntryCombo::kTypedLimit));
   if (text.empty()) return "...";
   // A failed append leaves the entry out of the drop-down too; recording goes on.
-  if (!combo.HasEntryBeginningWith(text) && AppendListLine(listPath, text)) combo.entries.push_back(text);
+  if (!combo.HasEntryBeginningWith(text) && AppendListLine(listPath, text))
+    combo.entries.push_back(text);
   return text;
 }
 
@@ -282,7 +295,8 @@ std::string DailyTextFileName(const std::tm& d) {
   return Printf("Octane %02d-%02d-%02d.txt", d.tm_mday, d.tm_mon + 1, (d.tm_year + 1900) % 100);
 }
 
-void FormatRow(int mode, const MeasurementRecord& r, std::string_view manufacturerName, ResultRow& row) {
+void FormatRow(int mode, const MeasurementRecord& r, std::string_view manufacturerName,
+               ResultRow& row) {
   const RowRule* rule = RowRuleOf(mode);
   if (!rule) return;
   for (const CellRule& cell : rule->cells) {
@@ -311,13 +325,17 @@ void FormatRow(int mode, const MeasurementRecord& r, std::string_view manufactur
 }
 
 std::string JournalLine(int selectedMode, const MeasurementRecord& r, const std::tm& t) {
-  const char* format = selectedMode >= 0 && selectedMode <= 7 ? kLineOctane : selectedMode == 9 ? kLineCetCet : kLineOther;
+  const char* format = selectedMode >= 0 && selectedMode <= 7 ? kLineOctane
+                       : selectedMode == 9                    ? kLineCetCet
+                                                              : kLineOther;
   const std::string name(ProductModeName(r.mode));
   char buffer[1024];  // a float printed with %.3f takes at most 47 characters
-  const int n = std::snprintf(buffer, sizeof buffer, format, t.tm_mday, t.tm_mon + 1, (t.tm_year + 1900) % 100,
-                              t.tm_hour, t.tm_min, name.c_str(), static_cast<double>(r.par1),
-                              static_cast<double>(r.par2), static_cast<double>(r.temp1));
-  return n > 0 ? std::string(buffer, std::min(static_cast<size_t>(n), sizeof buffer - 1)) : std::string();
+  const int n = std::snprintf(buffer, sizeof buffer, format, t.tm_mday, t.tm_mon + 1,
+                              (t.tm_year + 1900) % 100, t.tm_hour, t.tm_min, name.c_str(),
+                              static_cast<double>(r.par1), static_cast<double>(r.par2),
+                              static_cast<double>(r.temp1));
+  return n > 0 ? std::string(buffer, std::min(static_cast<size_t>(n), sizeof buffer - 1))
+               : std::string();
 }
 
 std::string JournalHeader() {
@@ -344,13 +362,18 @@ std::optional<std::string> DeviceTimeText(std::string_view reply) {
   for (size_t i = 0; i < 12; ++i)
     if (reply[i] < '0' || reply[i] > '9') return std::nullopt;
   std::string out;
-  out.append(reply.substr(6, 2)).append(".").append(reply.substr(4, 2)).append(".").append(reply.substr(0, 4));
+  out.append(reply.substr(6, 2))
+      .append(".")
+      .append(reply.substr(4, 2))
+      .append(".")
+      .append(reply.substr(0, 4));
   out.append(" ").append(reply.substr(8, 2)).append(":").append(reply.substr(10, 2));
   return out;
 }
 
 std::string PcTimeText(const std::tm& t) {
-  return Printf("%02d.%02d.%04d %02d:%02d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, t.tm_hour, t.tm_min);
+  return Printf("%02d.%02d.%04d %02d:%02d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, t.tm_hour,
+                t.tm_min);
 }
 
 std::string CleanEntryText(std::string_view typed) {
@@ -415,7 +438,8 @@ bool AppendListLine(const std::string& path, std::string_view text, std::string*
   std::string line;
   struct stat st {};
   char last = '\n';
-  if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
+  if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 &&
+      last != '\n')
     line = "\n";  // the last line lacks its line feed: the new entry must not join it
   line.append(text).append("\n");
   const bool ok = WriteAll(fd, line) && ::fsync(fd) == 0;
@@ -452,7 +476,8 @@ void ResultsList::MarkAllInWorkbook() {
 }
 
 bool ResultsList::HasRowsOutsideWorkbook() const {
-  return std::any_of(rows_.begin(), rows_.end(), [](const ResultEntry& r) { return !r.inWorkbook; });
+  return std::any_of(rows_.begin(), rows_.end(),
+                     [](const ResultEntry& r) { return !r.inWorkbook; });
 }
 
 // ---- The journal ----
@@ -487,23 +512,27 @@ bool LoadResultsList(ResultsJournal& journal, MessageSink& messages) {
     for (int next = 1; rows > 0; ++next, --rows) {
       if (!sheet.FetchRow(values, 0)) break;
       ResultRow row;
-      for (int i = 0; i < columns && i < static_cast<int>(values.size()); ++i) row[static_cast<size_t>(i)] = values[static_cast<size_t>(i)];
+      for (int i = 0; i < columns && i < static_cast<int>(values.size()); ++i)
+        row[static_cast<size_t>(i)] = values[static_cast<size_t>(i)];
       journal.list.AppendRow(next, row, true);
     }
     return true;
   } catch (const std::exception& e) {
-    messages.ShowMessage(kErrorTitle, "The workbook <" + journal.workbookName + "> cannot be opened: " + Trimmed(e.what()) +
-                                          ". The list starts empty; the workbook is left as it is.");
+    messages.ShowMessage(kErrorTitle,
+                         "The workbook <" + journal.workbookName +
+                             "> cannot be opened: " + Trimmed(e.what()) +
+                             ". The list starts empty; the workbook is left as it is.");
     return false;
   }
 }
 
-SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page, ResultsJournal& journal) {
+SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
+                       ResultsJournal& journal) {
   return AddAndSave(instrument, page, journal, instrument.messages());
 }
 
-SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page, ResultsJournal& journal,
-                       MessageSink& messages) {
+SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
+                       ResultsJournal& journal, MessageSink& messages) {
   SaveOutcome outcome;
   if (!page.attached) return outcome;
   std::optional<std::string> deviceTime;
@@ -512,24 +541,27 @@ SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
     if (!hold) return outcome;
     uint8_t reply[512] = {};
     if (instrument.Transact(":0110", reply))
-      deviceTime = DeviceTimeText(std::string_view(reinterpret_cast<const char*>(reply), strnlen(reinterpret_cast<const char*>(reply), 14)));
+      deviceTime = DeviceTimeText(std::string_view(
+          reinterpret_cast<const char*>(reply), strnlen(reinterpret_cast<const char*>(reply), 14)));
   }
   outcome.started = true;
   const std::tm now = instrument.clock().Now();
 
   // The text journal opens first: when it cannot, nothing is recorded anywhere.
   const std::string textName = DailyTextFileName(now);
-  const int fd = ::open(journal.PathOf(textName).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const int fd =
+      ::open(journal.PathOf(textName).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {
-    outcome.report = "The result was not recorded: the journal <" + textName + "> cannot be opened (" +
-                     ErrnoText(errno) + ").";
+    outcome.report = "The result was not recorded: the journal <" + textName +
+                     "> cannot be opened (" + ErrnoText(errno) + ").";
     messages.ShowMessage(kErrorTitle, outcome.report);
     return outcome;
   }
 
-  const std::string place = PadToHeader(ChosenText(journal.place, journal.PathOf(kPlaceListFile)), kPlaceHeaderWidth);
-  const std::string product =
-      PadToHeader(ChosenText(journal.product, journal.PathOf(kProductListFile)), kProductHeaderWidth);
+  const std::string place =
+      PadToHeader(ChosenText(journal.place, journal.PathOf(kPlaceListFile)), kPlaceHeaderWidth);
+  const std::string product = PadToHeader(
+      ChosenText(journal.product, journal.PathOf(kProductListFile)), kProductHeaderWidth);
   const std::string line = JournalLine(page.selectedMode, page.current, now);
 
   ResultRow row;
@@ -552,19 +584,20 @@ SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
   text += JournalRecord(place, product, line);
   outcome.inTextFile = WriteAll(fd, text) && ::fsync(fd) == 0;
   std::string textWhy = outcome.inTextFile ? "" : ErrnoText(errno);
-  if (::close(fd) != 0 && outcome.inTextFile) outcome.inTextFile = false, textWhy = ErrnoText(errno);
+  if (::close(fd) != 0 && outcome.inTextFile)
+    outcome.inTextFile = false, textWhy = ErrnoText(errno);
 
   const std::string workbookPart = "the workbook <" + journal.workbookName + ">";
   const std::string textPart = "the journal <" + textName + ">";
   if (!outcome.inWorkbook && !outcome.inTextFile)
-    outcome.report = "The result is in the list only: not in " + workbookPart + " (" + workbookWhy + "), not in " +
-                     textPart + " (" + textWhy + ").";
+    outcome.report = "The result is in the list only: not in " + workbookPart + " (" + workbookWhy +
+                     "), not in " + textPart + " (" + textWhy + ").";
   else if (!outcome.inWorkbook)
-    outcome.report = "The result is in the list and in " + textPart + " but not in " + workbookPart + ": " +
-                     workbookWhy + ".";
+    outcome.report = "The result is in the list and in " + textPart + " but not in " +
+                     workbookPart + ": " + workbookWhy + ".";
   else if (!outcome.inTextFile)
-    outcome.report = "The result is in the list and in " + workbookPart + " but not in " + textPart + ": " +
-                     textWhy + ".";
+    outcome.report = "The result is in the list and in " + workbookPart + " but not in " +
+                     textPart + ": " + textWhy + ".";
   if (!outcome.report.empty()) messages.ShowMessage(kErrorTitle, outcome.report);
   return outcome;
 }
@@ -581,12 +614,14 @@ bool RewriteTextFile(const ResultsJournal& journal, MessageSink& messages) {
   for (const char* name : kResultColumns) text.append(name).append("   ");
   text += "\n";
   for (const ResultEntry& row : journal.list.rows()) {
-    for (const std::string& cell : row.cells) text.append(WithoutControls(Utf8Prefix(cell, 255))).append("   ");
+    for (const std::string& cell : row.cells)
+      text.append(WithoutControls(Utf8Prefix(cell, 255))).append("   ");
     text += "\n";
   }
   std::string why;
   if (ReplaceFile(journal.PathOf(journal.textFileName), text, &why)) return true;
-  messages.ShowMessage(kErrorTitle, "The journal <" + journal.textFileName + "> was not rewritten: " + why +
+  messages.ShowMessage(kErrorTitle, "The journal <" + journal.textFileName +
+                                        "> was not rewritten: " + why +
                                         ". It holds what it held before.");
   return false;
 }
@@ -594,7 +629,8 @@ bool RewriteTextFile(const ResultsJournal& journal, MessageSink& messages) {
 bool RewriteWorkbook(ResultsJournal& journal, MessageSink& messages) {
   const std::string path = journal.PathOf(journal.workbookName);
   auto fail = [&](const std::string& why) {
-    messages.ShowMessage(kErrorTitle, "The workbook <" + journal.workbookName + "> was not rewritten: " + why +
+    messages.ShowMessage(kErrorTitle, "The workbook <" + journal.workbookName +
+                                          "> was not rewritten: " + why +
                                           ". It holds what it held before.");
     return false;
   };
@@ -639,7 +675,8 @@ bool RewriteWorkbook(ResultsJournal& journal, MessageSink& messages) {
       ::unlink(temp.c_str());
       return fail(ErrnoText(error));
     }
-    messages.ShowMessage(kApplicationTitle, "File <" + journal.workbookName + "> in use, close it ...");
+    messages.ShowMessage(kApplicationTitle,
+                         "File <" + journal.workbookName + "> in use, close it ...");
   }
   SyncDirectory(DirectoryOf(path));
   journal.list.MarkAllInWorkbook();

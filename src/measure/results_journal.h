@@ -28,16 +28,36 @@ inline constexpr int kResultColumnCount = 23;
 using ResultRow = std::array<std::string, kResultColumnCount>;
 
 enum ResultColumn : int {
-  kWhereColumn, kProductColumn, kTimeColumn, kModeColumn, kRon1Column, kRon2Column,
-  kMon1Column, kMon2Column, kTempColumn, kCetColumn, kFreezingColumn, kPurityColumn,
-  kEpsColumn, kSensColumn, kKColumn, kSelColumn, kTColumn, kOnColumn, kTbdColumn,
-  kTypeColumn, kAlkColumn, kTgaColumn, kVbrColumn,
+  kWhereColumn,
+  kProductColumn,
+  kTimeColumn,
+  kModeColumn,
+  kRon1Column,
+  kRon2Column,
+  kMon1Column,
+  kMon2Column,
+  kTempColumn,
+  kCetColumn,
+  kFreezingColumn,
+  kPurityColumn,
+  kEpsColumn,
+  kSensColumn,
+  kKColumn,
+  kSelColumn,
+  kTColumn,
+  kOnColumn,
+  kTbdColumn,
+  kTypeColumn,
+  kAlkColumn,
+  kTgaColumn,
+  kVbrColumn,
 };
 
 // The results list's columns and the workbook's header row.
 inline constexpr std::array<const char*, kResultColumnCount> kResultColumns = {{
-    "Where", "Product", "Time", "Mode", "RON1", "RON2", "MON1", "MON2", "Temp", "Cet", "T_Freez",
-    "%/Pur", "Eps", "Sens", "K/Kw", "SEL", "T", "ON", "P/Tbd", "Typ/AKI", "Alk/Pol", "Tga", "VBr",
+    "Where", "Product", "Time",    "Mode",    "RON1",    "RON2", "MON1", "MON2",
+    "Temp",  "Cet",     "T_Freez", "%/Pur",   "Eps",     "Sens", "K/Kw", "SEL",
+    "T",     "ON",      "P/Tbd",   "Typ/AKI", "Alk/Pol", "Tga",  "VBr",
 }};
 inline constexpr int kListColumnWidth = 75;         // pixels, centred
 inline constexpr int kResizedListColumnWidth = 68;  // after the page is resized
@@ -46,8 +66,8 @@ inline constexpr size_t kMaxCellChars = 254;        // characters a list cell ho
 // The text journal's header, written one text after another; the last four are empty.
 inline constexpr std::array<const char*, kResultColumnCount> kJournalHeaderTexts = {{
     "Where  ", "   Product ", "    Date   ", "   Mode   ", " RON1 ", " RON2 ", " MON1 ", " MON2 ",
-    " Temp ", " Cet.", "T_Freez", " % ", " Eps.", " Sens.", " K ", " SEL ", " T ", " ON+", " P ",
-    "", "", "", "",
+    " Temp ",  " Cet.",       "T_Freez",     " % ",        " Eps.",  " Sens.", " K ",    " SEL ",
+    " T ",     " ON+",        " P ",         "",           "",       "",       "",
 }};
 
 // ---- File names ----
@@ -66,7 +86,8 @@ std::string DailyTextFileName(const std::tm& date);
 
 // The value columns of a results row for mode m; columns the mode does not name are left as
 // they are. manufacturerName fills "Typ/AKI" in mode 14.
-void FormatRow(int mode, const MeasurementRecord& r, std::string_view manufacturerName, ResultRow& row);
+void FormatRow(int mode, const MeasurementRecord& r, std::string_view manufacturerName,
+               ResultRow& row);
 
 // The journal line after place and product: PC time, product mode name of the result's base
 // mode, par1, par2 and temp1, in one of three formats chosen by the page's mode.
@@ -129,7 +150,9 @@ class ResultsList {
   // kMaxCellChars characters.
   void AppendRow(int n, const ResultRow& cells, bool inWorkbook = true);
   // A row at the end.
-  void Add(const ResultRow& cells, bool inWorkbook) { AppendRow(static_cast<int>(size()) + 1, cells, inWorkbook); }
+  void Add(const ResultRow& cells, bool inWorkbook) {
+    AppendRow(static_cast<int>(size()) + 1, cells, inWorkbook);
+  }
 
   size_t size() const { return rows_.size(); }
   bool empty() const { return rows_.empty(); }
@@ -176,11 +199,11 @@ bool LoadResultsList(ResultsJournal& journal, MessageSink& messages);
 
 // What "Add and Save" recorded.
 struct SaveOutcome {
-  bool started = false;     // the device lock was had and a row composed
+  bool started = false;  // the device lock was had and a row composed
   bool inList = false;
   bool inWorkbook = false;
   bool inTextFile = false;
-  std::string report;       // what the operator was told, if anything
+  std::string report;  // what the operator was told, if anything
   bool Complete() const { return inList && inWorkbook && inTextFile; }
 };
 
@@ -188,9 +211,10 @@ struct SaveOutcome {
 // instrument clock (under the device lock) for the "Time" column; uses the PC time when it
 // does not answer. Whatever could not be recorded is reported through messages
 // (instrument.messages() when not given).
-SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page, ResultsJournal& journal);
-SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page, ResultsJournal& journal,
-                       MessageSink& messages);
+SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
+                       ResultsJournal& journal);
+SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
+                       ResultsJournal& journal, MessageSink& messages);
 
 // "Delete Item": deletes the selected row and rewrites the text file and the workbook from the
 // list. False, with nothing changed anywhere, when no row is selected.

@@ -19,7 +19,9 @@ constexpr int kOilManufacturerMode = 14;
 
 bool Refused(int replyCode) { return replyCode >= 0x80 && replyCode <= 0x8F; }
 
-std::string_view ReplyText(const char* row) { return std::string_view(row, strnlen(row, kReplySize)); }
+std::string_view ReplyText(const char* row) {
+  return std::string_view(row, strnlen(row, kReplySize));
+}
 
 class CursorHold {
  public:
@@ -52,8 +54,8 @@ StoredDate UnpackStoredDate(uint32_t d) {
 std::string StoredTimeText(uint32_t date) {
   const StoredDate t = UnpackStoredDate(date);
   char buffer[64];
-  const int n = std::snprintf(buffer, sizeof buffer, "%d.%d.%d %02d:%02d:%02d ", t.day, t.month, t.year, t.hour,
-                              t.minute, t.second % 60);
+  const int n = std::snprintf(buffer, sizeof buffer, "%d.%d.%d %02d:%02d:%02d ", t.day, t.month,
+                              t.year, t.hour, t.minute, t.second % 60);
   return std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
@@ -67,7 +69,8 @@ MeasurementRecord DecodeStoredRow(std::string_view rowText) {
   }
   MeasurementRecord r;
   r.Num = bytes[0];
-  DecodeRecordFields(std::span<const uint8_t, kRecordFieldBytes>(bytes.data() + 1, kRecordFieldBytes), r);
+  DecodeRecordFields(
+      std::span<const uint8_t, kRecordFieldBytes>(bytes.data() + 1, kRecordFieldBytes), r);
   return r;
 }
 
@@ -87,10 +90,12 @@ ResultRow StoredResultRow(const MeasurementRecord& r, std::string_view manufactu
 
 int StoredResultCount(Instrument& instrument) {
   char row[kReplySize] = {};
-  if (instrument.ReadTableRow(kDirectoryTable, kStoredResultsTable, row) == kNoReply) return kDefaultStoredCount;
+  if (instrument.ReadTableRow(kDirectoryTable, kStoredResultsTable, row) == kNoReply)
+    return kDefaultStoredCount;
   // A refused directory row carries no count either.
   const std::string_view text = ReplyText(row);
-  if (Refused(instrument.LastReplyCode()) || text.size() < 2 || HexToNibble(text[0]) > 15 || HexToNibble(text[1]) > 15)
+  if (Refused(instrument.LastReplyCode()) || text.size() < 2 || HexToNibble(text[0]) > 15 ||
+      HexToNibble(text[1]) > 15)
     return kDefaultStoredCount;
   return DecodeDirectoryRow(text).rows;
 }
@@ -103,19 +108,21 @@ std::vector<ResultRow> ReadStoredRows(Instrument& instrument, std::string& manuf
     if (instrument.ReadTableRow(kStoredResultsTable, r, text) == kNoReply) continue;
     if (Refused(instrument.LastReplyCode())) continue;
     const MeasurementRecord record = DecodeStoredRow(ReplyText(text));
-    if (record.mode == kOilManufacturerMode) manufacturerName = LookUpManufacturerName(instrument, record.par1);
+    if (record.mode == kOilManufacturerMode)
+      manufacturerName = LookUpManufacturerName(instrument, record.par1);
     rows.push_back(StoredResultRow(record, manufacturerName));
   }
   return rows;
 }
 
-StoredResultsOutcome ReadStoredResults(Instrument& instrument, MeasurementPageState& page, ResultsJournal& journal,
-                                       WaitCursor* cursor) {
+StoredResultsOutcome ReadStoredResults(Instrument& instrument, MeasurementPageState& page,
+                                       ResultsJournal& journal, WaitCursor* cursor) {
   return ReadStoredResults(instrument, page, journal, cursor, instrument.messages());
 }
 
-StoredResultsOutcome ReadStoredResults(Instrument& instrument, MeasurementPageState& page, ResultsJournal& journal,
-                                       WaitCursor* cursor, MessageSink& messages) {
+StoredResultsOutcome ReadStoredResults(Instrument& instrument, MeasurementPageState& page,
+                                       ResultsJournal& journal, WaitCursor* cursor,
+                                       MessageSink& messages) {
   StoredResultsOutcome outcome;
   if (!page.attached) return outcome;
   DeviceLockHold hold(instrument, messages);

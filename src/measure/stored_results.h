@@ -58,17 +58,18 @@ int StoredResultCount(Instrument& instrument);
 std::vector<ResultRow> ReadStoredRows(Instrument& instrument, std::string& manufacturerName);
 
 struct StoredResultsOutcome {
-  bool started = false;         // an instrument was there and the device lock was had
-  size_t rows = 0;              // rows added to the list
+  bool started = false;  // an instrument was there and the device lock was had
+  size_t rows = 0;       // rows added to the list
   bool workbookWritten = false;
 };
 
 // "Items from dev.": under the device lock and the wait cursor, appends every stored result to
 // the list, then rewrites the workbook from the list. cursor may be null. Messages go to
 // instrument.messages() when no sink is given.
-StoredResultsOutcome ReadStoredResults(Instrument& instrument, MeasurementPageState& page, ResultsJournal& journal,
-                                       WaitCursor* cursor);
-StoredResultsOutcome ReadStoredResults(Instrument& instrument, MeasurementPageState& page, ResultsJournal& journal,
-                                       WaitCursor* cursor, MessageSink& messages);
+StoredResultsOutcome ReadStoredResults(Instrument& instrument, MeasurementPageState& page,
+                                       ResultsJournal& journal, WaitCursor* cursor);
+StoredResultsOutcome ReadStoredResults(Instrument& instrument, MeasurementPageState& page,
+                                       ResultsJournal& journal, WaitCursor* cursor,
+                                       MessageSink& messages);
 
 }  // namespace vantrel

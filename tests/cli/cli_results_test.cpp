@@ -19,10 +19,13 @@ using test::ResultColumns;
 using test::TempDir;
 
 constexpr const char* kHeaderCsv =
-    "Where,Product,Time,Mode,RON1,RON2,MON1,MON2,Temp,Cet,T_Freez,%/Pur,Eps,Sens,K/Kw,SEL,T,ON,P/Tbd,Typ/AKI,Alk/Pol,"
+    "Where,Product,Time,Mode,RON1,RON2,MON1,MON2,Temp,Cet,T_Freez,%/Pur,Eps,Sens,K/Kw,SEL,T,ON,P/"
+    "Tbd,Typ/AKI,Alk/Pol,"
     "Tga,VBr\n";
-constexpr const char* kCetCetCsv = "---,---,4.3.2024 11:11:05 ,Cet+Cet ,,,,,20.0,51.2 ,-20.0 ,,,,,,,,,W,,,\n";
-constexpr const char* kOilCsv = "---,---,4.3.2024 11:11:05 ,Oil manufacturer ,,,,,3.0 ,,,,,,,,,,,\"Borvik, Ltd \",,,\n";
+constexpr const char* kCetCetCsv =
+    "---,---,4.3.2024 11:11:05 ,Cet+Cet ,,,,,20.0,51.2 ,-20.0 ,,,,,,,,,W,,,\n";
+constexpr const char* kOilCsv =
+    "---,---,4.3.2024 11:11:05 ,Oil manufacturer ,,,,,3.0 ,,,,,,,,,,,\"Borvik, Ltd \",,,\n";
 
 sim::SimOptions Quiet(int stored) {
   sim::SimOptions o;
@@ -39,8 +42,8 @@ std::vector<std::string> DailyNames(const char* extension) {
     std::tm local{};
     localtime_r(&t, &local);
     char name[64];
-    std::snprintf(name, sizeof name, "Octane %02d-%02d-%02d.%s", local.tm_mday, local.tm_mon + 1, local.tm_year % 100,
-                  extension);
+    std::snprintf(name, sizeof name, "Octane %02d-%02d-%02d.%s", local.tm_mday, local.tm_mon + 1,
+                  local.tm_year % 100, extension);
     names.push_back(name);
   }
   return names;
@@ -56,7 +59,9 @@ std::string FindDaily(const TempDir& dir, const char* extension) {
 bool Shaped(const std::string& text, const std::string& pattern) {
   if (text.size() != pattern.size()) return false;
   for (size_t i = 0; i < text.size(); ++i)
-    if (pattern[i] == '9' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != pattern[i]) return false;
+    if (pattern[i] == '9' ? !std::isdigit(static_cast<unsigned char>(text[i]))
+                          : text[i] != pattern[i])
+      return false;
   return true;
 }
 
@@ -123,7 +128,8 @@ TEST_F(ResultsCli, SaveAppendsThemToTheDaysWorkbook) {
 }
 
 TEST_F(ResultsCli, SaveRefusesAWorkbookItCannotRead) {
-  for (const std::string& name : DailyNames("xls")) test::WriteBytes(dir.File(name), "not a workbook");
+  for (const std::string& name : DailyNames("xls"))
+    test::WriteBytes(dir.File(name), "not a workbook");
   const auto r = Cli({"results", "--save"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
@@ -144,8 +150,11 @@ TEST_F(ResultsCli, PollSaveRecordsEveryNewResult) {
   EXPECT_EQ(ReadBytes(dir.File("Octane_Product.txt")), "АИ-92\n");
   const std::string text = ReadBytes(FindDaily(dir, "txt"));
   const std::string header =
-      "Where     Product     Date      Mode    RON1  RON2  MON1  MON2  Temp  Cet.T_Freez %  Eps. Sens. K  SEL  T  ON+ P \n";
-  EXPECT_TRUE(Shaped(text, header + "Lab 2  АИ-92  99.99.99_99:99    Cet+Cet    51.2    -12.0    20.0   \n")) << text;
+      "Where     Product     Date      Mode    RON1  RON2  MON1  MON2  Temp  Cet.T_Freez %  Eps. "
+      "Sens. K  SEL  T  ON+ P \n";
+  EXPECT_TRUE(Shaped(
+      text, header + "Lab 2  АИ-92  99.99.99_99:99    Cet+Cet    51.2    -12.0    20.0   \n"))
+      << text;
 
   const auto rows = SheetRows(FindDaily(dir, "xls"));
   ASSERT_EQ(rows.size(), 2u);
@@ -153,16 +162,19 @@ TEST_F(ResultsCli, PollSaveRecordsEveryNewResult) {
   EXPECT_TRUE(Shaped(row[2], "99.99.9999 99:99")) << row[2];
   row[2] = "time";
   row.resize(23);
-  EXPECT_EQ(row, (std::vector<std::string>{"Lab 2", "АИ-92", "time", "Cet+Cet", "", "", "", "", "20.0 ", "51.2 ",
-                                           "-12.0 ", "", "", "", "", "", "", "", "", "S", "", "", ""}));
+  EXPECT_EQ(row, (std::vector<std::string>{"Lab 2", "АИ-92", "time",   "Cet+Cet", "", "", "", "",
+                                           "20.0 ", "51.2 ", "-12.0 ", "",        "", "", "", "",
+                                           "",      "",      "",       "S",       "", "", ""}));
 }
 
 TEST_F(ResultsCli, PollSaveThatCannotWriteTheJournalFails) {
-  for (const std::string& name : DailyNames("txt")) std::filesystem::create_directory(dir.File(name));
+  for (const std::string& name : DailyNames("txt"))
+    std::filesystem::create_directory(dir.File(name));
   simulator.TriggerResult();
   const auto r = Cli({"poll", "--save"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(r.err.starts_with("vantrel-cli: The result was not recorded: the journal <Octane ")) << r.err;
+  EXPECT_TRUE(r.err.starts_with("vantrel-cli: The result was not recorded: the journal <Octane "))
+      << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   EXPECT_EQ(FindDaily(dir, "xls"), "");
 }

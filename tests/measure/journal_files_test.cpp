@@ -1,18 +1,17 @@
 // The journal's files: list files, the daily text journal and workbook, delete and rewrite.
 // The instrument has no port here, so the clock read goes unanswered and the PC time is used.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
 
+#include "../sheet/sheet_test_support.h"
 #include "device/instrument.h"
 #include "journal_test_support.h"
 #include "measure/measurement_page_state.h"
 #include "measure/results_journal.h"
 #include "sheet/c_spread_sheet.h"
-#include "../sheet/sheet_test_support.h"
 
 namespace vantrel {
 namespace {
@@ -26,7 +25,8 @@ constexpr const char* kWorkbook = "Octane 03-02-24.xls";
 constexpr const char* kText = "Octane 03-02-24.txt";
 constexpr const char* kBackup = "CSpreadSheetBackup";
 const std::string kHeaderLine =
-    "Where     Product     Date      Mode    RON1  RON2  MON1  MON2  Temp  Cet.T_Freez %  Eps. Sens. K  SEL  T  ON+ P \n";
+    "Where     Product     Date      Mode    RON1  RON2  MON1  MON2  Temp  Cet.T_Freez %  Eps. "
+    "Sens. K  SEL  T  ON+ P \n";
 
 class JournalFiles : public ::testing::Test {
  protected:
@@ -49,7 +49,8 @@ class JournalFiles : public ::testing::Test {
     LoadResultsList(journal, sink);
   }
   // A cetane result: 51.23, -12.0 at 20.0 degrees.
-  SaveOutcome SaveCetane(int mode = 9, const std::string& place = "Lab 2", const std::string& product = "") {
+  SaveOutcome SaveCetane(int mode = 9, const std::string& place = "Lab 2",
+                         const std::string& product = "") {
     page.selectedMode = mode;
     page.current = MeasurementRecord{};
     page.current.mode = static_cast<uint8_t>(mode);
@@ -100,20 +101,27 @@ TEST_F(JournalFiles, FirstSaveOfTheDayWritesTheHeaderThenEachSaveOneRecord) {
   ASSERT_EQ(journal.list.size(), 1u);
   EXPECT_EQ(journal.list[0].cells, CetaneRow("Lab 2", "..."));
   EXPECT_TRUE(journal.list[0].inWorkbook);
-  EXPECT_EQ(test::XlrdMismatch(dir.File(kWorkbook), {{kResultsSheet, {Header(), Cells(CetaneRow("Lab 2", "..."))}}}), "");
+  EXPECT_EQ(test::XlrdMismatch(dir.File(kWorkbook),
+                               {{kResultsSheet, {Header(), Cells(CetaneRow("Lab 2", "..."))}}}),
+            "");
 
   SaveOutcome second = SaveCetane(9, "Lab 2", "Diesel");
   EXPECT_TRUE(second.Complete()) << second.report;
-  EXPECT_EQ(File(kText), kHeaderLine + record + "Lab 2  Diesel  03.02.24_14:05    Cet+Cet    51.2    -12.0    20.0   \n");
+  EXPECT_EQ(File(kText),
+            kHeaderLine + record +
+                "Lab 2  Diesel  03.02.24_14:05    Cet+Cet    51.2    -12.0    20.0   \n");
   EXPECT_EQ(File("Octane_Place.txt"), "Lab 2\n");
   EXPECT_EQ(File("Octane_Product.txt"), "Diesel\n");
-  EXPECT_EQ(test::XlrdMismatch(dir.File(kWorkbook),
-                               {{kResultsSheet, {Header(), Cells(CetaneRow("Lab 2", "...")), Cells(CetaneRow("Lab 2", "Diesel"))}},
-                                {kBackup, {Header(), Cells(CetaneRow("Lab 2", "..."))}}}),
-            "");
+  EXPECT_EQ(
+      test::XlrdMismatch(
+          dir.File(kWorkbook),
+          {{kResultsSheet,
+            {Header(), Cells(CetaneRow("Lab 2", "...")), Cells(CetaneRow("Lab 2", "Diesel"))}},
+           {kBackup, {Header(), Cells(CetaneRow("Lab 2", "..."))}}}),
+      "");
   EXPECT_EQ(sink.shown, std::vector<std::string>{});
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"Octane 03-02-24.txt", "Octane 03-02-24.xls", "Octane_Place.txt",
-                                                     "Octane_Product.txt"}));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"Octane 03-02-24.txt", "Octane 03-02-24.xls",
+                                                 "Octane_Place.txt", "Octane_Product.txt"}));
 }
 
 TEST_F(JournalFiles, AfterMidnightTheTextGoesToTheNewDayAndTheRowToTheStartDaysWorkbook) {
@@ -183,7 +191,9 @@ TEST_F(JournalFiles, NewPlacesAreAppendedOnlyWhenNoEntryBeginsWithThem) {
     EXPECT_EQ(journal.list.rows().back().cells[kWhereColumn], c.where) << c.typed;
     const std::string text = File(kText);
     const std::string lastRecord = text.substr(text.rfind('\n', text.size() - 2) + 1);
-    EXPECT_EQ(lastRecord.substr(0, std::string(c.where).size() + 7), std::string(c.where) + "  ...  ") << c.typed;
+    EXPECT_EQ(lastRecord.substr(0, std::string(c.where).size() + 7),
+              std::string(c.where) + "  ...  ")
+        << c.typed;
   }
 }
 
@@ -192,7 +202,8 @@ TEST_F(JournalFiles, ModeColumnTakesTheLastModeOfTheCode) {
   const struct {
     int mode;
     const char* name;
-  } cases[] = {{0x26, "Oct A91/Regular"}, {6, "Oct A80/Normal"}, {0x0F, "Trans Sensor1"}, {0x1F, ""}};
+  } cases[] = {
+      {0x26, "Oct A91/Regular"}, {6, "Oct A80/Normal"}, {0x0F, "Trans Sensor1"}, {0x1F, ""}};
   for (const auto& c : cases) {
     ASSERT_TRUE(SaveCetane(c.mode).Complete());
     EXPECT_EQ(journal.list.rows().back().cells[kModeColumn], c.name) << c.mode;
@@ -208,7 +219,8 @@ TEST_F(JournalFiles, JournalThatCannotBeOpenedRecordsNothing) {
   EXPECT_FALSE(Exists(kWorkbook));
   EXPECT_FALSE(Exists("Octane_Place.txt"));
   ASSERT_EQ(sink.shown.size(), 1u);
-  EXPECT_EQ(sink.shown[0].substr(0, 66), "Error|The result was not recorded: the journal <Octane 03-02-24.tx");
+  EXPECT_EQ(sink.shown[0].substr(0, 66),
+            "Error|The result was not recorded: the journal <Octane 03-02-24.tx");
 }
 
 TEST_F(JournalFiles, UnreadableWorkbookIsReportedAndNeverReplaced) {
@@ -216,7 +228,9 @@ TEST_F(JournalFiles, UnreadableWorkbookIsReportedAndNeverReplaced) {
   WriteBytes(dir.File(kWorkbook), junk);
   Start();
   ASSERT_EQ(sink.shown.size(), 1u);
-  EXPECT_NE(sink.shown[0].find("The workbook <Octane 03-02-24.xls> cannot be opened"), std::string::npos) << sink.shown[0];
+  EXPECT_NE(sink.shown[0].find("The workbook <Octane 03-02-24.xls> cannot be opened"),
+            std::string::npos)
+      << sink.shown[0];
 
   const SaveOutcome outcome = SaveCetane();
   EXPECT_TRUE(outcome.inList);
@@ -224,7 +238,8 @@ TEST_F(JournalFiles, UnreadableWorkbookIsReportedAndNeverReplaced) {
   EXPECT_TRUE(outcome.inTextFile);
   EXPECT_FALSE(journal.list[0].inWorkbook) << "a row outside the workbook must not look saved";
   ASSERT_EQ(sink.shown.size(), 2u);
-  EXPECT_NE(sink.shown[1].find("in the list and in the journal <Octane 03-02-24.txt> but not in the workbook"),
+  EXPECT_NE(sink.shown[1].find(
+                "in the list and in the journal <Octane 03-02-24.txt> but not in the workbook"),
             std::string::npos)
       << sink.shown[1];
 
@@ -289,15 +304,18 @@ TEST_F(JournalFiles, DeleteRewritesTextFileAndWorkbookFromTheList) {
   EXPECT_EQ(journal.list.selection(), std::nullopt);
 
   std::string expected =
-      "Where   Product   Time   Mode   RON1   RON2   MON1   MON2   Temp   Cet   T_Freez   %/Pur   Eps   Sens   K/Kw   "
+      "Where   Product   Time   Mode   RON1   RON2   MON1   MON2   Temp   Cet   T_Freez   %/Pur   "
+      "Eps   Sens   K/Kw   "
       "SEL   T   ON   P/Tbd   Typ/AKI   Alk/Pol   Tga   VBr   \n";
   for (const char* place : {"P1", "P3"})
     expected += std::string(place) +
-                "   ...   03.02.2024 14:05   Cet+Cet               20.0    51.2    -12.0                            S"
+                "   ...   03.02.2024 14:05   Cet+Cet               20.0    51.2    -12.0           "
+                "                 S"
                 "            \n";
   EXPECT_EQ(File(kText), expected);
-  EXPECT_EQ(test::XlrdMismatch(dir.File(kWorkbook),
-                               {{kResultsSheet, {Header(), Cells(CetaneRow("P1", "...")), Cells(CetaneRow("P3", "..."))}}}),
+  EXPECT_EQ(test::XlrdMismatch(dir.File(kWorkbook), {{kResultsSheet,
+                                                      {Header(), Cells(CetaneRow("P1", "...")),
+                                                       Cells(CetaneRow("P3", "..."))}}}),
             "");
   EXPECT_EQ(Entries(), (std::vector<std::string>{kText, kWorkbook, "Octane_Place.txt"}));
   EXPECT_EQ(sink.shown, std::vector<std::string>{});
@@ -314,7 +332,9 @@ TEST_F(JournalFiles, WorkbookInUseIsRetriedOnceAfterTheMessage) {
   sink.onMessage = [&](const std::string&) { std::filesystem::remove(dir.File(kWorkbook)); };
   EXPECT_TRUE(RewriteWorkbook(journal, sink));
   EXPECT_EQ(sink.shown, std::vector<std::string>{inUse});
-  EXPECT_EQ(test::XlrdMismatch(dir.File(kWorkbook), {{kResultsSheet, {Header(), Cells(CetaneRow("Lab 2", "..."))}}}), "");
+  EXPECT_EQ(test::XlrdMismatch(dir.File(kWorkbook),
+                               {{kResultsSheet, {Header(), Cells(CetaneRow("Lab 2", "..."))}}}),
+            "");
 
   // Still in use at the second try: told so, and the old one stays.
   sink.shown.clear();
@@ -324,9 +344,11 @@ TEST_F(JournalFiles, WorkbookInUseIsRetriedOnceAfterTheMessage) {
   EXPECT_FALSE(RewriteWorkbook(journal, sink));
   ASSERT_EQ(sink.shown.size(), 2u);
   EXPECT_EQ(sink.shown[0], inUse);
-  EXPECT_EQ(sink.shown[1].substr(0, 58), "Error|The workbook <Octane 03-02-24.xls> was not rewritten");
+  EXPECT_EQ(sink.shown[1].substr(0, 58),
+            "Error|The workbook <Octane 03-02-24.xls> was not rewritten");
   EXPECT_TRUE(std::filesystem::is_directory(dir.File(kWorkbook)));
-  EXPECT_EQ(Entries(), (std::vector<std::string>{kText, kWorkbook, "Octane_Place.txt"})) << "no temporary file left";
+  EXPECT_EQ(Entries(), (std::vector<std::string>{kText, kWorkbook, "Octane_Place.txt"}))
+      << "no temporary file left";
 }
 
 }  // namespace

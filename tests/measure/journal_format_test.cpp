@@ -15,13 +15,15 @@ namespace {
 
 std::tm Day(int year, int month, int day, int hour = 0, int minute = 0) {
   std::tm t{};
-  t.tm_year = year - 1900, t.tm_mon = month - 1, t.tm_mday = day, t.tm_hour = hour, t.tm_min = minute;
+  t.tm_year = year - 1900, t.tm_mon = month - 1, t.tm_mday = day, t.tm_hour = hour,
+  t.tm_min = minute;
   return t;
 }
 
 MeasurementRecord SampleRecord() {
   MeasurementRecord r;
-  r.temp1 = 21.6f, r.temp2 = 25.3f, r.par1 = 92.5f, r.par2 = 84.1f, r.par3 = 0.000123f, r.par4 = 1.5f;
+  r.temp1 = 21.6f, r.temp2 = 25.3f, r.par1 = 92.5f, r.par2 = 84.1f, r.par3 = 0.000123f,
+  r.par4 = 1.5f;
   r.freq = 1000.0f;
   return r;
 }
@@ -99,7 +101,8 @@ TEST(JournalLine, FormatFollowsThePageMode) {
   }
   EXPECT_EQ(JournalRecord("Lab 2", "...", "L"), "Lab 2  ...  L\n");
   EXPECT_EQ(JournalHeader(),
-            "Where     Product     Date      Mode    RON1  RON2  MON1  MON2  Temp  Cet.T_Freez %  Eps. Sens. K  SEL  "
+            "Where     Product     Date      Mode    RON1  RON2  MON1  MON2  Temp  Cet.T_Freez %  "
+            "Eps. Sens. K  SEL  "
             "T  ON+ P \n");
 }
 
@@ -110,7 +113,7 @@ TEST(JournalTexts, NamesTimesAndPadding) {
 
   EXPECT_EQ(DeviceTimeText("20240203140559"), "03.02.2024 14:05");
   EXPECT_EQ(DeviceTimeText("202402031405"), "03.02.2024 14:05");
-  EXPECT_EQ(DeviceTimeText(""), std::nullopt);          // the zeroed buffer of an unanswered read
+  EXPECT_EQ(DeviceTimeText(""), std::nullopt);  // the zeroed buffer of an unanswered read
   EXPECT_EQ(DeviceTimeText("2024020314"), std::nullopt);
   EXPECT_EQ(DeviceTimeText("2024O2031405"), std::nullopt);
   EXPECT_EQ(PcTimeText(Day(2024, 2, 3, 9, 7)), "03.02.2024 09:07");
@@ -140,7 +143,7 @@ TEST(EntryTexts, TypedTextCannotBreakLinesOrCells) {
   const struct {
     const char* typed;
     bool found;
-  } cases[] = {{"Lab 2", true}, {"LAB 21", true}, {"lab 21x", false}, {"Lab 3", false},
+  } cases[] = {{"Lab 2", true}, {"LAB 21", true},    {"lab 21x", false}, {"Lab 3", false},
                {"СКЛАД", true}, {"склад №4", false}, {"", true}};
   for (const auto& c : cases) EXPECT_EQ(combo.HasEntryBeginningWith(c.typed), c.found) << c.typed;
 
@@ -184,7 +187,8 @@ TEST(ResultsList, RowNumbersSelectionAndCellLimit) {
 // ---- Stored results ----
 
 constexpr uint32_t Packed(int year, int month, int day, int hour, int minute, int second) {
-  return static_cast<uint32_t>((year - 2000) << 26 | month << 22 | day << 17 | hour << 12 | minute << 6 | second);
+  return static_cast<uint32_t>((year - 2000) << 26 | month << 22 | day << 17 | hour << 12 |
+                               minute << 6 | second);
 }
 
 std::string StoredRowText(uint8_t num, uint8_t mode, const MeasurementRecord& r) {
@@ -196,7 +200,8 @@ std::string StoredRowText(uint8_t num, uint8_t mode, const MeasurementRecord& r)
     std::memcpy(&bits, &v, 4);
     for (int k = 0; k < 4; ++k) AppendHexByte(text, static_cast<uint8_t>(bits >> (8 * k)));
   };
-  for (float v : {r.temp1, r.freq, r.par1, r.par2, r.dpar0, r.dpar1, r.dpar2, r.temp2, r.kmost, r.kdif, r.par3, r.par4})
+  for (float v : {r.temp1, r.freq, r.par1, r.par2, r.dpar0, r.dpar1, r.dpar2, r.temp2, r.kmost,
+                  r.kdif, r.par3, r.par4})
     single(v);
   for (int k = 0; k < 4; ++k) AppendHexByte(text, static_cast<uint8_t>(r.date >> (8 * k)));
   return text;
@@ -217,13 +222,22 @@ TEST(StoredResults, RowsByTheirModeByte) {
     uint8_t mode;
     Cells cells;
   } cases[] = {
-      {0x09, {{kModeColumn, "Cet+Cet "}, {kTempColumn, "21.6"}, {kCetColumn, "92.5 "}, {kFreezingColumn, "-20.0 "},
-              {kTypeColumn, "W"}}},
+      {0x09,
+       {{kModeColumn, "Cet+Cet "},
+        {kTempColumn, "21.6"},
+        {kCetColumn, "92.5 "},
+        {kFreezingColumn, "-20.0 "},
+        {kTypeColumn, "W"}}},
       // Only the low four bits name and format: 0x26 is mode 6.
-      {0x26, {{kModeColumn, "Oct+BreakDown Time "}, {kTempColumn, "21.6"}, {kTColumn, "22 "}, {kTbdColumn, "92.5 "}}},
+      {0x26,
+       {{kModeColumn, "Oct+BreakDown Time "},
+        {kTempColumn, "21.6"},
+        {kTColumn, "22 "},
+        {kTbdColumn, "92.5 "}}},
       {13, {{kModeColumn, "MotorOil "}, {kTempColumn, "25.3 "}, {kAlkColumn, "92.5 "}}},
       // 0x1E formats as 14 but is not the manufacturer mode itself.
-      {0x1E, {{kModeColumn, "Oil manufacturer "}, {kTempColumn, "92.5 "}, {kTypeColumn, "Borvik "}}},
+      {0x1E,
+       {{kModeColumn, "Oil manufacturer "}, {kTempColumn, "92.5 "}, {kTypeColumn, "Borvik "}}},
   };
   for (const auto& c : cases) {
     const MeasurementRecord decoded = DecodeStoredRow(StoredRowText(7, c.mode, r));

@@ -91,9 +91,11 @@ void PutSingle(std::vector<uint8_t>& out, float v) {
 }
 
 // A stored row: Num, mode, temp1, freq, par1, par2, six zero singles, par3 = par4 = 0, date.
-std::vector<uint8_t> StoredRow(uint8_t num, uint8_t mode, float temp1, float par1, float par2, uint32_t date) {
+std::vector<uint8_t> StoredRow(uint8_t num, uint8_t mode, float temp1, float par1, float par2,
+                               uint32_t date) {
   std::vector<uint8_t> b{num, mode};
-  for (float v : {temp1, 1000.0f, par1, par2, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f}) PutSingle(b, v);
+  for (float v : {temp1, 1000.0f, par1, par2, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f})
+    PutSingle(b, v);
   for (int k = 0; k < 4; ++k) b.push_back(static_cast<uint8_t>(date >> (8 * k)));
   return b;
 }
@@ -177,7 +179,9 @@ TEST_F(StoredOverPty, RefusedAndUnansweredRowsAreLeftOut) {
   EXPECT_EQ(journal.list[1].cells, CetCetRow());
   EXPECT_EQ(journal.list[2].cells, oil);
   for (const ResultEntry& row : journal.list.rows()) EXPECT_TRUE(row.inWorkbook);
-  EXPECT_EQ(test::XlrdMismatch(Workbook(), {{kResultsSheet, {Header(), Cells(earlier), Cells(CetCetRow()), Cells(oil)}}}),
+  EXPECT_EQ(test::XlrdMismatch(
+                Workbook(),
+                {{kResultsSheet, {Header(), Cells(earlier), Cells(CetCetRow()), Cells(oil)}}}),
             "");
 }
 

@@ -38,11 +38,14 @@ class RecordingSink : public MessageSink {
 
 inline std::tm At(int year, int month, int day, int hour, int minute) {
   std::tm t{};
-  t.tm_year = year - 1900, t.tm_mon = month - 1, t.tm_mday = day, t.tm_hour = hour, t.tm_min = minute;
+  t.tm_year = year - 1900, t.tm_mon = month - 1, t.tm_mday = day, t.tm_hour = hour,
+  t.tm_min = minute;
   return t;
 }
 
-inline std::vector<std::string> Cells(const vantrel::ResultRow& row) { return {row.begin(), row.end()}; }
+inline std::vector<std::string> Cells(const vantrel::ResultRow& row) {
+  return {row.begin(), row.end()};
+}
 inline std::vector<std::string> Header() { return {kResultColumns.begin(), kResultColumns.end()}; }
 
 }  // namespace vantrel::test
