@@ -72,6 +72,7 @@ class CliRuntime {
 using Registrar = void (*)(CLI::App& app, CliRuntime& runtime);
 void RegisterDeviceCommands(CLI::App& app, CliRuntime& runtime);
 void RegisterMeasureCommands(CLI::App& app, CliRuntime& runtime);
+void RegisterTransferCommands(CLI::App& app, CliRuntime& runtime);
 void RegisterResultsCommands(CLI::App& app, CliRuntime& runtime);  // after the measure commands
 
 // poll calls it for every new result: with poll --save, the result is recorded as "Add and
