@@ -69,11 +69,11 @@ std::string ClockRequest(const std::tm& t) {
   return request;
 }
 
-void SetDeviceClock(Instrument& instrument) {
+int SetDeviceClock(Instrument& instrument) {
   DeviceLockHold lock(instrument, instrument.messages());
-  if (!lock) return;
+  if (!lock) return 0;
   uint8_t reply[512] = {};
-  instrument.Transact(ClockRequest(instrument.clock().Now()), reply);
+  return instrument.Transact(ClockRequest(instrument.clock().Now()), reply);
 }
 
 std::string ClockDisplay(std::string_view reply) {

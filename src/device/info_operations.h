@@ -33,7 +33,8 @@ void ShowProgramInfo(Instrument& instrument, InfoView& view);
 // "Boot Info": enters the boot loader, reads the six strings, leaves it. No device lock.
 void ShowBootInfo(Instrument& instrument, InfoView& view);
 // "Sinchro": sets the instrument clock from the PC's local time. Takes the device lock.
-void SetDeviceClock(Instrument& instrument);
+// Returns whether the request was answered (the desktop page reports nothing either way).
+int SetDeviceClock(Instrument& instrument);
 // "Get Time": reads the clock and shows it. Takes the device lock.
 // Returns whether the read was answered (the display is set either way).
 bool ShowDeviceClock(Instrument& instrument, InfoView& view);

@@ -1,0 +1,80 @@
+#include "cli/cli_runtime.h"
+
+#include <cstdio>
+
+#include "device/discovery.h"
+#include "link/port_list.h"
+#include "link/trace.h"
+#ifdef VANTREL_HAVE_SIM
+#include "sim/simulated_instrument.h"
+#else
+namespace vantrel::sim {
+class SimulatedInstrument {};
+}  // namespace vantrel::sim
+#endif
+
+namespace vantrel::cli {
+
+void PrintError(const std::string& message) {
+  std::string line = message;
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  std::fprintf(stderr, "vantrel-cli: %s\n", line.c_str());
+}
+
+void CliMessageSink::ShowMessage(const std::string&, const std::string& text) { PrintError(text); }
+
+CliRuntime::CliRuntime() : instrument_(pauser_, clock_, messages_) {}
+
+CliRuntime::~CliRuntime() {
+  instrument_.DropPort();  // the port goes before the simulated instrument behind it
+}
+
+void CliRuntime::StartDemo() {
+#ifdef VANTREL_HAVE_SIM
+  if (!simulator_) simulator_ = std::make_unique<sim::SimulatedInstrument>(sim::SimOptions{});
+#else
+  throw CliFailure(kExitFailed, "this build has no simulated instrument");
+#endif
+}
+
+std::vector<std::string> CliRuntime::Candidates() {
+  if (trace) EnableTrace(true);
+  if (demo) {
+    StartDemo();
+#ifdef VANTREL_HAVE_SIM
+    return {simulator_->SlavePath()};
+#endif
+
+  }
+  if (!portOption.empty()) return {portOption};
+  UdevPortLister lister;
+  return lister.ListVirtualPorts();
+}
+
+namespace {
+class QuietListener : public DiscoveryListener {
+ public:
+  void DeviceConnected() override {}
+  void ShowPortCaption(const std::string&) override {}
+  void AfterConnect() override {}
+};
+}  // namespace
+
+void CliRuntime::Connect() {
+  const std::vector<std::string> candidates = Candidates();
+  if (!portOption.empty() && !demo) {
+    if (!instrument_.OpenPort(portOption)) throw CliFailure(kExitNoInstrument, "cannot open " + portOption);
+    const Identification id = instrument_.Identify();
+    if (!id.answered) throw CliFailure(kExitNoInstrument, "no answer on " + portOption);
+    if (id.type != kTypeInstrument)
+      throw CliFailure(kExitNoInstrument, "the device on " + portOption + " is not the instrument (type " +
+                                              std::to_string(id.type) + ")");
+    instrument_.setConnected(true);
+    return;
+  }
+  FixedPortLister lister(candidates);
+  QuietListener listener;
+  if (!DiscoverDevice(instrument_, lister, listener)) throw CliFailure(kExitNoInstrument, "no instrument found");
+}
+
+}  // namespace vantrel::cli

@@ -1,0 +1,100 @@
+#pragma once
+// Stand-ins for the clock, the pauses and the operator, and a small scripted instrument.
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "device/time_source.h"
+#include "link/frame.h"
+#include "link/messages.h"
+#include "pty_peer.h"
+
+namespace vantrel::test {
+
+class RecordingPauser : public Pauser {
+ public:
+  void Pause(std::chrono::milliseconds d) override {
+    std::lock_guard lock(mutex);
+    pauses.push_back(static_cast<int>(d.count()));
+  }
+  std::vector<int> Taken() {
+    std::lock_guard lock(mutex);
+    return pauses;
+  }
+  std::mutex mutex;
+  std::vector<int> pauses;
+};
+
+class FixedClock : public LocalClock {
+ public:
+  std::tm now{};
+  std::tm Now() override { return now; }
+};
+
+class RecordingSink : public MessageSink {
+ public:
+  void ShowMessage(const std::string& title, const std::string& text) override {
+    std::lock_guard lock(mutex);
+    shown.push_back(title + "|" + text);
+  }
+  std::vector<std::string> Shown() {
+    std::lock_guard lock(mutex);
+    return shown;
+  }
+  std::mutex mutex;
+  std::vector<std::string> shown;
+};
+
+inline std::string HexOf(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) AppendHexByte(out, c);
+  return out;
+}
+
+// Frame with LL computed: code, then data bytes given as hex text.
+inline std::string Reply(uint8_t code, const std::string& dataHex) {
+  std::string f = ":";
+  AppendHexByte(f, static_cast<uint8_t>(1 + dataHex.size() / 2));
+  AppendHexByte(f, code);
+  return f + dataHex;
+}
+
+// Just enough of the instrument for the command operations: information strings of the
+// application and the boot loader, the ":0102" switch, the clock, echo for the rest.
+struct ScriptedInstrument {
+  std::atomic<bool> bootLoader{false};
+  std::atomic<bool> silent{false};
+  std::string appId = "S:Fenmark app 3.1";
+  std::string bootId = "S:oboot";
+  std::string word = "H:Rivelgon M2 SN0042";
+  std::string clockDigits = "20141028140509";
+
+  PtyPeer::Script Script() {
+    return [this](const std::string& f, PtyPeer& peer) {
+      if (silent) return;
+      const int code = HexPairValue(f, 3);
+      if (code == 0x00) {
+        const int index = HexPairValue(f, 5);
+        std::string text = index == 0 ? (bootLoader ? bootId : appId)
+                           : index == 1 ? word
+                                        : (bootLoader ? "boot " : "app ") + std::to_string(index);
+        std::string data;
+        AppendHexByte(data, static_cast<uint8_t>(index));
+        peer.SendFrame(Reply(0x00, data + HexOf(text) + "00"));
+      } else if (code == 0x02) {
+        peer.SendFrame(Reply(0x02, ""));
+        bootLoader = !bootLoader;
+      } else if (code == 0x10 && f.size() == 7) {
+        peer.SendFrame(Reply(0x10, clockDigits));
+      } else {
+        peer.SendFrame(Reply(static_cast<uint8_t>(code), "00"));
+      }
+    };
+  }
+};
+
+}  // namespace vantrel::test

@@ -1,0 +1,241 @@
+#include "device/instrument.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "device/discovery.h"
+#include "device/info_operations.h"
+#include "fakes.h"
+
+namespace vantrel {
+namespace {
+
+using namespace std::chrono_literals;
+using test::PtyPeer;
+
+TEST(Identification, WordsGiveTheType) {
+  const struct {
+    const char* answer;
+    int type;
+  } cases[] = {
+      {"H:Rivelgon M2 SN42", 2}, {"x:Rivelgon", 2}, {"xyzivelgon", 2}, {"H:ZUR", 2},
+      {"H:lumbex 7", 1},         {"H:Rivel", -1},   {"", -1},          {"S:oboot", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DeviceTypeOf(c.answer), c.type) << c.answer;
+}
+
+TEST(BootLoaderTests, FiveSevenAndWhole) {
+  EXPECT_TRUE(ShowsBootLoader5("S:obox"));
+  EXPECT_FALSE(ShowsBootLoader7("S:obox"));
+  EXPECT_TRUE(ShowsBootLoader5("S:oboot v2"));
+  EXPECT_TRUE(ShowsBootLoader7("S:oboot v2"));
+  EXPECT_FALSE(ShowsBootLoaderWhole("S:oboot v2"));
+  EXPECT_TRUE(ShowsBootLoaderWhole("S:oboot"));
+}
+
+TEST(ClockTexts, RequestAndDisplay) {
+  std::tm t{};
+  t.tm_year = 2014 - 1900, t.tm_mon = 9, t.tm_mday = 28, t.tm_hour = 14, t.tm_min = 5, t.tm_sec = 9;
+  EXPECT_EQ(ClockRequest(t), ":081020141028140509");
+  EXPECT_EQ(ClockDisplay("20141028140509"), "2014 10 28 14:05");
+  EXPECT_EQ(ClockDisplay(std::string_view("\0\0\0\0", 4)), "   :");
+}
+
+class DeviceOverPty : public ::testing::Test {
+ protected:
+  test::ScriptedInstrument script;
+  PtyPeer peer{script.Script()};
+  test::RecordingPauser pauser;
+  test::FixedClock clock;
+  test::RecordingSink sink;
+  Instrument instrument{pauser, clock, sink};
+
+  struct View : InfoView {
+    std::string lines[6];
+    std::string clockText = "unset";
+    std::vector<bool> cursor;
+    void ShowInfoString(int i, const std::string& t) override { lines[i] = t; }
+    void ShowClock(const std::string& t) override { clockText = t; }
+    void SetWaitCursor(bool on) override { cursor.push_back(on); }
+  } view;
+
+  std::vector<std::string> Frames() {
+    std::vector<std::string> out;
+    for (const auto& r : peer.Requests()) out.push_back(r.frame);
+    return out;
+  }
+  size_t Count(const std::string& frame) {
+    size_t n = 0;
+    for (const auto& f : Frames()) n += f == frame;
+    return n;
+  }
+};
+
+TEST_F(DeviceOverPty, IdentifyKeepsTheStoredTypeWhenUnanswered) {
+  script.silent = true;
+  ASSERT_TRUE(instrument.OpenPort(peer.SlavePath()));
+  EXPECT_EQ(instrument.IdentifyDevice(), -1);
+  script.silent = false;
+  EXPECT_EQ(instrument.IdentifyDevice(), 2);
+  script.silent = true;
+  EXPECT_EQ(instrument.IdentifyDevice(), 2);  // the stored type
+  EXPECT_EQ(pauser.Taken(), (std::vector<int>{500, 500, 500}));
+}
+
+TEST_F(DeviceOverPty, SetModeFrame) {
+  ASSERT_TRUE(instrument.OpenPort(peer.SlavePath()));
+  EXPECT_EQ(instrument.SetMode(0x1A), 1);
+  EXPECT_EQ(Frames().back(), ":02051ADF");
+}
+
+TEST_F(DeviceOverPty, TableRowWritesCarryTheirLength) {
+  ASSERT_TRUE(instrument.OpenPort(peer.SlavePath()));
+  EXPECT_EQ(instrument.WriteTableRowText(3, 5, "0102030"), 1);  // odd: LL counts whole bytes
+  EXPECT_EQ(Frames().back().substr(0, 16), ":060303050102030");
+  EXPECT_EQ(instrument.WriteTableRowValues(20, 1, 0, 0x3F4CCCCD, 0xBF800000), 0);
+  EXPECT_EQ(Frames().back(), AppendChecksum(":0F031401" "00000000" "CDCC4C3F" "000080BF"));
+}
+
+TEST_F(DeviceOverPty, ProgramInfoLeavesTheBootLoader) {
+  script.bootLoader = true;
+  ASSERT_TRUE(instrument.OpenPort(peer.SlavePath()));
+  ShowProgramInfo(instrument, view);
+  EXPECT_EQ(Count(":0102FD"), 1u);
+  EXPECT_EQ(pauser.Taken(), (std::vector<int>{2000, 1000}));
+  EXPECT_EQ(view.lines[0], script.appId);
+  EXPECT_EQ(view.lines[1], script.word);
+  EXPECT_EQ(view.lines[5], "app 5");
+  EXPECT_EQ(view.cursor, (std::vector<bool>{true, false}));
+}
+
+TEST_F(DeviceOverPty, ProgramInfoTestsSevenCharacters) {
+  script.bootLoader = true;
+  script.bootId = "S:oboX";  // boot loader for five characters, not for seven
+  ASSERT_TRUE(instrument.OpenPort(peer.SlavePath()));
+  ShowProgramInfo(instrument, view);
+  EXPECT_EQ(Count(":0102FD"), 0u);
+  EXPECT_EQ(pauser.Taken(), (std::vector<int>{1000}));
+}
+
+TEST_F(DeviceOverPty, BootInfoSwitchesInAndOut) {
+  ASSERT_TRUE(instrument.OpenPort(peer.SlavePath()));
+  ShowBootInfo(instrument, view);
+  EXPECT_EQ(view.lines[0], "S:oboot");
+  EXPECT_EQ(view.lines[2], "boot 2");
+  EXPECT_EQ(Count(":0102FD"), 2u);
+  EXPECT_FALSE(script.bootLoader);
+  EXPECT_EQ(pauser.Taken(), (std::vector<int>{300, 300, 2000}));
+}
+
+TEST_F(DeviceOverPty, BootInfoWithTheBootLoaderRunningOnlyLeaves) {
+  script.bootLoader = true;
+  ASSERT_TRUE(instrument.OpenPort(peer.SlavePath()));
+  ShowBootInfo(instrument, view);
+  EXPECT_EQ(Count(":0102FD"), 1u);
+  EXPECT_FALSE(script.bootLoader);
+}
+
+TEST_F(DeviceOverPty, ClockSetAndRead) {
+  clock.now.tm_year = 2014 - 1900, clock.now.tm_mon = 9, clock.now.tm_mday = 28;
+  clock.now.tm_hour = 14, clock.now.tm_min = 5, clock.now.tm_sec = 9;
+  ASSERT_TRUE(instrument.OpenPort(peer.SlavePath()));
+  EXPECT_EQ(SetDeviceClock(instrument), 1);
+  EXPECT_EQ(Frames().back(), AppendChecksum(":081020141028140509"));
+  EXPECT_TRUE(ShowDeviceClock(instrument, view));
+  EXPECT_EQ(view.clockText, "2014 10 28 14:05");
+  script.silent = true;
+  EXPECT_FALSE(ShowDeviceClock(instrument, view));
+  EXPECT_EQ(view.clockText, "   :");
+}
+
+TEST_F(DeviceOverPty, LockHeldElsewhereSendsNothing) {
+  ASSERT_TRUE(instrument.OpenPort(peer.SlavePath()));
+  std::atomic<bool> held{false}, release{false};
+  std::thread holder([&] {
+    std::lock_guard lock(instrument.deviceLock());
+    held = true;
+    while (!release) std::this_thread::sleep_for(5ms);
+  });
+  while (!held) std::this_thread::sleep_for(1ms);
+  ShowProgramInfo(instrument, view);
+  release = true;
+  holder.join();
+  EXPECT_EQ(sink.Shown(), (std::vector<std::string>{"Warning|No answer from device"}));
+  EXPECT_TRUE(Frames().empty());
+}
+
+struct Listener : DiscoveryListener {
+  std::vector<std::string> steps;
+  void DeviceConnected() override { steps.push_back("connected"); }
+  void ShowPortCaption(const std::string& path) override { steps.push_back("caption " + path); }
+  void AfterConnect() override { steps.push_back("after"); }
+};
+
+TEST(Discovery, FirstInstrumentInOrderIsAccepted) {
+  test::ScriptedInstrument silentOne, sibling, realOne;
+  silentOne.silent = true;
+  sibling.word = "H:lumbex";
+  PtyPeer a(silentOne.Script()), b(sibling.Script()), c(realOne.Script());
+  test::RecordingPauser pauser;
+  test::FixedClock clock;
+  test::RecordingSink sink;
+  Instrument instrument(pauser, clock, sink);
+  FixedPortLister lister({"/dev/does-not-exist-vantrel", a.SlavePath(), b.SlavePath(), c.SlavePath()});
+  Listener listener;
+  ASSERT_TRUE(DiscoverDevice(instrument, lister, listener));
+  EXPECT_EQ(listener.steps, (std::vector<std::string>{"connected", "caption " + c.SlavePath(), "after"}));
+  EXPECT_TRUE(instrument.connected());
+  EXPECT_EQ(instrument.PortPath(), c.SlavePath());
+  EXPECT_EQ(a.RequestCount(), 4u);  // identification sent four times
+  EXPECT_EQ(b.RequestCount(), 1u);
+}
+
+TEST(Discovery, SilentPortIsNotAcceptedAfterAnEarlierSuccess) {
+  test::ScriptedInstrument realOne, silentOne;
+  silentOne.silent = true;
+  PtyPeer good(realOne.Script()), silent(silentOne.Script());
+  test::RecordingPauser pauser;
+  test::FixedClock clock;
+  test::RecordingSink sink;
+  Instrument instrument(pauser, clock, sink);
+  Listener listener;
+  FixedPortLister first({good.SlavePath()});
+  ASSERT_TRUE(DiscoverDevice(instrument, first, listener));
+  instrument.setConnected(false);
+  FixedPortLister second({silent.SlavePath()});
+  EXPECT_FALSE(DiscoverDevice(instrument, second, listener));
+  EXPECT_FALSE(instrument.connected());
+  // The stored type itself is kept for IdentifyDevice's other callers.
+  EXPECT_EQ(instrument.deviceType(), 2);
+}
+
+TEST(Discovery, WorkerHalfFindsThePortAndTheUiHalfAdoptsIt) {
+  test::ScriptedInstrument sibling, realOne;
+  sibling.word = "H:lumbex";
+  PtyPeer b(sibling.Script()), c(realOne.Script());
+  test::RecordingPauser pauser;
+  auto port = FindInstrumentPort({b.SlavePath(), c.SlavePath()}, pauser, nullptr);
+  ASSERT_TRUE(port);
+  EXPECT_EQ(port->Path(), c.SlavePath());
+  test::FixedClock clock;
+  test::RecordingSink sink;
+  Instrument instrument(pauser, clock, sink);
+  Listener listener;
+  AcceptInstrumentPort(instrument, std::move(port), listener);
+  EXPECT_TRUE(instrument.connected());
+  EXPECT_EQ(instrument.deviceType(), 2);
+  EXPECT_EQ(listener.steps.size(), 3u);
+}
+
+TEST(PortLister, NaturalOrderAndTheLimit) {
+  EXPECT_TRUE(NaturalLess("ttyUSB2", "ttyUSB10"));
+  EXPECT_TRUE(NaturalLess("ttyACM9", "ttyUSB0"));
+  EXPECT_FALSE(NaturalLess("ttyUSB10", "ttyUSB2"));
+  std::vector<std::string> many(40, "/dev/null");
+  FixedPortLister lister(many);
+  EXPECT_EQ(lister.ListVirtualPorts().size(), 32u);
+}
+
+}  // namespace
+}  // namespace vantrel
