@@ -1,0 +1,249 @@
+// vantrel-sim: the simulated instrument on a pseudo-terminal, for running the program
+// without the analyser. Prints the slave path first, then serves until SIGINT or SIGTERM.
+
+#include <iconv.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/simulated_instrument.h"
+
+namespace {
+
+using vantrel::sim::SimOptions;
+using vantrel::sim::SimulatedInstrument;
+using vantrel::sim::SimState;
+using Ms = std::chrono::milliseconds;
+
+// Texts typed on the command line are UTF-8; the instrument speaks CP1251.
+std::optional<std::string> ToCp1251(const std::string& utf8) {
+  iconv_t cd = iconv_open("CP1251", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string in = utf8;
+  std::string out(in.size() + 1, '\0');
+  char* src = in.data();
+  size_t srcLeft = in.size();
+  char* dst = out.data();
+  size_t dstLeft = out.size();
+  const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+  iconv_close(cd);
+  if (r == static_cast<size_t>(-1)) return std::nullopt;
+  out.resize(out.size() - dstLeft);
+  return out;
+}
+
+// "N=TEXT" with N 0-5.
+
+bool ParseInfo(const std::string& spec, vantrel::sim::InfoStrings& strings, std::string& error) {
+  const size_t eq = spec.find('=');
+  if (eq != 1 || spec[0] < '0' || spec[0] >= '0' + vantrel::sim::kInfoStringCount) {
+    error = "expected N=TEXT with N from 0 to 5, got \"" + spec + "\"";
+    return false;
+  }
+  const auto text = ToCp1251(spec.substr(2));
+  if (!text) {
+    error = "\"" + spec.substr(2) + "\" cannot be written in code page 1251";
+    return false;
+  }
+  strings[static_cast<size_t>(spec[0] - '0')] = *text;
+  return true;
+}
+
+// Ranges are said in the option texts; keep the validators out of the type column.
+CLI::Validator Quiet(CLI::Validator v) {
+  v.description("");
+  return v;
+}
+
+bool MakeLink(const std::string& link, const std::string& target) {
+  struct stat st {};
+  if (lstat(link.c_str(), &st) == 0) {
+    if (!S_ISLNK(st.st_mode)) {
+      std::fprintf(stderr, "vantrel-sim: %s exists and is not a symbolic link\n", link.c_str());
+      return false;
+    }
+    ::unlink(link.c_str());
+  }
+  if (symlink(target.c_str(), link.c_str()) != 0) {
+    std::fprintf(stderr, "vantrel-sim: cannot make %s: %s\n", link.c_str(), std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+void RemoveLink(const std::string& link, const std::string& target) {
+  char buf[4096];
+  const ssize_t n = readlink(link.c_str(), buf, sizeof buf - 1);
+  if (n > 0 && std::string(buf, static_cast<size_t>(n)) == target) ::unlink(link.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "The simulated analyser: serves the instrument's protocol on a pseudo-terminal.\n"
+      "Prints the slave path (the port to open) on its first line and runs until SIGINT or\n"
+      "SIGTERM. Probabilities are 0 to 1, times in milliseconds."};
+  app.get_formatter()->column_width(30);
+
+  SimOptions o;
+  int64_t resultPeriod = o.resultPeriod.count(), latency = 0, switchSilence = 0, splitGap = 2,
+          unasked = 0, hangUpAfter = -1, clockOffset = 0;
+  std::string mode = "0", id, dumpPath, linkPath;
+  std::vector<std::string> appInfo, bootInfo;
+  bool logRequests = false;
+
+  app.add_flag("--boot", o.bootLoader, "Start in the boot loader instead of the application");
+  app.add_option("--id", id, "Identification word, information string 1 of both programs")
+      ->default_str(vantrel::sim::kDefaultIdentification)->type_name("TEXT");
+  app.add_option("--app-info", appInfo, "Information string N (0-5) of the application; repeatable")
+      ->type_name("N=TEXT");
+  app.add_option("--boot-info", bootInfo, "Information string N (0-5) of the boot loader; repeatable")
+      ->type_name("N=TEXT");
+  app.add_option("--mode", mode, "Measuring mode selected at start (decimal or 0x..)")->capture_default_str()->type_name("CODE");
+  app.add_option("--result-period", resultPeriod, "A new result this often; 0 = never on its own")
+      ->type_name("MS")
+      ->capture_default_str()->check(Quiet(CLI::NonNegativeNumber));
+  app.add_option("--stored", o.storedResults, "Results stored in table 22 at start (0-255)")
+      ->capture_default_str()->check(Quiet(CLI::Range(0, 255)))->type_name("N");
+  app.add_option("--capacity", o.storedCapacity, "Results table 22 keeps at most (1-255)")
+      ->capture_default_str()->check(Quiet(CLI::Range(1, 255)))->type_name("N");
+  app.add_option("--clock-offset", clockOffset, "Instrument clock minus host local time, seconds")
+      ->capture_default_str()->type_name("S");
+  app.add_option("--load", o.tablesFile, "Load the tables from this table backup file at start")->type_name("PATH");
+  app.add_option("--dump", dumpPath, "Dump the tables into this table backup file when stopped")->type_name("PATH");
+  app.add_flag("--silent", o.silent, "Answer nothing");
+  app.add_option("--latency", latency, "Delay of every reply")->capture_default_str()->check(Quiet(CLI::NonNegativeNumber))->type_name("MS");
+  app.add_option("--switch-silence", switchSilence, "Take in no request this long after a program switch")
+      ->capture_default_str()->check(Quiet(CLI::NonNegativeNumber))->type_name("MS");
+  app.add_option("--drop", o.dropProbability, "Probability that a reply is not sent")
+      ->capture_default_str()->check(Quiet(CLI::Range(0.0, 1.0)))->type_name("P");
+  app.add_option("--corrupt", o.corruptProbability, "Probability that a reply has a wrong checksum")
+      ->capture_default_str()->check(Quiet(CLI::Range(0.0, 1.0)))->type_name("P");
+  app.add_option("--noise", o.noiseProbability, "Probability that noise characters precede a reply")
+      ->capture_default_str()->check(Quiet(CLI::Range(0.0, 1.0)))->type_name("P");
+  app.add_option("--noise-max", o.noiseMaxChars, "At most this many noise characters at a time (1-64)")
+      ->capture_default_str()->check(Quiet(CLI::Range(1, 64)))->type_name("N");
+  app.add_flag("--split", o.splitReplies, "Send every reply in two to four writes");
+  app.add_option("--split-gap", splitGap, "Pause between the writes of a split reply")
+      ->capture_default_str()->check(Quiet(CLI::NonNegativeNumber))->type_name("MS");
+  app.add_option("--unasked", unasked, "Send an unasked status frame this often; 0 = never")
+      ->type_name("MS")
+      ->capture_default_str()->check(Quiet(CLI::NonNegativeNumber));
+  app.add_flag("--pacing", o.pacing, "Pace requests and replies at 38400 baud (3840 characters/s)");
+  app.add_option("--hang-up-after", hangUpAfter, "Hang up (close the line, as an unplugged cable) after this long")->type_name("MS");
+  app.add_option("--seed", o.seed, "Seed of the random faults and values")->capture_default_str()->type_name("N");
+  app.add_option("--link", linkPath, "Also make a symbolic link to the slave at this path")->type_name("PATH");
+  app.add_flag("--log", logRequests, "Print every request frame received to stderr");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
+
+  std::string error;
+  try {
+    size_t used = 0;
+    const unsigned long m = std::stoul(mode, &used, 0);
+    if (used != mode.size() || m > 0xFF || (m & 0x1F) > 19) throw std::invalid_argument(mode);
+    o.mode = static_cast<uint8_t>(m);
+  } catch (const std::exception&) {
+    std::fprintf(stderr, "vantrel-sim: --mode: not a measuring mode code: %s\n", mode.c_str());
+    return 2;
+  }
+  if (!id.empty()) {
+    const auto text = ToCp1251(id);
+    if (!text) {
+      std::fprintf(stderr, "vantrel-sim: --id cannot be written in code page 1251\n");
+      return 2;
+    }
+    o.applicationInfo[1] = o.bootInfo[1] = *text;
+  }
+  for (const auto& spec : appInfo)
+    if (!ParseInfo(spec, o.applicationInfo, error)) {
+      std::fprintf(stderr, "vantrel-sim: --app-info: %s\n", error.c_str());
+      return 2;
+    }
+  for (const auto& spec : bootInfo)
+    if (!ParseInfo(spec, o.bootInfo, error)) {
+      std::fprintf(stderr, "vantrel-sim: --boot-info: %s\n", error.c_str());
+      return 2;
+    }
+  o.resultPeriod = Ms(resultPeriod);
+  o.latency = Ms(latency);
+  o.switchSilence = Ms(switchSilence);
+  o.splitGap = Ms(splitGap);
+  o.unaskedPeriod = Ms(unasked);
+  o.clockOffset = std::chrono::seconds(clockOffset);
+
+  // The serving thread inherits this mask, so the signals come only to sigwait below.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  std::optional<SimulatedInstrument> sim;
+  try {
+    sim.emplace(o);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vantrel-sim: %s\n", e.what());
+    return 1;
+  }
+  const std::string slave = sim->SlavePath();
+  std::printf("%s\n", slave.c_str());
+  std::fflush(stdout);
+  if (!linkPath.empty() && !MakeLink(linkPath, slave)) return 1;
+
+  if (logRequests) {
+    const auto start = SimulatedInstrument::Clock::now();
+    sim->SetRequestObserver([start](const SimulatedInstrument::LoggedRequest& r) {
+      const double t = std::chrono::duration<double>(r.at - start).count();
+      std::fprintf(stderr, "%10.3f  %s%s\n", t, r.frame.c_str(), r.intact ? "" : "  (not intact)");
+    });
+  }
+
+  const auto hangUpAt = SimulatedInstrument::Clock::now() + Ms(hangUpAfter);
+  bool hungUp = hangUpAfter < 0;
+  for (;;) {
+    int sig;
+    if (hungUp) {
+      sig = sigwaitinfo(&stopSignals, nullptr);
+    } else {
+      const auto left = std::max<int64_t>(
+          0, std::chrono::duration_cast<std::chrono::nanoseconds>(hangUpAt - SimulatedInstrument::Clock::now()).count());
+      const timespec wait{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+      sig = sigtimedwait(&stopSignals, nullptr, &wait);
+      if (sig < 0 && errno == EAGAIN) {
+        sim->HangUp();
+        hungUp = true;
+        std::fprintf(stderr, "vantrel-sim: hung up\n");
+        continue;
+      }
+    }
+    if (sig == SIGINT || sig == SIGTERM) break;
+  }
+
+  int status = 0;
+  if (!dumpPath.empty()) {
+    if (sim->DumpTables(dumpPath)) {
+      std::fprintf(stderr, "vantrel-sim: tables dumped into %s\n", dumpPath.c_str());
+    } else {
+      std::fprintf(stderr, "vantrel-sim: cannot write %s\n", dumpPath.c_str());
+      status = 1;
+    }
+  }
+  if (!linkPath.empty()) RemoveLink(linkPath, slave);
+  sim.reset();
+  return status;
+}

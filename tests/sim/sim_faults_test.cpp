@@ -1,0 +1,221 @@
+// Each fault of the simulated line, shown to happen: through the real Transact where the
+// program sees it, through a raw reading of the slave where the program hides it.
+
+#include <sys/ioctl.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "sim/simulated_instrument.h"
+#include "sim_line.h"
+
+namespace vantrel::sim {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Ask;
+using test::Joined;
+using test::RawLine;
+using test::Reply;
+
+constexpr const char* kId = "H:Rivelgon OM-3M SN 04173";
+
+SimOptions Quiet(uint64_t seed = 1) {
+  SimOptions o;
+  o.resultPeriod = 0ms;
+  o.seed = seed;
+  return o;
+}
+
+// The frame inside what came, from its colon on; empty if there is none.
+std::string FrameIn(const std::string& text) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos) return {};
+  const std::string frame = text.substr(colon);
+  const int c = FrameCharCount(frame);
+  return frame.size() == static_cast<size_t>(c) && VerifyFrame(frame, c) ? frame : std::string();
+}
+
+class SimFaults : public ::testing::Test {
+ protected:
+  SimulatedInstrument sim{Quiet()};
+};
+
+TEST_F(SimFaults, SilentInstrumentMakesTransactGiveUp) {
+  ComPort port(sim.SlavePath());
+  sim.SetSilent(true);
+  EXPECT_EQ(Ask(port, ":020001").ok, 0);
+  const auto log = sim.RequestLog();
+  ASSERT_EQ(log.size(), 4u) << "four sends";
+  for (size_t i = 0; i < log.size(); ++i) {
+    EXPECT_EQ(log[i].frame, ":020001FD");
+    EXPECT_TRUE(log[i].intact);
+    if (i > 0) {
+      EXPECT_GE(log[i].at, log[i - 1].at);
+    }
+  }
+  sim.SetSilent(false);
+  EXPECT_EQ(Ask(port, ":020001").Text(), kId);
+}
+
+TEST_F(SimFaults, LateReplyEndsALaterWait) {
+  ComPort port(sim.SlavePath());
+  sim.SetLatency(150ms);
+  const Reply reply = Ask(port, ":020001");
+  EXPECT_EQ(reply.ok, 1);
+  EXPECT_EQ(reply.Text(), kId);
+  EXPECT_GE(sim.RequestLog().size(), 2u) << "the first send timed out";
+}
+
+TEST_F(SimFaults, DroppedAndCorruptedRepliesAreNotTaken) {
+  ComPort port(sim.SlavePath());
+  sim.SetDropProbability(1.0);
+  EXPECT_EQ(Ask(port, ":020001").ok, 0);
+  EXPECT_EQ(sim.RequestLog().size(), 4u);
+  sim.SetDropProbability(0.0);
+  sim.SetCorruptProbability(1.0);
+  sim.ClearLog();
+  const Reply reply = Ask(port, ":020001");
+  EXPECT_EQ(reply.ok, 0);
+  EXPECT_EQ(reply.code, -1) << "a bad checksum leaves no reply code";
+  EXPECT_EQ(sim.RequestLog().size(), 4u);
+}
+
+TEST_F(SimFaults, CorruptedRepliesAreRetried) {
+  ComPort port(sim.SlavePath());
+  sim.SetCorruptProbability(0.3);
+  constexpr int kAsks = 10;
+  int answered = 0;
+  for (int i = 0; i < kAsks; ++i) {
+    const Reply reply = Ask(port, ":020001");
+    if (reply.ok) {
+      ++answered;
+      EXPECT_EQ(reply.Text(), kId);
+    }
+  }
+  EXPECT_GE(answered, kAsks - 2);
+  EXPECT_GT(sim.RequestLog().size(), static_cast<size_t>(kAsks)) << "some were sent again";
+}
+
+TEST_F(SimFaults, NoiseComesBeforeRepliesAndIsSkipped) {
+  sim.SetNoise(1.0, 6);
+  {
+    RawLine raw(sim.SlavePath());
+    ASSERT_TRUE(raw.IsOpen());
+    const std::string came = Joined(raw.Exchange(":020001"));
+    const size_t colon = came.find(':');
+    ASSERT_NE(colon, std::string::npos);
+    EXPECT_GE(colon, 1u);
+    EXPECT_LE(colon, 6u);
+    std::string expected = ":1B0001";
+    for (char ch : std::string(kId)) AppendHexByte(expected, static_cast<uint8_t>(ch));
+    EXPECT_EQ(FrameIn(came), AppendChecksum(expected));
+  }
+  ComPort port(sim.SlavePath());
+  sim.ClearLog();
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(Ask(port, ":020001").Text(), kId);
+  EXPECT_EQ(sim.RequestLog().size(), 10u) << "no retries needed";
+}
+
+TEST_F(SimFaults, SplitRepliesComeInSeveralWrites) {
+  sim.SetSplitReplies(true, 20ms);
+  {
+    RawLine raw(sim.SlavePath());
+    const auto pieces = raw.Exchange(":0303001C");
+    EXPECT_GE(pieces.size(), 2u);
+    EXPECT_EQ(Joined(pieces), AppendChecksum(":0503001C3004"));
+  }
+  ComPort port(sim.SlavePath());
+  sim.SetSplitReplies(true, 2ms);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(Ask(port, ":0303001C").Text(), "3004");
+}
+
+TEST_F(SimFaults, PacingDeliversAtLineSpeed) {
+  sim.SetPacing(true);
+  sim.TriggerResult();
+  {
+    RawLine raw(sim.SlavePath());
+    const auto pieces = raw.Exchange(":0104");
+    const std::string frame = Joined(pieces);
+    EXPECT_EQ(frame.size(), 113u);
+    EXPECT_FALSE(FrameIn(frame).empty());
+    EXPECT_GE(pieces.size(), 2u) << "113 characters take about 29 ms";
+  }
+  ComPort port(sim.SlavePath());
+  const Reply reply = Ask(port, ":03031613");
+  EXPECT_EQ(reply.code, 0x03);
+  EXPECT_EQ(reply.Text(), sim.TableRows(22)[19]);
+}
+
+TEST_F(SimFaults, UnaskedFrameIsTakenAsTheReply) {
+  ComPort port(sim.SlavePath());
+  sim.SetDropProbability(1.0);  // no replies, only the instrument's own frames
+  sim.SetUnasked(10ms);
+  const Reply reply = Ask(port, ":020001");
+  EXPECT_EQ(reply.ok, 1);
+  EXPECT_EQ(reply.code, 0x07);
+  EXPECT_EQ(reply.Text(), "01");
+}
+
+TEST_F(SimFaults, HangUpClosesTheProgramsPort) {
+  ComPort port(sim.SlavePath());
+  ASSERT_EQ(Ask(port, ":020001").ok, 1);
+  sim.HangUp();
+  EXPECT_TRUE(sim.IsHungUp());
+  for (int i = 0; i < 200 && port.IsOpen(); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_EQ(Ask(port, ":020001").ok, 0);
+}
+
+TEST_F(SimFaults, PortOpensAgainAfterTheProgramClosedIt) {
+  {
+    ComPort first(sim.SlavePath());
+    ASSERT_EQ(Ask(first, ":020001").ok, 1);
+  }
+  // The program's exclusive lock must not outlive its port: the line stays held open here.
+  const int fd = ::open(sim.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  int exclusive = -1;
+  ASSERT_EQ(ioctl(fd, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);
+  ::close(fd);
+  ComPort second(sim.SlavePath());
+  ASSERT_TRUE(second.IsOpen());
+  EXPECT_EQ(Ask(second, ":020001").Text(), kId);
+}
+
+TEST(SimSeed, TheSameSeedDropsTheSameReplies) {
+  const auto pattern = [](uint64_t seed) {
+    SimulatedInstrument sim(Quiet(seed));
+    sim.SetDropProbability(0.5);
+    RawLine raw(sim.SlavePath());
+    std::string answered;
+    for (int i = 0; i < 16; ++i) answered += raw.Exchange(":020001", 60).empty() ? '-' : 'x';
+    return answered;
+  };
+  const std::string a = pattern(42);
+  EXPECT_EQ(a, pattern(42));
+  EXPECT_NE(a.find('x'), std::string::npos);
+  EXPECT_NE(a.find('-'), std::string::npos);
+}
+
+TEST(SimLog, BrokenRequestsAreLoggedButNotAnswered) {
+  SimulatedInstrument sim(Quiet());
+  RawLine raw(sim.SlavePath());
+  EXPECT_TRUE(raw.Exchange(":020001FE", 60, false).empty()) << "bad checksum";
+  // A frame cut short by the next one: the second is still answered.
+  const auto pieces = raw.Exchange(":0303:020001FD", 300, false);
+  EXPECT_EQ(FrameIn(Joined(pieces)).substr(0, 7), ":1B0001");
+  const auto log = sim.RequestLog();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].frame, ":020001FE");
+  EXPECT_FALSE(log[0].intact);
+  EXPECT_EQ(log[1].frame, ":0303");
+  EXPECT_FALSE(log[1].intact);
+  EXPECT_EQ(log[2].frame, ":020001FD");
+  EXPECT_TRUE(log[2].intact);
+}
+
+}  // namespace
+}  // namespace vantrel::sim
