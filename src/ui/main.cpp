@@ -6,6 +6,7 @@
 
 #include "device/time_source.h"
 #include "link/port_list.h"
+#include "sim/simulated_instrument.h"
 #include "ui/notifier.h"
 #include "ui/vantrel_app.h"
 #include "ui/vantrel_dlg.h"
@@ -24,11 +25,18 @@ int main(int argc, char** argv) {
   vantrel::SystemClock clock;
   vantrel::SleepPauser pauser;
   vantrel::QtNotifier notifier;
+  // Demo mode: the simulated instrument serves a pseudo-terminal and discovery finds it there
+  // as it finds a real one on a USB port. It outlives the window, which closes its port.
+  std::unique_ptr<vantrel::sim::SimulatedInstrument> simulated;
   std::unique_ptr<vantrel::PortLister> ports;
   if (options.isSet(demo)) {
-    // TODO(sim): start the simulated instrument and list its port.
-    std::fprintf(stderr, "vantrel: demo mode is not available in this build\n");
-    return 2;
+    try {
+      simulated = std::make_unique<vantrel::sim::SimulatedInstrument>();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "vantrel: cannot start the simulated instrument: %s\n", e.what());
+      return 1;
+    }
+    ports = std::make_unique<vantrel::FixedPortLister>(std::vector<std::string>{simulated->SlavePath()});
   } else {
     ports = std::make_unique<vantrel::UdevPortLister>();
   }
