@@ -104,3 +104,27 @@ CVantrelDlg& Program::Start() {
 }
 
 }  // namespace vantrel::test
+
+#include "sim/simulated_instrument.h"
+
+namespace vantrel::test {
+
+std::vector<std::string> RequestsWithoutPolls(const sim::SimulatedInstrument& instrument) {
+  std::vector<std::string> frames;
+  for (const auto& r : instrument.RequestLog()) {
+    if (r.frame.size() < 2) continue;
+    std::string f = r.frame.substr(0, r.frame.size() - 2);
+    if (f != ":0104") frames.push_back(f);
+  }
+  return frames;
+}
+
+ConnectedProgram::ConnectedProgram(sim::SimulatedInstrument& instrument) : Program({instrument.SlavePath()}) {
+  CVantrelDlg& w = Start();
+  if (!WaitUntil([&] { return w.instrument().connected(); })) ADD_FAILURE() << "instrument not found";
+  w.SuspendPolling();
+  pauser.Clear();
+  instrument.ClearLog();
+}
+
+}  // namespace vantrel::test

@@ -98,3 +98,21 @@ struct Program {
 };
 
 }  // namespace vantrel::test
+
+namespace vantrel::sim {
+class SimulatedInstrument;
+}
+
+namespace vantrel::test {
+
+// The request frames the simulated instrument took in since its log was last cleared, without
+// their checksums; the timer's measurement polls are left out.
+std::vector<std::string> RequestsWithoutPolls(const sim::SimulatedInstrument& instrument);
+
+// A program started against the simulated instrument and connected to it, with its timer's
+// polls suspended so that only what a test does reaches the instrument.
+struct ConnectedProgram : Program {
+  explicit ConnectedProgram(sim::SimulatedInstrument& instrument);
+};
+
+}  // namespace vantrel::test

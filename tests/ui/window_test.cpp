@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "pty_peer.h"
+#include "sim/simulated_instrument.h"
+#include "ui/c_dlg2.h"
 #include "ui/c_dlg1.h"
 #include "ui_test_support.h"
 
@@ -70,6 +72,87 @@ TEST(MainWindow, EnterKeepsItOpenEscapeClosesIt) {
   QTest::keyClick(&window, Qt::Key_Escape);
   EXPECT_FALSE(window.isVisible());
   EXPECT_EQ(window.TimerId(), 0);
+}
+
+
+TEST(MainWindow, FindsTheSimulatedInstrument) {
+  sim::SimulatedInstrument instrument;
+  Program program({"/dev/null-no-such-port", instrument.SlavePath()});
+  CVantrelDlg& window = program.Start();
+  ASSERT_TRUE(WaitUntil([&] { return window.IndicatorOnline(); }));
+  EXPECT_TRUE(window.instrument().connected());
+  EXPECT_EQ(window.DeviceType(), kTypeInstrument);
+  EXPECT_EQ(window.settingsPage()->portCaption()->text().toStdString(), "COM-port -> " + instrument.SlavePath());
+  EXPECT_EQ(window.measurementPage()->mainWindow(), &window);
+  EXPECT_TRUE(program.notifier.messages.empty());
+  // Connected, the timer polls the instrument.
+  instrument.ClearLog();
+  EXPECT_TRUE(WaitUntil([&] {
+    for (const auto& r : instrument.RequestLog())
+      if (r.frame.starts_with(":0104")) return true;
+    return false;
+  }));
+}
+
+// A lost instrument is noticed by the poll; the port caption keeps its text until another
+// instrument is found.
+TEST(MainWindow, LosesInstrumentOnHangUpAndFindsANewOne) {
+  sim::SimulatedInstrument first;
+  Program program({first.SlavePath()});
+  CVantrelDlg& window = program.Start();
+  ASSERT_TRUE(WaitUntil([&] { return window.IndicatorOnline(); }));
+  const QString caption = window.settingsPage()->portCaption()->text();
+
+  first.HangUp();
+  ASSERT_TRUE(WaitUntil([&] { return !window.IndicatorOnline(); }));
+  EXPECT_FALSE(window.instrument().connected());
+  EXPECT_EQ(window.settingsPage()->portCaption()->text(), caption);
+
+  sim::SimulatedInstrument second;
+  program.ports.SetPaths({first.SlavePath(), second.SlavePath()});
+  ASSERT_TRUE(WaitUntil([&] { return window.IndicatorOnline(); }));
+  EXPECT_EQ(window.settingsPage()->portCaption()->text().toStdString(), "COM-port -> " + second.SlavePath());
+  EXPECT_EQ(window.instrument().PortPath(), second.SlavePath());
+  EXPECT_TRUE(program.notifier.messages.empty());
+}
+
+// The measurement page's correction suspends polling: online, no poll, no discovery, even
+// with the instrument gone; resumed, the loss shows.
+TEST(MainWindow, SuspensionKeepsIndicatorOnline) {
+  sim::SimulatedInstrument instrument;
+  Program program({instrument.SlavePath()});
+  CVantrelDlg& window = program.Start();
+  ASSERT_TRUE(WaitUntil([&] { return window.IndicatorOnline(); }));
+  window.SuspendPolling();
+  EXPECT_TRUE(window.IsPollingSuspended());
+  instrument.ClearLog();
+  RunEvents(600ms);
+  EXPECT_TRUE(instrument.RequestLog().empty());
+
+  instrument.HangUp();
+  RunEvents(800ms);
+  EXPECT_TRUE(window.IndicatorOnline());
+  EXPECT_EQ(window.instrument().PortPath(), instrument.SlavePath());  // no discovery dropped it
+
+  window.ResumePolling();
+  EXPECT_TRUE(WaitUntil([&] { return !window.IndicatorOnline(); }));
+}
+
+// The timer stops before the port goes: no tick reaches the instrument afterwards, and none
+// finds the port gone (which would clear the connected flag).
+TEST(MainWindow, ClosingStopsTimerBeforePortGoes) {
+  sim::SimulatedInstrument instrument;
+  Program program({instrument.SlavePath()});
+  CVantrelDlg& window = program.Start();
+  ASSERT_TRUE(WaitUntil([&] { return window.instrument().connected(); }));
+  window.close();
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(window.TimerId(), 0);
+  EXPECT_FALSE(window.instrument().HasOpenPort());
+  instrument.ClearLog();
+  RunEvents(700ms);
+  EXPECT_TRUE(instrument.RequestLog().empty());
+  EXPECT_TRUE(window.instrument().connected());
 }
 
 }  // namespace
