@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include "device/text_codec.h"
+#include "sim/simulated_instrument.h"
 #include "ui/c_dlg1.h"
 #include "ui_test_support.h"
 
@@ -63,11 +65,82 @@ TEST(SettingsPage, LinesItShows) {
   }
 }
 
+std::vector<std::string> InfoLines(CDlg1& page) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < kInfoStringCount; ++i) lines.push_back(page.infoLine(i)->text().toStdString());
+  return lines;
+}
+
+std::vector<std::string> Decoded(const sim::InfoStrings& strings) {
+  std::vector<std::string> lines;
+  for (const std::string& s : strings) lines.push_back(Cp1251ToUtf8(s));
+  return lines;
+}
+
+const std::vector<std::string> kInfoRequests = {":020000", ":020001", ":020002",
+                                                ":020003", ":020004", ":020005"};
+
+std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+// "Prg.Info" with the boot loader running: one switch, its pauses, the application's strings.
+TEST(SettingsPage, ProgramInfoLeavesTheBootLoader) {
+  sim::SimulatedInstrument instrument;
+  ConnectedProgram program(instrument);
+  CDlg1& page = *program.window->settingsPage();
+  instrument.SetBootLoader(true);
+  page.programInfoButton()->click();
+  EXPECT_EQ(RequestsWithoutPolls(instrument), Joined({{":020000", ":0102"}, kInfoRequests}));
+  EXPECT_EQ(program.pauser.Pauses(), (std::vector<int>{2000, 1000}));
+  EXPECT_EQ(InfoLines(page), Decoded(sim::DefaultApplicationInfo()));
+  EXPECT_FALSE(instrument.IsBootLoader());
+}
+
+// "Boot Info" with the application running: into the boot loader, its strings, back out.
+TEST(SettingsPage, BootInfoVisitsTheBootLoader) {
+  sim::SimulatedInstrument instrument;
+  ConnectedProgram program(instrument);
+  CDlg1& page = *program.window->settingsPage();
+  page.bootInfoButton()->click();
+  EXPECT_EQ(RequestsWithoutPolls(instrument),
+            Joined({{":020000", ":0102"}, kInfoRequests, {":020000", ":0102"}}));
+  EXPECT_EQ(program.pauser.Pauses(), (std::vector<int>{300, 300, 2000}));
+  EXPECT_EQ(InfoLines(page), Decoded(sim::DefaultBootInfo()));
+  EXPECT_FALSE(instrument.IsBootLoader());
+}
+
+// "Sinchro" sends the PC's time; "Get Time" then shows the instrument's clock.
+TEST(SettingsPage, SinchroThenGetTime) {
+  sim::SimulatedInstrument instrument;
+  ConnectedProgram program(instrument);
+  CDlg1& page = *program.window->settingsPage();
+  page.sinchroButton()->click();
+  EXPECT_EQ(RequestsWithoutPolls(instrument), (std::vector<std::string>{":081020141028140509"}));
+  page.getTimeButton()->click();
+  // The instrument's clock runs on from the time set; the minute may have turned meanwhile.
+  const QString shown = page.clockDisplay()->text();
+  EXPECT_TRUE(shown == "2014 10 28 14:05" || shown == "2014 10 28 14:06") << shown.toStdString();
+  EXPECT_TRUE(program.notifier.messages.empty());
+}
+
+TEST(SettingsPage, GetTimeWithoutAnswerShowsOnlySeparators) {
+  sim::SimulatedInstrument instrument;
+  ConnectedProgram program(instrument);
+  CDlg1& page = *program.window->settingsPage();
+  instrument.SetSilent(true);
+  page.getTimeButton()->click();
+  EXPECT_EQ(page.clockDisplay()->text(), "   :");
+}
+
 // Every operation that takes the device lock gives up after its wait when someone else
 // holds it, says so, and sends nothing.
 TEST(SettingsPage, LockHeldElsewhereSaysNoAnswer) {
-  Program program;
-  CVantrelDlg& window = program.Start();
+  sim::SimulatedInstrument instrument;
+  ConnectedProgram program(instrument);
+  CVantrelDlg& window = *program.window;
   CDlg1& page = *window.settingsPage();
   std::mutex m;
   std::condition_variable cv;
@@ -89,6 +162,7 @@ TEST(SettingsPage, LockHeldElsewhereSaysNoAnswer) {
     EXPECT_EQ(program.notifier.messages, (std::vector<Told>{{"Warning", "No answer from device"}}))
         << button->text().toStdString();
   }
+  EXPECT_TRUE(instrument.RequestLog().empty());
   {
     std::lock_guard l(m);
     release = true;
