@@ -5,13 +5,7 @@
 #include "device/discovery.h"
 #include "link/port_list.h"
 #include "link/trace.h"
-#ifdef VANTREL_HAVE_SIM
 #include "sim/simulated_instrument.h"
-#else
-namespace vantrel::sim {
-class SimulatedInstrument {};
-}  // namespace vantrel::sim
-#endif
 
 namespace vantrel::cli {
 
@@ -30,21 +24,14 @@ CliRuntime::~CliRuntime() {
 }
 
 void CliRuntime::StartDemo() {
-#ifdef VANTREL_HAVE_SIM
   if (!simulator_) simulator_ = std::make_unique<sim::SimulatedInstrument>(sim::SimOptions{});
-#else
-  throw CliFailure(kExitFailed, "this build has no simulated instrument");
-#endif
 }
 
 std::vector<std::string> CliRuntime::Candidates() {
   if (trace) EnableTrace(true);
   if (demo) {
     StartDemo();
-#ifdef VANTREL_HAVE_SIM
     return {simulator_->SlavePath()};
-#endif
-
   }
   if (!portOption.empty()) return {portOption};
   UdevPortLister lister;

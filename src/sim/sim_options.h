@@ -16,12 +16,12 @@ inline constexpr int kInfoStringCount = 6;
 using InfoStrings = std::array<std::string, kInfoStringCount>;
 
 // Identification word of the instrument this program serves (information string 1).
-inline constexpr const char* kDefaultIdentification = "H:Rivelgon OM-3M SN 04173";
+inline constexpr const char* kDefaultIdentification = "H:Rivelgon FX-20 SN 04173";
 
 // Information strings as CP1251 bytes. String 0 of the application never begins with
 // "S:obo"; that of the boot loader is exactly "S:oboot".
 inline InfoStrings DefaultApplicationInfo() {
-  return {"A:OKTAN-3M app", kDefaultIdentification, "Ver. 3.21", "12.03.2014/04173",
+  return {"A:Fenmark analyser app", kDefaultIdentification, "Ver. 3.21", "12.03.2014/04173",
           "10:42/12.03.2014",
           "\xD0\xE8\xE2\xE5\xEB\xE3\xEE\xED/37"};  // maker's name in Cyrillic, load count
 }

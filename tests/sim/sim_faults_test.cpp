@@ -19,7 +19,7 @@ using test::Joined;
 using test::RawLine;
 using test::Reply;
 
-constexpr const char* kId = "H:Rivelgon OM-3M SN 04173";
+constexpr const char* kId = "H:Rivelgon FX-20 SN 04173";
 
 SimOptions Quiet(uint64_t seed = 1) {
   SimOptions o;

@@ -143,7 +143,7 @@ TEST_F(SimInstrument, EveryCommandLeavesWhatItsCallerTakes) {
 TEST_F(SimInstrument, ApplicationStringZeroIsNotTheBootLoaders) {
   const std::string app = Ask(port, ":020000").Text();
   EXPECT_NE(app.substr(0, 5), "S:obo");
-  EXPECT_EQ(Ask(port, ":020001").Text(), "H:Rivelgon OM-3M SN 04173");
+  EXPECT_EQ(Ask(port, ":020001").Text(), "H:Rivelgon FX-20 SN 04173");
   sim.SetInfoString(SimState::kApplication, 1, "H:lumbex LX-2 SN 77");
   EXPECT_EQ(Ask(port, ":020001").Text(), "H:lumbex LX-2 SN 77");
   EXPECT_EQ(Ask(port, ":020006").code, 0x80) << "only six strings";
