@@ -138,6 +138,23 @@ TEST(MainWindow, SuspensionKeepsIndicatorOnline) {
   EXPECT_TRUE(WaitUntil([&] { return !window.IndicatorOnline(); }));
 }
 
+// While a page operation runs (it may sit in a message box holding the device lock), a
+// newly found instrument waits; the port is taken over once the operation has ended.
+TEST(MainWindow, FindWaitsForARunningPageOperation) {
+  sim::SimulatedInstrument instrument;
+  Program program;
+  CVantrelDlg& window = program.Start();
+  {
+    CVantrelDlg::PageOperation operation(window);
+    program.ports.SetPaths({instrument.SlavePath()});
+    RunEvents(1500ms);
+    EXPECT_FALSE(window.instrument().connected());
+    EXPECT_FALSE(window.instrument().HasOpenPort());
+  }
+  EXPECT_TRUE(WaitUntil([&] { return window.IndicatorOnline(); }));
+  EXPECT_EQ(window.instrument().PortPath(), instrument.SlavePath());
+}
+
 // The timer stops before the port goes: no tick reaches the instrument afterwards, and none
 // finds the port gone (which would clear the connected flag).
 TEST(MainWindow, ClosingStopsTimerBeforePortGoes) {
