@@ -68,6 +68,7 @@ class CliRuntime {
 using Registrar = void (*)(CLI::App& app, CliRuntime& runtime);
 void RegisterDeviceCommands(CLI::App& app, CliRuntime& runtime);
 void RegisterMeasureCommands(CLI::App& app, CliRuntime& runtime);
+void RegisterTransferCommands(CLI::App& app, CliRuntime& runtime);
 
 // Prints "vantrel-cli: <message>" on stderr.
 void PrintError(const std::string& message);
