@@ -171,8 +171,7 @@ void CDlg1::SetWaitCursor(bool on) {
 }
 
 void CDlg1::ShowTableProgress(int done, int total) {
-  // No rows at all leaves nothing to show rather than dividing by zero.
-  tablesProgress_->setValue(total > 0 ? static_cast<int>(static_cast<long long>(done) * 100 / total) : 0);
+  tablesProgress_->setValue(TableProgressPercent(done, total));
 }
 
 void CDlg1::SetStateText(const std::string& text) { tablesState_->setText(Q(text)); }
@@ -209,13 +208,13 @@ void CDlg1::SetDeviceClock() {
 void CDlg1::UploadTables() {
   if (!mainWindow_) return;
   CVantrelDlg::PageOperation operation(*mainWindow_);
-  RunUploadTables(mainWindow_->instrument(), *this);
+  ::vantrel::UploadTables(mainWindow_->instrument(), *this);
 }
 
 void CDlg1::DownloadTables() {
   if (!mainWindow_ || tableFilePath_.empty()) return;
   CVantrelDlg::PageOperation operation(*mainWindow_);
-  RunDownloadTables(mainWindow_->instrument(), *this, tableFilePath_);
+  ::vantrel::DownloadTables(mainWindow_->instrument(), *this, tableFilePath_);
 }
 
 void CDlg1::ChooseTableFile() {

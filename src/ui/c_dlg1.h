@@ -7,7 +7,7 @@
 #include <string>
 
 #include "device/info_operations.h"
-#include "ui/transfer_adapter.h"
+#include "transfer/table_transfer.h"
 
 class QLabel;
 class QLineEdit;

@@ -156,7 +156,11 @@ TEST(SettingsPage, LockHeldElsewhereSaysNoAnswer) {
     std::unique_lock l(m);
     cv.wait_for(l, 10s, [&] { return held; });
   }
-  for (QPushButton* button : {page.programInfoButton(), page.getTimeButton(), page.sinchroButton()}) {
+  program.notifier.fileAnswers.push_back("/tmp/backup_tbl.hex");
+  page.tablesBrowseButton()->click();
+  program.notifier.confirmAnswers.push_back(true);
+  for (QPushButton* button : {page.programInfoButton(), page.getTimeButton(), page.sinchroButton(),
+                              page.uploadButton(), page.downloadButton()}) {
     program.notifier.messages.clear();
     button->click();
     EXPECT_EQ(program.notifier.messages, (std::vector<Told>{{"Warning", "No answer from device"}}))

@@ -54,7 +54,11 @@ TEST(TablesGroup, UploadWritesTheBackupFile) {
   const std::vector<std::string> lines = Lines(scratch.Path("backup_tbl.hex"));
   ASSERT_GT(lines.size(), 30u);
   EXPECT_EQ(lines.front(), "Table0");
-  EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 29), instrument.TableRows(0));
+  // The directory rows of tables 0-27 follow the first header.
+  const std::vector<std::string> directory = instrument.TableRows(0);
+  ASSERT_GE(directory.size(), 28u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 29),
+            std::vector<std::string>(directory.begin(), directory.begin() + 28));
   EXPECT_EQ(lines.back(), "FINISH  = 28 tables");
   EXPECT_EQ(page.tablesState()->text(), "OK");
   EXPECT_EQ(page.tablesProgress()->value(), 0);
