@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Takes a picture of every tab of the desktop program (and of its About box) offscreen,
+# against the simulated instrument, into docs/ (or the folder given).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+out=${1:-docs}
+bash scripts/deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target ui_screenshots >/dev/null
+QT_QPA_PLATFORM=offscreen build/tests/ui/ui_screenshots "$out"

@@ -1,0 +1,92 @@
+#pragma once
+// CDlg1: the settings page, the second tab. The port in use, the information strings of the
+// instrument's application and boot loader, the backup and restore of all tables and the
+// instrument's clock. Each button runs a core operation on the main window's Instrument.
+
+#include <QWidget>
+#include <string>
+
+#include "device/info_operations.h"
+#include "transfer/table_transfer.h"
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace vantrel {
+
+class CVantrelDlg;
+
+class CDlg1 : public QWidget, public InfoView, public TransferView {
+  Q_OBJECT
+ public:
+  explicit CDlg1(QWidget* parent = nullptr);
+
+  // Stores the link to the main window and sets the captions that come with it; 1.
+  int AttachSettingsPage(CVantrelDlg* mainWindow);
+  // "COM-port -> /dev/ttyUSB0", or "COM-port --- " for an empty path.
+  void ShowPortCaption(const std::string& path);
+
+  // InfoView
+  void ShowInfoString(int index, const std::string& text) override;
+  void ShowClock(const std::string& text) override;
+  void SetWaitCursor(bool on) override;
+  // TransferView
+  void ShowTableProgress(int done, int total) override;
+  void SetStateText(const std::string& text) override;
+  bool Confirm(const std::string& title, const std::string& text) override;
+
+  // Button handlers; each does nothing before AttachSettingsPage.
+  void ShowProgramInfo();
+  void ShowBootInfo();
+  void ShowDeviceClock();
+  void SetDeviceClock();
+  void UploadTables();
+  void DownloadTables();
+  void ChooseTableFile();
+
+  const std::string& tableFilePath() const { return tableFilePath_; }
+
+  // The controls, for the window's tests and screenshots.
+  QLabel* portCaption() const { return portCaption_; }
+  QLabel* infoLine(int index) const { return infoLines_[index]; }
+  QLabel* clockDisplay() const { return clockDisplay_; }
+  QLabel* tablesState() const { return tablesState_; }
+  QProgressBar* tablesProgress() const { return tablesProgress_; }
+  QLineEdit* tableFileEdit() const { return tableFileEdit_; }
+  QPushButton* programInfoButton() const { return programInfoButton_; }
+  QPushButton* bootInfoButton() const { return bootInfoButton_; }
+  QPushButton* firmwareBrowseButton() const { return firmwareBrowseButton_; }
+  QPushButton* firmwareUpdateButton() const { return firmwareUpdateButton_; }
+  QPushButton* tablesBrowseButton() const { return tablesBrowseButton_; }
+  QPushButton* uploadButton() const { return uploadButton_; }
+  QPushButton* downloadButton() const { return downloadButton_; }
+  QPushButton* getTimeButton() const { return getTimeButton_; }
+  QPushButton* sinchroButton() const { return sinchroButton_; }
+
+ private:
+  std::string tableFilePath_;
+  CVantrelDlg* mainWindow_ = nullptr;
+  int waitCursors_ = 0;
+
+  QLabel* portCaption_ = nullptr;
+  QLabel* infoLines_[kInfoStringCount] = {};
+  QLabel* clockDisplay_ = nullptr;
+  QLabel* firmwareState_ = nullptr;
+  QLabel* tablesState_ = nullptr;
+  QProgressBar* firmwareProgress_ = nullptr;
+  QProgressBar* tablesProgress_ = nullptr;
+  QLineEdit* tableFileEdit_ = nullptr;
+  QPushButton* programInfoButton_ = nullptr;
+  QPushButton* bootInfoButton_ = nullptr;
+  QPushButton* firmwareBrowseButton_ = nullptr;
+  QPushButton* firmwareUpdateButton_ = nullptr;
+  QPushButton* tablesBrowseButton_ = nullptr;
+  QPushButton* uploadButton_ = nullptr;
+  QPushButton* downloadButton_ = nullptr;
+  QPushButton* getTimeButton_ = nullptr;
+  QPushButton* sinchroButton_ = nullptr;
+};
+
+}  // namespace vantrel

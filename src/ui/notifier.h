@@ -1,0 +1,38 @@
+#pragma once
+// The one way the desktop program asks or tells the operator something: message boxes,
+// OK/Cancel questions and the file-open dialog. Tests stand in for the operator with their
+// own Notifier.
+
+#include <optional>
+#include <string>
+
+#include "link/messages.h"
+
+class QWidget;
+
+namespace vantrel {
+
+class Notifier : public MessageSink {
+ public:
+  // OK/Cancel question; true for OK.
+  virtual bool Confirm(const std::string& title, const std::string& text) = 0;
+  // File-open dialog; filter as QFileDialog takes it ("Tbl (*.hex);;All files (*)").
+  // The chosen path, or nothing when the operator cancels.
+  virtual std::optional<std::string> ChooseOpenFile(const std::string& title, const std::string& filter) = 0;
+};
+
+// Message boxes and the file dialog of Qt, modal to the given window.
+class QtNotifier : public Notifier {
+ public:
+  explicit QtNotifier(QWidget* parent = nullptr) : parent_(parent) {}
+  void SetParentWidget(QWidget* parent) { parent_ = parent; }
+
+  void ShowMessage(const std::string& title, const std::string& text) override;
+  bool Confirm(const std::string& title, const std::string& text) override;
+  std::optional<std::string> ChooseOpenFile(const std::string& title, const std::string& filter) override;
+
+ private:
+  QWidget* parent_;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,113 @@
+// ui_screenshots DIR: pictures of every tab of the main window and of the About box, taken
+// offscreen against the simulated instrument, into DIR (measuring.png, settings.png,
+// help.png, about.png). scripts/screenshots.sh runs it for docs/.
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+
+#include "device/time_source.h"
+#include "link/port_list.h"
+#include "sim/simulated_instrument.h"
+#include "ui/about_dlg.h"
+#include "ui/c_dlg1.h"
+#include "ui/notifier.h"
+#include "ui/vantrel_dlg.h"
+
+namespace {
+
+// Pictures need no pauses and nobody to answer questions.
+class NoPauser : public vantrel::Pauser {
+ public:
+  void Pause(std::chrono::milliseconds) override {}
+};
+
+class SilentNotifier : public vantrel::Notifier {
+ public:
+  void ShowMessage(const std::string& title, const std::string& text) override {
+    std::fprintf(stderr, "ui_screenshots: %s: %s\n", title.c_str(), text.c_str());
+  }
+  bool Confirm(const std::string&, const std::string&) override { return false; }
+  std::optional<std::string> ChooseOpenFile(const std::string&, const std::string&) override { return choice; }
+  std::optional<std::string> choice;
+};
+
+bool WaitUntil(const std::function<bool()>& cond, int limitMs) {
+  for (int waited = 0; !cond(); waited += 20) {
+    if (waited >= limitMs) return false;
+    QTest::qWait(20);
+  }
+  return true;
+}
+
+bool Save(QWidget& widget, const QDir& dir, const char* name) {
+  QTest::qWait(50);
+  const QString path = dir.filePath(QString::fromLatin1(name));
+  if (!widget.grab().save(path)) {
+    std::fprintf(stderr, "ui_screenshots: cannot write %s\n", qPrintable(path));
+    return false;
+  }
+  std::printf("%s\n", qPrintable(path));
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: ui_screenshots DIR\n");
+    return 2;
+  }
+  QDir out(QString::fromLocal8Bit(argv[1]));
+  if (!out.mkpath(QStringLiteral("."))) {
+    std::fprintf(stderr, "ui_screenshots: cannot create %s\n", argv[1]);
+    return 1;
+  }
+  out.setPath(out.absolutePath());
+
+  // The table backup goes to a scratch folder, not the caller's.
+  QTemporaryDir scratch;
+  QDir::setCurrent(scratch.path());
+
+  vantrel::sim::SimulatedInstrument instrument;
+  vantrel::FixedPortLister ports({instrument.SlavePath()});
+  vantrel::SystemClock clock;
+  NoPauser pauser;
+  SilentNotifier notifier;
+  vantrel::CVantrelDlg window(pauser, clock, notifier, ports);
+  window.resize(1000, 660);
+  window.show();
+  if (!WaitUntil([&] { return window.instrument().connected() && window.IndicatorOnline(); }, 15000)) {
+    std::fprintf(stderr, "ui_screenshots: the simulated instrument was not found\n");
+    return 1;
+  }
+
+  // Fill the settings page the way an operator would.
+  vantrel::CDlg1& settings = *window.settingsPage();
+  settings.programInfoButton()->click();
+  settings.getTimeButton()->click();
+  notifier.choice = QDir(scratch.path()).filePath(QStringLiteral("backup_tbl.hex")).toStdString();
+  settings.uploadButton()->click();
+  settings.tablesBrowseButton()->click();
+
+  bool ok = true;
+  const char* names[] = {"measuring.png", "settings.png", "help.png"};
+  for (int i = 0; i < window.tabs()->count(); ++i) {
+    window.tabs()->setCurrentIndex(i);
+    ok = Save(window, out, names[i]) && ok;
+  }
+  vantrel::CAboutDlg about(&window);
+  about.show();
+  ok = Save(about, out, "about.png") && ok;
+  about.close();
+  window.close();
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,130 @@
+#include "ui_test_support.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace vantrel::test {
+
+namespace {
+// One application object for every test of the program, offscreen.
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    app_ = std::make_unique<QApplication>(argc_, argv_);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[8] = "vantrel";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> app_;
+};
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+}  // namespace
+
+void ScriptedNotifier::ShowMessage(const std::string& title, const std::string& text) {
+  messages.push_back({title, text});
+}
+
+bool ScriptedNotifier::Confirm(const std::string& title, const std::string& text) {
+  questions.push_back({title, text});
+  if (confirmAnswers.empty()) return false;
+  const bool answer = confirmAnswers.front();
+  confirmAnswers.pop_front();
+  return answer;
+}
+
+std::optional<std::string> ScriptedNotifier::ChooseOpenFile(const std::string&, const std::string& filter) {
+  fileFilters.push_back(filter);
+  if (fileAnswers.empty()) return std::nullopt;
+  auto answer = fileAnswers.front();
+  fileAnswers.pop_front();
+  return answer;
+}
+
+void RecordingPauser::Pause(std::chrono::milliseconds duration) {
+  std::lock_guard lock(mutex_);
+  pauses_.push_back(static_cast<int>(duration.count()));
+}
+
+std::vector<int> RecordingPauser::Pauses() {
+  std::lock_guard lock(mutex_);
+  return pauses_;
+}
+
+void RecordingPauser::Clear() {
+  std::lock_guard lock(mutex_);
+  pauses_.clear();
+}
+
+std::tm SampleTime() {
+  std::tm t{};
+  t.tm_year = 2014 - 1900;
+  t.tm_mon = 9;
+  t.tm_mday = 28;
+  t.tm_hour = 14;
+  t.tm_min = 5;
+  t.tm_sec = 9;
+  return t;
+}
+
+UrlRecorder::UrlRecorder(std::vector<QString> schemes) : schemes_(std::move(schemes)) {
+  for (const QString& s : schemes_) QDesktopServices::setUrlHandler(s, this, "Open");
+}
+
+UrlRecorder::~UrlRecorder() {
+  for (const QString& s : schemes_) QDesktopServices::unsetUrlHandler(s);
+}
+
+void UrlRecorder::Open(const QUrl& url) { opened.push_back(url); }
+
+bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    QTest::qWait(10);
+  }
+  return true;
+}
+
+void RunEvents(std::chrono::milliseconds duration) { QTest::qWait(static_cast<int>(duration.count())); }
+
+Program::Program(std::vector<std::string> candidates) { ports.SetPaths(std::move(candidates)); }
+
+Program::~Program() { window.reset(); }
+
+CVantrelDlg& Program::Start() {
+  window = std::make_unique<CVantrelDlg>(pauser, clock, notifier, ports);
+  window->show();
+  return *window;
+}
+
+}  // namespace vantrel::test
+
+#include "sim/simulated_instrument.h"
+
+namespace vantrel::test {
+
+std::vector<std::string> RequestsWithoutPolls(const sim::SimulatedInstrument& instrument) {
+  std::vector<std::string> frames;
+  for (const auto& r : instrument.RequestLog()) {
+    if (r.frame.size() < 2) continue;
+    std::string f = r.frame.substr(0, r.frame.size() - 2);
+    if (f != ":0104") frames.push_back(f);
+  }
+  return frames;
+}
+
+ConnectedProgram::ConnectedProgram(sim::SimulatedInstrument& instrument) : Program({instrument.SlavePath()}) {
+  CVantrelDlg& w = Start();
+  if (!WaitUntil([&] { return w.instrument().connected(); })) ADD_FAILURE() << "instrument not found";
+  w.SuspendPolling();
+  pauser.Clear();
+  instrument.ClearLog();
+}
+
+}  // namespace vantrel::test

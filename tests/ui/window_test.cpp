@@ -1,0 +1,176 @@
+// The main window: caption, tabs, indicator, discovery, polling, keys and closing.
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "pty_peer.h"
+#include "sim/simulated_instrument.h"
+#include "ui/c_dlg2.h"
+#include "ui/c_dlg1.h"
+#include "ui_test_support.h"
+
+namespace vantrel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(MainWindow, ShowsCaptionTabsAndAboutEntry) {
+  Program program;
+  CVantrelDlg& window = program.Start();
+  EXPECT_EQ(window.windowTitle(), "Fenmark(ver 1.2)");
+  EXPECT_FALSE(window.windowIcon().isNull());
+  QTabWidget* tabs = window.tabs();
+  ASSERT_EQ(tabs->count(), 3);
+  const char* texts[] = {"Measuring", "Settings", "?"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(tabs->tabText(i), texts[i]);
+    EXPECT_FALSE(tabs->tabIcon(i).pixmap(40, 40).isNull()) << i;
+  }
+  EXPECT_EQ(tabs->currentIndex(), 0);
+  EXPECT_TRUE(tabs->widget(0)->isVisible());
+  EXPECT_FALSE(tabs->widget(1)->isVisible());
+  QStringList entries;
+  for (QAction* menu : window.menuBar()->actions())
+    for (QAction* a : menu->menu()->actions()) entries << a->text();
+  EXPECT_TRUE(entries.contains("&About Vantrel...")) << entries.join('|').toStdString();
+  EXPECT_GT(window.TimerId(), 0);
+  EXPECT_EQ(window.DeviceType(), kTypeUnknown);
+}
+
+// No instrument: offline, discovery again on every tick, and nothing said to the operator,
+// whether there is no candidate at all or one that opens and never answers.
+TEST(MainWindow, StaysOfflineQuietlyWithoutInstrument) {
+  for (bool silentCandidate : {false, true}) {
+    SCOPED_TRACE(silentCandidate ? "silent candidate" : "no candidate");
+    PtyPeer silent;
+    Program program(silentCandidate ? std::vector<std::string>{silent.SlavePath()} : std::vector<std::string>{});
+    CVantrelDlg& window = program.Start();
+    if (silentCandidate) {
+      // Identification is retried round after round.
+      EXPECT_TRUE(WaitUntil([&] { return silent.RequestCount() >= 5; }));
+    } else {
+      RunEvents(700ms);
+    }
+    EXPECT_FALSE(window.IndicatorOnline());
+    EXPECT_FALSE(window.instrument().connected());
+    EXPECT_TRUE(program.notifier.messages.empty());
+    EXPECT_EQ(window.settingsPage()->portCaption()->text(), "COM-port");
+  }
+}
+
+TEST(MainWindow, EnterKeepsItOpenEscapeClosesIt) {
+  Program program;
+  CVantrelDlg& window = program.Start();
+  QTest::keyClick(&window, Qt::Key_Return);
+  QTest::keyClick(&window, Qt::Key_Enter);
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_GT(window.TimerId(), 0);
+  QTest::keyClick(&window, Qt::Key_Escape);
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(window.TimerId(), 0);
+}
+
+
+TEST(MainWindow, FindsTheSimulatedInstrument) {
+  sim::SimulatedInstrument instrument;
+  Program program({"/dev/null-no-such-port", instrument.SlavePath()});
+  CVantrelDlg& window = program.Start();
+  ASSERT_TRUE(WaitUntil([&] { return window.IndicatorOnline(); }));
+  EXPECT_TRUE(window.instrument().connected());
+  EXPECT_EQ(window.DeviceType(), kTypeInstrument);
+  EXPECT_EQ(window.settingsPage()->portCaption()->text().toStdString(), "COM-port -> " + instrument.SlavePath());
+  EXPECT_EQ(window.measurementPage()->mainWindow(), &window);
+  EXPECT_TRUE(program.notifier.messages.empty());
+  // Connected, the timer polls the instrument.
+  instrument.ClearLog();
+  EXPECT_TRUE(WaitUntil([&] {
+    for (const auto& r : instrument.RequestLog())
+      if (r.frame.starts_with(":0104")) return true;
+    return false;
+  }));
+}
+
+// A lost instrument is noticed by the poll; the port caption keeps its text until another
+// instrument is found.
+TEST(MainWindow, LosesInstrumentOnHangUpAndFindsANewOne) {
+  sim::SimulatedInstrument first;
+  Program program({first.SlavePath()});
+  CVantrelDlg& window = program.Start();
+  ASSERT_TRUE(WaitUntil([&] { return window.IndicatorOnline(); }));
+  const QString caption = window.settingsPage()->portCaption()->text();
+
+  first.HangUp();
+  ASSERT_TRUE(WaitUntil([&] { return !window.IndicatorOnline(); }));
+  EXPECT_FALSE(window.instrument().connected());
+  EXPECT_EQ(window.settingsPage()->portCaption()->text(), caption);
+
+  sim::SimulatedInstrument second;
+  program.ports.SetPaths({first.SlavePath(), second.SlavePath()});
+  ASSERT_TRUE(WaitUntil([&] { return window.IndicatorOnline(); }));
+  EXPECT_EQ(window.settingsPage()->portCaption()->text().toStdString(), "COM-port -> " + second.SlavePath());
+  EXPECT_EQ(window.instrument().PortPath(), second.SlavePath());
+  EXPECT_TRUE(program.notifier.messages.empty());
+}
+
+// The measurement page's correction suspends polling: online, no poll, no discovery, even
+// with the instrument gone; resumed, the loss shows.
+TEST(MainWindow, SuspensionKeepsIndicatorOnline) {
+  sim::SimulatedInstrument instrument;
+  Program program({instrument.SlavePath()});
+  CVantrelDlg& window = program.Start();
+  ASSERT_TRUE(WaitUntil([&] { return window.IndicatorOnline(); }));
+  window.SuspendPolling();
+  EXPECT_TRUE(window.IsPollingSuspended());
+  instrument.ClearLog();
+  RunEvents(600ms);
+  EXPECT_TRUE(instrument.RequestLog().empty());
+
+  instrument.HangUp();
+  RunEvents(800ms);
+  EXPECT_TRUE(window.IndicatorOnline());
+  EXPECT_EQ(window.instrument().PortPath(), instrument.SlavePath());  // no discovery dropped it
+
+  window.ResumePolling();
+  EXPECT_TRUE(WaitUntil([&] { return !window.IndicatorOnline(); }));
+}
+
+// While a page operation runs (it may sit in a message box holding the device lock), a
+// newly found instrument waits; the port is taken over once the operation has ended.
+TEST(MainWindow, FindWaitsForARunningPageOperation) {
+  sim::SimulatedInstrument instrument;
+  Program program;
+  CVantrelDlg& window = program.Start();
+  {
+    CVantrelDlg::PageOperation operation(window);
+    program.ports.SetPaths({instrument.SlavePath()});
+    RunEvents(1500ms);
+    EXPECT_FALSE(window.instrument().connected());
+    EXPECT_FALSE(window.instrument().HasOpenPort());
+  }
+  EXPECT_TRUE(WaitUntil([&] { return window.IndicatorOnline(); }));
+  EXPECT_EQ(window.instrument().PortPath(), instrument.SlavePath());
+}
+
+// The timer stops before the port goes: no tick reaches the instrument afterwards, and none
+// finds the port gone (which would clear the connected flag).
+TEST(MainWindow, ClosingStopsTimerBeforePortGoes) {
+  sim::SimulatedInstrument instrument;
+  Program program({instrument.SlavePath()});
+  CVantrelDlg& window = program.Start();
+  ASSERT_TRUE(WaitUntil([&] { return window.instrument().connected(); }));
+  window.close();
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(window.TimerId(), 0);
+  EXPECT_FALSE(window.instrument().HasOpenPort());
+  instrument.ClearLog();
+  RunEvents(700ms);
+  EXPECT_TRUE(instrument.RequestLog().empty());
+  EXPECT_TRUE(window.instrument().connected());
+}
+
+}  // namespace
+}  // namespace vantrel::test
