@@ -29,9 +29,10 @@ bool DiscoverDevice(Instrument& instrument, PortLister& lister, DiscoveryListene
 }
 
 std::unique_ptr<ComPort> FindInstrumentPort(const std::vector<std::string>& candidates, Pauser& pauser,
-                                            MessageSink* messages) {
+                                            MessageSink* messages, const std::function<bool()>& stopping) {
   Trace("Tesk number of VComs=%d\n", static_cast<int>(candidates.size()));
   for (const std::string& path : candidates) {
+    if (stopping && stopping()) break;
     auto port = std::make_unique<ComPort>(path, messages);
     if (!port->IsOpen()) {
       Trace("Tesk NO VCom!!! \n");

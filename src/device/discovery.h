@@ -2,6 +2,7 @@
 // Discovery: find the instrument among the candidate ports and keep the first port on which
 // it identifies itself.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,9 +27,10 @@ class DiscoveryListener {
 bool DiscoverDevice(Instrument& instrument, PortLister& lister, DiscoveryListener& listener);
 
 // The half that may run on a worker thread: opens and identifies each candidate in turn and
-// returns the first accepted port (open, identified), or null.
+// returns the first accepted port (open, identified), or null. stopping, when given, is asked
+// before each candidate and ends the round early.
 std::unique_ptr<ComPort> FindInstrumentPort(const std::vector<std::string>& candidates, Pauser& pauser,
-                                            MessageSink* messages);
+                                            MessageSink* messages, const std::function<bool()>& stopping = {});
 
 // The half that runs where the Instrument lives: takes the accepted port and runs the steps
 // that follow a find.

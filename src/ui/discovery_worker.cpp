@@ -61,13 +61,9 @@ void DiscoveryWorker::Loop() {
       requested_ = false;
       running_ = true;
     }
-    // One candidate at a time, so that a stop request ends the round after the current one.
-    std::unique_ptr<ComPort> port;
-    for (const std::string& path : candidates) {
-      if (Stopping()) break;
-      port = FindInstrumentPort({path}, pauser_, portMessages_);
-      if (port) break;
-    }
+    // A stop request ends the round after the current candidate.
+    std::unique_ptr<ComPort> port =
+        FindInstrumentPort(candidates, pauser_, portMessages_, [this] { return Stopping(); });
     {
       std::lock_guard lock(mutex_);
       found_ = std::move(port);

@@ -1,11 +1,16 @@
 #include "ui/vantrel_app.h"
 
+#include <clocale>
+
 #include "ui/resources.h"
 #include "ui/vantrel_dlg.h"
 
 namespace vantrel {
 
 CVantrelApp::CVantrelApp(int& argc, char** argv) : QApplication(argc, argv) {
+  // QApplication takes the desktop's locale; the program's number formats ("%.1f") and the
+  // files it writes need the decimal point whatever the desktop uses.
+  std::setlocale(LC_NUMERIC, "C");
   setApplicationName(QStringLiteral("vantrel"));
   setApplicationDisplayName(QStringLiteral("Vantrel"));
   InitUiResources();
