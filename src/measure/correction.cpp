@@ -1,0 +1,149 @@
+#include "measure/correction.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "device/instrument.h"
+#include "link/com_port.h"
+#include "link/frame.h"
+#include "measure/measurement_page_state.h"
+#include "tables/catalogue.h"
+
+namespace vantrel {
+
+float ParseCorrectionText(std::string_view text) {
+  size_t p = 0;
+  while (p < text.size() && (text[p] == ' ' || text[p] == '\t')) ++p;
+  if (p < text.size() && text[p] == '+') ++p;  // from_chars takes '-' only
+  double value = 0;
+  // The longest number at the start counts, in the "C" notation whatever the locale.
+  const auto [end, ec] = std::from_chars(text.data() + p, text.data() + text.size(), value);
+  (void)end;
+  if (ec != std::errc() || !std::isfinite(value)) return 0;
+  return static_cast<float>(value);
+}
+
+std::string FormatCorrectionValue(float value) {
+  char buffer[64];
+  const int n = std::snprintf(buffer, sizeof buffer, "%0.1f", static_cast<double>(value));
+  return n < 0 ? std::string() : std::string(buffer, std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
+}
+
+namespace {
+
+void ReadEdits(MeasurementPageState& page) {
+  page.targetFirst = ParseCorrectionText(page.correctionFirstText);
+  page.targetSecond = ParseCorrectionText(page.correctionSecondText);
+}
+
+void RecomputeDeltas(MeasurementPageState& page) {
+  page.deltaFirst = page.targetFirst - page.current.par1;
+  page.deltaSecond = page.targetSecond - page.current.par2;
+}
+
+int WriteCorrectionRow(Instrument& instrument, const MeasurementPageState& page, float first, float second) {
+  const int r = instrument.WriteTableRowValues(kCorrectionTable, BaseMode(page.selectedMode), SingleBits(0.0f),
+                                               SingleBits(first), SingleBits(second));
+  return r == kNoReply ? 0 : 1;
+}
+
+}  // namespace
+
+int ReadCorrection(Instrument& instrument, MeasurementPageState& page) {
+  if (!page.attached) return 0;
+  DeviceLockHold hold(instrument, instrument.messages());
+  if (!hold) return 0;
+  char row[kReplySize] = {};
+  if (instrument.ReadTableRow(kCorrectionTable, page.selectedMode, row) == kNoReply) return 0;
+  // A refused row carries no row text; a short one no whole singles.
+  if (instrument.LastReplyCode() & 0x80) return 0;
+  for (int i = 0; i < 2 * kCorrectionRowBytes; ++i)
+    if (HexToNibble(row[i]) == kInvalidNibble) return 0;
+  const std::vector<uint8_t> bytes = DecodeRowText(row, kCorrectionRowBytes);
+  page.deltaFirst = ReadSingle(bytes, 4);
+  page.deltaSecond = ReadSingle(bytes, 8);
+  page.targetFirst = page.current.par1;
+  page.targetSecond = page.current.par2;
+  page.correctionFirstText = FormatCorrectionValue(page.targetFirst);
+  page.correctionSecondText = FormatCorrectionValue(page.targetSecond);
+  return 1;
+}
+
+void StepCorrection(MeasurementPageState& page, CorrectionStep step) {
+  ReadEdits(page);
+  auto stepBy = [](float& target, double by) { target = static_cast<float>(target + by); };
+  auto share = [](float& target, int sign) { target = static_cast<float>(target + sign * (target / 500.0)); };
+  switch (step) {
+    case CorrectionStep::kFirstDown:
+      stepBy(page.targetFirst, -0.1);
+      break;
+    case CorrectionStep::kFirstUp:
+      stepBy(page.targetFirst, 0.1);
+      break;
+    case CorrectionStep::kSecondDown:
+      stepBy(page.targetSecond, -0.1);
+      break;
+    case CorrectionStep::kSecondUp:
+      stepBy(page.targetSecond, 0.1);
+      break;
+    case CorrectionStep::kBothDown:
+      share(page.targetFirst, -1);
+      share(page.targetSecond, -1);
+      break;
+    case CorrectionStep::kBothUp:
+      share(page.targetFirst, 1);
+      share(page.targetSecond, 1);
+      break;
+  }
+  const bool first = step != CorrectionStep::kSecondDown && step != CorrectionStep::kSecondUp;
+  const bool second = step != CorrectionStep::kFirstDown && step != CorrectionStep::kFirstUp;
+  if (first) page.correctionFirstText = FormatCorrectionValue(page.targetFirst);
+  if (second) page.correctionSecondText = FormatCorrectionValue(page.targetSecond);
+  RecomputeDeltas(page);
+}
+
+int SetCorrection(Instrument& instrument, MeasurementPageState& page) {
+  if (!page.attached) return 0;
+  DeviceLockHold hold(instrument, instrument.messages());
+  if (!hold) return 0;
+  ReadEdits(page);
+  RecomputeDeltas(page);
+  return WriteCorrectionRow(instrument, page, page.deltaFirst, page.deltaSecond);
+}
+
+int ResetCorrection(Instrument& instrument, MeasurementPageState& page) {
+  if (!page.attached) return 0;
+  DeviceLockHold hold(instrument, instrument.messages());
+  if (!hold) return 0;
+  const float first = page.targetFirst - page.deltaFirst;
+  const float second = page.targetSecond - page.deltaSecond;
+  page.correctionFirstText = FormatCorrectionValue(first);
+  page.correctionSecondText = FormatCorrectionValue(second);
+  page.targetFirst = first;
+  page.deltaFirst = 0;
+  page.deltaSecond = 0;
+  return WriteCorrectionRow(instrument, page, 0.0f, 0.0f);
+}
+
+void ToggleCorrection(Instrument& instrument, MeasurementPageState& page, bool checked) {
+  if (!page.attached) return;
+  DeviceLockHold hold(instrument, instrument.messages());
+  if (!hold) return;
+  page.correctionOn = checked;
+  page.correctionControlsEnabled = checked;
+  instrument.setPollingSuspended(checked);
+  // An unreadable row leaves correction mode on with the edits as they were.
+  if (checked) ReadCorrection(instrument, page);
+}
+
+void LeaveCorrection(Instrument& instrument, MeasurementPageState& page) {
+  if (!page.attached || !page.correctionOn) return;
+  DeviceLockHold hold(instrument, instrument.messages());
+  if (!hold) return;
+  page.correctionOn = false;
+  page.correctionControlsEnabled = false;
+  instrument.setPollingSuspended(false);
+}
+
+}  // namespace vantrel

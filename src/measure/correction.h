@@ -1,0 +1,40 @@
+#pragma once
+// Correction of the two main values of a result against reference values: the operator edits
+// the values the instrument should have shown, and the differences go to the instrument's
+// correction table (one row per base mode: 0.0, then the two differences, as singles).
+
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+class Instrument;
+struct MeasurementPageState;
+
+// The step buttons: 0.1 on one value, or x/500 on both (x being each value itself).
+enum class CorrectionStep { kFirstDown, kFirstUp, kSecondDown, kSecondUp, kBothDown, kBothUp };
+
+// An edit's text as a decimal number; text that is not a number reads as 0.
+float ParseCorrectionText(std::string_view text);
+// "%0.1f".
+std::string FormatCorrectionValue(float value);
+
+// Entering correction mode: reads this mode's correction row and fills the edits with the last
+// result's two values. 0 when there is no instrument yet, the lock could not be had or the row
+// could not be read (the edits are then left as they were).
+int ReadCorrection(Instrument& instrument, MeasurementPageState& page);
+// Changes one or both targets; nothing is sent.
+void StepCorrection(MeasurementPageState& page, CorrectionStep step);
+// "Set": writes the differences between the edits and the last result. 1 when the instrument
+// answered.
+int SetCorrection(Instrument& instrument, MeasurementPageState& page);
+// "Reset": shows the uncorrected values again and writes a row of zeros. 1 when answered.
+int ResetCorrection(Instrument& instrument, MeasurementPageState& page);
+
+// "CORRECTION" checked or unchecked: enables the correction controls, suspends polling and
+// reads the row, or the reverse. Nothing happens without an instrument or the lock.
+void ToggleCorrection(Instrument& instrument, MeasurementPageState& page, bool checked);
+// Ends correction mode if it is on (every mode change does this).
+void LeaveCorrection(Instrument& instrument, MeasurementPageState& page);
+
+}  // namespace vantrel

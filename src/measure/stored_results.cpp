@@ -1,0 +1,128 @@
+#include "measure/stored_results.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "device/instrument.h"
+#include "link/com_port.h"
+#include "link/frame.h"
+#include "measure/measurement_page_state.h"
+#include "measure/modes.h"
+#include "tables/catalogue.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr size_t kRowBufferBytes = 64;
+constexpr int kOilManufacturerMode = 14;
+
+bool Refused(int replyCode) { return replyCode >= 0x80 && replyCode <= 0x8F; }
+
+std::string_view ReplyText(const char* row) { return std::string_view(row, strnlen(row, kReplySize)); }
+
+class CursorHold {
+ public:
+  explicit CursorHold(WaitCursor* cursor) : cursor_(cursor) {
+    if (cursor_) cursor_->SetWaitCursor(true);
+  }
+  ~CursorHold() {
+    if (cursor_) cursor_->SetWaitCursor(false);
+  }
+  CursorHold(const CursorHold&) = delete;
+  CursorHold& operator=(const CursorHold&) = delete;
+
+ private:
+  WaitCursor* cursor_;
+};
+
+}  // namespace
+
+StoredDate UnpackStoredDate(uint32_t d) {
+  StoredDate t;
+  t.year = 2000 + static_cast<int>(d >> 26);
+  t.month = static_cast<int>((d >> 22) & 0x0F);
+  t.day = static_cast<int>((d >> 17) & 0x1F);
+  t.hour = static_cast<int>((d >> 12) & 0x1F);
+  t.minute = static_cast<int>((d >> 6) & 0x3F);
+  t.second = static_cast<int>(d & 0x3F);
+  return t;
+}
+
+std::string StoredTimeText(uint32_t date) {
+  const StoredDate t = UnpackStoredDate(date);
+  char buffer[64];
+  const int n = std::snprintf(buffer, sizeof buffer, "%d.%d.%d %02d:%02d:%02d ", t.day, t.month, t.year, t.hour,
+                              t.minute, t.second % 60);
+  return std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+MeasurementRecord DecodeStoredRow(std::string_view rowText) {
+  std::array<uint8_t, kRowBufferBytes> bytes{};
+  for (size_t k = 0; k < bytes.size() && 2 * k + 1 < rowText.size(); ++k) {
+    const uint8_t high = HexToNibble(rowText[2 * k]);
+    const uint8_t low = HexToNibble(rowText[2 * k + 1]);
+    if (high > 15 || low > 15) break;  // the text ends here; the rest stays zero
+    bytes[k] = static_cast<uint8_t>(high << 4 | low);
+  }
+  MeasurementRecord r;
+  r.Num = bytes[0];
+  DecodeRecordFields(std::span<const uint8_t, kRecordFieldBytes>(bytes.data() + 1, kRecordFieldBytes), r);
+  return r;
+}
+
+ResultRow StoredResultRow(const MeasurementRecord& r, std::string_view manufacturerName) {
+  const int mode = r.mode & 0x0F;
+  ResultRow row;
+  row[kWhereColumn] = "---";
+  row[kProductColumn] = "---";
+  row[kTimeColumn] = StoredTimeText(r.date);
+  row[kModeColumn] = std::string(kProductModeNames[static_cast<size_t>(mode)]) + " ";
+  char temp[64];
+  const int n = std::snprintf(temp, sizeof temp, "%.1lf", static_cast<double>(r.temp1));
+  row[kTempColumn] = std::string(temp, n > 0 ? static_cast<size_t>(n) : 0);
+  FormatRow(mode, r, manufacturerName, row);  // may put its own "Temp" (modes 13 and 14)
+  return row;
+}
+
+int StoredResultCount(Instrument& instrument) {
+  char row[kReplySize] = {};
+  if (instrument.ReadTableRow(kDirectoryTable, kStoredResultsTable, row) == kNoReply) return kDefaultStoredCount;
+  // A refused directory row carries no count either.
+  const std::string_view text = ReplyText(row);
+  if (Refused(instrument.LastReplyCode()) || text.size() < 2 || HexToNibble(text[0]) > 15 || HexToNibble(text[1]) > 15)
+    return kDefaultStoredCount;
+  return DecodeDirectoryRow(text).rows;
+}
+
+std::vector<ResultRow> ReadStoredRows(Instrument& instrument, std::string& manufacturerName) {
+  std::vector<ResultRow> rows;
+  const int count = StoredResultCount(instrument);
+  for (int r = 0; r < count; ++r) {
+    char text[kReplySize] = {};
+    if (instrument.ReadTableRow(kStoredResultsTable, r, text) == kNoReply) continue;
+    if (Refused(instrument.LastReplyCode())) continue;
+    const MeasurementRecord record = DecodeStoredRow(ReplyText(text));
+    if (record.mode == kOilManufacturerMode) manufacturerName = LookUpManufacturerName(instrument, record.par1);
+    rows.push_back(StoredResultRow(record, manufacturerName));
+  }
+  return rows;
+}
+
+StoredResultsOutcome ReadStoredResults(Instrument& instrument, MeasurementPageState& page, ResultsJournal& journal,
+                                       WaitCursor* cursor) {
+  StoredResultsOutcome outcome;
+  if (!page.attached) return outcome;
+  DeviceLockHold hold(instrument, instrument.messages());
+  if (!hold) return outcome;
+  CursorHold wait(cursor);
+  outcome.started = true;
+  for (const ResultRow& row : ReadStoredRows(instrument, page.manufacturerName)) {
+    journal.list.Add(row, false);
+    ++outcome.rows;
+  }
+  outcome.workbookWritten = RewriteWorkbook(journal, instrument.messages());
+  return outcome;
+}
+
+}  // namespace vantrel

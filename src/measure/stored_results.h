@@ -1,0 +1,70 @@
+#pragma once
+// The results the instrument keeps in its own memory (the stored-results table), read into the
+// results list by "Items from dev.". They carry the instrument's time stamp but no place or
+// product.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "measure/readout.h"
+#include "measure/results_journal.h"
+
+namespace vantrel {
+
+class Instrument;
+struct MeasurementPageState;
+
+// The wait cursor of a long operation; the page shows it while the operation runs.
+class WaitCursor {
+ public:
+  virtual ~WaitCursor() = default;
+  virtual void SetWaitCursor(bool on) = 0;
+};
+
+// Rows tried when the directory does not tell how many results are stored.
+inline constexpr int kDefaultStoredCount = 20;
+
+// The packed date of a stored result, from the most significant bit down: year - 2000 (6 bits),
+// month (4), day (5), hour (5), minute (6), second (6).
+struct StoredDate {
+  int year = 2000;
+  int month = 0;
+  int day = 0;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+StoredDate UnpackStoredDate(uint32_t date);
+// "%d.%d.%d %02d:%02d:%02d " with day, month, year, hour, minute and second modulo 60.
+std::string StoredTimeText(uint32_t date);
+
+// A stored row's text (two hex digits a byte: Num, then the fields of a poll reply) into a
+// record; bytes the text does not carry read as 0.
+MeasurementRecord DecodeStoredRow(std::string_view rowText);
+
+// The results row of a stored result: "---" for place and product, the time stamp, the product
+// mode name and the values of the mode in its low four bits. manufacturerName fills mode 14.
+ResultRow StoredResultRow(const MeasurementRecord& r, std::string_view manufacturerName);
+
+// How many results the instrument keeps: the first byte of directory row 22, or 20 when the
+// directory does not answer. No lock taken.
+int StoredResultCount(Instrument& instrument);
+// Reads every stored result as a results row, leaving out rows not answered or refused
+// (reply codes 0x80-0x8F). Mode-14 rows look their manufacturer up, which becomes
+// manufacturerName. No lock taken.
+std::vector<ResultRow> ReadStoredRows(Instrument& instrument, std::string& manufacturerName);
+
+struct StoredResultsOutcome {
+  bool started = false;         // an instrument was there and the device lock was had
+  size_t rows = 0;              // rows added to the list
+  bool workbookWritten = false;
+};
+
+// "Items from dev.": under the device lock and the wait cursor, appends every stored result to
+// the list, then rewrites the workbook from the list. cursor may be null.
+StoredResultsOutcome ReadStoredResults(Instrument& instrument, MeasurementPageState& page, ResultsJournal& journal,
+                                       WaitCursor* cursor);
+
+}  // namespace vantrel

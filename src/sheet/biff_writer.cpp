@@ -1,0 +1,517 @@
+// The BIFF8 Workbook stream: workbook globals (fonts, cell formats, sheet list, shared string
+// table), then one substream per sheet with its cells as LABELSST records in row blocks.
+//
+// Only what readers need is written, the way Excel itself lays it out: INDEX, ROW and DBCELL
+// records make the cell table look like Excel's own; every text is in the shared string table.
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+#include "sheet/utf8_text.h"
+#include "sheet/xls_workbook.h"
+
+namespace vantrel {
+namespace {
+
+using sheet::InspectUtf8;
+using sheet::Utf8Info;
+
+constexpr size_t kMaxRecordData = 8224;
+constexpr size_t kMinStreamSize = 4096;  // below this a stream would go to the mini-stream
+// FreeXL refuses workbooks with more unique strings than this; what we write must read back.
+constexpr size_t kMaxUniqueStrings = 1048576;
+constexpr size_t kRowsPerBlock = 32;
+constexpr uint16_t kCellXf = 15;  // the default cell format, after the 15 style formats
+
+enum RecordId : uint16_t {
+  kBof = 0x0809,
+  kEof = 0x000A,
+  kCodePage = 0x0042,
+  kWindow1 = 0x003D,
+  kDateMode = 0x0022,
+  kFont = 0x0031,
+  kXf = 0x00E0,
+  kStyle = 0x0293,
+  kBoundSheet = 0x0085,
+  kSst = 0x00FC,
+  kContinue = 0x003C,
+  kExtSst = 0x00FF,
+  kIndex = 0x020B,
+  kDefaultRowHeight = 0x0225,
+  kWsBool = 0x0081,
+  kDefColWidth = 0x0055,
+  kDimensions = 0x0200,
+  kRow = 0x0208,
+  kLabelSst = 0x00FD,
+  kDbCell = 0x00D7,
+  kWindow2 = 0x023E,
+};
+
+std::string ColumnName(size_t column) {
+  std::string name;
+  if (column >= 26) name.push_back(static_cast<char>('A' + column / 26 - 1));
+  name.push_back(static_cast<char>('A' + column % 26));
+  return name;
+}
+
+std::string Where(std::string_view sheet, size_t row, size_t column) {
+  return "sheet \"" + std::string(sheet) + "\", cell " + ColumnName(column) + std::to_string(row + 1);
+}
+
+[[noreturn]] void Fail(const std::string& message) {
+  throw SpreadSheetError("Cannot write the workbook: " + message);
+}
+
+// Little-endian byte sink; positions are stream offsets.
+class Out {
+ public:
+  std::string bytes;
+
+  size_t Pos() const { return bytes.size(); }
+  void U8(uint8_t v) { bytes.push_back(static_cast<char>(v)); }
+  void U16(uint16_t v) {
+    const char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+    bytes.append(b, 2);
+  }
+  void U32(uint32_t v) {
+    U16(static_cast<uint16_t>(v & 0xFFFF));
+    U16(static_cast<uint16_t>(v >> 16));
+  }
+  void Raw(std::string_view b) { bytes.append(b); }
+  void Patch32(size_t pos, uint32_t v) {
+    for (int k = 0; k < 4; ++k) bytes[pos + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
+  }
+  // Record header with its length patched by End.
+  size_t Begin(uint16_t id) {
+    const size_t at = Pos();
+    U16(id);
+    U16(0);
+    return at;
+  }
+  void End(size_t at) {
+    const size_t len = Pos() - at - 4;
+    bytes[at + 2] = static_cast<char>(len & 0xFF);
+    bytes[at + 3] = static_cast<char>(len >> 8);
+  }
+  void Record(uint16_t id, std::initializer_list<uint16_t> words) {
+    U16(id);
+    U16(static_cast<uint16_t>(2 * words.size()));
+    for (uint16_t w : words) U16(w);
+  }
+};
+
+struct UniqueString {
+  std::string_view text;
+  size_t hash;
+  Utf8Info info;
+};
+
+// The shared string table under construction: texts in order of first use.
+class StringTable {
+ public:
+  static constexpr uint32_t kInvalid = UINT32_MAX;
+
+  StringTable() : slots_(1024, 0) {}
+
+  // Index of the text, or kInvalid when it is not valid UTF-8.
+  uint32_t Intern(std::string_view text) {
+    const size_t hash = std::hash<std::string_view>{}(text);
+    size_t mask = slots_.size() - 1;
+    for (size_t s = hash & mask;; s = (s + 1) & mask) {
+      const uint32_t slot = slots_[s];
+      if (slot == 0) break;
+      const UniqueString& u = strings_[slot - 1];
+      if (u.hash == hash && u.text == text) return slot - 1;
+    }
+    const Utf8Info info = InspectUtf8(text);
+    if (!info.valid) return kInvalid;
+    strings_.push_back({text, hash, info});
+    if (strings_.size() * 2 > slots_.size()) {
+      Grow();
+    } else {
+      Place(static_cast<uint32_t>(strings_.size()));
+    }
+    return static_cast<uint32_t>(strings_.size() - 1);
+  }
+
+  const std::vector<UniqueString>& Strings() const { return strings_; }
+
+ private:
+  void Place(uint32_t slotValue) {
+    const size_t mask = slots_.size() - 1;
+    size_t s = strings_[slotValue - 1].hash & mask;
+    while (slots_[s] != 0) s = (s + 1) & mask;
+    slots_[s] = slotValue;
+  }
+  void Grow() {
+    slots_.assign(slots_.size() * 4, 0);
+    for (uint32_t i = 1; i <= strings_.size(); ++i) Place(i);
+  }
+
+  std::vector<UniqueString> strings_;
+  std::vector<uint32_t> slots_;  // string index + 1, 0 for a free slot
+};
+
+struct CellRef {
+  uint16_t column;
+  uint32_t sst;
+};
+
+// The cells of one sheet, row by row, as string table indices.
+struct CollectedSheet {
+  std::vector<size_t> rowStart;  // cells of row r: [rowStart[r], rowStart[r + 1])
+  std::vector<CellRef> cells;
+  size_t firstRow = 0, endRow = 0, firstColumn = 0, endColumn = 0;  // used range, half-open
+};
+
+CollectedSheet Collect(const SheetSource& sheet, StringTable& table) {
+  if (sheet.rowCount > kXlsMaxRows) {
+    Fail("sheet \"" + std::string(sheet.name) + "\" has " + std::to_string(sheet.rowCount) +
+         " rows; a sheet holds at most " + std::to_string(kXlsMaxRows));
+  }
+  const size_t maxChars = std::min(sheet.maxCellChars, kXlsMaxKeptCellChars);
+  CollectedSheet out;
+  out.rowStart.reserve(sheet.rowCount + 1);
+  std::vector<std::string_view> row;
+  size_t firstRow = SIZE_MAX, lastRow = 0, firstColumn = SIZE_MAX, lastColumn = 0;
+  for (size_t r = 0; r < sheet.rowCount; ++r) {
+    out.rowStart.push_back(out.cells.size());
+    row.clear();
+    sheet.getRow(r, row);
+    if (row.size() > kXlsMaxColumns) {
+      Fail("row " + std::to_string(r + 1) + " of sheet \"" + std::string(sheet.name) + "\" has " +
+           std::to_string(row.size()) + " values; a sheet holds at most " +
+           std::to_string(kXlsMaxColumns) + " columns");
+    }
+    for (size_t c = 0; c < row.size(); ++c) {
+      // An empty text is an empty cell: readers refuse zero-length strings.
+      if (row[c].empty()) continue;
+      const uint32_t sst = table.Intern(row[c]);
+      if (sst == StringTable::kInvalid) {
+        Fail(Where(sheet.name, r, c) + " is not valid UTF-8 text");
+      }
+      const size_t chars = table.Strings()[sst].info.characters;
+      if (chars > maxChars) {
+        Fail(Where(sheet.name, r, c) + " has " + std::to_string(chars) +
+             " characters; a cell holds at most " + std::to_string(maxChars));
+      }
+      out.cells.push_back({static_cast<uint16_t>(c), sst});
+      firstRow = std::min(firstRow, r);
+      lastRow = r;
+      firstColumn = std::min(firstColumn, c);
+      lastColumn = std::max(lastColumn, c);
+    }
+  }
+  out.rowStart.push_back(out.cells.size());
+  if (!out.cells.empty()) {
+    out.firstRow = firstRow;
+    out.endRow = lastRow + 1;
+    out.firstColumn = firstColumn;
+    out.endColumn = lastColumn + 1;
+  }
+  return out;
+}
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto fold = [](char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch; };
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+void CheckSheetNames(std::span<const SheetSource> sheets) {
+  for (size_t i = 0; i < sheets.size(); ++i) {
+    const std::string_view name = sheets[i].name;
+    const Utf8Info info = InspectUtf8(name);
+    const std::string quoted = "\"" + std::string(name) + "\"";
+    if (!info.valid) Fail("the sheet name " + quoted + " is not valid UTF-8 text");
+    if (info.characters == 0 || info.characters > kXlsMaxSheetNameChars) {
+      Fail("the sheet name " + quoted + " must have 1 to " +
+           std::to_string(kXlsMaxSheetNameChars) + " characters");
+    }
+    if (name.find_first_of(":\\/?*[]") != std::string_view::npos || name.front() == '\'' ||
+        name.back() == '\'') {
+      Fail("the sheet name " + quoted +
+           " may not contain : \\ / ? * [ ] nor begin or end with an apostrophe");
+    }
+    for (size_t k = 0; k < i; ++k) {
+      if (SameNameIgnoringCase(sheets[k].name, name)) Fail("two sheets are named " + quoted);
+    }
+  }
+}
+
+// XLUnicodeString characters: Latin-1 when every character allows it, else UTF-16LE.
+void AppendCharacters(std::string& out, std::string_view text, const Utf8Info& info) {
+  if (info.latin1 && info.characters == text.size()) {
+    out.append(text);  // ASCII
+  } else if (info.latin1) {
+    sheet::AppendLatin1(out, text);
+  } else {
+    sheet::AppendUtf16Le(out, text);
+  }
+}
+
+void WriteGlobalsHead(Out& out) {
+  out.Record(kBof, {0x0600, 0x0005, 0x0DBB, 0x07CC, 0, 0, 6, 0});
+  out.Record(kCodePage, {1200});  // UTF-16
+  out.Record(kWindow1, {0x0000, 0x0000, 0x4000, 0x2000, 0x0038, 0, 0, 1, 0x0258});
+  out.Record(kDateMode, {0});  // 1900 date system
+  // Five fonts (Excel never uses index 4, so five records give indices 0-3 and 5).
+  for (int i = 0; i < 5; ++i) {
+    const size_t at = out.Begin(kFont);
+    out.U16(200);     // 10 points
+    out.U16(0);       // no italic, strike-out, ...
+    out.U16(0x7FFF);  // automatic colour
+    out.U16(400);     // normal weight
+    out.U16(0);       // no super/subscript
+    out.U8(0);        // no underline
+    out.U8(0);        // family
+    out.U8(0);        // character set
+    out.U8(0);
+    out.U8(5);  // "Arial", compressed
+    out.U8(0);
+    out.Raw("Arial");
+    out.End(at);
+  }
+  // 15 style formats and the default cell format, as Excel writes them.
+  struct XfDef {
+    uint16_t font;
+    uint16_t typeAndParent;
+    uint8_t usedAttributes;
+  };
+  constexpr std::array<XfDef, 16> kXfs = {{
+      {0, 0xFFF5, 0x00}, {1, 0xFFF5, 0xF4}, {1, 0xFFF5, 0xF4}, {2, 0xFFF5, 0xF4},
+      {2, 0xFFF5, 0xF4}, {0, 0xFFF5, 0xF4}, {0, 0xFFF5, 0xF4}, {0, 0xFFF5, 0xF4},
+      {0, 0xFFF5, 0xF4}, {0, 0xFFF5, 0xF4}, {0, 0xFFF5, 0xF4}, {0, 0xFFF5, 0xF4},
+      {0, 0xFFF5, 0xF4}, {0, 0xFFF5, 0xF4}, {0, 0xFFF5, 0xF4}, {0, 0x0001, 0x00},
+  }};
+  for (const XfDef& xf : kXfs) {
+    const size_t at = out.Begin(kXf);
+    out.U16(xf.font);
+    out.U16(0);  // General number format
+    out.U16(xf.typeAndParent);
+    out.U8(0x20);  // bottom aligned
+    out.U8(0);
+    out.U8(0);
+    out.U8(xf.usedAttributes);
+    out.U32(0);       // no borders
+    out.U32(0);
+    out.U16(0x20C0);  // pattern colours: system foreground and background
+    out.End(at);
+  }
+  out.Record(kStyle, {0x8000, 0xFF00});  // built-in "Normal" on XF 0
+}
+
+// Writes SST (+ CONTINUE) and EXTSST.
+void WriteStringTable(Out& out, const StringTable& table, size_t cellCount) {
+  const auto& strings = table.Strings();
+  const size_t bucket = std::max<size_t>(8, (strings.size() + 127) / 128);
+  struct Bucket {
+    size_t streamPos;
+    size_t offsetInRecord;
+  };
+  std::vector<Bucket> buckets;
+  buckets.reserve(strings.size() / bucket + 1);
+
+  size_t record = out.Begin(kSst);
+  out.U32(static_cast<uint32_t>(cellCount));
+  out.U32(static_cast<uint32_t>(strings.size()));
+  size_t used = 8;
+  auto nextRecord = [&] {
+    out.End(record);
+    record = out.Begin(kContinue);
+    used = 0;
+  };
+  std::string chars;
+  for (size_t i = 0; i < strings.size(); ++i) {
+    const UniqueString& s = strings[i];
+    const bool wide = !s.info.latin1;
+    const size_t unit = wide ? 2 : 1;
+    chars.clear();
+    AppendCharacters(chars, s.text, s.info);
+    auto isHighSurrogate = [&](size_t byteOffset) {
+      const auto hi = static_cast<unsigned char>(chars[byteOffset + 1]);
+      return wide && hi >= 0xD8 && hi <= 0xDB;
+    };
+    // The length and flag bytes and the first character stay together.
+    const size_t firstChar = isHighSurrogate(0) ? 4 : unit;
+    if (used + 3 + firstChar > kMaxRecordData) nextRecord();
+    if (i % bucket == 0) buckets.push_back({out.Pos(), out.Pos() - record});
+    out.U16(static_cast<uint16_t>(wide ? s.info.utf16Units : s.info.characters));
+    out.U8(wide ? 1 : 0);
+    used += 3;
+    size_t done = 0;
+    while (done < chars.size()) {
+      size_t n = std::min(kMaxRecordData - used, chars.size() - done) / unit * unit;
+      // Never split a surrogate pair across records.
+      if (n > 0 && done + n < chars.size() && isHighSurrogate(done + n - 2)) n -= 2;
+      if (n == 0) {
+        nextRecord();
+        out.U8(wide ? 1 : 0);  // a continued string starts its record with a fresh flag byte
+        used = 1;
+        continue;
+      }
+      out.Raw(std::string_view(chars).substr(done, n));
+      done += n;
+      used += n;
+    }
+  }
+  out.End(record);
+
+  const size_t at = out.Begin(kExtSst);
+  out.U16(static_cast<uint16_t>(bucket));
+  for (const Bucket& b : buckets) {
+    out.U32(static_cast<uint32_t>(b.streamPos));
+    out.U16(static_cast<uint16_t>(b.offsetInRecord));
+    out.U16(0);
+  }
+  out.End(at);
+}
+
+void WriteSheet(Out& out, const CollectedSheet& sheet, bool active) {
+  out.Record(kBof, {0x0600, 0x0010, 0x0DBB, 0x07CC, 0, 0, 6, 0});
+
+  const size_t rows = sheet.endRow - sheet.firstRow;
+  const size_t blocks = rows == 0 ? 0 : (rows - 1) / kRowsPerBlock + 1;
+  const size_t index = out.Begin(kIndex);
+  out.U32(0);
+  out.U32(static_cast<uint32_t>(sheet.firstRow));
+  out.U32(static_cast<uint32_t>(sheet.endRow));
+  const size_t defColWidthField = out.Pos();
+  out.U32(0);
+  const size_t dbCellFields = out.Pos();
+  for (size_t b = 0; b < blocks; ++b) out.U32(0);
+  out.End(index);
+
+  out.Record(kDefaultRowHeight, {0x0000, 0x00FF});
+  out.Record(kWsBool, {0x04C1});
+  out.Patch32(defColWidthField, static_cast<uint32_t>(out.Pos()));
+  out.Record(kDefColWidth, {8});
+
+  const size_t dims = out.Begin(kDimensions);
+  out.U32(static_cast<uint32_t>(sheet.firstRow));
+  out.U32(static_cast<uint32_t>(sheet.endRow));
+  out.U16(static_cast<uint16_t>(sheet.firstColumn));
+  out.U16(static_cast<uint16_t>(sheet.endColumn));
+  out.U16(0);
+  out.End(dims);
+
+  std::array<size_t, kRowsPerBlock> firstCellPos{};
+  std::array<size_t, kRowsPerBlock> blockRows{};
+  for (size_t b = 0; b < blocks; ++b) {
+    const size_t from = sheet.firstRow + b * kRowsPerBlock;
+    const size_t to = std::min(from + kRowsPerBlock, sheet.endRow);
+    size_t count = 0;
+    for (size_t r = from; r < to; ++r) {
+      if (sheet.rowStart[r + 1] > sheet.rowStart[r]) blockRows[count++] = r;
+    }
+    const size_t firstRowPos = out.Pos();
+    for (size_t k = 0; k < count; ++k) {
+      const size_t r = blockRows[k];
+      const size_t at = out.Begin(kRow);
+      out.U16(static_cast<uint16_t>(r));
+      out.U16(sheet.cells[sheet.rowStart[r]].column);
+      out.U16(static_cast<uint16_t>(sheet.cells[sheet.rowStart[r + 1] - 1].column + 1));
+      out.U16(0x00FF);  // default height
+      out.U16(0);
+      out.U16(0);
+      out.U32(0x000F0100);
+      out.End(at);
+    }
+    for (size_t k = 0; k < count; ++k) {
+      const size_t r = blockRows[k];
+      firstCellPos[k] = out.Pos();
+      for (size_t i = sheet.rowStart[r]; i < sheet.rowStart[r + 1]; ++i) {
+        const CellRef& cell = sheet.cells[i];
+        const uint32_t sst = cell.sst;
+        const char rec[14] = {
+            static_cast<char>(kLabelSst & 0xFF), static_cast<char>(kLabelSst >> 8), 10, 0,
+            static_cast<char>(r & 0xFF), static_cast<char>(r >> 8),
+            static_cast<char>(cell.column & 0xFF), static_cast<char>(cell.column >> 8),
+            static_cast<char>(kCellXf), 0,
+            static_cast<char>(sst & 0xFF), static_cast<char>((sst >> 8) & 0xFF),
+            static_cast<char>((sst >> 16) & 0xFF), static_cast<char>(sst >> 24)};
+        out.bytes.append(rec, sizeof rec);
+      }
+    }
+    const size_t dbCell = out.Begin(kDbCell);
+    out.U32(count == 0 ? 0 : static_cast<uint32_t>(dbCell - firstRowPos));
+    for (size_t k = 0; k < count; ++k) {
+      const size_t base = k == 0 ? firstRowPos + 20 : firstCellPos[k - 1];
+      out.U16(static_cast<uint16_t>(firstCellPos[k] - base));
+    }
+    out.End(dbCell);
+    out.Patch32(dbCellFields + 4 * b, static_cast<uint32_t>(dbCell));
+  }
+
+  // Display the grid, headers and zeros; the active sheet is the selected one.
+  out.Record(kWindow2, {static_cast<uint16_t>(active ? 0x06B6 : 0x00B6), 0, 0, 0x40, 0, 0, 0, 0, 0});
+  out.Record(kEof, {});
+}
+
+}  // namespace
+
+bool SheetCells::Empty() const {
+  return std::all_of(cells.begin(), cells.end(), [](const std::string& c) { return c.empty(); });
+}
+
+SheetSource SourceOf(const SheetCells& sheet) {
+  SheetSource source;
+  source.name = sheet.name;
+  source.rowCount = sheet.RowCount();
+  source.maxCellChars = kXlsMaxKeptCellChars;
+  source.getRow = [&sheet](size_t row, std::vector<std::string_view>& cells) {
+    for (size_t c = 0; c < sheet.columns; ++c) cells.push_back(sheet.Cell(row, c));
+  };
+  return source;
+}
+
+std::string BuildWorkbookStream(std::span<const SheetSource> sheets) {
+  CheckSheetNames(sheets);
+  StringTable table;
+  std::vector<CollectedSheet> collected;
+  collected.reserve(sheets.size());
+  size_t cellCount = 0;
+  for (const SheetSource& sheet : sheets) {
+    collected.push_back(Collect(sheet, table));
+    cellCount += collected.back().cells.size();
+  }
+  if (table.Strings().size() > kMaxUniqueStrings) {
+    Fail("the sheets hold " + std::to_string(table.Strings().size()) +
+         " different texts; a workbook holds at most " + std::to_string(kMaxUniqueStrings));
+  }
+
+  Out out;
+  out.bytes.reserve(2048 + cellCount * 14 + table.Strings().size() * 24 + sheets.size() * 512);
+  WriteGlobalsHead(out);
+  std::vector<size_t> sheetPosFields;
+  for (const SheetSource& sheet : sheets) {
+    const Utf8Info info = InspectUtf8(sheet.name);
+    const size_t at = out.Begin(kBoundSheet);
+    sheetPosFields.push_back(out.Pos());
+    out.U32(0);  // stream position of the sheet's BOF, patched below
+    out.U8(0);   // visible
+    out.U8(0);   // worksheet
+    out.U8(static_cast<uint8_t>(info.latin1 ? info.characters : info.utf16Units));
+    out.U8(info.latin1 ? 0 : 1);
+    AppendCharacters(out.bytes, sheet.name, info);
+    out.End(at);
+  }
+  WriteStringTable(out, table, cellCount);
+  out.Record(kEof, {});
+
+  for (size_t i = 0; i < collected.size(); ++i) {
+    out.Patch32(sheetPosFields[i], static_cast<uint32_t>(out.Pos()));
+    WriteSheet(out, collected[i], i == 0);
+  }
+  // Small streams would land in the compound file's mini-stream; keep this one a regular one.
+  if (out.bytes.size() < kMinStreamSize) out.bytes.resize(kMinStreamSize, '\0');
+  return std::move(out.bytes);
+}
+
+}  // namespace vantrel

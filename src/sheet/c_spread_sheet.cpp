@@ -1,0 +1,430 @@
+#include "sheet/c_spread_sheet.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <span>
+#include <string_view>
+
+#include "sheet/utf8_text.h"
+
+namespace vantrel {
+namespace {
+
+constexpr const char* kSeparator = ",;.?";
+constexpr std::string_view kQuoteSeparatorQuote = "\",;.?\"";
+constexpr const char* kBackupSheet = "CSpreadSheetBackup";
+// Stands where the platform's spreadsheet driver stood: our own BIFF8 reader and writer.
+constexpr const char* kDriverName = "Vantrel Excel 97-2003 workbook (*.xls)";
+constexpr const char* kConnectionFormat =
+    "DRIVER={%s};DSN='';FIRSTROWHASNAMES=1;READONLY=FALSE;CREATE_DB=\"%s\";DBQ=%s";
+
+constexpr const char* kErrDuplicate = "Duplicate header row field:%s\n";
+constexpr const char* kErrAddingHeaders = "Problems with adding headers\n";
+constexpr const char* kErrFewerColumns =
+    "Number of columns in new header row cannot be less than the number of columns in previous "
+    "header row";
+constexpr const char* kErrNoHeader = "No header row. Add header row first\n";
+constexpr const char* kErrTooManyValues =
+    "Number of columns to be added cannot be greater than the number of fields\n";
+constexpr const char* kErrRowBeyond =
+    "Desired row is greater than total number of rows in spreadsheet\n";
+constexpr const char* kErrNegativeRow = "Row number cannot be negative\n";
+constexpr const char* kErrTooManyRows = "A sheet holds at most %zu rows\n";
+constexpr const char* kErrTooManyColumns = "A sheet holds at most %zu columns\n";
+constexpr const char* kErrValueTooLong =
+    "The value in column %zu has %zu characters; a cell holds at most %zu\n";
+constexpr const char* kErrValueNotText = "The value in column %zu is not valid UTF-8 text\n";
+constexpr const char* kErrSheetExists = "Sheet \"%s\" already exists in %s\n";
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(out.data(), out.size() + 1, format, again);
+  va_end(again);
+  return out;
+}
+
+bool EndsWithXls(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string tail = name.substr(name.size() - 4);
+  for (char& c : tail) c = static_cast<char>((c >= 'A' && c <= 'Z') ? c + 32 : c);
+  return tail == ".xls";
+}
+
+// Sheet names compare as Excel compares them: without regard to (ASCII) letter case.
+bool SameSheetName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+           return up(x) == up(y);
+         });
+}
+
+template <typename Values>
+void AppendEncoded(std::string& out, const Values& values) {
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) out += kSeparator;
+    out += '"';
+    out += values[i];
+    out += '"';
+  }
+}
+
+}  // namespace
+
+CSpreadSheet::CSpreadSheet(const std::string& file, const std::string& sheet, bool backup)
+    : backupWanted(backup), fileName(file) {
+  if (!EndsWithXls(fileName)) {
+    throw SpreadSheetError("The workbook file " + fileName + " is not an .xls file");
+  }
+  sheetName = sheet;
+  separator = kSeparator;
+  // No driver list to search: the workbook format is built in.
+  driverName = kDriverName;
+  connectionText =
+      Format(kConnectionFormat, driverName.c_str(), fileName.c_str(), fileName.c_str());
+
+  if (OpenSheet() && backupWanted && sheetExisted) {
+    // The copy of the sheet as found; creating it fails once it exists, so it is made once.
+    const std::string saved = sheetName;
+    sheetName = kBackupSheet;
+    sheetExisted = false;
+    if (!WriteSheet()) backupWanted = false;
+    sheetExisted = true;
+    sheetName = saved;
+    currentRow = 1;
+  }
+}
+
+CSpreadSheet::~CSpreadSheet() = default;
+
+CSpreadSheet::WorkbookSheet* CSpreadSheet::FindSheet(const std::string& name) {
+  for (WorkbookSheet& s : database) {
+    if (SameSheetName(s.content.name, name)) return &s;
+  }
+  return nullptr;
+}
+
+bool CSpreadSheet::OpenSheet() {
+  queryText = "SELECT * FROM [" + sheetName + "$A1:IV65536]";
+  // Throws for a file that exists but cannot be read: it must never be taken for a new one.
+  WorkbookContent recordSet = ReadWorkbook(fileName);
+  database.clear();
+  for (SheetCells& s : recordSet.sheets) database.push_back({std::move(s), false});
+
+  WorkbookSheet* found = FindSheet(sheetName);
+  if (!found) return false;  // the sheet is missing: the first write creates it
+  SheetCells& cells = found->content;
+  if (cells.columns == 0) {
+    currentRow = 1;
+    return true;
+  }
+  rows.clear();
+  fieldNames.clear();
+  sheetExisted = true;
+  totalColumns = static_cast<int16_t>(cells.columns);
+  const size_t count = cells.RowCount();
+  fieldNames.assign(cells.cells.begin(), cells.cells.begin() + cells.columns);
+  rows.reserve(count);
+  for (size_t r = 0; r < count; ++r) {
+    AppendEncoded(rows.emplace_back(),
+                  std::span<const std::string>(&cells.cells[r * cells.columns], cells.columns));
+  }
+  totalRows = static_cast<int32_t>(rows.size());
+  // From now on the rows in memory are this sheet's content.
+  found->live = true;
+  cells.cells = {};
+  cells.columns = 0;
+  currentRow = 1;
+  return true;
+}
+
+void CSpreadSheet::BeginBatch() { batchMode = true; }
+
+bool CSpreadSheet::StoreHeaders(const std::vector<std::string>& names, bool replace) {
+  if (!sheetExisted) {
+    const int16_t before = totalColumns;
+    totalColumns = static_cast<int16_t>(std::min(names.size(), kXlsMaxColumns + 1));
+    if (!StoreRow(names, 1, true)) {
+      totalColumns = before;  // no header was stored: leave the store as it was
+      return false;
+    }
+    totalRows = 1;
+    return true;
+  }
+  if (replace) return StoreRow(names, 1, true);
+
+  if (!FetchRow(workRow, 1)) return false;
+  for (const std::string& name : names) {
+    if (std::find(workRow.begin(), workRow.end(), name) != workRow.end()) {
+      lastError = Format(kErrDuplicate, name.c_str());
+      return false;
+    }
+  }
+  workRow.insert(workRow.end(), names.begin(), names.end());
+  if (!StoreRow(workRow, 1, true)) {
+    lastError = kErrAddingHeaders;
+    return false;
+  }
+  if (workRow.size() > static_cast<size_t>(totalColumns)) {
+    totalColumns = static_cast<int16_t>(workRow.size());
+  }
+  return true;
+}
+
+bool CSpreadSheet::CheckValues(const std::vector<std::string>& values) {
+  if (values.size() > kXlsMaxColumns) {
+    lastError = Format(kErrTooManyColumns, kXlsMaxColumns);
+    return false;
+  }
+  for (size_t i = 0; i < values.size(); ++i) {
+    const sheet::Utf8Info info = sheet::InspectUtf8(values[i]);
+    if (!info.valid) {
+      lastError = Format(kErrValueNotText, i + 1);
+      return false;
+    }
+    if (info.characters > kXlsMaxCellChars) {
+      lastError = Format(kErrValueTooLong, i + 1, info.characters, kXlsMaxCellChars);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CSpreadSheet::StoreRow(const std::vector<std::string>& values, int32_t row, bool replace) {
+  if (row < 0) {
+    lastError = kErrNegativeRow;
+    return false;
+  }
+  if (!CheckValues(values)) return false;
+  // A row the file cannot hold is refused before anything changes.
+  const size_t rowsAfter = row == 0             ? rows.size() + 1
+                           : row <= totalRows   ? rows.size() + (replace ? 0 : 1)
+                                                : static_cast<size_t>(row);
+  if (rowsAfter > kXlsMaxRows) {
+    lastError = Format(kErrTooManyRows, kXlsMaxRows);
+    return false;
+  }
+
+  if (row == 1) {
+    for (size_t i = 0; i < values.size(); ++i) {
+      for (size_t j = 0; j < values.size(); ++j) {
+        if (i != j && values[i] == values[j]) {
+          lastError = Format(kErrDuplicate, values[i].c_str());
+          return false;
+        }
+      }
+    }
+    if (values.size() < static_cast<size_t>(totalColumns)) {
+      lastError = kErrFewerColumns;
+      return false;
+    }
+    totalColumns = static_cast<int16_t>(values.size());
+    fieldNames = values;
+  } else if (totalColumns == 0) {
+    lastError = kErrNoHeader;
+    return false;
+  }
+  if (values.size() > fieldNames.size()) {
+    lastError = kErrTooManyValues;
+    return false;
+  }
+
+  workValue.clear();
+  AppendEncoded(workValue, values);
+
+  if (row != 0 && row <= totalRows) {
+    if (replace) {
+      rows[row - 1] = workValue;
+    } else {
+      rows.insert(rows.begin() + (row - 1), workValue);
+      ++totalRows;
+    }
+    if (!batchMode) WriteSheet();
+    return true;
+  }
+
+  const int32_t remembered = currentRow;
+  currentRow = totalRows;
+  if (row != 0) {
+    while (currentRow < row - 1) {
+      rows.push_back(FillerRow());
+      ++currentRow;
+    }
+  }
+  ++currentRow;
+  rows.push_back(workValue);
+  if (row != 0) {
+    totalRows = row;
+  } else {
+    totalRows = currentRow;
+    currentRow = remembered;
+  }
+  if (!batchMode) WriteSheet();
+  return true;
+}
+
+std::string CSpreadSheet::FillerRow() const {
+  std::string text;
+  const std::vector<std::string> spaces(static_cast<size_t>(totalColumns), " ");
+  AppendEncoded(text, spaces);
+  return text;
+}
+
+void CSpreadSheet::SplitRow(size_t index, std::vector<std::string_view>& values) const {
+  const std::string_view text = rows[index];
+  if (text.find(kQuoteSeparatorQuote) != std::string_view::npos) {
+    size_t from = 0;
+    for (;;) {
+      const size_t at = text.find(kQuoteSeparatorQuote, from);
+      values.push_back(text.substr(from, at == std::string_view::npos ? at : at - from));
+      if (at == std::string_view::npos) break;
+      from = at + kQuoteSeparatorQuote.size();
+    }
+    if (!values.front().empty()) values.front().remove_prefix(1);
+    if (!values.back().empty()) values.back().remove_suffix(1);
+    return;
+  }
+  const std::string_view sep = separator;
+  if (text.find(sep) != std::string_view::npos) {
+    size_t from = 0;
+    for (;;) {
+      const size_t at = text.find(sep, from);
+      values.push_back(text.substr(from, at == std::string_view::npos ? at : at - from));
+      if (at == std::string_view::npos) break;
+      from = at + sep.size();
+    }
+    return;
+  }
+  std::string_view value = text;
+  if (!value.empty() && value.front() == '"' && value.rfind('"') == value.size() - 1) {
+    value.remove_prefix(1);
+    if (!value.empty()) value.remove_suffix(1);
+  }
+  values.push_back(value);
+}
+
+bool CSpreadSheet::FetchRow(std::vector<std::string>& values, int32_t row) {
+  if (row < 0) {
+    lastError = kErrNegativeRow;
+    return false;
+  }
+  if (static_cast<size_t>(row) > rows.size()) {
+    lastError = kErrRowBeyond;
+    return false;
+  }
+  if (row != 0) {
+    currentRow = row;
+  } else if (currentRow < 1 || static_cast<size_t>(currentRow) > rows.size()) {
+    return false;
+  }
+  values.clear();
+  std::vector<std::string_view> pieces;
+  SplitRow(static_cast<size_t>(currentRow - 1), pieces);
+  values.assign(pieces.begin(), pieces.end());
+  ++currentRow;
+  return true;
+}
+
+bool CSpreadSheet::WriteSheet() {
+  WorkbookSheet* target = FindSheet(sheetName);
+  // Creating a sheet the workbook already holds with content fails, as a spreadsheet driver
+  // refuses to create an existing table; an empty sheet of that name is simply filled.
+  if (!sheetExisted && target && !target->live && !target->content.Empty()) {
+    lastError = Format(kErrSheetExists, sheetName.c_str(), fileName.c_str());
+    return false;
+  }
+  if (fieldNames.empty()) {
+    lastError = kErrNoHeader;
+    return false;
+  }
+  queryText = (sheetExisted ? "DROP TABLE [" + sheetName + "$A1:IV65536]; " : std::string()) +
+              "CREATE TABLE [" + sheetName + "]";
+
+  // Row 0 is the header; data rows split as FetchRow splits them, without moving the
+  // current row.
+  auto ownRows = [this](std::string_view name) {
+    SheetSource source;
+    source.name = name;
+    source.rowCount = rows.size();
+    // Values longer than a store column can only come from the file; they are kept.
+    source.maxCellChars = kXlsMaxKeptCellChars;
+    source.getRow = [this](size_t r, std::vector<std::string_view>& cells) {
+      if (r == 0) {
+        cells.assign(fieldNames.begin(), fieldNames.end());
+      } else {
+        SplitRow(r, cells);
+      }
+    };
+    return source;
+  };
+  std::vector<SheetSource> sources;
+  sources.reserve(database.size() + 1);
+  bool otherLive = false;
+  for (WorkbookSheet& s : database) {
+    if (&s == target) {
+      sources.push_back(ownRows(sheetName));
+    } else if (s.live) {
+      sources.push_back(ownRows(s.content.name));
+      otherLive = true;
+    } else {
+      sources.push_back(SourceOf(s.content));
+    }
+  }
+  if (!target) sources.push_back(ownRows(sheetName));
+
+  std::string stream;
+  try {
+    stream = BuildWorkbookStream(sources);
+  } catch (const SpreadSheetError& e) {
+    lastError = std::string(e.what()) + "\n";
+    return false;
+  }
+  // A file that cannot be written throws, and the old file stays as it was.
+  ReplaceFileAtomically(fileName, WrapInCompoundFile(stream));
+
+  if (!target) {
+    database.push_back({});
+    target = &database.back();
+  }
+  target->content.name = sheetName;
+  if (!target->live) {
+    if (!otherLive) {
+      // The first write of this store's own sheet.
+      target->live = true;
+      target->content.cells = {};
+      target->content.columns = 0;
+    } else {
+      // A second sheet written by this store (the backup copy): keep what was written.
+      SheetCells& copy = target->content;
+      copy.columns = fieldNames.size();
+      copy.cells.assign(rows.size() * copy.columns, std::string());
+      std::vector<std::string_view> values;
+      for (size_t r = 0; r < rows.size(); ++r) {
+        values.clear();
+        if (r == 0) {
+          values.assign(fieldNames.begin(), fieldNames.end());
+        } else {
+          SplitRow(r, values);
+        }
+        for (size_t c = 0; c < values.size() && c < copy.columns; ++c) {
+          copy.cells[r * copy.columns + c] = values[c];
+        }
+      }
+    }
+  }
+  if (!sheetExisted) {
+    totalColumns = static_cast<int16_t>(fieldNames.size());
+    sheetExisted = true;
+  }
+  batchMode = false;
+  return true;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,98 @@
+#pragma once
+// One worksheet of an .xls workbook held in memory as text rows: a header row of column names,
+// then data rows. Construction reads the sheet; WriteSheet replaces the sheet in the file by
+// the rows in memory and keeps the other sheets of the workbook as they were.
+//
+// Typical use (the results journal):
+//   CSpreadSheet sheet("Octane 03-02-24.xls", "Octane_sheet", true);
+//   sheet.BeginBatch();
+//   sheet.StoreHeaders(columnNames, false);   // fails (duplicate) on an existing sheet: fine
+//   sheet.StoreRow(values, 0, false);         // append
+//   if (!sheet.WriteSheet()) sheet.LastErrorText();
+//
+// Failures of an operation are a false result and LastErrorText(). A workbook file that cannot
+// be read, created or replaced throws SpreadSheetError from the constructor or WriteSheet; the
+// file is then left exactly as it was. A file that exists but cannot be read is never replaced.
+//
+// Limits: 65,536 rows (header included), 256 columns, 255 characters (code points) a value;
+// texts are UTF-8. Not thread-safe: one store at a time, on one thread.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sheet/spread_sheet_error.h"
+#include "sheet/xls_workbook.h"
+
+namespace vantrel {
+
+class CSpreadSheet {
+ public:
+  // Opens the sheet of the workbook `file` (a name ending in ".xls", any letter case). A file
+  // that does not exist or has no such sheet gives an empty store (the sheet is created by the
+  // first write). With `backup` set, a sheet found with content is also copied, once per
+  // workbook, to the sheet "CSpreadSheetBackup" of the same file.
+  CSpreadSheet(const std::string& file, const std::string& sheet, bool backup);
+  ~CSpreadSheet();
+  CSpreadSheet(const CSpreadSheet&) = delete;
+  CSpreadSheet& operator=(const CSpreadSheet&) = delete;
+
+  // Adding rows no longer writes the file until the next successful WriteSheet.
+  void BeginBatch();
+  // Sets the header row (new sheet or `replace`), or appends the names to the existing header;
+  // appending a name the header already has fails with "Duplicate header row field:...".
+  bool StoreHeaders(const std::vector<std::string>& names, bool replace);
+  // Row 0 appends; row <= RowCount() inserts before (or with `replace`, replaces) that row;
+  // a row beyond the end is reached with filler rows of single spaces. Row 1 is the header.
+  bool StoreRow(const std::vector<std::string>& values, int32_t row = 0, bool replace = false);
+  // Row 0 reads the current row (the header after opening) and moves on; another row number
+  // reads that row and continues after it. False at the end (no message) or past it (message).
+  bool FetchRow(std::vector<std::string>& values, int32_t row = 0);
+  // Writes the rows in memory as the sheet and ends batch mode. False with LastErrorText()
+  // when the content cannot be written (a limit, a sheet to be created that exists already);
+  // SpreadSheetError when the file cannot be replaced.
+  bool WriteSheet();
+
+  int32_t RowCount() const { return totalRows; }      // header row included
+  int16_t ColumnCount() const { return totalColumns; }
+  std::string LastErrorText() const { return lastError; }
+
+ private:
+  // A sheet of the workbook as this store last read or wrote it.
+  struct WorkbookSheet {
+    SheetCells content;  // for sheets other than this store's own
+    bool live = false;   // its content is the rows in memory
+  };
+
+  bool OpenSheet();
+  WorkbookSheet* FindSheet(const std::string& name);
+  std::string EncodeRow(const std::vector<std::string>& values) const;
+  std::string FillerRow() const;
+  bool CheckValues(const std::vector<std::string>& values);
+  // Splits row text `index` (0-based) as FetchRow does, into views of the text.
+  void SplitRow(size_t index, std::vector<std::string_view>& values) const;
+
+  bool sheetExisted = false;
+  bool backupWanted = false;
+  bool batchMode = false;
+  int32_t currentRow = 1;
+  int32_t totalRows = 0;
+  int16_t totalColumns = 0;
+  std::string queryText;       // the operation in progress, for messages
+  std::string connectionText;  // what the store is connected to: driver and workbook
+  std::string workText;
+  std::string workValue;
+  std::string sheetName;
+  std::string driverName;
+  std::string fileName;
+  std::string separator;
+  std::string lastError;
+  std::vector<std::string> workRow;
+  std::vector<std::string> fieldNames;
+  std::vector<std::string> rows;  // row 1 first, each as quoted values joined by the separator
+  // The workbook's sheets in file order (the "database"): read by the constructor, updated by
+  // each successful write, written back whole by WriteSheet.
+  std::vector<WorkbookSheet> database;
+};
+
+}  // namespace vantrel

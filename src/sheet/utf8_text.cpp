@@ -1,0 +1,92 @@
+#include "sheet/utf8_text.h"
+
+namespace vantrel::sheet {
+namespace {
+
+// Decodes one code point at text[i]; returns its length in bytes, 0 when malformed.
+inline size_t DecodeOne(std::string_view text, size_t i, uint32_t& cp) {
+  cp = 0xFFFD;
+  const auto b0 = static_cast<unsigned char>(text[i]);
+  if (b0 < 0x80) {
+    cp = b0;
+    return 1;
+  }
+  size_t len;
+  uint32_t min;
+  if ((b0 & 0xE0) == 0xC0) {
+    len = 2, cp = b0 & 0x1F, min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    len = 3, cp = b0 & 0x0F, min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    len = 4, cp = b0 & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + len > text.size()) return 0;
+  for (size_t k = 1; k < len; ++k) {
+    const auto b = static_cast<unsigned char>(text[i + k]);
+    if ((b & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+}  // namespace
+
+Utf8Info InspectUtf8(std::string_view text) {
+  Utf8Info info;
+  info.latin1 = true;
+  size_t i = 0;
+  // Most cells are plain ASCII: count those bytes without decoding.
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b == 0) return Utf8Info{};
+    if (b >= 0x80) break;
+    ++i;
+  }
+  info.characters = i;
+  info.utf16Units = i;
+  while (i < text.size()) {
+    uint32_t cp;
+    const size_t len = DecodeOne(text, i, cp);
+    if (len == 0 || cp == 0) return Utf8Info{};
+    i += len;
+    ++info.characters;
+    info.utf16Units += cp > 0xFFFF ? 2 : 1;
+    if (cp > 0xFF) info.latin1 = false;
+  }
+  info.valid = true;
+  return info;
+}
+
+void AppendLatin1(std::string& out, std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    uint32_t cp;
+    const size_t len = DecodeOne(text, i, cp);
+    out.push_back(static_cast<char>(cp & 0xFF));
+    i += len ? len : 1;
+  }
+}
+
+void AppendUtf16Le(std::string& out, std::string_view text) {
+  auto put = [&out](uint32_t unit) {
+    out.push_back(static_cast<char>(unit & 0xFF));
+    out.push_back(static_cast<char>(unit >> 8));
+  };
+  for (size_t i = 0; i < text.size();) {
+    uint32_t cp;
+    const size_t len = DecodeOne(text, i, cp);
+    i += len ? len : 1;
+    if (cp > 0xFFFF) {
+      cp -= 0x10000;
+      put(0xD800 | (cp >> 10));
+      put(0xDC00 | (cp & 0x3FF));
+    } else {
+      put(cp);
+    }
+  }
+}
+
+}  // namespace vantrel::sheet

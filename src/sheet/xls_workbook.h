@@ -1,0 +1,80 @@
+#pragma once
+// Excel 97-2003 (BIFF8) workbooks of text cells: reading every sheet (FreeXL) and writing a whole
+// workbook (our own BIFF8 writer inside libgsf's OLE2 compound file), replaced atomically.
+//
+// Limits of a written sheet: 65,536 rows, 256 columns, and a cell length given per sheet in
+// characters (Unicode code points; the file stores UTF-16 units, a character above U+FFFF takes
+// two). Going past a limit is an error before anything is written.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sheet/spread_sheet_error.h"
+
+namespace vantrel {
+
+inline constexpr size_t kXlsMaxRows = 65536;
+inline constexpr size_t kXlsMaxColumns = 256;
+// The store's own columns are text of at most 255 characters.
+inline constexpr size_t kXlsMaxCellChars = 255;
+// Longest cell the writer accepts at all (cells of other sheets kept as they were read): at
+// most two records of the string table, which every reader, FreeXL included, reads back.
+inline constexpr size_t kXlsMaxKeptCellChars = 2048;
+inline constexpr size_t kXlsMaxSheetNameChars = 31;
+
+// One sheet as read: a rectangle of texts, row-major, `columns` texts a row.
+struct SheetCells {
+  std::string name;
+  size_t columns = 0;
+  std::vector<std::string> cells;
+
+  size_t RowCount() const { return columns == 0 ? 0 : cells.size() / columns; }
+  const std::string& Cell(size_t row, size_t column) const { return cells[row * columns + column]; }
+  bool Empty() const;  // no cell holds any text
+};
+
+struct WorkbookContent {
+  bool exists = false;  // false: there is no file at the path (not an error)
+  std::vector<SheetCells> sheets;
+};
+
+// Reads every worksheet. Text cells come as text; numbers, dates, times and booleans as the text
+// a spreadsheet shows for them; empty cells as empty texts. A path with no file gives
+// exists == false. A file that exists but cannot be read (damaged, not an .xls, password
+// protected, beyond a reader limit) throws SpreadSheetError naming the file and the cause.
+WorkbookContent ReadWorkbook(const std::string& path);
+
+// One sheet to write. `getRow(r, cells)` fills `cells` (cleared by the writer) with the texts
+// of row r; the views must stay valid until the write returns. Empty texts are empty cells.
+struct SheetSource {
+  std::string_view name;
+  size_t rowCount = 0;
+  size_t maxCellChars = kXlsMaxCellChars;
+  std::function<void(size_t row, std::vector<std::string_view>& cells)> getRow;
+};
+
+// A source over a sheet as read; it keeps the cells up to kXlsMaxKeptCellChars.
+SheetSource SourceOf(const SheetCells& sheet);
+
+// The BIFF8 Workbook stream of the sheets, in order (the first is the active one). Throws
+// SpreadSheetError with a clear message when a limit is passed, a text is not valid UTF-8, or a
+// sheet name is not one Excel accepts.
+std::string BuildWorkbookStream(std::span<const SheetSource> sheets);
+
+// The stream inside an OLE2 compound file as a "Workbook" stream: the bytes of an .xls file.
+std::string WrapInCompoundFile(std::string_view workbookStream);
+
+// Replaces the file at path with the bytes: a temporary file in the same folder, written,
+// flushed to disk and renamed over the old one, so a failure at any point leaves the old file
+// as it was. Throws SpreadSheetError naming the file and the cause.
+void ReplaceFileAtomically(const std::string& path, std::string_view bytes);
+
+// BuildWorkbookStream + WrapInCompoundFile + ReplaceFileAtomically.
+void WriteWorkbook(const std::string& path, std::span<const SheetSource> sheets);
+
+}  // namespace vantrel

@@ -1,0 +1,333 @@
+// The journal's files: list files, the daily text journal and workbook, delete and rewrite.
+// The instrument has no port here, so the clock read goes unanswered and the PC time is used.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+
+#include "device/instrument.h"
+#include "journal_test_support.h"
+#include "measure/measurement_page_state.h"
+#include "measure/results_journal.h"
+#include "sheet/c_spread_sheet.h"
+#include "../sheet/sheet_test_support.h"
+
+namespace vantrel {
+namespace {
+
+using test::Cells;
+using test::Header;
+using test::ReadBytes;
+using test::WriteBytes;
+
+constexpr const char* kWorkbook = "Octane 03-02-24.xls";
+constexpr const char* kText = "Octane 03-02-24.txt";
+constexpr const char* kBackup = "CSpreadSheetBackup";
+const std::string kHeaderLine =
+    "Where     Product     Date      Mode    RON1  RON2  MON1  MON2  Temp  Cet.T_Freez %  Eps. Sens. K  SEL  T  ON+ P \n";
+
+class JournalFiles : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  test::FixedClock clock;
+  test::NoPauser pauser;
+  test::RecordingSink sink;
+  Instrument instrument{pauser, clock, sink};
+  MeasurementPageState page;
+  ResultsJournal journal;
+
+  void SetUp() override {
+    clock.now = test::At(2024, 2, 3, 14, 5);
+    page.attached = true;
+    journal.folder = dir.Path();
+    StartJournal(journal, clock.now);
+  }
+  void Start() {
+    LoadListFiles(journal);
+    LoadResultsList(journal, sink);
+  }
+  // A cetane result: 51.23, -12.0 at 20.0 degrees.
+  SaveOutcome SaveCetane(int mode = 9, const std::string& place = "Lab 2", const std::string& product = "") {
+    page.selectedMode = mode;
+    page.current = MeasurementRecord{};
+    page.current.mode = static_cast<uint8_t>(mode);
+    page.current.par1 = 51.23f, page.current.par2 = -12.0f, page.current.temp1 = 20.0f;
+    journal.place.Type(place);
+    journal.product.Type(product);
+    return AddAndSave(instrument, page, journal);
+  }
+  std::string File(const std::string& name) const { return ReadBytes(dir.File(name)); }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(dir.File(name)); }
+  // The folder's files, without the side files of the independent reader.
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const std::string& name : dir.Entries())
+      if (!name.ends_with(".xlrd.txt") && !name.ends_with(".expected.json")) names.push_back(name);
+    return names;
+  }
+  // Every file of the folder with its bytes.
+  std::map<std::string, std::string> Snapshot() const {
+    std::map<std::string, std::string> all;
+    for (const std::string& name : dir.Entries()) all[name] = File(name);
+    return all;
+  }
+};
+
+ResultRow CetaneRow(const std::string& place, const std::string& product) {
+  ResultRow row;
+  row[kWhereColumn] = place;
+  row[kProductColumn] = product;
+  row[kTimeColumn] = "03.02.2024 14:05";
+  row[kModeColumn] = "Cet+Cet";
+  row[kTempColumn] = "20.0 ";
+  row[kCetColumn] = "51.2 ";
+  row[kFreezingColumn] = "-12.0 ";
+  row[kTypeColumn] = "S";
+  return row;
+}
+
+TEST_F(JournalFiles, FirstSaveOfTheDayWritesTheHeaderThenEachSaveOneRecord) {
+  Start();
+  const std::string record = "Lab 2  ...  03.02.24_14:05    Cet+Cet    51.2    -12.0    20.0   \n";
+
+  SaveOutcome first = SaveCetane();
+  EXPECT_TRUE(first.Complete()) << first.report;
+  EXPECT_EQ(File(kText), kHeaderLine + record);
+  EXPECT_EQ(File("Octane_Place.txt"), "Lab 2\n");
+  EXPECT_FALSE(Exists("Octane_Product.txt")) << "\"...\" is not a list entry";
+  ASSERT_EQ(journal.list.size(), 1u);
+  EXPECT_EQ(journal.list[0].cells, CetaneRow("Lab 2", "..."));
+  EXPECT_TRUE(journal.list[0].inWorkbook);
+  EXPECT_EQ(test::XlrdMismatch(dir.File(kWorkbook), {{kResultsSheet, {Header(), Cells(CetaneRow("Lab 2", "..."))}}}), "");
+
+  SaveOutcome second = SaveCetane(9, "Lab 2", "Diesel");
+  EXPECT_TRUE(second.Complete()) << second.report;
+  EXPECT_EQ(File(kText), kHeaderLine + record + "Lab 2  Diesel  03.02.24_14:05    Cet+Cet    51.2    -12.0    20.0   \n");
+  EXPECT_EQ(File("Octane_Place.txt"), "Lab 2\n");
+  EXPECT_EQ(File("Octane_Product.txt"), "Diesel\n");
+  EXPECT_EQ(test::XlrdMismatch(dir.File(kWorkbook),
+                               {{kResultsSheet, {Header(), Cells(CetaneRow("Lab 2", "...")), Cells(CetaneRow("Lab 2", "Diesel"))}},
+                                {kBackup, {Header(), Cells(CetaneRow("Lab 2", "..."))}}}),
+            "");
+  EXPECT_EQ(sink.shown, std::vector<std::string>{});
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"Octane 03-02-24.txt", "Octane 03-02-24.xls", "Octane_Place.txt",
+                                                     "Octane_Product.txt"}));
+}
+
+TEST_F(JournalFiles, AfterMidnightTheTextGoesToTheNewDayAndTheRowToTheStartDaysWorkbook) {
+  Start();
+  clock.now = test::At(2024, 2, 4, 0, 1);
+  EXPECT_TRUE(SaveCetane().Complete());
+  EXPECT_TRUE(Exists("Octane 04-02-24.txt"));
+  EXPECT_FALSE(Exists(kText));
+  EXPECT_TRUE(Exists(kWorkbook));
+  EXPECT_EQ(journal.list[0].cells[kTimeColumn], "04.02.2024 00:01");
+}
+
+TEST_F(JournalFiles, ListFilesGiveOneEntryPerLine) {
+  const struct {
+    const char* content;
+    std::vector<std::string> entries;
+  } cases[] = {
+      {"A\nBB\nCCC\n", {"A", "BB", "CCC"}},
+      {"A\nBB\nCCC", {"A", "BB", "CCC"}},  // the last line without a line feed counts
+      {"Fifteen chars!!\nSixteen  chars!!\n", {"Fifteen chars!!", "Sixteen  chars!!"}},
+      {"Lab 1\r\nLab 2\r\n", {"Lab 1", "Lab 2"}},
+      {"\xEF\xBB\xBFСклад №3\n", {"Склад №3"}},
+      {"\xD1\xEA\xEB\xE0\xE4\nСклад\n", {"Склад", "Склад"}},  // a CP1251 line among UTF-8 ones
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(dir.File("Octane_Place.txt"), c.content);
+    EXPECT_EQ(ReadListFile(dir.File("Octane_Place.txt")), c.entries) << c.content;
+  }
+  EXPECT_EQ(ReadListFile(dir.File("none.txt")), std::vector<std::string>{});
+}
+
+TEST_F(JournalFiles, NewPlacesAreAppendedOnlyWhenNoEntryBeginsWithThem) {
+  const struct {
+    const char* before;  // nullptr: no file
+    const char* typed;
+    std::optional<size_t> select;
+    const char* after;
+    std::vector<std::string> entries;
+    const char* where;
+  } cases[] = {
+      {"lab 21\n", "Lab 2", {}, "lab 21\n", {"lab 21"}, "Lab 2"},
+      {"lab 21\n", "Lab 3", {}, "lab 21\nLab 3\n", {"lab 21", "Lab 3"}, "Lab 3"},
+      {"lab 21", "Lab 3", {}, "lab 21\nLab 3\n", {"lab 21", "Lab 3"}, "Lab 3"},
+      {"lab 21\nTank 7\n", "", size_t{1}, "lab 21\nTank 7\n", {"lab 21", "Tank 7"}, "Tank 7"},
+      {nullptr, "", {}, nullptr, {}, "..."},
+      {nullptr, "Lab\n7", {}, "Lab 7\n", {"Lab 7"}, "Lab 7"},
+      {nullptr, "Laboratory", {}, "Laboratory\n", {"Laboratory"}, "Laboratory   "},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir.File("Octane_Place.txt");
+    std::filesystem::remove(path);
+    if (c.before) WriteBytes(path, c.before);
+    journal = ResultsJournal{};
+    journal.folder = dir.Path();
+    StartJournal(journal, clock.now);
+    LoadListFiles(journal);
+    page.selectedMode = 9;
+    journal.place.Type(c.typed);
+    journal.place.selection = c.select;
+    ASSERT_TRUE(AddAndSave(instrument, page, journal).Complete()) << c.typed;
+    EXPECT_EQ(std::filesystem::exists(path), c.after != nullptr) << c.typed;
+    if (c.after) {
+      EXPECT_EQ(ReadBytes(path), c.after) << c.typed;
+    }
+    EXPECT_EQ(journal.place.entries, c.entries) << c.typed;
+    EXPECT_EQ(journal.list.rows().back().cells[kWhereColumn], c.where) << c.typed;
+    const std::string text = File(kText);
+    const std::string lastRecord = text.substr(text.rfind('\n', text.size() - 2) + 1);
+    EXPECT_EQ(lastRecord.substr(0, std::string(c.where).size() + 7), std::string(c.where) + "  ...  ") << c.typed;
+  }
+}
+
+TEST_F(JournalFiles, ModeColumnTakesTheLastModeOfTheCode) {
+  Start();
+  const struct {
+    int mode;
+    const char* name;
+  } cases[] = {{0x26, "Oct A91/Regular"}, {6, "Oct A80/Normal"}, {0x0F, "Trans Sensor1"}, {0x1F, ""}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(SaveCetane(c.mode).Complete());
+    EXPECT_EQ(journal.list.rows().back().cells[kModeColumn], c.name) << c.mode;
+  }
+}
+
+TEST_F(JournalFiles, JournalThatCannotBeOpenedRecordsNothing) {
+  Start();
+  std::filesystem::create_directory(dir.File(kText));
+  const SaveOutcome outcome = SaveCetane(9, "Lab 9");
+  EXPECT_FALSE(outcome.inList);
+  EXPECT_TRUE(journal.list.empty());
+  EXPECT_FALSE(Exists(kWorkbook));
+  EXPECT_FALSE(Exists("Octane_Place.txt"));
+  ASSERT_EQ(sink.shown.size(), 1u);
+  EXPECT_EQ(sink.shown[0].substr(0, 66), "Error|The result was not recorded: the journal <Octane 03-02-24.tx");
+}
+
+TEST_F(JournalFiles, UnreadableWorkbookIsReportedAndNeverReplaced) {
+  const std::string junk = "this is no workbook";
+  WriteBytes(dir.File(kWorkbook), junk);
+  Start();
+  ASSERT_EQ(sink.shown.size(), 1u);
+  EXPECT_NE(sink.shown[0].find("The workbook <Octane 03-02-24.xls> cannot be read"), std::string::npos) << sink.shown[0];
+
+  const SaveOutcome outcome = SaveCetane();
+  EXPECT_TRUE(outcome.inList);
+  EXPECT_FALSE(outcome.inWorkbook);
+  EXPECT_TRUE(outcome.inTextFile);
+  EXPECT_FALSE(journal.list[0].inWorkbook) << "a row outside the workbook must not look saved";
+  ASSERT_EQ(sink.shown.size(), 2u);
+  EXPECT_NE(sink.shown[1].find("in the list and in the journal <Octane 03-02-24.txt> but not in the workbook"),
+            std::string::npos)
+      << sink.shown[1];
+
+  EXPECT_FALSE(RewriteWorkbook(journal, sink));
+  EXPECT_EQ(File(kWorkbook), junk);
+  journal.list.Select(0);
+  EXPECT_TRUE(DeleteResult(journal, sink));
+  EXPECT_EQ(File(kWorkbook), junk);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{kText, kWorkbook, "Octane_Place.txt"}));
+}
+
+TEST_F(JournalFiles, ListIsLoadedFromTheWorkbook) {
+  {
+    CSpreadSheet sheet(dir.File(kWorkbook), kResultsSheet, false);
+    sheet.BeginBatch();
+    ASSERT_TRUE(sheet.StoreHeaders(Header(), false));
+    ASSERT_TRUE(sheet.StoreRow(Cells(CetaneRow("Lab 1", "A")), 0));
+    ASSERT_TRUE(sheet.StoreRow(Cells(CetaneRow("Lab 2", "B")), 0));
+    ASSERT_TRUE(sheet.WriteSheet());
+  }
+  Start();
+  ASSERT_EQ(journal.list.size(), 2u);
+  EXPECT_EQ(journal.list[0].cells, CetaneRow("Lab 1", "A"));
+  EXPECT_EQ(journal.list[1].cells, CetaneRow("Lab 2", "B"));
+  EXPECT_EQ(sink.shown, std::vector<std::string>{});
+
+  // A sheet of fewer columns fills the first ones.
+  std::filesystem::remove(dir.File(kWorkbook));
+  {
+    CSpreadSheet sheet(dir.File(kWorkbook), kResultsSheet, false);
+    sheet.BeginBatch();
+    ASSERT_TRUE(sheet.StoreHeaders({"Where", "Product", "Time"}, false));
+    ASSERT_TRUE(sheet.StoreRow({"x", "y", "z"}, 0));
+    ASSERT_TRUE(sheet.WriteSheet());
+  }
+  journal.list = ResultsList{};
+  Start();
+  ASSERT_EQ(journal.list.size(), 1u);
+  ResultRow expected;
+  expected[0] = "x", expected[1] = "y", expected[2] = "z";
+  EXPECT_EQ(journal.list[0].cells, expected);
+}
+
+TEST_F(JournalFiles, DeleteWithoutSelectionChangesNothingOnDisk) {
+  Start();
+  SaveCetane();
+  SaveCetane();
+  const auto before = Snapshot();
+  journal.list.Select(std::nullopt);
+  EXPECT_FALSE(DeleteResult(journal, sink));
+  EXPECT_EQ(journal.list.size(), 2u);
+  EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(JournalFiles, DeleteRewritesTextFileAndWorkbookFromTheList) {
+  Start();
+  SaveCetane(9, "P1");
+  SaveCetane(9, "P2");
+  SaveCetane(9, "P3");
+  journal.list.Select(1);
+  ASSERT_TRUE(DeleteResult(journal, sink));
+  EXPECT_EQ(journal.list.selection(), std::nullopt);
+
+  std::string expected =
+      "Where   Product   Time   Mode   RON1   RON2   MON1   MON2   Temp   Cet   T_Freez   %/Pur   Eps   Sens   K/Kw   "
+      "SEL   T   ON   P/Tbd   Typ/AKI   Alk/Pol   Tga   VBr   \n";
+  for (const char* place : {"P1", "P3"})
+    expected += std::string(place) +
+                "   ...   03.02.2024 14:05   Cet+Cet               20.0    51.2    -12.0                            S"
+                "            \n";
+  EXPECT_EQ(File(kText), expected);
+  EXPECT_EQ(test::XlrdMismatch(dir.File(kWorkbook),
+                               {{kResultsSheet, {Header(), Cells(CetaneRow("P1", "...")), Cells(CetaneRow("P3", "..."))}}}),
+            "");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{kText, kWorkbook, "Octane_Place.txt"}));
+  EXPECT_EQ(sink.shown, std::vector<std::string>{});
+}
+
+TEST_F(JournalFiles, WorkbookInUseIsRetriedOnceAfterTheMessage) {
+  Start();
+  SaveCetane();
+  std::filesystem::remove(dir.File(kWorkbook));
+  const std::string inUse = "Vantrel|File <Octane 03-02-24.xls> in use, close it ...";
+
+  // The operator closes it when told: the second try puts the new workbook in place.
+  std::filesystem::create_directory(dir.File(kWorkbook));
+  sink.onMessage = [&](const std::string&) { std::filesystem::remove(dir.File(kWorkbook)); };
+  EXPECT_TRUE(RewriteWorkbook(journal, sink));
+  EXPECT_EQ(sink.shown, std::vector<std::string>{inUse});
+  EXPECT_EQ(test::XlrdMismatch(dir.File(kWorkbook), {{kResultsSheet, {Header(), Cells(CetaneRow("Lab 2", "..."))}}}), "");
+
+  // Still in use at the second try: told so, and the old one stays.
+  sink.shown.clear();
+  sink.onMessage = nullptr;
+  std::filesystem::remove(dir.File(kWorkbook));
+  std::filesystem::create_directory(dir.File(kWorkbook));
+  EXPECT_FALSE(RewriteWorkbook(journal, sink));
+  ASSERT_EQ(sink.shown.size(), 2u);
+  EXPECT_EQ(sink.shown[0], inUse);
+  EXPECT_EQ(sink.shown[1].substr(0, 58), "Error|The workbook <Octane 03-02-24.xls> was not rewritten");
+  EXPECT_TRUE(std::filesystem::is_directory(dir.File(kWorkbook)));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{kText, kWorkbook, "Octane_Place.txt"})) << "no temporary file left";
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,412 @@
+#include "sheet/c_spread_sheet.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include "sheet_test_support.h"
+
+namespace vantrel {
+namespace {
+
+using test::ReadBytes;
+using test::ResultColumns;
+using test::ResultRow;
+using test::TempDir;
+using test::WriteBytes;
+using Row = std::vector<std::string>;
+using Rows = std::vector<Row>;
+
+constexpr const char* kSheet = "Octane_sheet";
+constexpr const char* kBackup = "CSpreadSheetBackup";
+
+// Every row of the store, header first, as FetchRow gives them from the start.
+Rows FetchAll(CSpreadSheet& sheet) {
+  Rows rows;
+  Row row;
+  if (sheet.RowCount() == 0) return rows;
+  if (!sheet.FetchRow(row, 1)) return rows;
+  rows.push_back(row);
+  while (sheet.FetchRow(row, 0)) rows.push_back(row);
+  return rows;
+}
+
+Rows SheetRows(const std::string& path, const std::string& name) {
+  for (const SheetCells& s : ReadWorkbook(path).sheets) {
+    if (s.name != name) continue;
+    Rows rows(s.RowCount());
+    for (size_t r = 0; r < rows.size(); ++r) {
+      for (size_t c = 0; c < s.columns; ++c) rows[r].push_back(s.Cell(r, c));
+    }
+    return rows;
+  }
+  return {};
+}
+
+std::vector<std::string> SheetNames(const std::string& path) {
+  std::vector<std::string> names;
+  for (const SheetCells& s : ReadWorkbook(path).sheets) names.push_back(s.name);
+  return names;
+}
+
+// What the results journal does on "Add and Save".
+void AddAndSave(const std::string& path, const Row& row, bool expectNewSheet) {
+  CSpreadSheet sheet(path, kSheet, true);
+  sheet.BeginBatch();
+  EXPECT_EQ(sheet.StoreHeaders(ResultColumns(), false), expectNewSheet);
+  if (!expectNewSheet) {
+    EXPECT_EQ(sheet.LastErrorText(), "Duplicate header row field:Where\n");
+  }
+  EXPECT_TRUE(sheet.StoreRow(row, 0, false));
+  EXPECT_TRUE(sheet.WriteSheet()) << sheet.LastErrorText();
+}
+
+TEST(CSpreadSheet, DailyWorkbookOverThreeOpenings) {
+  TempDir dir;
+  const std::string path = dir.File("Octane 03-02-24.xls");
+  const Row first = ResultRow(1), second = ResultRow(2), third = ResultRow(3);
+
+  // A workbook that does not exist: the sheet is missing, the first write creates it.
+  {
+    CSpreadSheet sheet(path, kSheet, true);
+    EXPECT_EQ(sheet.RowCount(), 0);
+    EXPECT_EQ(sheet.ColumnCount(), 0);
+    EXPECT_EQ(sheet.LastErrorText(), "");
+  }
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{}) << "opening alone writes nothing";
+  AddAndSave(path, first, true);
+  EXPECT_EQ(SheetNames(path), std::vector<std::string>{kSheet});
+  EXPECT_EQ(SheetRows(path, kSheet), (Rows{ResultColumns(), first}));
+
+  // Second opening: the backup copy holds the sheet as found; the header is there already.
+  AddAndSave(path, second, false);
+  EXPECT_EQ(SheetNames(path), (std::vector<std::string>{kSheet, kBackup}));
+  EXPECT_EQ(SheetRows(path, kSheet), (Rows{ResultColumns(), first, second}));
+  EXPECT_EQ(SheetRows(path, kBackup), (Rows{ResultColumns(), first}));
+
+  // Third opening: the backup exists, so its creation fails and the file is not touched.
+  {
+    const std::string before = ReadBytes(path);
+    CSpreadSheet sheet(path, kSheet, true);
+    EXPECT_EQ(sheet.LastErrorText(),
+              "Sheet \"CSpreadSheetBackup\" already exists in " + path + "\n");
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(sheet.RowCount(), 3);
+    EXPECT_EQ(sheet.ColumnCount(), 23);
+    // FetchRow from the start: header, data rows in order, then the end without a message.
+    Row row;
+    ASSERT_TRUE(sheet.FetchRow(row, 0));
+    EXPECT_EQ(row, ResultColumns());
+    ASSERT_TRUE(sheet.FetchRow(row, 0));
+    EXPECT_EQ(row, first);
+    ASSERT_TRUE(sheet.FetchRow(row, 0));
+    EXPECT_EQ(row, second);
+    const std::string message = sheet.LastErrorText();
+    EXPECT_FALSE(sheet.FetchRow(row, 0));
+    EXPECT_EQ(sheet.LastErrorText(), message);
+    EXPECT_FALSE(sheet.FetchRow(row, 4));
+    EXPECT_EQ(sheet.LastErrorText(),
+              "Desired row is greater than total number of rows in spreadsheet\n");
+  }
+  AddAndSave(path, third, false);
+  EXPECT_EQ(SheetRows(path, kSheet), (Rows{ResultColumns(), first, second, third}));
+  EXPECT_EQ(SheetRows(path, kBackup), (Rows{ResultColumns(), first}));
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Octane 03-02-24.xls"});
+
+  // An independent reader sees the same two sheets of text cells.
+  EXPECT_EQ(test::XlrdMismatch(path, {{kSheet, {ResultColumns(), first, second, third}},
+                                      {kBackup, {ResultColumns(), first}}}),
+            "");
+}
+
+TEST(CSpreadSheet, WithoutBackupNoCopyIsMade) {
+  TempDir dir;
+  const std::string path = dir.File("a.XLS");
+  {
+    CSpreadSheet sheet(path, kSheet, false);
+    ASSERT_TRUE(sheet.StoreHeaders({"A"}, false));  // not batched: each change is written
+  }
+  CSpreadSheet sheet(path, kSheet, false);
+  EXPECT_EQ(sheet.RowCount(), 1);
+  EXPECT_EQ(SheetNames(path), std::vector<std::string>{kSheet});
+}
+
+TEST(CSpreadSheet, TextsSurviveTheFile) {
+  TempDir dir;
+  const std::string path = dir.File("texts.xls");
+  const Row header = {"Место", "Value \"q\"", "a,b", "Note"};
+  const Rows data = {
+      {"Бензин АИ-95", "say \"hi\"", "1,5", ""},
+      {"O'Brien's", "", "", "it's"},
+      {"", "", "", ""},
+      {"tab\tand\nline", "😀", "ÿ", "end"},
+  };
+  {
+    CSpreadSheet sheet(path, kSheet, true);
+    sheet.BeginBatch();
+    ASSERT_TRUE(sheet.StoreHeaders(header, false));
+    for (const Row& r : data) ASSERT_TRUE(sheet.StoreRow(r));
+    ASSERT_TRUE(sheet.WriteSheet()) << sheet.LastErrorText();
+  }
+  CSpreadSheet sheet(path, kSheet, true);
+  Rows expected = {header};
+  expected.insert(expected.end(), data.begin(), data.end());
+  EXPECT_EQ(FetchAll(sheet), expected);
+}
+
+TEST(CSpreadSheet, FetchRowSplitsTheThreeWays) {
+  TempDir dir;
+  CSpreadSheet sheet(dir.File("s.xls"), kSheet, false);
+  sheet.BeginBatch();
+  ASSERT_TRUE(sheet.StoreHeaders({"A", "B"}, false));
+  const struct {
+    Row stored;
+    Row fetched;
+  } cases[] = {
+      {{"x", "y"}, {"x", "y"}},           // quoted values joined by the separator
+      {{"", ""}, {"", ""}},
+      {{"solo"}, {"solo"}},               // one value: its quotes removed
+      {{"\"q\""}, {"\"q\""}},
+      {{"p,;.?q"}, {"\"p", "q\""}},       // the separator alone splits, quotes kept
+  };
+  for (const auto& c : cases) ASSERT_TRUE(sheet.StoreRow(c.stored));
+  Row row;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    ASSERT_TRUE(sheet.FetchRow(row, static_cast<int32_t>(i + 2)));
+    EXPECT_EQ(row, cases[i].fetched) << i;
+  }
+}
+
+TEST(CSpreadSheet, OneValueRowsReadBackAsOneValue) {
+  TempDir dir;
+  const std::string path = dir.File("one.xls");
+  {
+    CSpreadSheet sheet(path, kSheet, false);
+    sheet.BeginBatch();
+    ASSERT_TRUE(sheet.StoreHeaders({"Only"}, false));
+    ASSERT_TRUE(sheet.StoreRow({"value, with comma"}));
+    ASSERT_TRUE(sheet.WriteSheet());
+  }
+  CSpreadSheet sheet(path, kSheet, false);
+  EXPECT_EQ(FetchAll(sheet), (Rows{{"Only"}, {"value, with comma"}}));
+}
+
+TEST(CSpreadSheet, StoreRowInsertsReplacesAndFills) {
+  TempDir dir;
+  CSpreadSheet sheet(dir.File("s.xls"), kSheet, false);
+  sheet.BeginBatch();
+  ASSERT_TRUE(sheet.StoreHeaders({"A", "B"}, false));
+  ASSERT_TRUE(sheet.StoreRow({"r2", "x"}));
+  ASSERT_EQ(sheet.RowCount(), 2);
+
+  // Row 5 of 2: two filler rows of single spaces, then the row.
+  ASSERT_TRUE(sheet.StoreRow({"r5", "y"}, 5));
+  EXPECT_EQ(sheet.RowCount(), 5);
+  EXPECT_EQ(FetchAll(sheet),
+            (Rows{{"A", "B"}, {"r2", "x"}, {" ", " "}, {" ", " "}, {"r5", "y"}}));
+
+  ASSERT_TRUE(sheet.StoreRow({"new"}, 2, false));  // insert before row 2
+  ASSERT_TRUE(sheet.StoreRow({"r4", "z"}, 4, true));  // replace row 4
+  EXPECT_EQ(sheet.RowCount(), 6);
+  EXPECT_EQ(FetchAll(sheet),
+            (Rows{{"A", "B"}, {"new"}, {"r2", "x"}, {"r4", "z"}, {" ", " "}, {"r5", "y"}}));
+
+  // Appending keeps the reading position.
+  Row row;
+  ASSERT_TRUE(sheet.FetchRow(row, 2));
+  ASSERT_TRUE(sheet.StoreRow({"last", ""}));
+  ASSERT_TRUE(sheet.FetchRow(row, 0));
+  EXPECT_EQ(row, (Row{"r2", "x"}));
+  EXPECT_EQ(sheet.RowCount(), 7);
+}
+
+TEST(CSpreadSheet, HeaderRules) {
+  TempDir dir;
+  const std::string path = dir.File("h.xls");
+  {
+    CSpreadSheet sheet(path, kSheet, false);
+    sheet.BeginBatch();
+    EXPECT_FALSE(sheet.StoreRow({"a"}));
+    EXPECT_EQ(sheet.LastErrorText(), "No header row. Add header row first\n");
+    EXPECT_FALSE(sheet.StoreHeaders({"A", "B", "A"}, false));
+    EXPECT_EQ(sheet.LastErrorText(), "Duplicate header row field:A\n");
+    EXPECT_EQ(sheet.ColumnCount(), 0);
+    ASSERT_TRUE(sheet.StoreHeaders({"A", "B"}, false));
+    EXPECT_FALSE(sheet.StoreRow({"1", "2", "3"}));
+    EXPECT_EQ(sheet.LastErrorText(),
+              "Number of columns to be added cannot be greater than the number of fields\n");
+    ASSERT_TRUE(sheet.StoreRow({"1", "2"}));
+    ASSERT_TRUE(sheet.WriteSheet());
+  }
+  CSpreadSheet sheet(path, kSheet, false);
+  sheet.BeginBatch();
+  EXPECT_FALSE(sheet.StoreHeaders({"C", "B"}, false));
+  EXPECT_EQ(sheet.LastErrorText(), "Duplicate header row field:B\n");
+  EXPECT_FALSE(sheet.StoreHeaders({"X"}, true));
+  EXPECT_EQ(sheet.LastErrorText(),
+            "Number of columns in new header row cannot be less than the number of columns in "
+            "previous header row");
+  ASSERT_TRUE(sheet.StoreHeaders({"C", "D"}, false));  // appended to the existing header
+  EXPECT_EQ(sheet.ColumnCount(), 4);
+  ASSERT_TRUE(sheet.StoreRow({"5", "6", "7", "8"}));
+  ASSERT_TRUE(sheet.WriteSheet());
+  EXPECT_EQ(SheetRows(path, kSheet),
+            (Rows{{"A", "B", "C", "D"}, {"1", "2", "", ""}, {"5", "6", "7", "8"}}));
+}
+
+TEST(CSpreadSheet, OtherSheetsOfTheWorkbookAreKept) {
+  TempDir dir;
+  const std::string path = dir.File("shared.xls");
+  const Rows other = {{"Operator notes", ""}, {"", "calibrated 02.02"}, {"Петров", "ok"}};
+  {
+    SheetCells cells;
+    cells.name = "Notes";
+    cells.columns = 2;
+    for (const Row& r : other) cells.cells.insert(cells.cells.end(), r.begin(), r.end());
+    const SheetSource source = SourceOf(cells);
+    WriteWorkbook(path, {&source, 1});
+  }
+  AddAndSave(path, ResultRow(7), true);
+  AddAndSave(path, ResultRow(8), false);
+  EXPECT_EQ(SheetNames(path), (std::vector<std::string>{"Notes", kSheet, kBackup}));
+  EXPECT_EQ(SheetRows(path, "Notes"), other);
+  EXPECT_EQ(SheetRows(path, kSheet), (Rows{ResultColumns(), ResultRow(7), ResultRow(8)}));
+}
+
+TEST(CSpreadSheet, AnExistingEmptySheetIsFilled) {
+  TempDir dir;
+  const std::string path = dir.File("empty.xls");
+  SheetSource empty;
+  empty.name = kSheet;
+  WriteWorkbook(path, {&empty, 1});
+  AddAndSave(path, ResultRow(1), true);
+  EXPECT_EQ(SheetNames(path), std::vector<std::string>{kSheet});
+  EXPECT_EQ(SheetRows(path, kSheet), (Rows{ResultColumns(), ResultRow(1)}));
+}
+
+TEST(CSpreadSheet, UnreadableWorkbookIsNeverReplaced) {
+  TempDir dir;
+  const std::string good = dir.File("good.xls");
+  AddAndSave(good, ResultRow(1), true);
+  const std::string bytes = ReadBytes(good);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"truncated.xls", bytes.substr(0, bytes.size() * 2 / 3)},
+      {"text.xls", "Where\tProduct\n...\tАИ-95\n"},
+      {"empty.xls", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir.File(c.name);
+    WriteBytes(path, c.bytes);
+    try {
+      CSpreadSheet sheet(path, kSheet, true);
+      ADD_FAILURE() << c.name << ": opened";
+    } catch (const SpreadSheetError& e) {
+      EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadBytes(path), c.bytes) << c.name;
+  }
+  EXPECT_THROW(CSpreadSheet(dir.File("book.ods"), kSheet, true), SpreadSheetError);
+}
+
+TEST(CSpreadSheet, WriteThatCannotHappenThrowsAndKeepsTheOldFile) {
+  TempDir dir;
+  // The folder of the workbook is a regular file: nothing can be created there.
+  WriteBytes(dir.File("plain"), "");
+  {
+    CSpreadSheet sheet(dir.File("plain/Octane.xls"), kSheet, true);
+    sheet.BeginBatch();
+    ASSERT_TRUE(sheet.StoreHeaders(ResultColumns(), false));
+    ASSERT_TRUE(sheet.StoreRow(ResultRow(1)));
+    try {
+      sheet.WriteSheet();
+      ADD_FAILURE() << "written";
+    } catch (const SpreadSheetError& e) {
+      EXPECT_NE(std::string(e.what()).find("plain/Octane.xls: cannot create a file in"),
+                std::string::npos)
+          << e.what();
+    }
+  }
+  // The disk fills up in the middle of the write.
+  const std::string path = dir.File("Octane.xls");
+  AddAndSave(path, ResultRow(1), true);
+  const std::string before = ReadBytes(path);
+  CSpreadSheet sheet(path, kSheet, false);
+  sheet.BeginBatch();
+  for (size_t i = 0; i < 3000; ++i) ASSERT_TRUE(sheet.StoreRow(ResultRow(i)));
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = before.size() + 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool threw = false;
+  try {
+    sheet.WriteSheet();
+  } catch (const SpreadSheetError&) {
+    threw = true;
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, oldHandler);
+  EXPECT_TRUE(threw);
+  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"Octane.xls", "plain"}));
+  // The store is still usable: the next write goes through.
+  EXPECT_TRUE(sheet.WriteSheet());
+  EXPECT_EQ(SheetRows(path, kSheet).size(), 3002u);
+}
+
+TEST(CSpreadSheet, ValuesBeyondTheLimitsAreRefused) {
+  TempDir dir;
+  CSpreadSheet sheet(dir.File("l.xls"), kSheet, false);
+  sheet.BeginBatch();
+  ASSERT_TRUE(sheet.StoreHeaders({"A", "B"}, false));
+  EXPECT_TRUE(sheet.StoreRow({std::string(255, 'a'), "b"}));
+  std::string cyrillic;
+  for (int i = 0; i < 255; ++i) cyrillic += "Ж";
+  EXPECT_TRUE(sheet.StoreRow({"a", cyrillic}));  // characters count, not bytes
+  EXPECT_FALSE(sheet.StoreRow({"a", std::string(300, 'b')}));
+  EXPECT_EQ(sheet.LastErrorText(),
+            "The value in column 2 has 300 characters; a cell holds at most 255\n");
+  EXPECT_FALSE(sheet.StoreRow({"\xFF"}));
+  EXPECT_EQ(sheet.LastErrorText(), "The value in column 1 is not valid UTF-8 text\n");
+  EXPECT_FALSE(sheet.StoreRow({"a"}, -1));
+  EXPECT_FALSE(sheet.StoreHeaders(Row(257, "h"), true));
+  EXPECT_EQ(sheet.RowCount(), 3);
+  EXPECT_TRUE(sheet.WriteSheet());
+}
+
+TEST(CSpreadSheet, FullSheetOf65535ResultsReadsBack) {
+  TempDir dir;
+  const std::string path = dir.File("full.xls");
+  {
+    CSpreadSheet sheet(path, kSheet, false);
+    sheet.BeginBatch();
+    ASSERT_TRUE(sheet.StoreHeaders(ResultColumns(), false));
+    for (size_t i = 1; i <= 65535; ++i) ASSERT_TRUE(sheet.StoreRow(ResultRow(i)));
+    EXPECT_EQ(sheet.RowCount(), 65536);
+    EXPECT_FALSE(sheet.StoreRow(ResultRow(0)));  // the 65,537th row
+    EXPECT_EQ(sheet.LastErrorText(), "A sheet holds at most 65536 rows\n");
+    EXPECT_FALSE(sheet.StoreRow(ResultRow(0), 65537));
+    EXPECT_FALSE(sheet.StoreRow(ResultRow(0), 2, false));
+    EXPECT_TRUE(sheet.StoreRow(ResultRow(0), 2, true));
+    ASSERT_TRUE(sheet.WriteSheet()) << sheet.LastErrorText();
+  }
+  CSpreadSheet sheet(path, kSheet, false);
+  ASSERT_EQ(sheet.RowCount(), 65536);
+  Row row;
+  ASSERT_TRUE(sheet.FetchRow(row, 1));
+  EXPECT_EQ(row, ResultColumns());
+  ASSERT_TRUE(sheet.FetchRow(row, 0));
+  EXPECT_EQ(row, ResultRow(0));
+  for (size_t i = 2; i <= 65535; ++i) {
+    ASSERT_TRUE(sheet.FetchRow(row, 0));
+    ASSERT_EQ(row, ResultRow(i)) << i;
+  }
+  EXPECT_FALSE(sheet.FetchRow(row, 0));
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,44 @@
+#pragma once
+// Helpers of the spreadsheet tests: a scratch folder, file bytes, realistic result rows and the
+// independent reader (python3-xlrd) that checks a workbook cell by cell.
+
+#include <string>
+#include <vector>
+
+namespace vantrel::test {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  std::vector<std::string> Entries() const;  // names in the folder, sorted
+
+ private:
+  std::string path_;
+};
+
+std::string ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::string& bytes);
+
+// The 23 column names of the results journal.
+const std::vector<std::string>& ResultColumns();
+// A results row as the journal writes it: place, product, time, mode and a few values; the
+// other columns empty. Varies with n.
+std::vector<std::string> ResultRow(size_t n);
+
+struct ExpectedSheet {
+  std::string name;
+  std::vector<std::vector<std::string>> rows;
+};
+
+// Runs /usr/bin/python3 with xlrd on the workbook: the sheets, in order, must hold exactly
+// these texts (trailing empty cells and rows aside), every cell a text cell, and xlrd must not
+// complain. Returns an empty string on success, else what went wrong.
+std::string XlrdMismatch(const std::string& xlsPath, const std::vector<ExpectedSheet>& sheets);
+
+}  // namespace vantrel::test
