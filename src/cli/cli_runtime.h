@@ -67,6 +67,7 @@ class CliRuntime {
 // Each group of commands registers its subcommands on the app.
 using Registrar = void (*)(CLI::App& app, CliRuntime& runtime);
 void RegisterDeviceCommands(CLI::App& app, CliRuntime& runtime);
+void RegisterMeasureCommands(CLI::App& app, CliRuntime& runtime);
 
 // Prints "vantrel-cli: <message>" on stderr.
 void PrintError(const std::string& message);

@@ -11,6 +11,7 @@ namespace {
 // One place lists every command group.
 constexpr vantrel::cli::Registrar kCommandGroups[] = {
     vantrel::cli::RegisterDeviceCommands,
+    vantrel::cli::RegisterMeasureCommands,
 };
 
 }  // namespace

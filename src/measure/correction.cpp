@@ -27,7 +27,8 @@ float ParseCorrectionText(std::string_view text) {
 std::string FormatCorrectionValue(float value) {
   char buffer[64];
   const int n = std::snprintf(buffer, sizeof buffer, "%0.1f", static_cast<double>(value));
-  return n < 0 ? std::string() : std::string(buffer, std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
+  return n < 0 ? std::string()
+               : std::string(buffer, std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
 }
 
 namespace {
@@ -42,9 +43,11 @@ void RecomputeDeltas(MeasurementPageState& page) {
   page.deltaSecond = page.targetSecond - page.current.par2;
 }
 
-int WriteCorrectionRow(Instrument& instrument, const MeasurementPageState& page, float first, float second) {
-  const int r = instrument.WriteTableRowValues(kCorrectionTable, BaseMode(page.selectedMode), SingleBits(0.0f),
-                                               SingleBits(first), SingleBits(second));
+int WriteCorrectionRow(Instrument& instrument, const MeasurementPageState& page, float first,
+                       float second) {
+  const int r =
+      instrument.WriteTableRowValues(kCorrectionTable, BaseMode(page.selectedMode),
+                                     SingleBits(0.0f), SingleBits(first), SingleBits(second));
   return r == kNoReply ? 0 : 1;
 }
 
@@ -73,7 +76,9 @@ int ReadCorrection(Instrument& instrument, MeasurementPageState& page) {
 void StepCorrection(MeasurementPageState& page, CorrectionStep step) {
   ReadEdits(page);
   auto stepBy = [](float& target, double by) { target = static_cast<float>(target + by); };
-  auto share = [](float& target, int sign) { target = static_cast<float>(target + sign * (target / 500.0)); };
+  auto share = [](float& target, int sign) {
+    target = static_cast<float>(target + sign * (target / 500.0));
+  };
   switch (step) {
     case CorrectionStep::kFirstDown:
       stepBy(page.targetFirst, -0.1);
@@ -127,7 +132,8 @@ int ResetCorrection(Instrument& instrument, MeasurementPageState& page) {
 }
 
 void ToggleCorrection(Instrument& instrument, MeasurementPageState& page, bool checked) {
-  if (!page.attached) return;
+  // Only the modes that offer correction have a row of their own in the correction table.
+  if (!page.attached || (checked && !page.correctionAllowed)) return;
   DeviceLockHold hold(instrument, instrument.messages());
   if (!hold) return;
   page.correctionOn = checked;

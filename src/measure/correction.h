@@ -32,7 +32,8 @@ int SetCorrection(Instrument& instrument, MeasurementPageState& page);
 int ResetCorrection(Instrument& instrument, MeasurementPageState& page);
 
 // "CORRECTION" checked or unchecked: enables the correction controls, suspends polling and
-// reads the row, or the reverse. Nothing happens without an instrument or the lock.
+// reads the row, or the reverse. Nothing happens without an instrument or the lock, and
+// correction mode is not entered in a mode that does not offer it.
 void ToggleCorrection(Instrument& instrument, MeasurementPageState& page, bool checked);
 // Ends correction mode if it is on (every mode change does this).
 void LeaveCorrection(Instrument& instrument, MeasurementPageState& page);

@@ -16,17 +16,17 @@ struct MeasurementPageState {
   // before that the device operations do nothing and report failure.
   bool attached = false;
 
-  int selectedMode = 0;              // the mode chosen on the page, "Octane" until changed
-  MeasurementRecord current;         // the last decoded result
-  std::string manufacturerName;      // oil manufacturer of the last mode-14 result
-  DisplayTexts displayTexts;         // the five value fields' texts
-  std::string temperatureText;       // the live sample temperature
-  ModeLabels labels;                 // captions and visibility of the value fields
+  int selectedMode = 0;          // the mode chosen on the page, "Octane" until changed
+  MeasurementRecord current;     // the last decoded result
+  std::string manufacturerName;  // oil manufacturer of the last mode-14 result
+  DisplayTexts displayTexts;     // the five value fields' texts
+  std::string temperatureText;   // the live sample temperature
+  ModeLabels labels;             // captions and visibility of the value fields
   ModeTree tree;
 
   // Correction.
-  bool correctionAllowed = true;         // "CORRECTION" enabled
-  bool correctionOn = false;             // "CORRECTION" checked
+  bool correctionAllowed = true;           // "CORRECTION" enabled
+  bool correctionOn = false;               // "CORRECTION" checked
   bool correctionControlsEnabled = false;  // the edits, step buttons, "Set" and "Reset"
   std::string correctionFirstText = "0";   // the two edits
   std::string correctionSecondText = "0";

@@ -62,7 +62,8 @@ std::string_view ProductModeName(int mode) {
   return base < kBaseModeCount ? kProductModeNames[static_cast<size_t>(base)] : std::string_view();
 }
 
-int ReadEnabledModes(Instrument& instrument, const MeasurementPageState& page, ModeEnableFlags& flags) {
+int ReadEnabledModes(Instrument& instrument, const MeasurementPageState& page,
+                     ModeEnableFlags& flags) {
   if (!page.attached) return 0;
   DeviceLockHold hold(instrument, instrument.messages());
   if (!hold) return 0;

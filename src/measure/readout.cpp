@@ -58,26 +58,42 @@ constexpr int N = kNoCode;
 
 constexpr DisplayRow kDisplayTable[] = {
     {{0, 1, 2, 3, 4}, {Blank(), Value(&R::par1, "%.1f"), Value(&R::par2, "%.1f"), Blank(), Aki()}},
-    {{5, N, N, N, N}, {Blank(), Value(&R::par1, "%.2f"), Value(&R::par2, "%.1f"), Blank(), Blank()}},
-    {{6, 0x26, 0x46, 0x66, N}, {Blank(), Value(&R::temp1, "%.1f"), Value(&R::par1, "%.1f"), Blank(), Blank()}},
-    {{7, 11, N, N, N}, {Blank(), Value(&R::temp2, "%.1f"), Value(&R::par1, "%.2e"), Blank(), Blank()}},
-    {{8, 9, N, N, N}, {Blank(), Value(&R::par1, "%.1f"), Value(&R::par2, "%.1f"), Blank(), Diesel()}},
+    {{5, N, N, N, N},
+     {Blank(), Value(&R::par1, "%.2f"), Value(&R::par2, "%.1f"), Blank(), Blank()}},
+    {{6, 0x26, 0x46, 0x66, N},
+     {Blank(), Value(&R::temp1, "%.1f"), Value(&R::par1, "%.1f"), Blank(), Blank()}},
+    {{7, 11, N, N, N},
+     {Blank(), Value(&R::temp2, "%.1f"), Value(&R::par1, "%.2e"), Blank(), Blank()}},
+    {{8, 9, N, N, N},
+     {Blank(), Value(&R::par1, "%.1f"), Value(&R::par2, "%.1f"), Blank(), Diesel()}},
     {{10, N, N, N, N}, {Blank(), Text("S"), Value(&R::par1, "%.1f"), Blank(), Blank()}},
-    {{12, 0x2C, 0x4C, N, N}, {Blank(), Value(&R::par1, "%.1f"), Value(&R::par2, "%.4f"), Blank(), Blank()}},
-    {{13, N, N, N, N}, {Blank(), Value(&R::temp2, "%.1f"), Value(&R::par1, "%.1f"), Blank(), Blank()}},
+    {{12, 0x2C, 0x4C, N, N},
+     {Blank(), Value(&R::par1, "%.1f"), Value(&R::par2, "%.4f"), Blank(), Blank()}},
+    {{13, N, N, N, N},
+     {Blank(), Value(&R::temp2, "%.1f"), Value(&R::par1, "%.1f"), Blank(), Blank()}},
     {{14, N, N, N, N}, {Manufacturer(), Value(&R::temp1, "%.1f"), Blank(), Blank(), Blank()}},
-    {{15, N, N, N, N}, {Text("Sensor1"), Value(&R::par1, "%.4f"), Value(&R::par2, "%.0f"), Blank(), Blank()}},
-    {{0x2F, N, N, N, N}, {Text("Sensor2"), Value(&R::par1, "%.4f"), Value(&R::par2, "%.0f"), Blank(), Blank()}},
-    {{0x10, N, N, N, N}, {Text("Sensor1 U"), Value(&R::temp1, "%.1f"), Value(&R::par2, "%.4f"), Blank(), Blank()}},
-    {{0x30, N, N, N, N}, {Text("Sensor1 B"), Value(&R::temp1, "%.1f"), Value(&R::par2, "%.4f"), Blank(), Blank()}},
+    {{15, N, N, N, N},
+     {Text("Sensor1"), Value(&R::par1, "%.4f"), Value(&R::par2, "%.0f"), Blank(), Blank()}},
+    {{0x2F, N, N, N, N},
+     {Text("Sensor2"), Value(&R::par1, "%.4f"), Value(&R::par2, "%.0f"), Blank(), Blank()}},
+    {{0x10, N, N, N, N},
+     {Text("Sensor1 U"), Value(&R::temp1, "%.1f"), Value(&R::par2, "%.4f"), Blank(), Blank()}},
+    {{0x30, N, N, N, N},
+     {Text("Sensor1 B"), Value(&R::temp1, "%.1f"), Value(&R::par2, "%.4f"), Blank(), Blank()}},
     // The first pair is captioned "Temp" like the other sensor modes, so it shows temp1 too.
-    {{0x50, N, N, N, N}, {Text("Sensor2"), Value(&R::temp1, "%.1f"), Value(&R::par3, "%.2e"), Blank(), Blank()}},
-    {{0x11, N, N, N, N}, {Text("Sensor U"), Value(&R::temp1, "%.1f"), Value(&R::par1, "%.1f"), Blank(), Blank()}},
-    {{0x31, N, N, N, N}, {Text("Sensor B"), Value(&R::temp1, "%.1f"), Value(&R::par1, "%.1f"), Blank(), Blank()}},
-    {{0x12, N, N, N, N}, {Blank(), Value(&R::par1, "%.4f"), Value(&R::par2, "%.4f"), Blank(), Blank()}},
-    {{0x32, N, N, N, N}, {Blank(), Value(&R::par3, "%.4e"), Value(&R::par4, "%.4f"), Blank(), Blank()}},
+    {{0x50, N, N, N, N},
+     {Text("Sensor2"), Value(&R::temp1, "%.1f"), Value(&R::par3, "%.2e"), Blank(), Blank()}},
+    {{0x11, N, N, N, N},
+     {Text("Sensor U"), Value(&R::temp1, "%.1f"), Value(&R::par1, "%.1f"), Blank(), Blank()}},
+    {{0x31, N, N, N, N},
+     {Text("Sensor B"), Value(&R::temp1, "%.1f"), Value(&R::par1, "%.1f"), Blank(), Blank()}},
+    {{0x12, N, N, N, N},
+     {Blank(), Value(&R::par1, "%.4f"), Value(&R::par2, "%.4f"), Blank(), Blank()}},
+    {{0x32, N, N, N, N},
+     {Blank(), Value(&R::par3, "%.4e"), Value(&R::par4, "%.4f"), Blank(), Blank()}},
     {{0x13, N, N, N, N},
-     {Blank(), Value(&R::freq, "%.1f"), Value(&R::par3, "%.4f"), Value(&R::par2, "%.1f"), Value(&R::par4, "%.1f")}},
+     {Blank(), Value(&R::freq, "%.1f"), Value(&R::par3, "%.4f"), Value(&R::par2, "%.1f"),
+      Value(&R::par4, "%.1f")}},
 };
 
 // A caption, or null for a hidden pair.
@@ -123,7 +139,8 @@ constexpr CorrectionCaptionRow kCorrectionCaptions[] = {
 std::string FormatNumber(const char* format, double value) {
   char buffer[128];
   const int n = std::snprintf(buffer, sizeof buffer, format, value);
-  return n < 0 ? std::string() : std::string(buffer, std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
+  return n < 0 ? std::string()
+               : std::string(buffer, std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
 }
 
 bool IsHexDigit(char c) { return HexToNibble(c) != kInvalidNibble; }
@@ -133,7 +150,7 @@ bool IsHexDigit(char c) { return HexToNibble(c) != kInvalidNibble; }
 void DecodeRecordFields(std::span<const uint8_t, kRecordFieldBytes> bytes, MeasurementRecord& r) {
   const std::vector<uint8_t> b(bytes.begin(), bytes.end());
   r.mode = b[0];
-  float* const singles[] = {&r.temp1, &r.freq,  &r.par1, &r.par2, &r.dpar0, &r.dpar1,
+  float* const singles[] = {&r.temp1, &r.freq,  &r.par1,  &r.par2, &r.dpar0, &r.dpar1,
                             &r.dpar2, &r.temp2, &r.kmost, &r.kdif, &r.par3,  &r.par4};
   size_t offset = 1;
   for (float* f : singles) {
@@ -177,7 +194,8 @@ std::string_view DieselTypeLetter(float freezing) {
   return kLetters[DieselClass(freezing)];
 }
 
-void FormatDisplay(int mode, const MeasurementRecord& r, std::string_view manufacturerName, DisplayTexts& texts) {
+void FormatDisplay(int mode, const MeasurementRecord& r, std::string_view manufacturerName,
+                   DisplayTexts& texts) {
   for (const DisplayRow& row : kDisplayTable) {
     if (!Lists(row.codes, mode)) continue;
     for (size_t i = 0; i < texts.size(); ++i) {
@@ -256,10 +274,12 @@ int DecodeMeasurement(Instrument& instrument, MeasurementPageState& page, bool* 
   uint8_t reply[kReplySize] = {};
   if (!instrument.ReadMeasurement(reply)) return 0;
   if (instrument.LastReplyCode() == kNoNewResultCode) return 1;
-  const std::string_view text(reinterpret_cast<const char*>(reply), strnlen(reinterpret_cast<const char*>(reply), kReplySize));
+  const std::string_view text(reinterpret_cast<const char*>(reply),
+                              strnlen(reinterpret_cast<const char*>(reply), kReplySize));
   // A reply too short to hold a result counts as no new result: decoding it would show garbage.
   if (!DecodePollText(text, page.current)) return 1;
-  if (page.current.mode == 14) page.manufacturerName = LookUpManufacturerName(instrument, page.current.par1);
+  if (page.current.mode == 14)
+    page.manufacturerName = LookUpManufacturerName(instrument, page.current.par1);
   if (newResult) *newResult = true;
   return 1;
 }

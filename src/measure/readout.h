@@ -31,6 +31,8 @@ struct MeasurementRecord {
   float par3 = 0;
   float par4 = 0;
   uint32_t date = 0;  // packed date and time
+
+  bool operator==(const MeasurementRecord&) const = default;
 };
 
 // The fields from mode to date: one byte, twelve singles and a 32-bit value, least
@@ -46,13 +48,21 @@ void DecodeRecordFields(std::span<const uint8_t, kRecordFieldBytes> bytes, Measu
 bool DecodePollText(std::string_view replyText, MeasurementRecord& r);
 
 // The five value fields, in this order everywhere.
-enum ValueField : int { kNoteField, kFirstField, kSecondField, kThirdField, kFourthField, kValueFieldCount };
+enum ValueField : int {
+  kNoteField,
+  kFirstField,
+  kSecondField,
+  kThirdField,
+  kFourthField,
+  kValueFieldCount
+};
 using DisplayTexts = std::array<std::string, kValueFieldCount>;
 
 // Fills the texts by mode; texts a mode does not set keep what they held, and a code the
 // display table does not know leaves all five as they were. In modes 8 and 9 the fourth text
 // is the diesel type of par2.
-void FormatDisplay(int mode, const MeasurementRecord& r, std::string_view manufacturerName, DisplayTexts& texts);
+void FormatDisplay(int mode, const MeasurementRecord& r, std::string_view manufacturerName,
+                   DisplayTexts& texts);
 
 // The temperature field's text.
 std::string FormatTemperature(float t);
@@ -87,7 +97,8 @@ std::string ManufacturerNameOfRow(std::string_view rowText);
 
 // Fetch and decode one result into page.current: 1 = success (also without a new result),
 // 0 = no instrument yet or no reply. newResult tells whether current changed.
-int DecodeMeasurement(Instrument& instrument, MeasurementPageState& page, bool* newResult = nullptr);
+int DecodeMeasurement(Instrument& instrument, MeasurementPageState& page,
+                      bool* newResult = nullptr);
 // Updates the temperature and the five value texts from page.current in page.selectedMode.
 void ShowMeasurement(MeasurementPageState& page, float temperature);
 // The timer's poll, run inside the caller's hold of the device lock: decode and, when a new

@@ -42,7 +42,7 @@ inline std::tm At(int year, int month, int day, int hour, int minute) {
   return t;
 }
 
-inline std::vector<std::string> Cells(const ResultRow& row) { return {row.begin(), row.end()}; }
+inline std::vector<std::string> Cells(const vantrel::ResultRow& row) { return {row.begin(), row.end()}; }
 inline std::vector<std::string> Header() { return {kResultColumns.begin(), kResultColumns.end()}; }
 
 }  // namespace vantrel::test

@@ -1,0 +1,128 @@
+// mode, poll.
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "cli/cli_runtime.h"
+#include "measure/measurement_page_state.h"
+#include "measure/modes.h"
+#include "measure/readout.h"
+
+namespace vantrel::cli {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A mode name of the mode table, or a code (decimal or 0x hex) that one of its entries has.
+int ParseMode(const std::string& text) {
+  if (const std::optional<int> code = ModeCodeOf(text)) return *code;
+  errno = 0;
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 0);
+  if (!text.empty() && errno == 0 && end && *end == '\0' && ModeNameOf(static_cast<int>(value)) &&
+      value >= 0 && value <= 0xFF)
+    return static_cast<int>(value);
+  throw CliFailure(kExitUsage, "unknown mode \"" + text + "\" (a name or code of the mode table)");
+}
+
+void SendMode(CliRuntime& rt, int mode) {
+  DeviceLockHold hold(rt.instrument(), rt.messages());
+  if (!hold) throw CliFailure(kExitFailed, "the instrument is busy");
+  if (!rt.instrument().SetMode(mode))
+    throw CliFailure(kExitFailed, "the instrument did not answer");
+}
+
+void Mode(CliRuntime& rt, const std::string& text) {
+  const int mode = ParseMode(text);
+  rt.Connect();
+  SendMode(rt, mode);
+}
+
+struct PollOptions {
+  std::optional<std::string> mode;
+  int count = 1;
+  double timeout = 10;
+};
+
+// The visible value pairs in field order, then the temperature, then an empty line.
+void PrintResult(const MeasurementPageState& page) {
+  std::string out;
+  for (int field : {kNoteField, kFirstField, kSecondField, kThirdField, kFourthField}) {
+    const ValuePair& pair = page.labels.pairs[static_cast<size_t>(field)];
+    if (pair.visible)
+      out += pair.caption + ": " + page.displayTexts[static_cast<size_t>(field)] + "\n";
+  }
+  out += "T\u00B0C: " + page.temperatureText + "\n\n";
+  std::fputs(out.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+void Poll(CliRuntime& rt, const PollOptions& o) {
+  const int mode = o.mode ? ParseMode(*o.mode) : 0;
+  rt.Connect();
+  if (o.mode) SendMode(rt, mode);
+
+  Instrument& instrument = rt.instrument();
+  MeasurementPageState page;
+  page.attached = true;
+  page.selectedMode = mode;
+  ApplyModeLabels(mode, mode, page.labels);
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(o.timeout);
+  int received = 0;
+  bool answered = true;
+  for (;;) {
+    bool fresh = false;
+    {
+      // As the desktop program's timer does: the poll runs inside one hold of the lock.
+      std::lock_guard lock(instrument.deviceLock());
+      answered = PollMeasurement(instrument, page, &fresh) != 0;
+    }
+    if (fresh) {
+      PrintResult(page);
+      if (++received == o.count) return;
+    }
+    if (std::chrono::steady_clock::now() + 250ms > deadline) break;
+    instrument.pauser().Pause(250ms);
+  }
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%g", o.timeout);
+  std::string why = std::to_string(received) + " of " + std::to_string(o.count) +
+                    " results within " + seconds + " s";
+  if (!answered) why += "; the instrument did not answer";
+  throw CliFailure(kExitFailed, why);
+}
+
+}  // namespace
+
+void RegisterMeasureCommands(CLI::App& app, CliRuntime& rt) {
+  auto* mode = app.add_subcommand("mode", "switch the instrument to a measuring mode");
+  auto modeText = std::make_shared<std::string>();
+  mode->add_option("MODE", *modeText, "a mode name (\"Cetane\") or its code (8, 0x26)")->required();
+  mode->callback([&rt, modeText] { Mode(rt, *modeText); });
+
+  auto* poll = app.add_subcommand(
+      "poll",
+      "poll every 250 ms and print each new result: its visible values as \"<caption>: <text>\", "
+      "then \"T\u00B0C: <temperature>\" and an empty line; exit 1 when too few came in time");
+  auto options = std::make_shared<PollOptions>();
+  poll->add_option_function<std::string>(
+          "--mode", [options](const std::string& m) { options->mode = m; },
+          "switch to this mode first and format by it (otherwise mode 0, \"Octane\")")
+      ->type_name("CODE|NAME");
+  poll->add_option("--count", options->count, "results to wait for (default 1)")
+      ->check(CLI::Range(1, 1000000))
+      ->type_name("N");
+  poll->add_option("--timeout", options->timeout, "seconds to wait in all (default 10)")
+      ->check(CLI::Range(0.1, 86400.0))
+      ->type_name("S");
+  poll->callback([&rt, options] { Poll(rt, *options); });
+}
+
+}  // namespace vantrel::cli

@@ -1,0 +1,64 @@
+#include "measure/correction.h"
+
+#include <gtest/gtest.h>
+
+#include "measure/measurement_page_state.h"
+
+namespace vantrel {
+namespace {
+
+TEST(ParseCorrectionText, DecimalNumbersAndZeroForTheRest) {
+  const struct {
+    const char* text;
+    float value;
+  } cases[] = {{"95.0", 95.0f}, {" 12.5x", 12.5f}, {"-3", -3.0f}, {"+4.25", 4.25f}, {"1e2", 100.0f},
+               {"abc", 0.0f},   {"", 0.0f},        {"-", 0.0f},   {"inf", 0.0f},    {"nan", 0.0f}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ParseCorrectionText(c.text), c.value) << '"' << c.text << '"';
+}
+
+struct StepCase {
+  CorrectionStep step;
+  const char* first;
+  const char* second;
+  const char* firstAfter;
+  const char* secondAfter;
+};
+
+TEST(StepCorrection, ChangesTheChosenEditsAndTheDeltas) {
+  const StepCase cases[] = {
+      {CorrectionStep::kBothUp, "90.0", "80.0", "90.2", "80.2"},  // +x/500: 90.18 and 80.16
+      {CorrectionStep::kBothDown, "90.0", "80.0", "89.8", "79.8"},
+      {CorrectionStep::kFirstUp, "90.0", "80.04", "90.1",
+       "80.04"},  // the other edit keeps its text
+      {CorrectionStep::kFirstDown, "abc", "80.0", "-0.1", "80.0"},
+      {CorrectionStep::kSecondUp, "90.04", "80.0", "90.04", "80.1"},
+      {CorrectionStep::kSecondDown, "90.0", "-25.0", "90.0", "-25.1"},
+  };
+  for (const StepCase& c : cases) {
+    MeasurementPageState page;
+    page.current.par1 = 89.0f;
+    page.current.par2 = 81.0f;
+    page.correctionFirstText = c.first;
+    page.correctionSecondText = c.second;
+    StepCorrection(page, c.step);
+    EXPECT_EQ(page.correctionFirstText, c.firstAfter) << c.first;
+    EXPECT_EQ(page.correctionSecondText, c.secondAfter) << c.second;
+    // The deltas follow the targets, which keep their unrounded values.
+    EXPECT_EQ(page.deltaFirst, page.targetFirst - 89.0f);
+    EXPECT_EQ(page.deltaSecond, page.targetSecond - 81.0f);
+  }
+}
+
+TEST(StepCorrection, TargetIsUnroundedUntilTheNextStepReadsTheEdit) {
+  MeasurementPageState page;
+  page.current.par1 = 90.0f;
+  page.correctionFirstText = "90.0";
+  StepCorrection(page, CorrectionStep::kBothUp);
+  EXPECT_FLOAT_EQ(page.targetFirst, 90.18f);
+  StepCorrection(page, CorrectionStep::kFirstUp);  // from the edit's 90.2
+  EXPECT_FLOAT_EQ(page.targetFirst, 90.3f);
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,113 @@
+#include "fake_instrument.h"
+
+#include <cstdio>
+
+#include "link/frame.h"
+
+namespace vantrel::test {
+
+std::string ReplyFrame(uint8_t code, const std::string& dataHex) {
+  char head[8];
+  std::snprintf(head, sizeof head, ":%02X%02X", static_cast<unsigned>(1 + dataHex.size() / 2),
+                code);
+  return head + dataHex;
+}
+
+FakeInstrument::FakeInstrument()
+    : peer_([this](const std::string& frame, PtyPeer& peer) { Answer(frame, peer); }) {}
+
+void FakeInstrument::SetProgramId(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  programId_ = id;
+}
+
+void FakeInstrument::SetRow(int table, int row, const std::string& hex) {
+  std::lock_guard lock(mutex_);
+  rows_[{table, row}] = hex;
+}
+
+void FakeInstrument::RefuseRow(int table, int row) {
+  std::lock_guard lock(mutex_);
+  refused_.insert({table, row});
+}
+
+std::string FakeInstrument::Row(int table, int row) {
+  std::lock_guard lock(mutex_);
+  auto it = rows_.find({table, row});
+  return it == rows_.end() ? std::string() : it->second;
+}
+
+void FakeInstrument::QueueResult(const std::string& hex) {
+  std::lock_guard lock(mutex_);
+  results_.push_back(hex);
+}
+
+std::vector<std::string> FakeInstrument::Requests() {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+void FakeInstrument::ClearRequests() {
+  std::lock_guard lock(mutex_);
+  requests_.clear();
+}
+
+void FakeInstrument::Answer(const std::string& frame, PtyPeer& peer) {
+  if (frame.size() < 7 || !VerifyFrame(frame, static_cast<int>(frame.size()))) return;
+  const std::string body = frame.substr(0, frame.size() - 2);
+  std::string reply;
+  {
+    std::lock_guard lock(mutex_);
+    requests_.push_back(body);
+    const int code = HexPairValue(body, 3);
+    const int ll = HexPairValue(body, 1);
+    char hex[3];
+    switch (code) {
+      case 0x00: {
+        // String 1 identifies the instrument; string 0 names the program that runs.
+        const std::string& text = HexPairValue(body, 5) == 1 ? identity_ : programId_;
+        if (text.empty()) return;
+        std::string data = body.substr(5, 2);
+        for (unsigned char c : text) {
+          std::snprintf(hex, sizeof hex, "%02X", c);
+          data += hex;
+        }
+        reply = ReplyFrame(0x00, data);
+        break;
+      }
+      case 0x02:
+        reply = ReplyFrame(0x02, "00");
+        break;
+      case 0x03: {
+        const std::pair<int, int> key{HexPairValue(body, 5), HexPairValue(body, 7)};
+        if (ll > 3) {  // a row write
+          rows_[key] = body.substr(9);
+          reply = ReplyFrame(0x03, body.substr(5, 4));
+        } else if (refused_.count(key)) {
+          reply = ReplyFrame(0x83, body.substr(5, 4));
+        } else if (auto it = rows_.find(key); it != rows_.end()) {
+          reply = ReplyFrame(0x03, body.substr(5, 4) + it->second);
+        } else {
+          return;
+        }
+        break;
+      }
+      case 0x04:
+        if (results_.empty()) {
+          reply = ReplyFrame(0x84, "00");
+        } else {
+          reply = ReplyFrame(0x04, results_.front());
+          results_.pop_front();
+        }
+        break;
+      case 0x05:
+        reply = ReplyFrame(0x05, "00");
+        break;
+      default:
+        return;
+    }
+  }
+  peer.SendFrame(reply);
+}
+
+}  // namespace vantrel::test

@@ -1,0 +1,233 @@
+// Stored results and the journal's clock read against a scripted instrument on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "../sheet/sheet_test_support.h"
+#include "device/instrument.h"
+#include "journal_test_support.h"
+#include "link/frame.h"
+#include "measure/measurement_page_state.h"
+#include "measure/stored_results.h"
+#include "pty_peer.h"
+
+namespace vantrel {
+namespace {
+
+using test::Cells;
+using test::Header;
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+  std::string out;
+  for (uint8_t b : bytes) AppendHexByte(out, b);
+  return out;
+}
+
+std::string Frame(uint8_t code, const std::string& dataHex) {
+  std::string f = ":";
+  AppendHexByte(f, static_cast<uint8_t>(1 + dataHex.size() / 2));
+  AppendHexByte(f, code);
+  return f + dataHex;
+}
+
+// Table rows, refused rows and the clock; anything else goes unanswered.
+class TableInstrument {
+ public:
+  void SetRow(int table, int row, std::vector<uint8_t> bytes) {
+    std::lock_guard lock(mutex_);
+    rows_[{table, row}] = Hex(bytes);
+  }
+  void Refuse(int table, int row) {
+    std::lock_guard lock(mutex_);
+    refused_.insert({table, row});
+  }
+  void SetClock(std::string digits) {
+    std::lock_guard lock(mutex_);
+    clock_ = std::move(digits);
+  }
+  // How many rows of this table were asked for.
+  int Asked(int table) {
+    std::lock_guard lock(mutex_);
+    int n = 0;
+    for (const auto& [key, count] : asked_)
+      if (key.first == table) n += count;
+    return n;
+  }
+  test::PtyPeer::Script Script() {
+    return [this](const std::string& f, test::PtyPeer& peer) {
+      std::lock_guard lock(mutex_);
+      const int code = HexPairValue(f, 3);
+      if (code == 0x03 && f.size() >= 11) {
+        const std::pair<int, int> key{HexPairValue(f, 5), HexPairValue(f, 7)};
+        ++asked_[key];
+        const std::string address = f.substr(5, 4);
+        if (refused_.count(key)) {
+          peer.SendFrame(Frame(0x83, address));
+        } else if (auto it = rows_.find(key); it != rows_.end()) {
+          peer.SendFrame(Frame(0x03, address + it->second));
+        }
+      } else if (code == 0x10 && !clock_.empty()) {
+        peer.SendFrame(Frame(0x10, clock_));
+      }
+    };
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::pair<int, int>, std::string> rows_;
+  std::set<std::pair<int, int>> refused_;
+  std::map<std::pair<int, int>, int> asked_;
+  std::string clock_;
+};
+
+void PutSingle(std::vector<uint8_t>& out, float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, 4);
+  for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(bits >> (8 * k)));
+}
+
+// A stored row: Num, mode, temp1, freq, par1, par2, six zero singles, par3 = par4 = 0, date.
+std::vector<uint8_t> StoredRow(uint8_t num, uint8_t mode, float temp1, float par1, float par2, uint32_t date) {
+  std::vector<uint8_t> b{num, mode};
+  for (float v : {temp1, 1000.0f, par1, par2, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f}) PutSingle(b, v);
+  for (int k = 0; k < 4; ++k) b.push_back(static_cast<uint8_t>(date >> (8 * k)));
+  return b;
+}
+
+std::vector<uint8_t> ManufacturerRow(const std::string& name) {
+  std::vector<uint8_t> b(4, 0);
+  b.insert(b.end(), name.begin(), name.end());
+  b.resize(34, 0);
+  return b;
+}
+
+constexpr uint32_t kMarch4 = (24u << 26) | (3u << 22) | (4u << 17) | (11u << 12) | (11u << 6) | 5u;
+
+class StoredOverPty : public ::testing::Test {
+ protected:
+  TableInstrument device;
+  test::PtyPeer peer{device.Script()};
+  test::TempDir dir;
+  test::FixedClock clock;
+  test::NoPauser pauser;
+  test::RecordingSink sink;
+  Instrument instrument{pauser, clock, sink};
+  MeasurementPageState page;
+  ResultsJournal journal;
+
+  struct Cursor : WaitCursor {
+    std::vector<bool> shown;
+    void SetWaitCursor(bool on) override { shown.push_back(on); }
+  } cursor;
+
+  void SetUp() override {
+    ASSERT_TRUE(instrument.OpenPort(peer.SlavePath()));
+    clock.now = test::At(2024, 3, 4, 12, 0);
+    page.attached = true;
+    journal.folder = dir.Path();
+    StartJournal(journal, clock.now);
+  }
+  std::string Workbook() const { return dir.File("Octane 04-03-24.xls"); }
+};
+
+ResultRow CetCetRow() {
+  ResultRow row;
+  row[kWhereColumn] = "---";
+  row[kProductColumn] = "---";
+  row[kTimeColumn] = "4.3.2024 11:11:05 ";
+  row[kModeColumn] = "Cet+Cet ";
+  row[kTempColumn] = "20.0";
+  row[kCetColumn] = "51.2 ";
+  row[kFreezingColumn] = "-20.0 ";
+  row[kTypeColumn] = "W";
+  return row;
+}
+
+TEST_F(StoredOverPty, RefusedAndUnansweredRowsAreLeftOut) {
+  device.SetRow(0, 22, {4, 15});
+  device.SetRow(22, 0, StoredRow(1, 0x09, 20.0f, 51.23f, -20.0f, kMarch4));
+  device.Refuse(22, 1);  // answered 0x83
+  // row 2 is not answered at all
+  device.SetRow(22, 3, StoredRow(4, 14, 21.0f, 3.7f, 0.0f, kMarch4));
+  device.SetRow(19, 3, ManufacturerRow("Borvik"));
+  ResultRow earlier;
+  earlier[kWhereColumn] = "Lab 2";
+  journal.list.Add(earlier, true);
+
+  const StoredResultsOutcome outcome = ReadStoredResults(instrument, page, journal, &cursor);
+  EXPECT_TRUE(outcome.started);
+  EXPECT_EQ(outcome.rows, 2u);
+  EXPECT_TRUE(outcome.workbookWritten);
+  EXPECT_EQ(sink.shown, std::vector<std::string>{}) << "a refused row is skipped without a message";
+  EXPECT_EQ(cursor.shown, (std::vector<bool>{true, false}));
+  EXPECT_EQ(page.manufacturerName, "Borvik");
+  EXPECT_EQ(device.Asked(19), 1);
+
+  ResultRow oil;
+  oil[kWhereColumn] = "---";
+  oil[kProductColumn] = "---";
+  oil[kTimeColumn] = "4.3.2024 11:11:05 ";
+  oil[kModeColumn] = "Oil manufacturer ";
+  oil[kTempColumn] = "3.7 ";
+  oil[kTypeColumn] = "Borvik ";
+  ASSERT_EQ(journal.list.size(), 3u);
+  EXPECT_EQ(journal.list[1].cells, CetCetRow());
+  EXPECT_EQ(journal.list[2].cells, oil);
+  for (const ResultEntry& row : journal.list.rows()) EXPECT_TRUE(row.inWorkbook);
+  EXPECT_EQ(test::XlrdMismatch(Workbook(), {{kResultsSheet, {Header(), Cells(earlier), Cells(CetCetRow()), Cells(oil)}}}),
+            "");
+}
+
+TEST_F(StoredOverPty, CountOfZeroReadsNoRowAndStillRewritesTheWorkbook) {
+  device.SetRow(0, 22, {0, 15});
+  device.SetRow(22, 0, StoredRow(1, 0x09, 20.0f, 51.23f, -20.0f, kMarch4));
+  ResultRow earlier;
+  earlier[kWhereColumn] = "Lab 2";
+  journal.list.Add(earlier, false);
+
+  const StoredResultsOutcome outcome = ReadStoredResults(instrument, page, journal, nullptr);
+  EXPECT_EQ(outcome.rows, 0u);
+  EXPECT_TRUE(outcome.workbookWritten);
+  EXPECT_EQ(device.Asked(22), 0);
+  EXPECT_TRUE(journal.list[0].inWorkbook);
+  EXPECT_EQ(test::XlrdMismatch(Workbook(), {{kResultsSheet, {Header(), Cells(earlier)}}}), "");
+}
+
+TEST_F(StoredOverPty, UnreadableCountMeansTwentyRows) {
+  for (int r = 0; r < 30; ++r) device.Refuse(22, r);
+  device.Refuse(0, 22);
+  EXPECT_EQ(StoredResultCount(instrument), kDefaultStoredCount);
+  std::string name;
+  EXPECT_TRUE(ReadStoredRows(instrument, name).empty());
+  EXPECT_EQ(device.Asked(22), 20);
+}
+
+TEST_F(StoredOverPty, WithoutAnInstrumentNothingIsRead) {
+  page.attached = false;
+  const StoredResultsOutcome outcome = ReadStoredResults(instrument, page, journal, &cursor);
+  EXPECT_FALSE(outcome.started);
+  EXPECT_TRUE(cursor.shown.empty());
+  EXPECT_EQ(device.Asked(0), 0);
+  EXPECT_TRUE(dir.Entries().empty());
+}
+
+TEST_F(StoredOverPty, SaveTakesTheTimeColumnFromTheInstrumentClock) {
+  device.SetClock("20240203140559");
+  clock.now = test::At(2024, 3, 5, 9, 30);  // the PC's date names the text file
+  page.selectedMode = 9;
+  page.current.mode = 9;
+  page.current.par1 = 51.23f;
+  ASSERT_TRUE(AddAndSave(instrument, page, journal).Complete());
+  EXPECT_EQ(journal.list[0].cells[kTimeColumn], "03.02.2024 14:05");
+  EXPECT_TRUE(std::filesystem::exists(dir.File("Octane 05-03-24.txt")));
+  EXPECT_TRUE(std::filesystem::exists(Workbook())) << "the workbook of the page's start day";
+  const std::string text = test::ReadBytes(dir.File("Octane 05-03-24.txt"));
+  EXPECT_NE(text.find("...  ...  05.03.24_09:30    Cet+Cet    51.2"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,162 @@
+// vantrel-cli mode and poll, run as a process against the simulated instrument.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "sim/simulated_instrument.h"
+#include "sim_values.h"
+
+namespace vantrel {
+namespace {
+
+struct CliRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+CliRun RunCli(const std::string& args) {
+  const std::string errFile =
+      ::testing::TempDir() + "measure_cli_stderr_" + std::to_string(getpid()) + ".txt";
+  // timeout(1) bounds a hang; the tool's own limits are far below it.
+  const std::string command = "timeout 60 " VANTREL_CLI_PATH " " + args + " 2>" + errFile;
+  CliRun run;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return run;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) run.out.append(buffer, n);
+  const int raw = pclose(p);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  std::ifstream err(errFile);
+  std::stringstream s;
+  s << err.rdbuf();
+  run.err = s.str();
+  std::remove(errFile.c_str());
+  return run;
+}
+
+using test::Field;
+using test::OnRequestOnly;
+using test::V;
+using test::Values;
+
+class MeasureCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A result is made whenever the tool polls and none waits, until the queue is empty.
+    simulator.SetRequestObserver([this](const sim::SimulatedInstrument::LoggedRequest& r) {
+      if (!r.frame.starts_with(":0104") || simulator.ResultPending()) return;
+      std::lock_guard lock(mutex);
+      if (queue.empty()) return;
+      simulator.TriggerResult(queue.front());
+      queue.pop_front();
+    });
+  }
+  void Queue(const V& values) {
+    std::lock_guard lock(mutex);
+    queue.push_back(values);
+  }
+  bool Sent(std::string_view prefix) {
+    for (const auto& r : simulator.RequestLog())
+      if (r.frame.starts_with(prefix)) return true;
+    return false;
+  }
+  std::string Port() { return "--port " + simulator.SlavePath(); }
+
+  // Before the simulator: its serving thread calls the observer until it stops.
+  std::mutex mutex;
+  std::deque<V> queue;
+  sim::SimulatedInstrument simulator{OnRequestOnly()};
+};
+
+TEST_F(MeasureCli, PollInCetanePrintsTheDieselType) {
+  Queue(Values({{&V::temp1, 20.0f}, {&V::par1, 51.2f}, {&V::par2, -16.0f}}));
+  Queue(Values({{&V::temp1, 19.46f}, {&V::par1, 48.0f}, {&V::par2, -5.2f}}));
+  const CliRun run = RunCli(Port() + " poll --mode Cetane --count 2");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "Cet.: 51.2\nT\u00B0 Freezing: -16.0\nCET Type: W (winter) \nT\u00B0C: 20.0\n\n"
+            "Cet.: 48.0\nT\u00B0 Freezing: -5.2\nCET Type: S (summer) \nT\u00B0C: 19.5\n\n");
+  EXPECT_EQ(simulator.SelectedMode(), 0x08);
+}
+
+TEST_F(MeasureCli, PollFormatsByThePageMode) {
+  struct Case {
+    const char* options;
+    V result;
+    const char* printed;
+    int modeSent;  // -1: none
+  };
+  const Case cases[] = {
+      {"", Values({{&V::temp1, 21.0f}, {&V::par1, 92.5f}, {&V::par2, 84.1f}}),
+       "RON1: 92.5\nMON1: 84.1\nAKI: 88.3\nT\u00B0C: 21.0\n\n", -1},
+      {"--mode 0x13",
+       Values({{&V::temp1, 21.0f},
+               {&V::freq, 1234.5f},
+               {&V::par2, 84.1f},
+               {&V::par3, 0.5f},
+               {&V::par4, 3.3f}}),
+       "SEL:   \nf: 1234.5\nd: 0.5000\nr: 84.1\nK: 3.3\nT\u00B0C: 21.0\n\n", 0x13},
+      {"--mode \"Oil Sensor2\"", Values({{&V::temp1, 22.5f}, {&V::par3, 0.000123f}}),
+       "SEL: Sensor2\nTemp: 22.5\nP: 1.23e-04\nT\u00B0C: 22.5\n\n", 0x50},
+      {"--mode 9", Values({{&V::temp1, 18.0f}, {&V::par1, 47.5f}, {&V::par2, -55.0f}}),
+       "Cet.: 47.5\nT\u00B0 Freezing: -55.0\nCET Type: A (arctic) \nT\u00B0C: 18.0\n\n", 0x09},
+  };
+  for (const Case& c : cases) {
+    simulator.ClearLog();
+    Queue(c.result);
+    const CliRun run = RunCli(Port() + " poll " + c.options);
+    EXPECT_EQ(run.status, 0) << c.options << run.err;
+    EXPECT_EQ(run.out, c.printed) << c.options;
+    EXPECT_EQ(Sent(":0205"), c.modeSent >= 0) << c.options;
+    if (c.modeSent >= 0) {
+      EXPECT_EQ(simulator.SelectedMode(), c.modeSent) << c.options;
+    }
+  }
+}
+
+TEST_F(MeasureCli, PollWithoutResultsEndsAfterItsTimeout) {
+  const CliRun run = RunCli(Port() + " poll --count 2 --timeout 0.6");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "vantrel-cli: 0 of 2 results within 0.6 s\n");
+}
+
+TEST_F(MeasureCli, ModeTakesANameOrACodeOfTheModeTable) {
+  CliRun run = RunCli(Port() + " mode \"Oct A91/Regular\"");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(simulator.SelectedMode(), 0x26);
+  run = RunCli(Port() + " mode 12");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(simulator.SelectedMode(), 0x0C);
+
+  simulator.ClearLog();
+  for (const char* bad : {"Nope", "0x14", "300", "8x", "\"\""}) {
+    run = RunCli(Port() + " mode " + bad);
+    EXPECT_EQ(run.status, 2) << bad;
+    EXPECT_NE(run.err.find("unknown mode"), std::string::npos) << bad;
+  }
+  EXPECT_TRUE(simulator.RequestLog().empty());  // refused before any request
+}
+
+TEST(MeasureCliDemo, PollsTheInProcessSimulatorInCetane) {
+  const CliRun run = RunCli("--demo poll --mode Cetane --count 2");
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string number = "-?[0-9]+\\.[0-9]";
+  const std::string result =
+      "Cet\\.: " + number + "\nT\u00B0 Freezing: " + number +
+      "\nCET Type: (S \\(summer\\)|W \\(winter\\)|A \\(arctic\\)) \nT\u00B0C: " + number + "\n\n";
+  EXPECT_TRUE(std::regex_match(run.out, std::regex(result + result))) << run.out;
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,130 @@
+#include "measure/modes.h"
+
+#include <gtest/gtest.h>
+
+#include "measure/measurement_page_state.h"
+#include "stand_ins.h"
+
+namespace vantrel {
+namespace {
+
+TEST(ModeTable, FirstEqualNameGivesTheCode) {
+  const struct {
+    const char* name;
+    int code;
+  } cases[] = {{"Octane", 0x00},          {"Oct+BDTime", 0x06},    {"Oct A80/Normal", 0x06},
+               {"Oct A91/Regular", 0x26}, {"Oct Super", 0x66},     {"TransOil", 0x0F},
+               {"Trans Sensor1", 0x0F},   {"Trans Sensor2", 0x2F}, {"Oil Sensor2", 0x50},
+               {"Kerosene Sen2", 0x32},   {"Measure", 0x13}};
+  for (const auto& c : cases) EXPECT_EQ(ModeCodeOf(c.name), c.code) << c.name;
+  EXPECT_EQ(ModeCodeOf("octane"), std::nullopt);
+  EXPECT_EQ(ModeCodeOf("Octane "), std::nullopt);
+  EXPECT_EQ(ModeCodeOf(""), std::nullopt);
+}
+
+TEST(ModeTable, LastEntryNamesACodeAndBaseModesNameProducts) {
+  EXPECT_EQ(ModeNameOf(0x06), "Oct A80/Normal");
+  EXPECT_EQ(ModeNameOf(0x26), "Oct A91/Regular");
+  EXPECT_EQ(ModeNameOf(0x0F), "Trans Sensor1");
+  EXPECT_EQ(ModeNameOf(0x09), "Cet+Cet");
+  EXPECT_EQ(ModeNameOf(0x14), std::nullopt);
+  EXPECT_EQ(ProductModeName(0x00), "Octane(ron/mon)");
+  EXPECT_EQ(ProductModeName(0x46), "Oct+BreakDown Time");
+  EXPECT_EQ(ProductModeName(0x0D), "MotorOil");
+  EXPECT_EQ(ProductModeName(0x53), "Measure");
+  EXPECT_EQ(ProductModeName(0x14), "");
+}
+
+TEST(ModeTable, CorrectionIsOfferedForOctaneAndDieselModes) {
+  for (int mode = -1; mode < 0x70; ++mode)
+    EXPECT_EQ(CorrectionOffered(mode), (mode >= 0 && mode <= 4) || mode == 8 || mode == 9) << mode;
+}
+
+ModeEnableFlags Only(std::initializer_list<int> set) {
+  ModeEnableFlags flags;
+  for (int r = 0; r < ModeEnableFlags::kCount; ++r) flags.setFlag(r, 0);
+  for (int r : set) flags.setFlag(r, 1);
+  return flags;
+}
+
+TEST(BuildModeTree, AllFlagsClearedGiveAnEmptyTree) {
+  const ModeTree tree = BuildModeTree(Only({20}));  // row 20 enables nothing
+  EXPECT_TRUE(tree.roots.empty());
+  EXPECT_EQ(tree.nodeCount, 0);
+  EXPECT_EQ(tree.Height(17), 10);
+  EXPECT_EQ(tree.FirstVisible(), nullptr);
+}
+
+TEST(BuildModeTree, OnlyFlagSixGivesTheBreakDownBranchExpanded) {
+  const ModeTree tree = BuildModeTree(Only({6}));
+  ASSERT_EQ(tree.roots.size(), 1u);
+  const ModeTreeNode& top = tree.roots[0];
+  EXPECT_EQ(top.text, "Oct+BDTime");
+  EXPECT_TRUE(top.expanded);
+  EXPECT_EQ(tree.nodeCount, 5);
+  EXPECT_EQ(tree.Height(16), 90);
+  std::vector<std::string> children;
+  for (const ModeTreeNode& c : top.children) {
+    children.push_back(c.text);
+    EXPECT_EQ(c.image, 12);
+    EXPECT_EQ(c.selectedImage, 13);
+    EXPECT_TRUE(c.children.empty());
+  }
+  EXPECT_EQ(children, (std::vector<std::string>{"Oct A80/Normal", "Oct A91/Regular",
+                                                "Oct A95/Premium", "Oct Super"}));
+  EXPECT_EQ(top.image, 12);
+  EXPECT_EQ(top.selectedImage, 13);
+}
+
+TEST(BuildModeTree, EveryFlagSetGivesEveryModeOnceInTableOrder) {
+  const ModeTree tree = BuildModeTree(ModeEnableFlags());
+  EXPECT_EQ(tree.roots.size(), 20u);
+  EXPECT_EQ(tree.nodeCount, 36);
+  std::vector<std::string> order;
+  for (const ModeTreeNode& top : tree.roots) {
+    order.push_back(top.text);
+    EXPECT_EQ(top.expanded, !top.children.empty()) << top.text;
+    for (const ModeTreeNode& c : top.children) order.push_back(c.text);
+  }
+  ASSERT_EQ(order.size(), kModeTable.size());
+  for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], kModeTable[i].name);
+  EXPECT_EQ(tree.FirstVisible()->text, "Octane");
+  // Images as the image list pairs them.
+  EXPECT_EQ(tree.roots[14].text, "Oil manufacturer");
+  EXPECT_EQ(tree.roots[14].image, 4);
+  EXPECT_EQ(tree.roots[18].children[1].selectedImage, 13);
+}
+
+TEST(SelectMode, WithoutAnInstrumentRelabelsAndSendsNothing) {
+  test::TestInstrument t;  // no port: any request would fail
+  Instrument& noInstrument = t.instrument;
+  MeasurementPageState page;
+  ASSERT_TRUE(SelectMode(noInstrument, page, "Oct+BDTime"));
+  EXPECT_EQ(page.selectedMode, 0x06);
+  EXPECT_FALSE(page.correctionAllowed);
+  EXPECT_EQ(page.labels.pairs[kSecondField].caption, "Tbd");
+  ASSERT_TRUE(SelectMode(noInstrument, page, "Cet+Cet"));
+  EXPECT_EQ(page.selectedMode, 0x09);
+  EXPECT_TRUE(page.correctionAllowed);
+  EXPECT_EQ(page.labels.correctionSecond, "T\u00B0 Freezing");
+  EXPECT_FALSE(SelectMode(noInstrument, page, "Cet+Cet2"));
+  EXPECT_EQ(page.selectedMode, 0x09);
+  EXPECT_TRUE(t.messages.shown.empty());
+}
+
+TEST(MeasurementPageState, StartsAsThePageDoesInModeZero) {
+  const MeasurementPageState page;
+  EXPECT_EQ(page.selectedMode, 0);
+  EXPECT_FALSE(page.attached);
+  EXPECT_FALSE(page.labels.pairs[kNoteField].visible);
+  EXPECT_FALSE(page.labels.pairs[kThirdField].visible);
+  EXPECT_EQ(page.labels.pairs[kFirstField].caption, "RON1");
+  EXPECT_EQ(page.labels.pairs[kFourthField].caption, "AKI");
+  EXPECT_EQ(page.labels.correctionFirst, "RON1");
+  EXPECT_EQ(page.correctionFirstText, "0");
+  EXPECT_EQ(page.correctionSecondText, "0");
+  EXPECT_EQ(page.current.par1, 0.0f);
+}
+
+}  // namespace
+}  // namespace vantrel
