@@ -7,9 +7,10 @@
 #include <deque>
 #include <fstream>
 #include <mutex>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "sim/simulated_instrument.h"
 #include "sim_values.h"
@@ -44,7 +45,6 @@ CliRun RunCli(const std::string& args) {
   return run;
 }
 
-using test::Field;
 using test::OnRequestOnly;
 using test::V;
 using test::Values;
@@ -148,14 +148,36 @@ TEST_F(MeasureCli, ModeTakesANameOrACodeOfTheModeTable) {
   EXPECT_TRUE(simulator.RequestLog().empty());  // refused before any request
 }
 
+// One decimal, as "%.1f" prints it.
+bool IsOneDecimal(std::string_view t) {
+  if (t.starts_with('-')) t.remove_prefix(1);
+  const size_t dot = t.find('.');
+  if (dot == 0 || dot == std::string_view::npos || dot + 2 != t.size()) return false;
+  for (size_t i = 0; i < t.size(); ++i)
+    if (i != dot && (t[i] < '0' || t[i] > '9')) return false;
+  return true;
+}
+
 TEST(MeasureCliDemo, PollsTheInProcessSimulatorInCetane) {
   const CliRun run = RunCli("--demo poll --mode Cetane --count 2");
   EXPECT_EQ(run.status, 0) << run.err;
-  const std::string number = "-?[0-9]+\\.[0-9]";
-  const std::string result =
-      "Cet\\.: " + number + "\nT\u00B0 Freezing: " + number +
-      "\nCET Type: (S \\(summer\\)|W \\(winter\\)|A \\(arctic\\)) \nT\u00B0C: " + number + "\n\n";
-  EXPECT_TRUE(std::regex_match(run.out, std::regex(result + result))) << run.out;
+  std::vector<std::string> lines;
+  std::istringstream in(run.out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 10u) << run.out;
+  for (size_t r = 0; r < 2; ++r) {
+    const std::string* l = &lines[5 * r];
+    auto valueAfter = [](const std::string& line, std::string_view caption) {
+      return line.starts_with(caption) ? std::string_view(line).substr(caption.size())
+                                       : std::string_view("?");
+    };
+    EXPECT_TRUE(IsOneDecimal(valueAfter(l[0], "Cet.: "))) << l[0];
+    EXPECT_TRUE(IsOneDecimal(valueAfter(l[1], "T\u00B0 Freezing: "))) << l[1];
+    const std::string_view type = valueAfter(l[2], "CET Type: ");
+    EXPECT_TRUE(type == "S (summer) " || type == "W (winter) " || type == "A (arctic) ") << l[2];
+    EXPECT_TRUE(IsOneDecimal(valueAfter(l[3], "T\u00B0C: "))) << l[3];
+    EXPECT_EQ(l[4], "");
+  }
 }
 
 }  // namespace

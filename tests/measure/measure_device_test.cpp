@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <future>
+#include <thread>
 
 #include "fake_instrument.h"
 #include "link/frame.h"
@@ -289,6 +291,26 @@ TEST_F(MeasureDevice, CorrectionIsRefusedWithoutAnInstrumentOrOutsideItsModes) {
   ToggleCorrection(t.instrument, page, true);
   EXPECT_FALSE(page.correctionOn);
   EXPECT_FALSE(t.instrument.pollingSuspended());
+  EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(MeasureDevice, ABusyDeviceLockGivesTheWarningAndSendsNothing) {
+  page.tree = BuildModeTree(flags);
+  page.selectedMode = 1;
+  page.correctionFirstText = "95.0";
+  std::promise<void> taken, done;
+  std::thread holder([&] {
+    std::lock_guard lock(t.instrument.deviceLock());
+    taken.set_value();
+    done.get_future().wait();
+  });
+  taken.get_future().wait();
+  EXPECT_EQ(AfterConnect(t.instrument, page, flags), 0);
+  EXPECT_EQ(page.tree.nodeCount, 36);
+  EXPECT_EQ(SetCorrection(t.instrument, page), 0);
+  done.set_value();
+  holder.join();
+  EXPECT_EQ(t.messages.shown, (std::vector<std::string>(2, "Warning: No answer from device")));
   EXPECT_TRUE(Requests().empty());
 }
 

@@ -17,7 +17,6 @@
 namespace vantrel {
 namespace {
 
-using namespace std::chrono_literals;
 
 std::string SingleHex(float f) {
   uint32_t bits;
@@ -28,7 +27,6 @@ std::string SingleHex(float f) {
   return hex;
 }
 
-using test::Field;
 using test::OnRequestOnly;
 using test::V;
 using test::Values;
