@@ -249,7 +249,12 @@ void CDlg2::InitPage(LocalClock& clock) {
   resultsView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   resultsView_->setShowGrid(true);
   resultsView_->setWordWrap(false);
+  // The list keeps the desktop's font (font A is for the captions and controls), in rows
+  // no taller than its text.
+  resultsView_->setFont(QApplication::font(resultsView_));
   resultsView_->verticalHeader()->setVisible(false);
+  resultsView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  resultsView_->verticalHeader()->setDefaultSectionSize(resultsView_->fontMetrics().height() + 6);
   resultsView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   resultsView_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   QPalette listPalette = resultsView_->palette();
@@ -445,15 +450,18 @@ void CDlg2::TakeEntries() {
 
 void CDlg2::ShowResults() {
   const std::optional<size_t> selected = journal_.list.selection();
-  const int before = resultsModel_->rowCount();
+  // The model shows the list as it is now; shownRows_ is what the view showed before.
+  const int before = shownRows_;
   resultsModel_->Reload();
+  shownRows_ = resultsModel_->rowCount();
   if (selected) {
     resultsView_->selectRow(static_cast<int>(*selected));
   } else {
     resultsView_->clearSelection();
   }
   journal_.list.Select(selected);
-  if (resultsModel_->rowCount() > before) resultsView_->scrollToBottom();
+  // New rows are at the end: bring the last into view.
+  if (shownRows_ > before) resultsView_->scrollToBottom();
 }
 
 void CDlg2::AddAndSave() {

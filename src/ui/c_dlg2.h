@@ -120,6 +120,7 @@ class CDlg2 : public QWidget, public WaitCursor {
   ResultsJournal journal_;
   ModeEnableFlags flags_;
   int waitCursors_ = 0;
+  int shownRows_ = 0;
 
   QTreeWidget* modeTree_ = nullptr;
   QLabel* temperatureValue_ = nullptr;
