@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "device/device_lock.h"
 #include "device/time_source.h"
 #include "link/com_port.h"
 #include "link/messages.h"
@@ -77,7 +78,7 @@ class Instrument {
   void setPollingSuspended(bool on) { pollingSuspended_ = on; }
 
   // The device lock: recursive, taken with a 2000 ms limit by page operations.
-  std::recursive_timed_mutex& deviceLock() { return deviceLock_; }
+  DeviceLock& deviceLock() { return deviceLock_; }
 
   Pauser& pauser() { return pauser_; }
   LocalClock& clock() { return clock_; }
@@ -87,7 +88,7 @@ class Instrument {
   Pauser& pauser_;
   LocalClock& clock_;
   MessageSink& messages_;
-  std::recursive_timed_mutex deviceLock_;
+  DeviceLock deviceLock_;
   std::unique_ptr<ComPort> port_;
   int deviceType_ = kTypeUnknown;
   bool connected_ = false;

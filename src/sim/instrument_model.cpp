@@ -185,7 +185,7 @@ std::string InstrumentModel::Clock(const std::vector<uint8_t>& data) {
     for (int i = from; i < from + count; ++i) v = v * 10 + digit[i];
     return v;
   };
-  const CivilTime set{number(0, 4), number(4, 2), number(6, 2),
+  const CivilTime set{number(0, 4), number(4, 2),  number(6, 2),
                       number(8, 2), number(10, 2), number(12, 2)};
   if (!IsValidCivilTime(set)) return Refuse(kCodeClock);
   clockOffset_ = std::chrono::seconds(ToCivilSeconds(set) - ToCivilSeconds(HostLocalTime()));

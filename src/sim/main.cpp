@@ -20,8 +20,8 @@
 namespace {
 
 using vantrel::sim::SimOptions;
-using vantrel::sim::SimulatedInstrument;
 using vantrel::sim::SimState;
+using vantrel::sim::SimulatedInstrument;
 using Ms = std::chrono::milliseconds;
 
 // Texts typed on the command line are UTF-8; the instrument speaks CP1251.
@@ -104,45 +104,80 @@ int main(int argc, char** argv) {
 
   app.add_flag("--boot", o.bootLoader, "Start in the boot loader instead of the application");
   app.add_option("--id", id, "Identification word, information string 1 of both programs")
-      ->default_str(vantrel::sim::kDefaultIdentification)->type_name("TEXT");
+      ->default_str(vantrel::sim::kDefaultIdentification)
+      ->type_name("TEXT");
   app.add_option("--app-info", appInfo, "Information string N (0-5) of the application; repeatable")
       ->type_name("N=TEXT");
-  app.add_option("--boot-info", bootInfo, "Information string N (0-5) of the boot loader; repeatable")
+  app.add_option("--boot-info", bootInfo,
+                 "Information string N (0-5) of the boot loader; repeatable")
       ->type_name("N=TEXT");
-  app.add_option("--mode", mode, "Measuring mode selected at start (decimal or 0x..)")->capture_default_str()->type_name("CODE");
+  app.add_option("--mode", mode, "Measuring mode selected at start (decimal or 0x..)")
+      ->capture_default_str()
+      ->type_name("CODE");
   app.add_option("--result-period", resultPeriod, "A new result this often; 0 = never on its own")
       ->type_name("MS")
-      ->capture_default_str()->check(Quiet(CLI::NonNegativeNumber));
+      ->capture_default_str()
+      ->check(Quiet(CLI::NonNegativeNumber));
   app.add_option("--stored", o.storedResults, "Results stored in table 22 at start (0-255)")
-      ->capture_default_str()->check(Quiet(CLI::Range(0, 255)))->type_name("N");
+      ->capture_default_str()
+      ->check(Quiet(CLI::Range(0, 255)))
+      ->type_name("N");
   app.add_option("--capacity", o.storedCapacity, "Results table 22 keeps at most (1-255)")
-      ->capture_default_str()->check(Quiet(CLI::Range(1, 255)))->type_name("N");
+      ->capture_default_str()
+      ->check(Quiet(CLI::Range(1, 255)))
+      ->type_name("N");
   app.add_option("--clock-offset", clockOffset, "Instrument clock minus host local time, seconds")
-      ->capture_default_str()->type_name("S");
-  app.add_option("--load", o.tablesFile, "Load the tables from this table backup file at start")->type_name("PATH");
-  app.add_option("--dump", dumpPath, "Dump the tables into this table backup file when stopped")->type_name("PATH");
+      ->capture_default_str()
+      ->type_name("S");
+  app.add_option("--load", o.tablesFile, "Load the tables from this table backup file at start")
+      ->type_name("PATH");
+  app.add_option("--dump", dumpPath, "Dump the tables into this table backup file when stopped")
+      ->type_name("PATH");
   app.add_flag("--silent", o.silent, "Answer nothing");
-  app.add_option("--latency", latency, "Delay of every reply")->capture_default_str()->check(Quiet(CLI::NonNegativeNumber))->type_name("MS");
-  app.add_option("--switch-silence", switchSilence, "Take in no request this long after a program switch")
-      ->capture_default_str()->check(Quiet(CLI::NonNegativeNumber))->type_name("MS");
+  app.add_option("--latency", latency, "Delay of every reply")
+      ->capture_default_str()
+      ->check(Quiet(CLI::NonNegativeNumber))
+      ->type_name("MS");
+  app.add_option("--switch-silence", switchSilence,
+                 "Take in no request this long after a program switch")
+      ->capture_default_str()
+      ->check(Quiet(CLI::NonNegativeNumber))
+      ->type_name("MS");
   app.add_option("--drop", o.dropProbability, "Probability that a reply is not sent")
-      ->capture_default_str()->check(Quiet(CLI::Range(0.0, 1.0)))->type_name("P");
+      ->capture_default_str()
+      ->check(Quiet(CLI::Range(0.0, 1.0)))
+      ->type_name("P");
   app.add_option("--corrupt", o.corruptProbability, "Probability that a reply has a wrong checksum")
-      ->capture_default_str()->check(Quiet(CLI::Range(0.0, 1.0)))->type_name("P");
+      ->capture_default_str()
+      ->check(Quiet(CLI::Range(0.0, 1.0)))
+      ->type_name("P");
   app.add_option("--noise", o.noiseProbability, "Probability that noise characters precede a reply")
-      ->capture_default_str()->check(Quiet(CLI::Range(0.0, 1.0)))->type_name("P");
-  app.add_option("--noise-max", o.noiseMaxChars, "At most this many noise characters at a time (1-64)")
-      ->capture_default_str()->check(Quiet(CLI::Range(1, 64)))->type_name("N");
+      ->capture_default_str()
+      ->check(Quiet(CLI::Range(0.0, 1.0)))
+      ->type_name("P");
+  app.add_option("--noise-max", o.noiseMaxChars,
+                 "At most this many noise characters at a time (1-64)")
+      ->capture_default_str()
+      ->check(Quiet(CLI::Range(1, 64)))
+      ->type_name("N");
   app.add_flag("--split", o.splitReplies, "Send every reply in two to four writes");
   app.add_option("--split-gap", splitGap, "Pause between the writes of a split reply")
-      ->capture_default_str()->check(Quiet(CLI::NonNegativeNumber))->type_name("MS");
+      ->capture_default_str()
+      ->check(Quiet(CLI::NonNegativeNumber))
+      ->type_name("MS");
   app.add_option("--unasked", unasked, "Send an unasked status frame this often; 0 = never")
       ->type_name("MS")
-      ->capture_default_str()->check(Quiet(CLI::NonNegativeNumber));
+      ->capture_default_str()
+      ->check(Quiet(CLI::NonNegativeNumber));
   app.add_flag("--pacing", o.pacing, "Pace requests and replies at 38400 baud (3840 characters/s)");
-  app.add_option("--hang-up-after", hangUpAfter, "Hang up (close the line, as an unplugged cable) after this long")->type_name("MS");
-  app.add_option("--seed", o.seed, "Seed of the random faults and values")->capture_default_str()->type_name("N");
-  app.add_option("--link", linkPath, "Also make a symbolic link to the slave at this path")->type_name("PATH");
+  app.add_option("--hang-up-after", hangUpAfter,
+                 "Hang up (close the line, as an unplugged cable) after this long")
+      ->type_name("MS");
+  app.add_option("--seed", o.seed, "Seed of the random faults and values")
+      ->capture_default_str()
+      ->type_name("N");
+  app.add_option("--link", linkPath, "Also make a symbolic link to the slave at this path")
+      ->type_name("PATH");
   app.add_flag("--log", logRequests, "Print every request frame received to stderr");
 
   try {
@@ -201,9 +236,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string slave = sim->SlavePath();
+  // The link first: whoever reads the first line may use either name at once.
+  if (!linkPath.empty() && !MakeLink(linkPath, slave)) return 1;
   std::printf("%s\n", slave.c_str());
   std::fflush(stdout);
-  if (!linkPath.empty() && !MakeLink(linkPath, slave)) return 1;
 
   if (logRequests) {
     const auto start = SimulatedInstrument::Clock::now();
@@ -220,9 +256,11 @@ int main(int argc, char** argv) {
     if (hungUp) {
       sig = sigwaitinfo(&stopSignals, nullptr);
     } else {
-      const auto left = std::max<int64_t>(
-          0, std::chrono::duration_cast<std::chrono::nanoseconds>(hangUpAt - SimulatedInstrument::Clock::now()).count());
-      const timespec wait{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+      const auto left = std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                 hangUpAt - SimulatedInstrument::Clock::now())
+                                                 .count());
+      const timespec wait{static_cast<time_t>(left / 1'000'000'000),
+                          static_cast<long>(left % 1'000'000'000)};
       sig = sigtimedwait(&stopSignals, nullptr, &wait);
       if (sig < 0 && errno == EAGAIN) {
         sim->HangUp();

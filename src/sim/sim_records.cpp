@@ -60,8 +60,8 @@ uint32_t PackDate(const CivilTime& t) {
 
 CivilTime UnpackDate(uint32_t p) {
   return {static_cast<int>(p >> 26) + 2000, static_cast<int>(p >> 22 & 0x0F),
-          static_cast<int>(p >> 17 & 0x1F),       static_cast<int>(p >> 12 & 0x1F),
-          static_cast<int>(p >> 6 & 0x3F),        static_cast<int>(p & 0x3F)};
+          static_cast<int>(p >> 17 & 0x1F), static_cast<int>(p >> 12 & 0x1F),
+          static_cast<int>(p >> 6 & 0x3F),  static_cast<int>(p & 0x3F)};
 }
 
 void AppendU32(std::vector<uint8_t>& out, uint32_t v) {
@@ -127,7 +127,8 @@ float Uniform(std::mt19937_64& rng, double lo, double hi, int decimals) {
 }
 
 float LogUniform(std::mt19937_64& rng, double loExp, double hiExp) {
-  return static_cast<float>(std::pow(10.0, std::uniform_real_distribution<double>(loExp, hiExp)(rng)));
+  return static_cast<float>(
+      std::pow(10.0, std::uniform_real_distribution<double>(loExp, hiExp)(rng)));
 }
 
 }  // namespace
@@ -146,7 +147,11 @@ Result MakeResult(uint8_t mode, const CivilTime& when, std::mt19937_64& rng) {
   r.kmost = Uniform(rng, 0.98, 1.02, 4);
   r.kdif = Uniform(rng, 0.001, 0.02, 4);
   switch (mode & 0x1F) {
-    case 0: case 1: case 2: case 3: case 4:  // research and motor octane number
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:  // research and motor octane number
       r.par1 = Uniform(rng, 80.0, 98.0, 1);
       r.par2 = r.par1 - Uniform(rng, 7.0, 11.0, 1);
       break;
@@ -157,10 +162,12 @@ Result MakeResult(uint8_t mode, const CivilTime& when, std::mt19937_64& rng) {
     case 6:  // breakdown time, minutes
       r.par1 = Uniform(rng, 240.0, 900.0, 1);
       break;
-    case 7: case 11:  // resistivity
+    case 7:
+    case 11:  // resistivity
       r.par1 = LogUniform(rng, 9.0, 12.0);
       break;
-    case 8: case 9:  // cetane number and freezing point
+    case 8:
+    case 9:  // cetane number and freezing point
       r.par1 = Uniform(rng, 40.0, 55.0, 1);
       r.par2 = Uniform(rng, -55.0, 5.0, 1);
       break;

@@ -47,8 +47,7 @@ struct Result {
 // Field values a test wants in a result; the others are made up for the mode.
 struct ResultValues {
   std::optional<uint8_t> mode;
-  std::optional<float> temp1, freq, par1, par2, dpar0, dpar1, dpar2, temp2, kmost, kdif, par3,
-      par4;
+  std::optional<float> temp1, freq, par1, par2, dpar0, dpar1, dpar2, temp2, kmost, kdif, par3, par4;
   std::optional<uint32_t> date;
 };
 

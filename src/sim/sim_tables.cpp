@@ -19,12 +19,12 @@ const std::array<std::string, 20>& ProductNames() {
       "\xC0\xC8\x2D\x39\x32",
       "\xC0\xC8\x2D\x39\x35",
       "\xC0\xC8\x2D\x39\x38",
-      "\xC4\xD2\x20\xEB\xE5\xF2\xED\xE5\xE5",  // summer diesel
-      "\xC4\xD2\x20\xE7\xE8\xEC\xED\xE5\xE5",  // winter diesel
+      "\xC4\xD2\x20\xEB\xE5\xF2\xED\xE5\xE5",                      // summer diesel
+      "\xC4\xD2\x20\xE7\xE8\xEC\xED\xE5\xE5",                      // winter diesel
       "\xC4\xD2\x20\xE0\xF0\xEA\xF2\xE8\xF7\xE5\xF1\xEA\xEE\xE5",  // arctic diesel
-      "\xD2\xD1\x2D\x31",                  // jet fuel
-      "\xCC\x2D\x31\x30\xC3\x32\xEA",      // motor oil
-      "\xD2\xC0\xC4\x2D\x31\x37\xE8",      // gear oil
+      "\xD2\xD1\x2D\x31",                                          // jet fuel
+      "\xCC\x2D\x31\x30\xC3\x32\xEA",                              // motor oil
+      "\xD2\xC0\xC4\x2D\x31\x37\xE8",                              // gear oil
       "Euro-95",
       "Super-98",
       "Diesel EN590",
@@ -67,40 +67,66 @@ struct Shape {
 
 // Nominal row counts; values per row and row length of the instrument's own layouts.
 constexpr std::array<Shape, kTableCount> kShapes = {{
-    {30, 2, 2},                                                   // 0 directory
-    {15, 3, 12}, {15, 3, 12}, {15, 3, 12}, {15, 3, 12}, {15, 3, 12},  // 1-5 temperature
-    {48, 4, 16}, {48, 4, 16},                                     // 6-7 octane, cetane
-    {15, 2, 8},  {15, 2, 8},                                      // 8-9 dope, kerosene
-    {12, 4, 16}, {12, 4, 16}, {12, 4, 16},                        // 10-12 oil 1
-    {15, 4, 16},                                                  // 13 oil 2_1
-    {65, 2, 8},                                                   // 14 R coefficients
-    {12, 4, 16}, {12, 4, 16},                                     // 15-16
-    {48, 4, 16},                                                  // 17 oil 3
-    {12, 2, 8},                                                   // 18 correction eps
-    {20, 2, 34},                                                  // 19 manufacturer names
-    {19, 3, 12},                                                  // 20 correction
-    {21, 1, 1},                                                   // 21 enable flags
-    {0, 15, kStoredRowBytes},                                     // 22 stored results
-    {11, 2, 8},  {11, 2, 8},  {11, 2, 8},  {11, 2, 8},            // 23-26 epsilon
-    {19, 3, 12},                                                  // 27 parameters correction
-    {48, 4, 16},                                                  // 28 oil parameters
-    {20, 2, 34},                                                  // 29 product names
+    {30, 2, 2},  // 0 directory
+    {15, 3, 12},
+    {15, 3, 12},
+    {15, 3, 12},
+    {15, 3, 12},
+    {15, 3, 12},  // 1-5 temperature
+    {48, 4, 16},
+    {48, 4, 16},  // 6-7 octane, cetane
+    {15, 2, 8},
+    {15, 2, 8},  // 8-9 dope, kerosene
+    {12, 4, 16},
+    {12, 4, 16},
+    {12, 4, 16},  // 10-12 oil 1
+    {15, 4, 16},  // 13 oil 2_1
+    {65, 2, 8},   // 14 R coefficients
+    {12, 4, 16},
+    {12, 4, 16},               // 15-16
+    {48, 4, 16},               // 17 oil 3
+    {12, 2, 8},                // 18 correction eps
+    {20, 2, 34},               // 19 manufacturer names
+    {19, 3, 12},               // 20 correction
+    {21, 1, 1},                // 21 enable flags
+    {0, 15, kStoredRowBytes},  // 22 stored results
+    {11, 2, 8},
+    {11, 2, 8},
+    {11, 2, 8},
+    {11, 2, 8},   // 23-26 epsilon
+    {19, 3, 12},  // 27 parameters correction
+    {48, 4, 16},  // 28 oil parameters
+    {20, 2, 34},  // 29 product names
 }};
 
 std::vector<uint8_t> FactoryRow(int t, int r) {
   switch (t) {
-    case 1: case 2: case 3: case 4: case 5: {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5: {
       // Permittivity against temperature, -20 to +50 degrees in steps of 5.
       const double temp = -20.0 + 5.0 * r;
       const double eps20 = t <= 3 ? 1.93 + 0.02 * t : 2.08 + 0.015 * (t - 3);
       return Floats({temp, Round(eps20 - 0.0011 * (temp - 20.0), 5), Round(0.0002 * (r + t), 5)});
     }
-    case 6: case 7: case 10: case 11: case 12: case 13: case 15: case 16: case 17: case 28: {
+    case 6:
+    case 7:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 15:
+    case 16:
+    case 17:
+    case 28: {
       const double x = r + 1.0;
       return Floats({Round(1.0 + 0.013 * t * x, 4), Round(0.5 - 0.004 * x, 4),
                      Round(1e-3 * x * x / (t + 1), 6), Round(0.1 * std::sin(x + t), 5)});
     }
-    case 8: case 9:
+    case 8:
+    case 9:
       return Floats({1.0 * r, Round(0.45 * r + 0.01 * t, 3)});
     case 14:
       return Floats({Round(1.0 + 0.0125 * r, 4), Round(0.37 * std::cos(0.1 * r), 5)});
@@ -109,7 +135,8 @@ std::vector<uint8_t> FactoryRow(int t, int r) {
     case kNamesTable: {
       const auto& names = ManufacturerNames();
       return r < static_cast<int>(names.size())
-                 ? NameRow(static_cast<float>(Round(2.15 + 0.01 * r, 3)), names[static_cast<size_t>(r)])
+                 ? NameRow(static_cast<float>(Round(2.15 + 0.01 * r, 3)),
+                           names[static_cast<size_t>(r)])
                  : NameRow(0.0f, "");
     }
     case kCorrectionTable: {
@@ -120,7 +147,10 @@ std::vector<uint8_t> FactoryRow(int t, int r) {
     }
     case kEnableTable:
       return {1};
-    case 23: case 24: case 25: case 26: {
+    case 23:
+    case 24:
+    case 25:
+    case 26: {
       const double temp = -10.0 + 5.0 * r;
       return Floats({temp, Round(1.95 + 0.03 * (t - 23) - 0.0012 * (temp - 20.0), 5)});
     }
@@ -238,7 +268,8 @@ void TableStore::Dump(std::ostream& out) const {
     line(header);
     const auto& rows = tables_[static_cast<size_t>(t)];
     // The directory always goes out as 28 rows, the others as R(t) rows.
-    const size_t count = t == kDirectoryTable ? static_cast<size_t>(kBackupTableCount) : rows.size();
+    const size_t count =
+        t == kDirectoryTable ? static_cast<size_t>(kBackupTableCount) : rows.size();
     for (size_t r = 0; r < count && r < rows.size(); ++r) line(rows[r]);
   }
   std::snprintf(header, sizeof header, "FINISH  = %d tables", kBackupTableCount);

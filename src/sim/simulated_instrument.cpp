@@ -482,8 +482,8 @@ void SimulatedInstrument::Emit(const std::string& frame, Clock::time_point due) 
     Schedule(frame, due);
     return;
   }
-  const int pieces =
-      std::min<int>(std::uniform_int_distribution<int>(2, 4)(faultRng_), static_cast<int>(frame.size()));
+  const int pieces = std::min<int>(std::uniform_int_distribution<int>(2, 4)(faultRng_),
+                                   static_cast<int>(frame.size()));
   std::vector<size_t> cuts;
   while (static_cast<int>(cuts.size()) < pieces - 1) {
     const size_t at = std::uniform_int_distribution<size_t>(1, frame.size() - 1)(faultRng_);

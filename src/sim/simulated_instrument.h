@@ -32,9 +32,9 @@ class SimulatedInstrument {
 
   // One frame as it came from the program, in arrival order.
   struct LoggedRequest {
-    std::string frame;      // the characters from the colon on, checksum included
-    Clock::time_point at;   // when its last character was read
-    bool intact = true;     // false: bad checksum or cut short by the next colon; not answered
+    std::string frame;     // the characters from the colon on, checksum included
+    Clock::time_point at;  // when its last character was read
+    bool intact = true;    // false: bad checksum or cut short by the next colon; not answered
   };
   using RequestObserver = std::function<void(const LoggedRequest&)>;
 

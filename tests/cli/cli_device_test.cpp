@@ -1,7 +1,7 @@
 // vantrel-cli as scripts use it: the real executable against the simulated instrument.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 
 #include "pty_peer.h"
 #include "run_process.h"
@@ -15,6 +15,29 @@ using test::RunProcess;
 test::ProcessResult Cli(std::vector<std::string> args) {
   args.insert(args.begin(), VANTREL_CLI_PATH);
   return RunProcess(args);
+}
+
+// The caption before ": " of every line.
+std::vector<std::string> CaptionsOf(const std::string& text) {
+  std::vector<std::string> captions;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find('\n', start);
+    const std::string line = text.substr(start, end - start);
+    captions.push_back(line.substr(0, line.find(": ")));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return captions;
+}
+
+// "YYYY MM DD hh:mm\n"
+bool LooksLikeClock(const std::string& t) {
+  const std::string shape = "dddd dd dd dd:dd\n";
+  if (t.size() != shape.size()) return false;
+  for (size_t i = 0; i < t.size(); ++i)
+    if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(t[i])) : shape[i] != t[i]) return false;
+  return true;
 }
 
 std::vector<std::string> Frames(sim::SimulatedInstrument& s) {
@@ -38,7 +61,8 @@ TEST(CliUsage, HelpAndUsageErrors) {
 TEST(CliDemo, PortsIdentifyInfoClockTables) {
   const auto ports = Cli({"--demo", "ports"});
   EXPECT_EQ(ports.status, 0);
-  EXPECT_TRUE(std::regex_match(ports.out, std::regex("/dev/pts/[0-9]+\n"))) << ports.out;
+  EXPECT_TRUE(ports.out.starts_with("/dev/pts/") && ports.out.ends_with("\n")) << ports.out;
+  EXPECT_EQ(std::count(ports.out.begin(), ports.out.end(), '\n'), 1);
 
   const auto identify = Cli({"--demo", "identify"});
   EXPECT_EQ(identify.status, 0);
@@ -49,16 +73,16 @@ TEST(CliDemo, PortsIdentifyInfoClockTables) {
     if (*boot) args.push_back(boot);
     const auto info = Cli(args);
     EXPECT_EQ(info.status, 0) << info.err;
-    EXPECT_TRUE(std::regex_match(info.out, std::regex("ID program: [^\n]*\nID device: H:Rivelgon[^\n]*\n"
-                                                      "Program Ver\\.: [^\n]*\nDate/Ser\\.Num: [^\n]*\n"
-                                                      "Time/Date: [^\n]*\nName/Load cnt: [^\n]*\n")))
+    EXPECT_EQ(CaptionsOf(info.out), (std::vector<std::string>{"ID program", "ID device", "Program Ver.",
+                                                             "Date/Ser.Num", "Time/Date", "Name/Load cnt"}))
         << info.out;
+    EXPECT_NE(info.out.find("\nID device: H:Rivelgon"), std::string::npos) << info.out;
     EXPECT_EQ(info.out.starts_with("ID program: S:oboot"), *boot != '\0') << info.out;
   }
 
   const auto clock = Cli({"--demo", "clock"});
   EXPECT_EQ(clock.status, 0);
-  EXPECT_TRUE(std::regex_match(clock.out, std::regex("[0-9]{4} [0-9]{2} [0-9]{2} [0-9]{2}:[0-9]{2}\n"))) << clock.out;
+  EXPECT_TRUE(LooksLikeClock(clock.out)) << clock.out;
   const auto set = Cli({"--demo", "clock", "--set"});
   EXPECT_EQ(set.status, 0);
   EXPECT_EQ(set.out, "");

@@ -86,8 +86,8 @@ struct ScriptedInstrument {
         AppendHexByte(data, static_cast<uint8_t>(index));
         peer.SendFrame(Reply(0x00, data + HexOf(text) + "00"));
       } else if (code == 0x02) {
+        bootLoader = !bootLoader;  // switched before the answer is seen
         peer.SendFrame(Reply(0x02, ""));
-        bootLoader = !bootLoader;
       } else if (code == 0x10 && f.size() == 7) {
         peer.SendFrame(Reply(0x10, clockDigits));
       } else {

@@ -1,48 +1,25 @@
 // vantrel-cli mode and poll, run as a process against the simulated instrument.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <deque>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "run_process.h"
 #include "sim/simulated_instrument.h"
 #include "sim_values.h"
 
 namespace vantrel {
 namespace {
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using CliRun = test::ProcessResult;
 
-CliRun RunCli(const std::string& args) {
-  const std::string errFile =
-      ::testing::TempDir() + "measure_cli_stderr_" + std::to_string(getpid()) + ".txt";
-  // timeout(1) bounds a hang; the tool's own limits are far below it.
-  const std::string command = "timeout 60 " VANTREL_CLI_PATH " " + args + " 2>" + errFile;
-  CliRun run;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) run.out.append(buffer, n);
-  const int raw = pclose(p);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  std::ifstream err(errFile);
-  std::stringstream s;
-  s << err.rdbuf();
-  run.err = s.str();
-  std::remove(errFile.c_str());
-  return run;
+CliRun RunCli(std::vector<std::string> args) {
+  args.insert(args.begin(), VANTREL_CLI_PATH);
+  return test::RunProcess(args);
 }
 
 using test::OnRequestOnly;
@@ -70,7 +47,11 @@ class MeasureCli : public ::testing::Test {
       if (r.frame.starts_with(prefix)) return true;
     return false;
   }
-  std::string Port() { return "--port " + simulator.SlavePath(); }
+  // The tool on the simulator's port, with these arguments.
+  CliRun RunOnPort(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--port", simulator.SlavePath()});
+    return RunCli(args);
+  }
 
   // Before the simulator: its serving thread calls the observer until it stops.
   std::mutex mutex;
@@ -81,7 +62,7 @@ class MeasureCli : public ::testing::Test {
 TEST_F(MeasureCli, PollInCetanePrintsTheDieselType) {
   Queue(Values({{&V::temp1, 20.0f}, {&V::par1, 51.2f}, {&V::par2, -16.0f}}));
   Queue(Values({{&V::temp1, 19.46f}, {&V::par1, 48.0f}, {&V::par2, -5.2f}}));
-  const CliRun run = RunCli(Port() + " poll --mode Cetane --count 2");
+  const CliRun run = RunOnPort({"poll", "--mode", "Cetane", "--count", "2"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
             "Cet.: 51.2\nT\u00B0 Freezing: -16.0\nCET Type: W (winter) \nT\u00B0C: 20.0\n\n"
@@ -91,57 +72,67 @@ TEST_F(MeasureCli, PollInCetanePrintsTheDieselType) {
 
 TEST_F(MeasureCli, PollFormatsByThePageMode) {
   struct Case {
-    const char* options;
+    std::vector<std::string> options;
     V result;
     const char* printed;
     int modeSent;  // -1: none
   };
   const Case cases[] = {
-      {"", Values({{&V::temp1, 21.0f}, {&V::par1, 92.5f}, {&V::par2, 84.1f}}),
-       "RON1: 92.5\nMON1: 84.1\nAKI: 88.3\nT\u00B0C: 21.0\n\n", -1},
-      {"--mode 0x13",
+      {{},
+       Values({{&V::temp1, 21.0f}, {&V::par1, 92.5f}, {&V::par2, 84.1f}}),
+       "RON1: 92.5\nMON1: 84.1\nAKI: 88.3\nT\u00B0C: 21.0\n\n",
+       -1},
+      {{"--mode", "0x13"},
        Values({{&V::temp1, 21.0f},
                {&V::freq, 1234.5f},
                {&V::par2, 84.1f},
                {&V::par3, 0.5f},
                {&V::par4, 3.3f}}),
-       "SEL:   \nf: 1234.5\nd: 0.5000\nr: 84.1\nK: 3.3\nT\u00B0C: 21.0\n\n", 0x13},
-      {"--mode \"Oil Sensor2\"", Values({{&V::temp1, 22.5f}, {&V::par3, 0.000123f}}),
-       "SEL: Sensor2\nTemp: 22.5\nP: 1.23e-04\nT\u00B0C: 22.5\n\n", 0x50},
-      {"--mode 9", Values({{&V::temp1, 18.0f}, {&V::par1, 47.5f}, {&V::par2, -55.0f}}),
-       "Cet.: 47.5\nT\u00B0 Freezing: -55.0\nCET Type: A (arctic) \nT\u00B0C: 18.0\n\n", 0x09},
+       "SEL:   \nf: 1234.5\nd: 0.5000\nr: 84.1\nK: 3.3\nT\u00B0C: 21.0\n\n",
+       0x13},
+      {{"--mode", "Oil Sensor2"},
+       Values({{&V::temp1, 22.5f}, {&V::par3, 0.000123f}}),
+       "SEL: Sensor2\nTemp: 22.5\nP: 1.23e-04\nT\u00B0C: 22.5\n\n",
+       0x50},
+      {{"--mode", "9"},
+       Values({{&V::temp1, 18.0f}, {&V::par1, 47.5f}, {&V::par2, -55.0f}}),
+       "Cet.: 47.5\nT\u00B0 Freezing: -55.0\nCET Type: A (arctic) \nT\u00B0C: 18.0\n\n",
+       0x09},
   };
   for (const Case& c : cases) {
     simulator.ClearLog();
     Queue(c.result);
-    const CliRun run = RunCli(Port() + " poll " + c.options);
-    EXPECT_EQ(run.status, 0) << c.options << run.err;
-    EXPECT_EQ(run.out, c.printed) << c.options;
-    EXPECT_EQ(Sent(":0205"), c.modeSent >= 0) << c.options;
+    std::vector<std::string> args = {"poll"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CliRun run = RunOnPort(args);
+    const std::string options = args.size() > 1 ? args[1] + " " + args[2] : "";
+    EXPECT_EQ(run.status, 0) << options << run.err;
+    EXPECT_EQ(run.out, c.printed) << options;
+    EXPECT_EQ(Sent(":0205"), c.modeSent >= 0) << options;
     if (c.modeSent >= 0) {
-      EXPECT_EQ(simulator.SelectedMode(), c.modeSent) << c.options;
+      EXPECT_EQ(simulator.SelectedMode(), c.modeSent) << options;
     }
   }
 }
 
 TEST_F(MeasureCli, PollWithoutResultsEndsAfterItsTimeout) {
-  const CliRun run = RunCli(Port() + " poll --count 2 --timeout 0.6");
+  const CliRun run = RunOnPort({"poll", "--count", "2", "--timeout", "0.6"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "vantrel-cli: 0 of 2 results within 0.6 s\n");
 }
 
 TEST_F(MeasureCli, ModeTakesANameOrACodeOfTheModeTable) {
-  CliRun run = RunCli(Port() + " mode \"Oct A91/Regular\"");
+  CliRun run = RunOnPort({"mode", "Oct A91/Regular"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(simulator.SelectedMode(), 0x26);
-  run = RunCli(Port() + " mode 12");
+  run = RunOnPort({"mode", "12"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(simulator.SelectedMode(), 0x0C);
 
   simulator.ClearLog();
-  for (const char* bad : {"Nope", "0x14", "300", "8x", "\"\""}) {
-    run = RunCli(Port() + " mode " + bad);
+  for (const char* bad : {"Nope", "0x14", "300", "8x", "", "cetane"}) {
+    run = RunOnPort({"mode", bad});
     EXPECT_EQ(run.status, 2) << bad;
     EXPECT_NE(run.err.find("unknown mode"), std::string::npos) << bad;
   }
@@ -159,7 +150,7 @@ bool IsOneDecimal(std::string_view t) {
 }
 
 TEST(MeasureCliDemo, PollsTheInProcessSimulatorInCetane) {
-  const CliRun run = RunCli("--demo poll --mode Cetane --count 2");
+  const CliRun run = RunCli({"--demo", "poll", "--mode", "Cetane", "--count", "2"});
   EXPECT_EQ(run.status, 0) << run.err;
   std::vector<std::string> lines;
   std::istringstream in(run.out);

@@ -1,10 +1,10 @@
 // Each fault of the simulated line, shown to happen: through the real Transact where the
 // program sees it, through a raw reading of the slave where the program hides it.
 
+#include <gtest/gtest.h>
 #include <sys/ioctl.h>
 
-#include <gtest/gtest.h>
-
+#include <cstring>
 #include <thread>
 
 #include "sim/simulated_instrument.h"
@@ -19,7 +19,7 @@ using test::Joined;
 using test::RawLine;
 using test::Reply;
 
-constexpr const char* kId = "H:Rivelgon FX-20 SN 04173";
+constexpr const char* kId = kDefaultIdentification;
 
 SimOptions Quiet(uint64_t seed = 1) {
   SimOptions o;
@@ -108,7 +108,9 @@ TEST_F(SimFaults, NoiseComesBeforeRepliesAndIsSkipped) {
     ASSERT_NE(colon, std::string::npos);
     EXPECT_GE(colon, 1u);
     EXPECT_LE(colon, 6u);
-    std::string expected = ":1B0001";
+    std::string expected = ":";
+    AppendHexByte(expected, static_cast<uint8_t>(2 + std::strlen(kId)));
+    expected += "0001";
     for (char ch : std::string(kId)) AppendHexByte(expected, static_cast<uint8_t>(ch));
     EXPECT_EQ(FrameIn(came), AppendChecksum(expected));
   }
@@ -206,7 +208,7 @@ TEST(SimLog, BrokenRequestsAreLoggedButNotAnswered) {
   EXPECT_TRUE(raw.Exchange(":020001FE", 60, false).empty()) << "bad checksum";
   // A frame cut short by the next one: the second is still answered.
   const auto pieces = raw.Exchange(":0303:020001FD", 300, false);
-  EXPECT_EQ(FrameIn(Joined(pieces)).substr(0, 7), ":1B0001");
+  EXPECT_EQ(FrameIn(Joined(pieces)).substr(3, 4), "0001");
   const auto log = sim.RequestLog();
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[0].frame, ":020001FE");

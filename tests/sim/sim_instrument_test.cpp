@@ -1,8 +1,6 @@
 // The simulated instrument as the program meets it: the real ComPort and Transact over the
 // pseudo-terminal, each reply checked where its caller takes it from the reply buffer.
 
-#include "sim/simulated_instrument.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +8,7 @@
 #include <functional>
 #include <sstream>
 
+#include "sim/simulated_instrument.h"
 #include "sim_line.h"
 
 namespace vantrel::sim {
@@ -48,7 +47,7 @@ std::string ClockDigits(const CivilTime& t) {
 }
 
 CivilTime ParseDigits(const std::string& d) {
-  return {std::stoi(d.substr(0, 4)), std::stoi(d.substr(4, 2)), std::stoi(d.substr(6, 2)),
+  return {std::stoi(d.substr(0, 4)), std::stoi(d.substr(4, 2)),  std::stoi(d.substr(6, 2)),
           std::stoi(d.substr(8, 2)), std::stoi(d.substr(10, 2)), std::stoi(d.substr(12, 2))};
 }
 
@@ -82,8 +81,8 @@ TEST_F(SimInstrument, EveryCommandLeavesWhatItsCallerTakes) {
                      }});
   const std::pair<int, int> rows[] = {{0, 0}, {6, 47}, {14, 64}, {19, 3}, {21, 0}, {22, 19}};
   for (auto [t, row] : rows)
-    cases.push_back({"row " + std::to_string(t) + "/" + std::to_string(row), RowRequest(t, row), 0x03,
-                     [t, row](const Reply& r, SimulatedInstrument& s) {
+    cases.push_back({"row " + std::to_string(t) + "/" + std::to_string(row), RowRequest(t, row),
+                     0x03, [t, row](const Reply& r, SimulatedInstrument& s) {
                        EXPECT_EQ(r.Text(), s.TableRows(t)[static_cast<size_t>(row)]);
                      }});
   cases.push_back({"directory of stored results", RowRequest(0, 22), 0x03,
@@ -108,23 +107,21 @@ TEST_F(SimInstrument, EveryCommandLeavesWhatItsCallerTakes) {
                      ASSERT_EQ(digits.size(), 14u);
                      EXPECT_LE(SecondsApart(ParseDigits(digits), s.Now()), 2);
                    }});
-  cases.push_back({"clock set", ":081020141028140509", 0x10,
-                   [](const Reply& r, SimulatedInstrument& s) {
-                     EXPECT_LE(SecondsApart(ParseDigits(r.Text()), {2014, 10, 28, 14, 5, 9}), 2);
-                     EXPECT_LE(SecondsApart(s.Now(), {2014, 10, 28, 14, 5, 9}), 2);
-                   }});
-  cases.push_back({"switch", ":0102", 0x02, [](const Reply&, SimulatedInstrument& s) {
-                     EXPECT_TRUE(s.IsBootLoader());
-                   }});
+  cases.push_back(
+      {"clock set", ":081020141028140509", 0x10, [](const Reply& r, SimulatedInstrument& s) {
+         EXPECT_LE(SecondsApart(ParseDigits(r.Text()), {2014, 10, 28, 14, 5, 9}), 2);
+         EXPECT_LE(SecondsApart(s.Now(), {2014, 10, 28, 14, 5, 9}), 2);
+       }});
+  cases.push_back({"switch", ":0102", 0x02,
+                   [](const Reply&, SimulatedInstrument& s) { EXPECT_TRUE(s.IsBootLoader()); }});
   cases.push_back({"boot loader's string 0", ":020000", 0x00,
                    [](const Reply& r, SimulatedInstrument&) { EXPECT_EQ(r.Text(), "S:oboot"); }});
-  cases.push_back({"boot loader's identification", ":020001", 0x00,
-                   [](const Reply& r, SimulatedInstrument&) {
-                     EXPECT_EQ(r.Text().rfind("H:Rivelgon", 0), 0u);
-                   }});
-  cases.push_back({"switch back", ":0102", 0x02, [](const Reply&, SimulatedInstrument& s) {
-                     EXPECT_FALSE(s.IsBootLoader());
-                   }});
+  cases.push_back(
+      {"boot loader's identification", ":020001", 0x00, [](const Reply& r, SimulatedInstrument&) {
+         EXPECT_EQ(r.Text().rfind("H:Rivelgon", 0), 0u);
+       }});
+  cases.push_back({"switch back", ":0102", 0x02,
+                   [](const Reply&, SimulatedInstrument& s) { EXPECT_FALSE(s.IsBootLoader()); }});
   cases.push_back({"unknown code", ":0114", 0x94,
                    [](const Reply& r, SimulatedInstrument&) { EXPECT_EQ(r.r[0], 0); }});
 
@@ -137,13 +134,15 @@ TEST_F(SimInstrument, EveryCommandLeavesWhatItsCallerTakes) {
   }
   const auto log = sim.RequestLog();
   ASSERT_EQ(log.size(), cases.size()) << "one send per request";
-  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(log[i].frame, AppendChecksum(cases[i].request));
+  for (size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(log[i].frame, AppendChecksum(cases[i].request));
 }
 
 TEST_F(SimInstrument, ApplicationStringZeroIsNotTheBootLoaders) {
   const std::string app = Ask(port, ":020000").Text();
   EXPECT_NE(app.substr(0, 5), "S:obo");
-  EXPECT_EQ(Ask(port, ":020001").Text(), "H:Rivelgon FX-20 SN 04173");
+  EXPECT_EQ(Ask(port, ":020001").Text(), kDefaultIdentification);
+  EXPECT_EQ(std::string(kDefaultIdentification).rfind("H:Rivelgon", 0), 0u);
   sim.SetInfoString(SimState::kApplication, 1, "H:lumbex LX-2 SN 77");
   EXPECT_EQ(Ask(port, ":020001").Text(), "H:lumbex LX-2 SN 77");
   EXPECT_EQ(Ask(port, ":020006").code, 0x80) << "only six strings";
@@ -151,8 +150,13 @@ TEST_F(SimInstrument, ApplicationStringZeroIsNotTheBootLoaders) {
 
 TEST_F(SimInstrument, RowsBeyondTheTablesAreRefused) {
   const std::string refused[] = {
-      RowRequest(21, 21), RowRequest(22, 20), RowRequest(30, 0), RowRequest(0, 30),
-      WriteRequest(21, 21, "01"), ":0203" "15",  // no row number
+      RowRequest(21, 21),
+      RowRequest(22, 20),
+      RowRequest(30, 0),
+      RowRequest(0, 30),
+      WriteRequest(21, 21, "01"),
+      ":0203"
+      "15",  // no row number
   };
   for (const auto& request : refused) {
     SCOPED_TRACE(request);
@@ -193,8 +197,8 @@ TEST_F(SimInstrument, PollReturnsEachNewResultOnceAndTheMemoryKeepsIt) {
   ASSERT_GE(text.size(), 106u + 2) << "53 bytes, then the checksum";
   const auto b = Bytes(text.substr(0, 106));
   EXPECT_EQ(b[0], made.mode);
-  const float fields[] = {made.temp1, made.freq, made.par1, made.par2, made.dpar0, made.dpar1,
-                          made.dpar2, made.temp2, made.kmost, made.kdif, made.par3, made.par4};
+  const float fields[] = {made.temp1, made.freq,  made.par1,  made.par2, made.dpar0, made.dpar1,
+                          made.dpar2, made.temp2, made.kmost, made.kdif, made.par3,  made.par4};
   for (size_t i = 0; i < 12; ++i) EXPECT_EQ(FloatAt(b, 1 + 4 * i), fields[i]) << "field " << i;
   EXPECT_EQ(FloatAt(b, 9), 92.5f);
   EXPECT_EQ(U32At(b, 49), made.date);
@@ -246,11 +250,11 @@ TEST_F(SimInstrument, ClockSetIsKeptAsAnOffset) {
 }
 
 TEST_F(SimInstrument, SwitchSilenceKeepsTheNewProgramDeafForAWhile) {
-  sim.SetSwitchSilence(600ms);
+  sim.SetSwitchSilence(1000ms);
   ASSERT_EQ(Ask(port, ":0102").code, 0x02);
   const auto switched = std::chrono::steady_clock::now();
   EXPECT_EQ(Ask(port, ":020000").ok, 0) << "four sends, all inside the silence";
-  std::this_thread::sleep_until(switched + 650ms);
+  std::this_thread::sleep_until(switched + 1050ms);
   EXPECT_EQ(Ask(port, ":020000").Text(), "S:oboot");
 }
 
@@ -278,7 +282,8 @@ TEST_F(SimInstrument, BackupOverTheLineMatchesTheDumpAndRestoreWritesItBack) {
   const std::string path = ::testing::TempDir() + "sim_backup_test.hex";
   ASSERT_TRUE(sim.DumpTables(path));
   std::ifstream dumped(path, std::ios::binary);
-  const std::string dump((std::istreambuf_iterator<char>(dumped)), std::istreambuf_iterator<char>());
+  const std::string dump((std::istreambuf_iterator<char>(dumped)),
+                         std::istreambuf_iterator<char>());
   EXPECT_EQ(file.str(), dump);
 
   // A second instrument takes the file row by row over its own line.

@@ -18,11 +18,14 @@ constexpr int kNominalRows[kTableCount] = {30, 15, 15, 15, 15, 15, 48, 48, 15, 1
                                            12, 12, 12, 15, 65, 12, 12, 48, 12, 20,
                                            19, 21, 0,  11, 11, 11, 11, 19, 48, 20};
 
-int ByteAt(const std::string& hex, size_t k) { return std::stoi(hex.substr(2 * k, 2), nullptr, 16); }
+int ByteAt(const std::string& hex, size_t k) {
+  return std::stoi(hex.substr(2 * k, 2), nullptr, 16);
+}
 
 float FloatAt(const std::string& hex, size_t k) {
   uint32_t bits = 0;
-  for (int i = 3; i >= 0; --i) bits = bits << 8 | static_cast<uint32_t>(ByteAt(hex, k + static_cast<size_t>(i)));
+  for (int i = 3; i >= 0; --i)
+    bits = bits << 8 | static_cast<uint32_t>(ByteAt(hex, k + static_cast<size_t>(i)));
   float v;
   std::memcpy(&v, &bits, sizeof v);
   return v;
@@ -54,7 +57,8 @@ TEST(SimTables, InterpretedTablesHoldTheirLayouts) {
     const std::string row = *store.Row(kNamesTable, r);
     ASSERT_EQ(row.size(), 68u);
     std::string name;
-    for (size_t k = 4; k < 34 && ByteAt(row, k) != 0; ++k) name += static_cast<char>(ByteAt(row, k));
+    for (size_t k = 4; k < 34 && ByteAt(row, k) != 0; ++k)
+      name += static_cast<char>(ByteAt(row, k));
     EXPECT_EQ(name, ManufacturerNames()[static_cast<size_t>(r)]);
     EXPECT_FALSE(name.empty());
     EXPECT_LT(name.size(), 30u);
@@ -112,7 +116,8 @@ TEST(SimTables, BackupFileHasTheFormatAndLoadsBack) {
   EXPECT_EQ(lines[29], "Table1") << "28 directory rows";
   EXPECT_EQ(lines.back(), "FINISH  = 28 tables");
   size_t expected = 1 + 28 + 1;
-  for (int t = 1; t < kBackupTableCount; ++t) expected += 1 + static_cast<size_t>(store.RowCount(t));
+  for (int t = 1; t < kBackupTableCount; ++t)
+    expected += 1 + static_cast<size_t>(store.RowCount(t));
   EXPECT_EQ(lines.size(), expected);
 
   // Line feeds only, lower-case hex, no closing line: all read alike.
@@ -168,7 +173,8 @@ TEST(SimRecords, PackedDateAndRowLayout) {
   EXPECT_EQ(FloatAt(row, 2), 21.5f);
   EXPECT_EQ(FloatAt(row, 46), -3.25f);
   uint32_t date = 0;
-  for (int i = 3; i >= 0; --i) date = date << 8 | static_cast<uint32_t>(ByteAt(row, 50 + static_cast<size_t>(i)));
+  for (int i = 3; i >= 0; --i)
+    date = date << 8 | static_cast<uint32_t>(ByteAt(row, 50 + static_cast<size_t>(i)));
   EXPECT_EQ(date, packed);
   EXPECT_EQ(ToHex(EncodePollRecord(r)), row.substr(2));
 }
@@ -180,9 +186,9 @@ struct Plausible {
 
 TEST(SimRecords, ResultsArePlausibleForTheirMode) {
   const Plausible cases[] = {
-      {0x00, 80, 98, 69, 91},   {0x04, 80, 98, 69, 91},        {0x08, 40, 55, -55, 5},
-      {0x09, 40, 55, -55, 5},   {0x0E, 0, 16, 2, 2.5},         {0x0C, 60, 100, 2.1f, 2.4f},
-      {0x11, 0, 30, 0, 0},      {0x66, 240, 900, 0, 0},        {0x0F, 0.001f, 0.05f, 20, 60},
+      {0x00, 80, 98, 69, 91}, {0x04, 80, 98, 69, 91}, {0x08, 40, 55, -55, 5},
+      {0x09, 40, 55, -55, 5}, {0x0E, 0, 16, 2, 2.5},  {0x0C, 60, 100, 2.1f, 2.4f},
+      {0x11, 0, 30, 0, 0},    {0x66, 240, 900, 0, 0}, {0x0F, 0.001f, 0.05f, 20, 60},
   };
   std::mt19937_64 rng(7);
   for (const auto& c : cases) {
