@@ -86,6 +86,7 @@ void Poll(CliRuntime& rt, const PollOptions& o) {
     }
     if (fresh) {
       PrintResult(page);
+      RecordPolledResult(rt, page);
       if (++received == o.count) return;
     }
     if (std::chrono::steady_clock::now() + 250ms > deadline) break;

@@ -12,6 +12,7 @@ namespace {
 constexpr vantrel::cli::Registrar kCommandGroups[] = {
     vantrel::cli::RegisterDeviceCommands,
     vantrel::cli::RegisterMeasureCommands,
+    vantrel::cli::RegisterResultsCommands,
 };
 
 }  // namespace

@@ -30,7 +30,7 @@ std::string FormatValue(const char* format, double value) {
   const int n = std::snprintf(buffer, sizeof buffer, format, value);
   if (n < 0) return {};
   if (static_cast<size_t>(n) < sizeof buffer) return std::string(buffer, static_cast<size_t>(n));
-  std::string big(static_cast<size_t>(n) + 1, '\0');  // %e of a huge value never gets here, %f may
+  std::string big(static_cast<size_t>(n) + 1, '\0');  // no widened float needs it; any format stays whole
   std::snprintf(big.data(), big.size(), format, value);
   big.resize(static_cast<size_t>(n));
   return big;
@@ -492,16 +492,20 @@ bool LoadResultsList(ResultsJournal& journal, MessageSink& messages) {
     }
     return true;
   } catch (const std::exception& e) {
-    messages.ShowMessage(kErrorTitle, "The workbook <" + journal.workbookName + "> cannot be read: " + Trimmed(e.what()) +
+    messages.ShowMessage(kErrorTitle, "The workbook <" + journal.workbookName + "> cannot be opened: " + Trimmed(e.what()) +
                                           ". The list starts empty; the workbook is left as it is.");
     return false;
   }
 }
 
 SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page, ResultsJournal& journal) {
+  return AddAndSave(instrument, page, journal, instrument.messages());
+}
+
+SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page, ResultsJournal& journal,
+                       MessageSink& messages) {
   SaveOutcome outcome;
   if (!page.attached) return outcome;
-  MessageSink& messages = instrument.messages();
   std::optional<std::string> deviceTime;
   {
     DeviceLockHold hold(instrument, messages);

@@ -186,8 +186,11 @@ struct SaveOutcome {
 
 // "Add and Save": records page.current with the place and product of the drop-downs. Reads the
 // instrument clock (under the device lock) for the "Time" column; uses the PC time when it
-// does not answer. Whatever could not be recorded is reported through instrument.messages().
+// does not answer. Whatever could not be recorded is reported through messages
+// (instrument.messages() when not given).
 SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page, ResultsJournal& journal);
+SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page, ResultsJournal& journal,
+                       MessageSink& messages);
 
 // "Delete Item": deletes the selected row and rewrites the text file and the workbook from the
 // list. False, with nothing changed anywhere, when no row is selected.

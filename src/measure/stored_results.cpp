@@ -111,9 +111,14 @@ std::vector<ResultRow> ReadStoredRows(Instrument& instrument, std::string& manuf
 
 StoredResultsOutcome ReadStoredResults(Instrument& instrument, MeasurementPageState& page, ResultsJournal& journal,
                                        WaitCursor* cursor) {
+  return ReadStoredResults(instrument, page, journal, cursor, instrument.messages());
+}
+
+StoredResultsOutcome ReadStoredResults(Instrument& instrument, MeasurementPageState& page, ResultsJournal& journal,
+                                       WaitCursor* cursor, MessageSink& messages) {
   StoredResultsOutcome outcome;
   if (!page.attached) return outcome;
-  DeviceLockHold hold(instrument, instrument.messages());
+  DeviceLockHold hold(instrument, messages);
   if (!hold) return outcome;
   CursorHold wait(cursor);
   outcome.started = true;
@@ -121,7 +126,7 @@ StoredResultsOutcome ReadStoredResults(Instrument& instrument, MeasurementPageSt
     journal.list.Add(row, false);
     ++outcome.rows;
   }
-  outcome.workbookWritten = RewriteWorkbook(journal, instrument.messages());
+  outcome.workbookWritten = RewriteWorkbook(journal, messages);
   return outcome;
 }
 

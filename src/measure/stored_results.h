@@ -14,6 +14,7 @@
 namespace vantrel {
 
 class Instrument;
+class MessageSink;
 struct MeasurementPageState;
 
 // The wait cursor of a long operation; the page shows it while the operation runs.
@@ -63,8 +64,11 @@ struct StoredResultsOutcome {
 };
 
 // "Items from dev.": under the device lock and the wait cursor, appends every stored result to
-// the list, then rewrites the workbook from the list. cursor may be null.
+// the list, then rewrites the workbook from the list. cursor may be null. Messages go to
+// instrument.messages() when no sink is given.
 StoredResultsOutcome ReadStoredResults(Instrument& instrument, MeasurementPageState& page, ResultsJournal& journal,
                                        WaitCursor* cursor);
+StoredResultsOutcome ReadStoredResults(Instrument& instrument, MeasurementPageState& page, ResultsJournal& journal,
+                                       WaitCursor* cursor, MessageSink& messages);
 
 }  // namespace vantrel

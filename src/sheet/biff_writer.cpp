@@ -58,11 +58,17 @@ std::string ColumnName(size_t column) {
 }
 
 std::string Where(std::string_view sheet, size_t row, size_t column) {
-  return "sheet \"" + std::string(sheet) + "\", cell " + ColumnName(column) + std::to_string(row + 1);
+  return "sheet \"" + std::string(sheet) + "\", cell " + ColumnName(column) +
+         std::to_string(row + 1);
 }
 
 [[noreturn]] void Fail(const std::string& message) {
   throw SpreadSheetError("Cannot write the workbook: " + message);
+}
+
+inline void Store16(char* p, uint16_t v) {
+  p[0] = static_cast<char>(v & 0xFF);
+  p[1] = static_cast<char>(v >> 8);
 }
 
 // Little-endian byte sink; positions are stream offsets.
@@ -231,8 +237,8 @@ void CheckSheetNames(std::span<const SheetSource> sheets) {
     const std::string quoted = "\"" + std::string(name) + "\"";
     if (!info.valid) Fail("the sheet name " + quoted + " is not valid UTF-8 text");
     if (info.characters == 0 || info.characters > kXlsMaxSheetNameChars) {
-      Fail("the sheet name " + quoted + " must have 1 to " +
-           std::to_string(kXlsMaxSheetNameChars) + " characters");
+      Fail("the sheet name " + quoted + " must have 1 to " + std::to_string(kXlsMaxSheetNameChars) +
+           " characters");
     }
     if (name.find_first_of(":\\/?*[]") != std::string_view::npos || name.front() == '\'' ||
         name.back() == '\'') {
@@ -278,28 +284,19 @@ void WriteGlobalsHead(Out& out) {
     out.Raw("Arial");
     out.End(at);
   }
-  // 15 style formats and the default cell format, as Excel writes them.
-  struct XfDef {
-    uint16_t font;
-    uint16_t typeAndParent;
-    uint8_t usedAttributes;
-  };
-  constexpr std::array<XfDef, 16> kXfs = {{
-      {0, 0xFFF5, 0x00}, {1, 0xFFF5, 0xF4}, {1, 0xFFF5, 0xF4}, {2, 0xFFF5, 0xF4},
-      {2, 0xFFF5, 0xF4}, {0, 0xFFF5, 0xF4}, {0, 0xFFF5, 0xF4}, {0, 0xFFF5, 0xF4},
-      {0, 0xFFF5, 0xF4}, {0, 0xFFF5, 0xF4}, {0, 0xFFF5, 0xF4}, {0, 0xFFF5, 0xF4},
-      {0, 0xFFF5, 0xF4}, {0, 0xFFF5, 0xF4}, {0, 0xFFF5, 0xF4}, {0, 0x0001, 0x00},
-  }};
-  for (const XfDef& xf : kXfs) {
+  // 15 style formats and the default cell format (15), as Excel writes them.
+  constexpr std::array<uint16_t, 15> kStyleFonts = {0, 1, 1, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (size_t i = 0; i <= kCellXf; ++i) {
+    const bool style = i < kCellXf;
     const size_t at = out.Begin(kXf);
-    out.U16(xf.font);
-    out.U16(0);  // General number format
-    out.U16(xf.typeAndParent);
-    out.U8(0x20);  // bottom aligned
+    out.U16(style ? kStyleFonts[i] : 0);
+    out.U16(0);                        // General number format
+    out.U16(style ? 0xFFF5 : 0x0001);  // locked; a style without parent, or a cell of style 0
+    out.U8(0x20);                      // bottom aligned
     out.U8(0);
     out.U8(0);
-    out.U8(xf.usedAttributes);
-    out.U32(0);       // no borders
+    out.U8(style && i > 0 ? 0xF4 : 0x00);  // attributes a style leaves to its cells
+    out.U32(0);                            // no borders
     out.U32(0);
     out.U16(0x20C0);  // pattern colours: system foreground and background
     out.End(at);
@@ -428,14 +425,14 @@ void WriteSheet(Out& out, const CollectedSheet& sheet, bool active) {
       firstCellPos[k] = out.Pos();
       for (size_t i = sheet.rowStart[r]; i < sheet.rowStart[r + 1]; ++i) {
         const CellRef& cell = sheet.cells[i];
-        const uint32_t sst = cell.sst;
-        const char rec[14] = {
-            static_cast<char>(kLabelSst & 0xFF), static_cast<char>(kLabelSst >> 8), 10, 0,
-            static_cast<char>(r & 0xFF), static_cast<char>(r >> 8),
-            static_cast<char>(cell.column & 0xFF), static_cast<char>(cell.column >> 8),
-            static_cast<char>(kCellXf), 0,
-            static_cast<char>(sst & 0xFF), static_cast<char>((sst >> 8) & 0xFF),
-            static_cast<char>((sst >> 16) & 0xFF), static_cast<char>(sst >> 24)};
+        char rec[14];
+        Store16(rec, kLabelSst);
+        Store16(rec + 2, 10);
+        Store16(rec + 4, static_cast<uint16_t>(r));
+        Store16(rec + 6, cell.column);
+        Store16(rec + 8, kCellXf);
+        Store16(rec + 10, static_cast<uint16_t>(cell.sst & 0xFFFF));
+        Store16(rec + 12, static_cast<uint16_t>(cell.sst >> 16));
         out.bytes.append(rec, sizeof rec);
       }
     }
@@ -450,7 +447,8 @@ void WriteSheet(Out& out, const CollectedSheet& sheet, bool active) {
   }
 
   // Display the grid, headers and zeros; the active sheet is the selected one.
-  out.Record(kWindow2, {static_cast<uint16_t>(active ? 0x06B6 : 0x00B6), 0, 0, 0x40, 0, 0, 0, 0, 0});
+  out.Record(kWindow2,
+             {static_cast<uint16_t>(active ? 0x06B6 : 0x00B6), 0, 0, 0x40, 0, 0, 0, 0, 0});
   out.Record(kEof, {});
 }
 

@@ -204,9 +204,9 @@ bool CSpreadSheet::StoreRow(const std::vector<std::string>& values, int32_t row,
   }
   if (!CheckValues(values)) return false;
   // A row the file cannot hold is refused before anything changes.
-  const size_t rowsAfter = row == 0             ? rows.size() + 1
-                           : row <= totalRows   ? rows.size() + (replace ? 0 : 1)
-                                                : static_cast<size_t>(row);
+  const size_t rowsAfter = row == 0           ? rows.size() + 1
+                           : row <= totalRows ? rows.size() + (replace ? 0 : 1)
+                                              : static_cast<size_t>(row);
   if (rowsAfter > kXlsMaxRows) {
     lastError = Format(kErrTooManyRows, kXlsMaxRows);
     return false;
@@ -383,7 +383,8 @@ bool CSpreadSheet::WriteSheet() {
   try {
     stream = BuildWorkbookStream(sources);
   } catch (const SpreadSheetError& e) {
-    lastError = std::string(e.what()) + "\n";
+    workText = e.what();  // the content cannot be written: a failed statement, not a failed file
+    lastError = workText + "\n";
     return false;
   }
   // A file that cannot be written throws, and the old file stays as it was.

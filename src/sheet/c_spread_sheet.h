@@ -13,6 +13,7 @@
 // Failures of an operation are a false result and LastErrorText(). A workbook file that cannot
 // be read, created or replaced throws SpreadSheetError from the constructor or WriteSheet; the
 // file is then left exactly as it was. A file that exists but cannot be read is never replaced.
+// Outside batch mode StoreHeaders and StoreRow write at once, and may throw as WriteSheet does.
 //
 // Limits: 65,536 rows (header included), 256 columns, 255 characters (code points) a value;
 // texts are UTF-8. Not thread-safe: one store at a time, on one thread.
@@ -53,7 +54,7 @@ class CSpreadSheet {
   // SpreadSheetError when the file cannot be replaced.
   bool WriteSheet();
 
-  int32_t RowCount() const { return totalRows; }      // header row included
+  int32_t RowCount() const { return totalRows; }  // header row included
   int16_t ColumnCount() const { return totalColumns; }
   std::string LastErrorText() const { return lastError; }
 
@@ -80,7 +81,7 @@ class CSpreadSheet {
   int16_t totalColumns = 0;
   std::string queryText;       // the operation in progress, for messages
   std::string connectionText;  // what the store is connected to: driver and workbook
-  std::string workText;
+  std::string workText;        // scratch text for messages
   std::string workValue;
   std::string sheetName;
   std::string driverName;

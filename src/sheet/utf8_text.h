@@ -10,10 +10,10 @@
 namespace vantrel::sheet {
 
 struct Utf8Info {
-  bool valid = false;       // well-formed UTF-8 without U+0000
-  bool latin1 = false;      // every character is at most U+00FF (fits a compressed string)
-  size_t characters = 0;    // code points
-  size_t utf16Units = 0;    // UTF-16 units (characters above U+FFFF take two)
+  bool valid = false;     // well-formed UTF-8 without U+0000
+  bool latin1 = false;    // every character is at most U+00FF (fits a compressed string)
+  size_t characters = 0;  // code points
+  size_t utf16Units = 0;  // UTF-16 units (characters above U+FFFF take two)
 };
 
 Utf8Info InspectUtf8(std::string_view text);

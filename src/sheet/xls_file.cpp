@@ -100,7 +100,8 @@ void ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
   };
   if (hadFile && ::fchmod(fd, old.st_mode & 07777) != 0) abandon("cannot set permissions");
   if (!WriteAll(fd, bytes)) abandon("writing failed");
-  if (::fsync(fd) != 0) abandon("flushing to disk failed");
+  // Data and size on disk before the rename makes them the workbook (mtime may lag).
+  if (::fdatasync(fd) != 0) abandon("flushing to disk failed");
   const int closed = ::close(fd);
   fd = -1;
   if (closed != 0) abandon("closing failed");

@@ -102,7 +102,7 @@ const char* BoolErrText(uint8_t value, bool isError) {
     uint8_t code;
     const char* text;
   } kErrors[] = {{0x00, "#NULL!"}, {0x07, "#DIV/0!"}, {0x0F, "#VALUE!"}, {0x17, "#REF!"},
-                 {0x1D, "#NAME?"}, {0x24, "#NUM!"},  {0x2A, "#N/A"}};
+                 {0x1D, "#NAME?"}, {0x24, "#NUM!"},   {0x2A, "#N/A"}};
   for (const auto& e : kErrors) {
     if (e.code == value) return e.text;
   }
@@ -183,6 +183,21 @@ WorkbookContent ReadWorkbook(const std::string& path) {
   }
   content.exists = true;
   if (!S_ISREG(st.st_mode)) FailRead(path, "it is not a regular file");
+
+  // Name the plainest causes before the reader reports a generic read error for them.
+  if (st.st_size == 0) FailRead(path, "it is empty");
+  {
+    static constexpr unsigned char kOle2Signature[8] = {0xD0, 0xCF, 0x11, 0xE0,
+                                                        0xA1, 0xB1, 0x1A, 0xE1};
+    unsigned char head[8] = {};
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) FailRead(path, std::strerror(errno));
+    const size_t got = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    if (got < sizeof head || std::memcmp(head, kOle2Signature, sizeof head) != 0) {
+      FailRead(path, "it is not an Excel 97-2003 workbook (no compound-file signature)");
+    }
+  }
 
   Handle handle;
   const int rc = freexl_open(path.c_str(), &handle.h);

@@ -216,7 +216,7 @@ TEST_F(JournalFiles, UnreadableWorkbookIsReportedAndNeverReplaced) {
   WriteBytes(dir.File(kWorkbook), junk);
   Start();
   ASSERT_EQ(sink.shown.size(), 1u);
-  EXPECT_NE(sink.shown[0].find("The workbook <Octane 03-02-24.xls> cannot be read"), std::string::npos) << sink.shown[0];
+  EXPECT_NE(sink.shown[0].find("The workbook <Octane 03-02-24.xls> cannot be opened"), std::string::npos) << sink.shown[0];
 
   const SaveOutcome outcome = SaveCetane();
   EXPECT_TRUE(outcome.inList);

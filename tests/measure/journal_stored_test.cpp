@@ -99,9 +99,8 @@ std::vector<uint8_t> StoredRow(uint8_t num, uint8_t mode, float temp1, float par
 }
 
 std::vector<uint8_t> ManufacturerRow(const std::string& name) {
-  std::vector<uint8_t> b(4, 0);
-  b.insert(b.end(), name.begin(), name.end());
-  b.resize(34, 0);
+  std::vector<uint8_t> b(34, 0);  // a single, then the name and its NUL
+  for (size_t i = 0; i < name.size() && 4 + i < 33; ++i) b[4 + i] = static_cast<uint8_t>(name[i]);
   return b;
 }
 

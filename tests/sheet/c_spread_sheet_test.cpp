@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "sheet_test_support.h"
 
@@ -163,11 +167,11 @@ TEST(CSpreadSheet, FetchRowSplitsTheThreeWays) {
     Row stored;
     Row fetched;
   } cases[] = {
-      {{"x", "y"}, {"x", "y"}},           // quoted values joined by the separator
+      {{"x", "y"}, {"x", "y"}},  // quoted values joined by the separator
       {{"", ""}, {"", ""}},
-      {{"solo"}, {"solo"}},               // one value: its quotes removed
+      {{"solo"}, {"solo"}},  // one value: its quotes removed
       {{"\"q\""}, {"\"q\""}},
-      {{"p,;.?q"}, {"\"p", "q\""}},       // the separator alone splits, quotes kept
+      {{"p,;.?q"}, {"\"p", "q\""}},  // the separator alone splits, quotes kept
   };
   for (const auto& c : cases) ASSERT_TRUE(sheet.StoreRow(c.stored));
   Row row;
@@ -202,10 +206,9 @@ TEST(CSpreadSheet, StoreRowInsertsReplacesAndFills) {
   // Row 5 of 2: two filler rows of single spaces, then the row.
   ASSERT_TRUE(sheet.StoreRow({"r5", "y"}, 5));
   EXPECT_EQ(sheet.RowCount(), 5);
-  EXPECT_EQ(FetchAll(sheet),
-            (Rows{{"A", "B"}, {"r2", "x"}, {" ", " "}, {" ", " "}, {"r5", "y"}}));
+  EXPECT_EQ(FetchAll(sheet), (Rows{{"A", "B"}, {"r2", "x"}, {" ", " "}, {" ", " "}, {"r5", "y"}}));
 
-  ASSERT_TRUE(sheet.StoreRow({"new"}, 2, false));  // insert before row 2
+  ASSERT_TRUE(sheet.StoreRow({"new"}, 2, false));     // insert before row 2
   ASSERT_TRUE(sheet.StoreRow({"r4", "z"}, 4, true));  // replace row 4
   EXPECT_EQ(sheet.RowCount(), 6);
   EXPECT_EQ(FetchAll(sheet),
@@ -273,6 +276,33 @@ TEST(CSpreadSheet, OtherSheetsOfTheWorkbookAreKept) {
   EXPECT_EQ(SheetRows(path, kSheet), (Rows{ResultColumns(), ResultRow(7), ResultRow(8)}));
 }
 
+TEST(CSpreadSheet, WorkbookSavedByAnotherProgramIsReadAndExtended) {
+  TempDir dir;
+  const std::string path = dir.File("Octane 03-02-24.xls");
+  WriteBytes(path, ReadBytes(VANTREL_SHEET_FIXTURES "/libreoffice_daily.xls"));
+  const Rows found = {{"Where", "Product", "Time"},
+                      {"Склад №3", "АИ-95", "03.02.2024 14:05"},
+                      {"Tank \"B\", O'Hare", "", "03.02.2024 14:07"}};
+  // Numbers, dates and booleans of the other sheet read as the texts a spreadsheet shows.
+  const Rows notes = {{"1.5", "42", "2024-02-03", "1", "calibrated"}};
+  EXPECT_EQ(SheetRows(path, "Notes"), notes);
+  {
+    CSpreadSheet sheet(path, kSheet, true);
+    EXPECT_EQ(FetchAll(sheet), found);
+    sheet.BeginBatch();
+    EXPECT_FALSE(sheet.StoreHeaders({"Where", "Product", "Time"}, false));
+    ASSERT_TRUE(sheet.StoreRow({"Lab 2", "Jet A-1", "04.02.2024 09:00"}));
+    ASSERT_TRUE(sheet.WriteSheet()) << sheet.LastErrorText();
+  }
+  Rows now = found;
+  now.push_back({"Lab 2", "Jet A-1", "04.02.2024 09:00"});
+  EXPECT_EQ(SheetNames(path), (std::vector<std::string>{kSheet, "Notes", kBackup}));
+  EXPECT_EQ(SheetRows(path, kSheet), now);
+  EXPECT_EQ(SheetRows(path, kBackup), found);
+  EXPECT_EQ(SheetRows(path, "Notes"), notes);  // kept, now as text cells
+  EXPECT_EQ(test::XlrdMismatch(path, {{kSheet, now}, {"Notes", notes}, {kBackup, found}}), "");
+}
+
 TEST(CSpreadSheet, AnExistingEmptySheetIsFilled) {
   TempDir dir;
   const std::string path = dir.File("empty.xls");
@@ -328,6 +358,24 @@ TEST(CSpreadSheet, WriteThatCannotHappenThrowsAndKeepsTheOldFile) {
                 std::string::npos)
           << e.what();
     }
+  }
+  // A folder without write permission (which does not stop root).
+  if (::geteuid() != 0) {
+    const std::string locked = dir.File("locked");
+    ASSERT_EQ(::mkdir(locked.c_str(), 0755), 0);
+    AddAndSave(locked + "/Octane.xls", ResultRow(1), true);
+    const std::string before = ReadBytes(locked + "/Octane.xls");
+    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+    try {
+      CSpreadSheet sheet(locked + "/Octane.xls", kSheet, false);
+      ASSERT_TRUE(sheet.StoreRow(ResultRow(2)));  // not batched: the write goes with it
+      ADD_FAILURE() << "written into a read-only folder";
+    } catch (const SpreadSheetError& e) {
+      EXPECT_NE(std::string(e.what()).find("Permission denied"), std::string::npos) << e.what();
+    }
+    ::chmod(locked.c_str(), 0755);
+    EXPECT_EQ(ReadBytes(locked + "/Octane.xls"), before);
+    std::filesystem::remove_all(locked);
   }
   // The disk fills up in the middle of the write.
   const std::string path = dir.File("Octane.xls");

@@ -49,9 +49,9 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 
 const std::vector<std::string>& ResultColumns() {
   static const std::vector<std::string> kColumns = {
-      "Where", "Product", "Time", "Mode", "RON1",    "RON2",  "MON1",    "MON2",
-      "Temp",  "Cet",     "T_Freez", "%/Pur", "Eps", "Sens",  "K/Kw",    "SEL",
-      "T",     "ON",      "P/Tbd", "Typ/AKI", "Alk/Pol", "Tga", "VBr"};
+      "Where", "Product", "Time",    "Mode",    "RON1",    "RON2", "MON1", "MON2",
+      "Temp",  "Cet",     "T_Freez", "%/Pur",   "Eps",     "Sens", "K/Kw", "SEL",
+      "T",     "ON",      "P/Tbd",   "Typ/AKI", "Alk/Pol", "Tga",  "VBr"};
   return kColumns;
 }
 

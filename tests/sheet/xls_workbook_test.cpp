@@ -60,9 +60,9 @@ std::string Repeat(const std::string& piece, size_t n) {
 // the store's own quoting characters, and full-length cells.
 const std::vector<std::string>& TrickyTexts() {
   static const std::vector<std::string> kTexts = {
-      "Бензин АИ-95",  "say \"hi\"",       "a,b;c.d?e",     "O'Brien's",      "café crème",
-      "漢字テキスト",  "fuel 😀 ok",      "tab\there",     "line\nfeed",     " ",
-      "0123",          "=1+2",             "\",;.?\"",      "ÿ",              "Ā",
+      "Бензин АИ-95",   "say \"hi\"",     "a,b;c.d?e",      "O'Brien's",  "café crème",
+      "漢字テキスト",   "fuel 😀 ok",      "tab\there",      "line\nfeed", " ",
+      "0123",           "=1+2",           "\",;.?\"",       "ÿ",          "Ā",
       Repeat("x", 255), Repeat("Ж", 255), Repeat("😀", 255),
   };
   return kTexts;
@@ -146,9 +146,10 @@ std::vector<Record> Records(std::string_view stream, size_t sheets) {
 TEST(XlsWorkbook, StreamLayoutMatchesTheFormat) {
   Rows rows;
   for (size_t i = 0; i < 2100; ++i) {
-    rows.push_back({"k" + std::to_string(i), "Значение " + std::to_string(i * 7), "", "😀" + std::to_string(i)});
+    rows.push_back({"k" + std::to_string(i), "Значение " + std::to_string(i * 7), "",
+                    "😀" + std::to_string(i)});
   }
-  rows[40].clear();  // an empty row inside a block
+  rows[40].clear();                                    // an empty row inside a block
   for (size_t i = 100; i < 140; ++i) rows[i].clear();  // a whole empty block
   const SheetSource sources[] = {Source("A", rows), Source("B", {{"x"}})};
   const std::string stream = BuildWorkbookStream(sources);
@@ -310,7 +311,8 @@ TEST(XlsWorkbook, LimitsAreClearErrors) {
     std::vector<SheetSource> sheets;
     const char* message;
   };
-  SheetSource tooManyRows = Source("S", {});
+  SheetSource tooManyRows;
+  tooManyRows.name = "S";
   tooManyRows.rowCount = kXlsMaxRows + 1;
   tooManyRows.getRow = [](size_t, std::vector<std::string_view>&) {};
   SheetSource keptLong = Source("S", {{std::string(2049, 'k')}});
@@ -338,7 +340,8 @@ TEST(XlsWorkbook, LimitsAreClearErrors) {
   }
   // At the limits themselves all is well.
   const Rows full = {std::vector<std::string>(256, std::string(255, 'z'))};
-  EXPECT_NO_THROW(BuildWorkbookStream(std::vector<SheetSource>{Source(std::string(31, 'n'), full)}));
+  EXPECT_NO_THROW(
+      BuildWorkbookStream(std::vector<SheetSource>{Source(std::string(31, 'n'), full)}));
 }
 
 // --- Cells a spreadsheet program writes: numbers, dates, times and booleans. ---
@@ -399,9 +402,9 @@ std::string NumberWorkbookStream() {
   s += number(4, 15, -1e20);
   s += Rec(0x0205, W({0, 8, 15}) + std::string("\x00\x00", 2));  // FALSE
   s += Rec(0x0205, W({0, 9, 15}) + std::string("\x07\x01", 2));  // #DIV/0!
-  s += number(5, 16, 45325);    // 2024-02-03
-  s += number(6, 17, 45325.5);  // 2024-02-03 12:00
-  s += number(7, 18, 0.75);     // 18:00
+  s += number(5, 16, 45325);                                     // 2024-02-03
+  s += number(6, 17, 45325.5);                                   // 2024-02-03 12:00
+  s += number(7, 18, 0.75);                                      // 18:00
   s += Rec(0x023E, W({0x06B6, 0, 0, 0x40, 0, 0, 0, 0, 0}));
   s += Rec(0x000A, "");
   std::string stream = g + s;
@@ -415,8 +418,8 @@ TEST(XlsWorkbook, NumbersDatesAndBooleansReadAsTheTextShown) {
   WriteBytes(path, WrapInCompoundFile(NumberWorkbookStream()));
   const WorkbookContent read = ReadWorkbook(path);
   ASSERT_EQ(read.sheets.size(), 1u);
-  const Rows expected = {{"1.5", "42", "0.3", "TRUE", "-1E+20", "2024-02-03",
-                          "2024-02-03 12:00:00", "18:00:00", "FALSE", "#DIV/0!"}};
+  const Rows expected = {{"1.5", "42", "0.3", "TRUE", "-1E+20", "2024-02-03", "2024-02-03 12:00:00",
+                          "18:00:00", "FALSE", "#DIV/0!"}};
   EXPECT_EQ(RowsOf(read.sheets[0]), expected);
 }
 
@@ -442,12 +445,13 @@ TEST(XlsWorkbook, UnreadableFilesAreRefusedWithTheirName) {
   const struct {
     const char* what;
     std::string bytes;
+    const char* cause;
   } cases[] = {
-      {"truncated", good.substr(0, good.size() / 2)},
-      {"header only", good.substr(0, 512)},
-      {"text", "Where;Product;Time\nLab;АИ-95;12:00\n"},
-      {"empty", ""},
-      {"not a workbook stream", noWorkbook},
+      {"truncated", good.substr(0, good.size() / 2), "it is damaged"},
+      {"header only", good.substr(0, 512), "it is damaged"},
+      {"text", "Where;Product;Time\nLab;АИ-95;12:00\n", "it is not an Excel 97-2003 workbook"},
+      {"empty", "", "it is empty"},
+      {"not a workbook stream", noWorkbook, "it holds no worksheet"},
   };
   for (const auto& c : cases) {
     const std::string path = dir.File(std::string(c.what) + ".xls");
@@ -456,8 +460,9 @@ TEST(XlsWorkbook, UnreadableFilesAreRefusedWithTheirName) {
       ReadWorkbook(path);
       ADD_FAILURE() << c.what << ": read without error";
     } catch (const SpreadSheetError& e) {
-      EXPECT_NE(std::string(e.what()).find("Cannot read the workbook file " + path + ": "),
-                std::string::npos)
+      EXPECT_NE(
+          std::string(e.what()).find("Cannot read the workbook file " + path + ": " + c.cause),
+          std::string::npos)
           << e.what();
     }
     EXPECT_EQ(ReadBytes(path), c.bytes) << c.what;

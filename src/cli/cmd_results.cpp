@@ -1,0 +1,167 @@
+// results, and the --save options of poll.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/cli_runtime.h"
+#include "device/text_codec.h"
+#include "measure/measurement_page_state.h"
+#include "measure/results_journal.h"
+#include "measure/stored_results.h"
+
+namespace vantrel::cli {
+namespace {
+
+// Operator messages of one operation, shown together once it is over.
+class CollectingSink : public MessageSink {
+ public:
+  std::vector<std::string> texts;
+  void ShowMessage(const std::string&, const std::string& text) override { texts.push_back(text); }
+  // All but the last as error lines; the last is the failure the command ends with.
+  [[noreturn]] void Fail(const std::string& fallback) {
+    for (size_t i = 0; i + 1 < texts.size(); ++i) PrintError(texts[i]);
+    throw CliFailure(kExitFailed, texts.empty() ? fallback : texts.back());
+  }
+  void PrintAll() {
+    for (const std::string& text : texts) PrintError(text);
+    texts.clear();
+  }
+};
+
+// RFC 4180: a cell with a comma, a quote or a line end is quoted, its quotes doubled.
+std::string CsvCell(const std::string& cell) {
+  if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
+  std::string out = "\"";
+  for (char c : cell) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+template <typename Cells>
+std::string CsvLine(const Cells& cells) {
+  std::string line;
+  bool first = true;
+  for (const auto& cell : cells) {
+    if (!first) line += ',';
+    first = false;
+    line += CsvCell(cell);
+  }
+  return line + "\n";
+}
+
+void PrintRows(const std::vector<ResultRow>& rows) {
+  std::string out = CsvLine(std::vector<std::string>(kResultColumns.begin(), kResultColumns.end()));
+  for (const ResultRow& row : rows) out += CsvLine(row);
+  std::fputs(out.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+void StartJournalHere(CliRuntime& rt, ResultsJournal& journal) {
+  StartJournal(journal, rt.instrument().clock().Now());
+  LoadListFiles(journal);
+}
+
+void Results(CliRuntime& rt, bool save) {
+  rt.Connect();
+  Instrument& instrument = rt.instrument();
+  CollectingSink sink;
+  if (!save) {
+    DeviceLockHold hold(instrument, sink);
+    if (!hold) sink.Fail("the instrument is busy");
+    std::string manufacturer;
+    PrintRows(ReadStoredRows(instrument, manufacturer));
+    return;
+  }
+  // As "Items from dev." on a page that has just started: the day's workbook in the list, the
+  // stored results after it, the workbook rewritten from the list.
+  ResultsJournal journal;
+  StartJournalHere(rt, journal);
+  if (!LoadResultsList(journal, sink)) sink.Fail("the workbook cannot be read");
+  MeasurementPageState page;
+  page.attached = true;
+  const size_t before = journal.list.size();
+  const StoredResultsOutcome outcome = ReadStoredResults(instrument, page, journal, nullptr, sink);
+  if (!outcome.started) sink.Fail("the instrument is busy");
+  std::vector<ResultRow> rows;
+  for (size_t i = before; i < journal.list.size(); ++i) rows.push_back(journal.list[i].cells);
+  PrintRows(rows);
+  if (!outcome.workbookWritten) sink.Fail("the workbook was not rewritten");
+  sink.PrintAll();
+}
+
+// What poll --save needs between results: one journal for the whole run.
+struct PollSave {
+  bool save = false;
+  std::string place;
+  std::string product;
+  bool started = false;
+  ResultsJournal journal;
+};
+
+PollSave& PollSaveOfThisRun() {
+  static PollSave save;  // one run of the tool is one poll
+  return save;
+}
+
+// The drop-downs' edits take at most 15 characters.
+const CLI::Validator kEntryText(
+    [](std::string& text) -> std::string {
+      if (Utf8Length(text) > EntryCombo::kTypedLimit)
+        return "at most " + std::to_string(EntryCombo::kTypedLimit) + " characters";
+      return {};
+    },
+    "TEXT");
+
+}  // namespace
+
+void RecordPolledResult(CliRuntime& rt, const MeasurementPageState& page) {
+  PollSave& s = PollSaveOfThisRun();
+  if (!s.save) return;
+  if (!s.started) {
+    StartJournalHere(rt, s.journal);
+    s.started = true;
+  }
+  s.journal.place.Type(s.place);
+  s.journal.product.Type(s.product);
+  CollectingSink sink;
+  const SaveOutcome outcome = AddAndSave(rt.instrument(), page, s.journal, sink);
+  if (!outcome.Complete()) sink.Fail("the result was not recorded");
+  sink.PrintAll();
+}
+
+void RegisterResultsCommands(CLI::App& app, CliRuntime& rt) {
+  auto* results = app.add_subcommand(
+      "results",
+      "read the stored results (\"Items from dev.\") and print them as CSV: the 23 column names, then one line per "
+      "result, cells as the results list holds them (RFC 4180 quoting, UTF-8)");
+  auto save = std::make_shared<bool>(false);
+  results->add_flag("--save", *save,
+                    "also record them as the button does: the day's workbook is loaded into the list, the rows "
+                    "appended and the workbook rewritten");
+  results->callback([&rt, save] { Results(rt, *save); });
+
+  // poll is registered by the measure commands; --save rides on it.
+  CLI::App* poll = nullptr;
+  try {
+    poll = app.get_subcommand("poll");
+  } catch (const CLI::OptionNotFound&) {
+    return;
+  }
+  PollSave& s = PollSaveOfThisRun();
+  CLI::Option* saveFlag = poll->add_flag("--save", s.save,
+                 "record every new result as \"Add and Save\" does: the place and product lists, the daily workbook "
+                 "and the daily text journal in the working directory");
+  poll->add_option("--place", s.place, "place of sampling (typed text, at most 15 characters; \"...\" when empty)")
+      ->check(kEntryText)
+      ->needs(saveFlag);
+  poll->add_option("--product", s.product, "product name (typed text, at most 15 characters; \"...\" when empty)")
+      ->check(kEntryText)
+      ->needs(saveFlag);
+}
+
+}  // namespace vantrel::cli
