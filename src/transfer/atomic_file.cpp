@@ -1,0 +1,111 @@
+#include "transfer/atomic_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace vantrel {
+
+namespace {
+
+constexpr size_t kFlushAt = 64 * 1024;
+constexpr int kNameTries = 100;
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool WriteAll(int fd, const char* data, size_t count) {
+  while (count > 0) {
+    const ssize_t n = ::write(fd, data, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    count -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+
+bool AtomicFileWriter::Failed(const std::string& what) {
+  error_ = what + ": " + std::strerror(errno);
+  failed_ = true;
+  return false;
+}
+
+bool AtomicFileWriter::Open(const std::string& path) {
+  Discard();
+  path_ = path;
+  failed_ = false;
+  error_.clear();
+  // O_EXCL on a name of our own rather than mkstemp: the file gets the usual 0666 & ~umask,
+  // as the file it replaces would have had.
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < kNameTries; ++attempt) {
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".tmp%ld.%u", static_cast<long>(::getpid()), counter++);
+    tempPath_ = path + suffix;
+    fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0) return true;
+    if (errno != EEXIST) break;
+  }
+  tempPath_.clear();
+  return Failed("cannot create " + path);
+}
+
+bool AtomicFileWriter::Flush() {
+  if (failed_ || fd_ < 0) return false;
+  if (!WriteAll(fd_, pending_.data(), pending_.size())) return Failed("cannot write " + path_);
+  pending_.clear();
+  return true;
+}
+
+bool AtomicFileWriter::Write(std::string_view text) {
+  if (failed_ || fd_ < 0) return false;
+  pending_ += text;
+  return pending_.size() < kFlushAt || Flush();
+}
+
+bool AtomicFileWriter::Commit() {
+  if (!Flush()) return false;
+  if (::fsync(fd_) != 0) return Failed("cannot write " + path_);
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) return Failed("cannot write " + path_);
+  if (::rename(tempPath_.c_str(), path_.c_str()) != 0) return Failed("cannot replace " + path_);
+  tempPath_.clear();
+  // The rename itself lasts once the folder is on disk; a folder that cannot be synced
+  // (some file systems refuse) leaves the new file in place all the same.
+  const int dir = ::open(FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+void AtomicFileWriter::Discard() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (!tempPath_.empty()) {
+    ::unlink(tempPath_.c_str());
+    tempPath_.clear();
+  }
+  pending_.clear();
+}
+
+}  // namespace vantrel

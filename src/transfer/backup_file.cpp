@@ -1,0 +1,210 @@
+#include "transfer/backup_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "link/frame.h"
+#include "tables/catalogue.h"
+#include "transfer/printf_text.h"
+
+namespace vantrel {
+
+namespace {
+
+bool IsUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+// One line of the file without its line end. Only the first kKept characters are kept: a
+// longer line is refused anyway, and a damaged file must not make us hold it whole.
+struct Line {
+  std::string text;
+  size_t length = 0;  // of the whole line
+  bool Whole() const { return text.size() == length; }
+};
+
+class LineReader {
+ public:
+  static constexpr size_t kKept = kMaxRowTextChars + 2;
+
+  explicit LineReader(std::istream& in) : buffer_(in.rdbuf()) {}
+
+  bool Next(Line& line) {
+    line.text.clear();
+    line.length = 0;
+    if (!buffer_) return false;
+    bool any = false;
+    int last = 0;
+    for (;;) {
+      const int c = buffer_->sbumpc();
+      if (c == std::char_traits<char>::eof()) {
+        if (!any) return false;
+        break;
+      }
+      any = true;
+      if (c == '\n') break;
+      if (line.text.size() < kKept) line.text.push_back(static_cast<char>(c));
+      ++line.length;
+      last = c;
+    }
+    if (last == '\r') {  // CR LF, or a CR left before the end of the file
+      if (line.Whole()) line.text.pop_back();
+      --line.length;
+    }
+    ++number_;
+    return true;
+  }
+  int number() const { return number_; }
+
+ private:
+  std::streambuf* buffer_;
+  int number_ = 0;
+};
+
+class PlanReader {
+ public:
+  PlanReader(std::istream& in, TransferFailure* failure) : reader_(in), failure_(failure) {}
+
+  // The next row line, for row r of table t, checked.
+  bool Take(int t, int r, BackupRow& out) {
+    Line line;
+    // Headers passed over before row 0 of table t may name the empty tables before it and
+    // must end with t; between the rows of a table none may name another table. A header
+    // that disagrees means the rows would land in the wrong table.
+    int wrongLine = 0, lastNamed = -1, lastLine = 0;
+    std::string wrongText, lastText;
+    for (;;) {
+      if (!reader_.Next(line)) {
+        const int n = reader_.number() + 1;
+        return Fail(
+            failure_, TransferFailure::Kind::kBadLine,
+            PrintfText("line %d: the file ends where row %d of table %d is expected", n, r, t), t,
+            r, n);
+      }
+      if (!IsHeaderLine(line.text)) break;
+      const int named = line.Whole() ? HeaderTable(line.text) : -1;
+      if (named < 0) continue;
+      headersUsed_ = true;
+      const bool fits = r == 0 ? named > previousTable_ && named <= t : named == t;
+      if (!fits && wrongLine == 0) {
+        wrongLine = reader_.number();
+        wrongText = line.text;
+      }
+      lastNamed = named;
+      lastLine = reader_.number();
+      lastText = line.text;
+    }
+    if (wrongLine == 0 && lastNamed >= 0 && lastNamed != t) {
+      wrongLine = lastLine;
+      wrongText = lastText;
+    }
+    if (wrongLine != 0)
+      return Fail(failure_, TransferFailure::Kind::kBadLine,
+                  PrintfText("line %d: header \"%s\" where row %d of table %d is expected",
+                             wrongLine, wrongText.c_str(), r, t),
+                  t, r, wrongLine);
+    const int n = reader_.number();
+    if (lastNamed < 0 && r == 0 && t > 0 && headersUsed_)
+      return Fail(failure_, TransferFailure::Kind::kBadLine,
+                  PrintfText("line %d: table %d has more rows than its directory row gives", n,
+                             previousTable_),
+                  previousTable_, -1, n);
+    const RowTextProblem problem =
+        line.length > kMaxRowTextChars ? RowTextProblem::kTooLong : CheckRowText(line.text);
+    if (problem != RowTextProblem::kNone)
+      return Fail(
+          failure_, TransferFailure::Kind::kBadLine,
+          PrintfText("line %d: row %d of table %d %s", n, r, t, RowTextProblemText(problem)), t, r,
+          n);
+    out = {t, r, n, line.text};
+    previousTable_ = t;
+    return true;
+  }
+
+ private:
+  LineReader reader_;
+  TransferFailure* failure_;
+  bool headersUsed_ = false;
+  int previousTable_ = -1;
+};
+
+}  // namespace
+
+std::string TableHeaderLine(int table) { return PrintfText("Table%d", table); }
+
+std::string ClosingLine(int tables) { return PrintfText("FINISH  = %d tables", tables); }
+
+bool IsHeaderLine(std::string_view line) { return line.starts_with("Table"); }
+
+int HeaderTable(std::string_view line) {
+  if (!IsHeaderLine(line)) return -1;
+  const std::string_view digits = line.substr(5);
+  if (digits.empty() || digits.size() > 3) return -1;
+  int n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+int RowCountOf(std::string_view rowText) {
+  if (rowText.size() < 2 || !IsUpperHex(rowText[0]) || !IsUpperHex(rowText[1])) return -1;
+  return HexByteAt(rowText, 0, 0);
+}
+
+RowTextProblem CheckRowText(std::string_view rowText) {
+  if (rowText.empty()) return RowTextProblem::kEmpty;
+  if (rowText.size() > static_cast<size_t>(kMaxRowTextChars)) return RowTextProblem::kTooLong;
+  if (rowText.size() % 2 != 0) return RowTextProblem::kOdd;
+  for (char c : rowText)
+    if (!IsUpperHex(c)) return RowTextProblem::kNotHex;
+  return RowTextProblem::kNone;
+}
+
+const char* RowTextProblemText(RowTextProblem problem) {
+  switch (problem) {
+    case RowTextProblem::kNone:
+      return "is fine";
+    case RowTextProblem::kEmpty:
+      return "is empty";
+    case RowTextProblem::kTooLong:
+      return "is longer than 118 characters";
+    case RowTextProblem::kOdd:
+      return "has an odd number of characters";
+    case RowTextProblem::kNotHex:
+      return "is not upper-case hexadecimal";
+  }
+  return "";
+}
+
+bool ReadBackupPlan(std::istream& in, BackupPlan& plan, TransferFailure* failure) {
+  plan = {};
+  PlanReader reader(in, failure);
+  int counts[kBackupTableCount] = {};
+  plan.directory.resize(kBackupTableCount);
+  for (int i = 0; i < kBackupTableCount; ++i) {
+    if (!reader.Take(kDirectoryTable, i, plan.directory[static_cast<size_t>(i)])) return false;
+    counts[i] = RowCountOf(plan.directory[static_cast<size_t>(i)].text);
+    plan.total += counts[i];
+  }
+  plan.directoryRows = counts[0];
+  plan.rows.reserve(static_cast<size_t>(plan.total - counts[0]));
+  for (int t = 1; t < kBackupTableCount; ++t) {
+    for (int r = 0; r < counts[t]; ++r) {
+      BackupRow row;
+      if (!reader.Take(t, r, row)) return false;
+      plan.rows.push_back(std::move(row));
+    }
+  }
+  return true;
+}
+
+bool LoadBackupPlan(const std::string& path, BackupPlan& plan, TransferFailure* failure) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    return Fail(failure, TransferFailure::Kind::kFile,
+                "cannot open " + path + ": " + std::strerror(errno));
+  return ReadBackupPlan(in, plan, failure);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,61 @@
+#pragma once
+// The table backup file: its lines, and the check that a file can be written back whole.
+//
+//   Table0            header of the directory
+//   1E02 ...          directory rows 0-27, one row text a line
+//   Table1 ... Table27, each followed by the R(t) row texts of its table
+//   FINISH  = 28 tables
+//
+// Every line ends with CR LF. Reading takes LF or CR LF, passes over header lines and
+// stops after the last row the file's own directory calls for.
+
+#include <istream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "transfer/transfer_failure.h"
+
+namespace vantrel {
+
+inline constexpr char kBackupFileName[] = "backup_tbl.hex";
+inline constexpr char kBackupLineEnd[] = "\r\n";
+
+std::string TableHeaderLine(int table);  // "Table%d"
+std::string ClosingLine(int tables);     // "FINISH  = %d tables"
+// A line that begins with "Table" is a header line.
+bool IsHeaderLine(std::string_view line);
+// The table a header names when it is exactly "Table" and a decimal number, else -1.
+int HeaderTable(std::string_view line);
+
+// R(t) of a directory row: its first byte; -1 when the text does not begin with two
+// upper-case hexadecimal digits.
+int RowCountOf(std::string_view rowText);
+
+// What keeps a row text from being written into the instrument. An empty row cannot be
+// written at all: a write without row bytes is the row read request.
+enum class RowTextProblem { kNone, kEmpty, kTooLong, kOdd, kNotHex };
+RowTextProblem CheckRowText(std::string_view rowText);
+const char* RowTextProblemText(RowTextProblem problem);  // "is empty", ...
+
+struct BackupRow {
+  int table = 0;
+  int row = 0;
+  int line = 0;  // line of the file, from 1
+  std::string text;
+};
+
+// The rows a backup file writes, in the order they are written.
+struct BackupPlan {
+  std::vector<BackupRow> directory;  // rows 0-27 of table 0
+  std::vector<BackupRow> rows;       // rows 0 to R(t) - 1 of tables 1-27
+  int total = 0;                     // R(0) + ... + R(27)
+  int directoryRows = 0;             // R(0): where the progress stands after the directory
+};
+
+// Takes the row lines the file's directory calls for and checks every one. On a damaged
+// file it returns false and names the line; what follows the last row is not read.
+bool ReadBackupPlan(std::istream& in, BackupPlan& plan, TransferFailure* failure);
+bool LoadBackupPlan(const std::string& path, BackupPlan& plan, TransferFailure* failure);
+
+}  // namespace vantrel

@@ -1,0 +1,382 @@
+// Backup and restore against the simulated instrument.
+#include "transfer/table_transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "tables/catalogue.h"
+#include "transfer_fixture.h"
+
+namespace vantrel::test {
+namespace {
+
+using Kind = TransferFailure::Kind;
+namespace fs = std::filesystem;
+
+std::string RowOf(int count, int values = 4) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02X%02X", count, values);
+  return text;
+}
+
+// The rows of tables 0-27 that a backup file calls for.
+std::vector<std::vector<std::string>> TablesOf(const std::string& path) {
+  BackupPlan plan;
+  TransferFailure failure;
+  EXPECT_TRUE(LoadBackupPlan(path, plan, &failure)) << failure.text;
+  std::vector<std::vector<std::string>> tables(kBackupTableCount);
+  for (const auto* part : {&plan.directory, &plan.rows})
+    for (const BackupRow& r : *part) tables[static_cast<size_t>(r.table)].push_back(r.text);
+  return tables;
+}
+
+std::vector<std::vector<std::string>> TablesOf(const sim::SimulatedInstrument& s) {
+  std::vector<std::vector<std::string>> tables;
+  for (int t = 0; t < kBackupTableCount; ++t) {
+    std::vector<std::string> rows = s.TableRows(t);
+    if (t == 0) rows.resize(kBackupTableCount);  // the directory travels as 28 rows
+    tables.push_back(rows);
+  }
+  return tables;
+}
+
+std::string ToLineFeeds(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
+}
+
+TEST_F(TransferTest, UploadWritesTheInstrumentsTablesToTheByte) {
+  const std::string file = Path("backup_tbl.hex");
+  TransferFailure failure;
+  ASSERT_EQ(UploadTables(instrument, view, file, &failure), 1) << failure.text;
+  EXPECT_TRUE(SameLines(ReadFile(file), DumpOf(sim)));
+  EXPECT_EQ(view.states, (std::vector<std::string>{"Reading...", "OK"}));
+  EXPECT_EQ(view.cursor, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(view.questions.empty());
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}),
+            2);  // the backup and the dump, no leftovers
+
+  // One request per row: the program question, 28 directory rows, then the rows.
+  const auto requests = Requests();
+  ASSERT_GE(requests.size(), 29u);
+  EXPECT_EQ(requests[0], ":020000");
+  EXPECT_EQ(requests[1], ":03030000");
+  EXPECT_EQ(requests[28], ":0303001B");
+  EXPECT_EQ(requests[29], ":03030100");
+}
+
+TEST_F(TransferTest, ProgressCountsRowsFromTheDirectoryAndEndsEmpty) {
+  ASSERT_EQ(BackupTables(instrument, Path("b.hex"), view), 1);
+  int total = 0;
+  const auto tables = TablesOf(sim);
+  for (const auto& row : tables[0]) total += RowCountOf(row);
+  const int directoryRows = RowCountOf(tables[0][0]);
+  ASSERT_EQ(view.progress.size(), static_cast<size_t>(total - directoryRows + 1));
+  for (size_t k = 0; k + 1 < view.progress.size(); ++k)
+    EXPECT_EQ(view.progress[k], std::make_pair(directoryRows + 1 + static_cast<int>(k), total));
+  EXPECT_EQ(view.progress.back(), std::make_pair(0, total));
+}
+
+TEST_F(TransferTest, RoundTripRestoresWhatWasBackedUp) {
+  const std::string file = Path("backup_tbl.hex");
+  ASSERT_EQ(UploadTables(instrument, view, file), 1);
+  const auto saved = TablesOf(file);
+  ASSERT_TRUE(sim.SetTableRow(3, 2, "00112233445566778899AABB"));
+  ASSERT_TRUE(sim.SetTableRow(0, 7, RowOf(3)));  // table 7 shrinks to 3 rows
+  ASSERT_TRUE(sim.SetTableRow(21, 0, "00"));
+  ASSERT_NE(TablesOf(sim), saved);
+
+  RecordingView restoreView;
+  TransferFailure failure;
+  ASSERT_EQ(DownloadTables(instrument, restoreView, file, &failure), 1) << failure.text;
+  EXPECT_EQ(TablesOf(sim), saved);
+  EXPECT_EQ(restoreView.questions, (std::vector<std::string>{"Attention!|New tables \n" + file +
+                                                             "\n will write into device"}));
+  EXPECT_EQ(restoreView.states, (std::vector<std::string>{"Writing...", "OK"}));
+  EXPECT_EQ(restoreView.cursor, (std::vector<bool>{true, false}));
+  EXPECT_EQ(restoreView.progress.back().first, 0);
+}
+
+// Files the program did not write itself restore like those it did.
+TEST_F(TransferTest, LineFeedsOnlyAndNoClosingLineRestoreAlike) {
+  const std::string file = Path("crlf.hex");
+  ASSERT_EQ(BackupTables(instrument, file, view), 1);
+  std::string noClosing = ReadFile(file);
+  noClosing.resize(noClosing.rfind("FINISH"));
+  WriteFile(dir / "lf.hex", ToLineFeeds(ReadFile(file)));
+  WriteFile(dir / "open.hex", noClosing);
+
+  std::vector<std::string> reference;
+  for (const char* name : {"crlf.hex", "lf.hex", "open.hex"}) {
+    sim.ClearLog();
+    TransferFailure failure;
+    ASSERT_EQ(RestoreTables(instrument, Path(name), view, &failure), 1)
+        << name << ": " << failure.text;
+    if (reference.empty())
+      reference = Requests();
+    else
+      EXPECT_EQ(Requests(), reference) << name;
+  }
+  EXPECT_EQ(reference.size(), static_cast<size_t>(RowWrites()));
+}
+
+TEST_F(TransferTest, EmptyTableIsAHeaderFollowedByTheNextHeader) {
+  ASSERT_TRUE(sim.SetTableRow(0, 5, RowOf(0, 3)));
+  const std::string file = Path("b.hex");
+  ASSERT_EQ(BackupTables(instrument, file, view), 1);
+  EXPECT_NE(ReadFile(file).find("\r\nTable5\r\nTable6\r\n"), std::string::npos);
+
+  ASSERT_TRUE(sim.SetTableRow(0, 5, RowOf(2, 3)));  // the instrument has rows there again
+  TransferFailure failure;
+  ASSERT_EQ(RestoreTables(instrument, file, view, &failure), 1) << failure.text;
+  EXPECT_TRUE(sim.TableRows(5).empty());
+  EXPECT_EQ(TablesOf(sim), TablesOf(file));
+}
+
+TEST_F(TransferTest, CountsOf0x80OrMoreAreUnsigned) {
+  for (int r = static_cast<int>(sim.TableRows(14).size()); r < 0xC8; ++r)
+    ASSERT_TRUE(sim.SetTableRow(14, r, RowOf(r, 0) + "ABCDEF01"));
+  const std::string file = Path("b.hex");
+  ASSERT_EQ(BackupTables(instrument, file, view), 1);
+  EXPECT_EQ(TablesOf(file)[14].size(), 0xC8u);
+
+  ASSERT_TRUE(sim.SetTableRow(0, 14, RowOf(1, 2)));
+  sim.ClearLog();
+  ASSERT_EQ(RestoreTables(instrument, file, view), 1);
+  EXPECT_EQ(sim.TableRows(14), TablesOf(file)[14]);
+  EXPECT_EQ(sim.TableRows(14).size(), 0xC8u);
+}
+
+// The file's row counts decide, not the instrument's.
+TEST_F(TransferTest, TheFilesDirectoryWins) {
+  const std::string file = Path("b.hex");
+  ASSERT_EQ(BackupTables(instrument, file, view), 1);
+  const auto fromFile = TablesOf(file);
+  ASSERT_TRUE(sim.SetTableRow(0, 3, RowOf(2, 3)));   // fewer rows than the file has
+  ASSERT_TRUE(sim.SetTableRow(0, 8, RowOf(40, 2)));  // more
+  ASSERT_EQ(RestoreTables(instrument, file, view), 1);
+  EXPECT_EQ(sim.TableRows(0)[3], fromFile[0][3]);
+  EXPECT_EQ(sim.TableRows(3), fromFile[3]);
+  EXPECT_EQ(sim.TableRows(8), fromFile[8]);
+}
+
+TEST_F(TransferTest, BootLoaderIsLeftOnceBeforeTheTransferAndTheApplicationStays) {
+  const std::string file = Path("b.hex");
+  ASSERT_EQ(BackupTables(instrument, file, view), 1);
+  for (bool boot : {false, true}) {
+    for (bool upload : {true, false}) {
+      sim.SetBootLoader(boot);
+      sim.ClearLog();
+      RecordingView v;
+      TransferFailure failure;
+      const int result = upload ? UploadTables(instrument, v, Path("up.hex"), &failure)
+                                : DownloadTables(instrument, v, file, &failure);
+      ASSERT_EQ(result, 1) << boot << upload << failure.text;
+      const auto requests = Requests();
+      ASSERT_GE(requests.size(), 3u);
+      EXPECT_EQ(requests[0], ":020000");
+      EXPECT_EQ(std::count(requests.begin(), requests.end(), ":0102"), boot ? 1 : 0)
+          << boot << upload;
+      EXPECT_EQ(requests[1] == ":0102", boot);
+      EXPECT_FALSE(sim.IsBootLoader());
+    }
+  }
+}
+
+TEST_F(TransferTest, SecondUploadReplacesTheFileWithoutAsking) {
+  const std::string file = Path("backup_tbl.hex");
+  ASSERT_EQ(UploadTables(instrument, view, file), 1);
+  const std::string first = ReadFile(file);
+  ASSERT_TRUE(sim.SetTableRow(2, 0, "0102030405060708090A0B0C"));
+  ASSERT_EQ(UploadTables(instrument, view, file), 1);
+  EXPECT_NE(ReadFile(file), first);
+  EXPECT_TRUE(SameLines(ReadFile(file), DumpOf(sim)));
+  EXPECT_TRUE(view.questions.empty());
+}
+
+// A failed backup keeps the last good one; the state line says what failed.
+TEST_F(TransferTest, UnansweredRowReadKeepsTheOldBackup) {
+  const std::string file = Path("backup_tbl.hex");
+  WriteFile(file, "the previous backup\r\n");
+  // Silent from the request for table 1, row 4 on: 1 question + 28 directory rows + 4 rows.
+  std::atomic<int> seen{0};
+  sim.SetRequestObserver([this, &seen](const sim::SimulatedInstrument::LoggedRequest&) {
+    if (++seen == 33) sim.SetSilent(true);
+  });
+  TransferFailure failure;
+  EXPECT_EQ(UploadTables(instrument, view, file, &failure), 0);
+  sim.SetRequestObserver(nullptr);
+  EXPECT_EQ(failure.kind, Kind::kNoAnswer);
+  EXPECT_EQ(failure.text, "no answer at table 1, row 4");
+  EXPECT_EQ(view.states,
+            (std::vector<std::string>{"Reading...", "Failed: no answer at table 1, row 4"}));
+  EXPECT_EQ(view.cursor, (std::vector<bool>{true, false}));
+  ASSERT_FALSE(view.progress.empty());
+  EXPECT_EQ(view.progress.back().first, 0);
+  EXPECT_EQ(ReadFile(file), "the previous backup\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1);
+}
+
+TEST_F(TransferTest, SilentInstrumentTransfersNothing) {
+  sim.SetSilent(true);
+  const std::string file = Path("backup_tbl.hex");
+  WriteFile(file, "kept\r\n");
+  TransferFailure failure;
+  EXPECT_EQ(UploadTables(instrument, view, file, &failure), 0);
+  EXPECT_EQ(view.states.back(), "Failed: no answer from device");
+  EXPECT_EQ(Requests(), (std::vector<std::string>(4, ":020000")));  // the question, sent four times
+  EXPECT_EQ(ReadFile(file), "kept\r\n");
+  EXPECT_TRUE(view.progress.empty());
+}
+
+// A boot loader that passes for the application refuses every row with bit 7 set in the code:
+// a refusal is not a row.
+TEST_F(TransferTest, RefusedRowsFailInsteadOfBecomingEmptyRows) {
+  const std::string good = Path("good.hex");
+  ASSERT_EQ(BackupTables(instrument, good, view), 1);
+  sim.SetInfoString(sim::SimState::kBootLoader, 0, "A:looks like the application");
+  sim.SetBootLoader(true);
+  TransferFailure failure;
+  EXPECT_EQ(UploadTables(instrument, view, Path("b.hex"), &failure), 0);
+  EXPECT_EQ(failure.kind, Kind::kRefused);
+  EXPECT_EQ(failure.text, "the instrument refused table 0, row 0 (reply code 0x83)");
+  EXPECT_FALSE(fs::exists(Path("b.hex")));
+
+  EXPECT_EQ(DownloadTables(instrument, view, good, &failure), 0);
+  EXPECT_EQ(failure.text, "the instrument refused table 0, row 0 (reply code 0x83) (line 2)");
+  EXPECT_EQ(failure.line, 2);
+}
+
+// Real pauses, counted.
+class CountedPauses : public Pauser {
+ public:
+  void Pause(std::chrono::milliseconds d) override {
+    ++count;
+    std::this_thread::sleep_for(d);
+  }
+  std::atomic<int> count{0};
+};
+
+// A frame the instrument sends on its own can end the wait for a row; the row is asked again
+// once the line has settled, and the late answer is not taken for the next row. At 38400 baud
+// the instrument's frame comes just after a reply, in the wait for the next one.
+TEST_F(TransferTest, FramesSentUnaskedDoNotEndUpInTheBackup) {
+  for (int t = 1; t < kBackupTableCount; ++t) {
+    if (t == 3 || t == 21) continue;
+    ASSERT_TRUE(sim.SetTableRow(0, t, RowOf(0)));
+  }
+  const std::string file = Path("b.hex");
+  CountedPauses pauses;
+  Instrument patient(pauses, clock, messages);
+  instrument.DropPort();
+  ASSERT_TRUE(patient.OpenPort(sim.SlavePath()));
+  sim.SetPacing(true);
+  sim.SetUnasked(std::chrono::milliseconds(130));
+  TransferFailure failure;
+  ASSERT_EQ(BackupTables(patient, file, view, &failure), 1) << failure.text;
+  sim.SetUnasked(std::chrono::milliseconds(0));
+  EXPECT_GT(pauses.count, 0);
+  EXPECT_TRUE(SameLines(ReadFile(file), DumpOf(sim)));
+}
+
+// A damaged file writes nothing into the instrument and names its line.
+TEST_F(TransferTest, DamagedFileWritesNothingAndNamesTheLine) {
+  const std::string file = Path("b.hex");
+  ASSERT_EQ(BackupTables(instrument, file, view), 1);
+  const std::string good = ReadFile(file);
+  const size_t table3 = good.find("\r\nTable3\r\n") + 10;  // row 0 of table 3
+  const int line =
+      static_cast<int>(std::count(good.begin(), good.begin() + static_cast<long>(table3), '\n')) +
+      1;
+  const size_t rowEnd = good.find("\r\n", table3);
+  auto replaced = [&](const std::string& row) {
+    return good.substr(0, table3) + row + good.substr(rowEnd);
+  };
+  const std::string row = good.substr(table3, rowEnd - table3);
+  std::string lower = row;
+  lower.back() = 'a';
+
+  const struct {
+    const char* name;
+    std::string text;
+    int line;
+    std::string says;
+  } cases[] = {
+      {"missing row", good.substr(0, table3), line,
+       "the file ends where row 0 of table 3 is expected"},
+      {"odd line", replaced(row + "0"), line, "row 0 of table 3 has an odd number of characters"},
+      {"lower case", replaced(lower), line, "row 0 of table 3 is not upper-case hexadecimal"},
+      {"not hexadecimal", replaced("XY" + row.substr(2)), line,
+       "row 0 of table 3 is not upper-case hexadecimal"},
+      {"119 characters", replaced(std::string(119, '0')), line,
+       "row 0 of table 3 is longer than 118 characters"},
+  };
+  for (const auto& c : cases) {
+    WriteFile(file, c.text);
+    sim.ClearLog();
+    RecordingView v;
+    TransferFailure failure;
+    EXPECT_EQ(DownloadTables(instrument, v, file, &failure), 0) << c.name;
+    EXPECT_EQ(RowWrites(), 0u) << c.name;
+    EXPECT_EQ(failure.kind, Kind::kBadLine) << c.name;
+    EXPECT_EQ(failure.line, c.line) << c.name;
+    const std::string says = "line " + std::to_string(c.line) + ": " + c.says;
+    EXPECT_EQ(failure.text, says) << c.name;
+    EXPECT_EQ(v.states, (std::vector<std::string>{"Writing...", "Failed: " + says})) << c.name;
+    EXPECT_TRUE(v.progress.empty()) << c.name;
+  }
+}
+
+TEST_F(TransferTest, CancelledDownloadSendsNothing) {
+  const std::string file = Path("b.hex");
+  ASSERT_EQ(BackupTables(instrument, file, view), 1);
+  sim.ClearLog();
+  RecordingView v;
+  v.answer = false;
+  TransferFailure failure;
+  EXPECT_EQ(DownloadTables(instrument, v, file, &failure), 0);
+  EXPECT_EQ(failure.kind, Kind::kCancelled);
+  EXPECT_TRUE(Requests().empty());
+  EXPECT_TRUE(v.states.empty());
+  EXPECT_TRUE(v.cursor.empty());
+}
+
+TEST_F(TransferTest, MissingFileFailsAfterTheQuestion) {
+  TransferFailure failure;
+  const std::string file = Path("none.hex");
+  EXPECT_EQ(DownloadTables(instrument, view, file, &failure), 0);
+  EXPECT_EQ(failure.kind, Kind::kFile);
+  EXPECT_EQ(view.states.back(), "Failed: cannot open " + file + ": No such file or directory");
+  EXPECT_EQ(RowWrites(), 0u);
+
+  EXPECT_EQ(UploadTables(instrument, view, Path("no/backup_tbl.hex"), &failure), 0);
+  EXPECT_EQ(failure.text,
+            "cannot create " + Path("no/backup_tbl.hex") + ": No such file or directory");
+}
+
+// While another operation holds the device, the transfers give way after 2000 ms.
+TEST_F(TransferTest, BusyDeviceShowsNoAnswerAndSendsNothing) {
+  std::promise<void> held, release;
+  std::thread other([&] {
+    std::lock_guard lock(instrument.deviceLock());
+    held.set_value();
+    release.get_future().wait_for(std::chrono::seconds(30));
+  });
+  held.get_future().wait();
+  TransferFailure failure;
+  EXPECT_EQ(UploadTables(instrument, view, Path("b.hex"), &failure), 0);
+  release.set_value();
+  other.join();
+  EXPECT_EQ(failure.kind, Kind::kLock);
+  EXPECT_EQ(messages.shown, (std::vector<std::string>{"Warning|No answer from device"}));
+  EXPECT_TRUE(view.states.empty());
+  EXPECT_TRUE(Requests().empty());
+}
+
+}  // namespace
+}  // namespace vantrel::test

@@ -1,0 +1,136 @@
+#pragma once
+// The instrument under test is the simulated one over a pseudo-terminal; the operator, the
+// clock and the pauses are stand-ins, and every test gets a folder of its own.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "device/instrument.h"
+#include "sim/simulated_instrument.h"
+#include "transfer/table_transfer.h"
+
+namespace vantrel::test {
+
+class NoPauses : public Pauser {
+ public:
+  void Pause(std::chrono::milliseconds d) override {
+    std::lock_guard lock(mutex);
+    taken.push_back(static_cast<int>(d.count()));
+  }
+  std::mutex mutex;
+  std::vector<int> taken;
+};
+
+class NoClock : public LocalClock {
+ public:
+  std::tm Now() override { return {}; }
+};
+
+class Messages : public MessageSink {
+ public:
+  void ShowMessage(const std::string& title, const std::string& text) override {
+    std::lock_guard lock(mutex);
+    shown.push_back(title + "|" + text);
+  }
+  std::mutex mutex;
+  std::vector<std::string> shown;
+};
+
+// The settings page as the transfers see it, recorded.
+class RecordingView : public TransferView {
+ public:
+  void ShowTableProgress(int done, int total) override { progress.push_back({done, total}); }
+  void SetStateText(const std::string& text) override { states.push_back(text); }
+  void SetWaitCursor(bool on) override { cursor.push_back(on); }
+  bool Confirm(const std::string& title, const std::string& text) override {
+    questions.push_back(title + "|" + text);
+    return answer;
+  }
+  bool answer = true;
+  std::vector<std::pair<int, int>> progress;
+  std::vector<std::string> states;
+  std::vector<bool> cursor;
+  std::vector<std::string> questions;
+};
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void WriteFile(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Compares two files line by line and names the first line that differs.
+inline ::testing::AssertionResult SameLines(const std::string& a, const std::string& b) {
+  if (a == b) return ::testing::AssertionSuccess();
+  std::istringstream x(a), y(b);
+  std::string p, q;
+  for (int line = 1;; ++line) {
+    const bool more = static_cast<bool>(std::getline(x, p)),
+               moreToo = static_cast<bool>(std::getline(y, q));
+    if (!more && !moreToo) return ::testing::AssertionFailure() << "line ends differ";
+    if (more != moreToo || p != q)
+      return ::testing::AssertionFailure()
+             << "line " << line << ": \"" << p << "\" vs \"" << q << "\"";
+  }
+}
+
+class TransferTest : public ::testing::Test {
+ protected:
+  TransferTest() : instrument(pauser, clock, messages) {}
+
+  void SetUp() override {
+    char name[] = "/tmp/vantrel-transfer-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir = name;
+    sim.SetResultPeriod(std::chrono::milliseconds(0));  // table 22 stays as it is
+    ASSERT_TRUE(instrument.OpenPort(sim.SlavePath()));
+  }
+  void TearDown() override {
+    instrument.DropPort();
+    std::filesystem::remove_all(dir);
+  }
+
+  std::string Path(const char* name) const { return (dir / name).string(); }
+
+  // The frames of the request log, checksums cut off.
+  std::vector<std::string> Requests() const {
+    std::vector<std::string> out;
+    for (const auto& r : sim.RequestLog()) out.push_back(r.frame.substr(0, r.frame.size() - 2));
+    return out;
+  }
+  // Row requests that carry row bytes: writes.
+  size_t RowWrites() const {
+    size_t n = 0;
+    for (const std::string& f : Requests())
+      if (f.size() > 9 && f.compare(3, 2, "03") == 0) ++n;
+    return n;
+  }
+  // Tables 0-27 of the simulated instrument as a backup file would hold them.
+  std::string DumpOf(sim::SimulatedInstrument& s) const {
+    const auto path = dir / "dump.hex";
+    EXPECT_TRUE(s.DumpTables(path.string()));
+    return ReadFile(path);
+  }
+
+  sim::SimulatedInstrument sim;
+  NoPauses pauser;
+  NoClock clock;
+  Messages messages;
+  Instrument instrument;
+  RecordingView view;
+  std::filesystem::path dir;
+};
+
+}  // namespace vantrel::test
