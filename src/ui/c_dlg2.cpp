@@ -99,7 +99,8 @@ QComboBox* EntryDropDown(QWidget* parent) {
 // The combo's items follow the entries; what the operator typed or picked stays.
 void ShowEntriesIn(QComboBox* combo, const EntryCombo& entry) {
   bool same = combo->count() == static_cast<int>(entry.entries.size());
-  for (int i = 0; same && i < combo->count(); ++i) same = combo->itemText(i) == Q(entry.entries[static_cast<size_t>(i)]);
+  for (int i = 0; same && i < combo->count(); ++i)
+    same = combo->itemText(i) == Q(entry.entries[static_cast<size_t>(i)]);
   if (same) return;
   const QString text = combo->currentText();
   const int index = combo->currentIndex();
@@ -115,13 +116,15 @@ void TakeEntryFrom(const QComboBox* combo, EntryCombo& entry) {
   entry.Type(text.toStdString());
   // A picked entry counts as picked only while its text is still in the edit.
   const int index = combo->currentIndex();
-  if (index >= 0 && index < static_cast<int>(entry.entries.size()) && combo->itemText(index) == text)
+  if (index >= 0 && index < static_cast<int>(entry.entries.size()) &&
+      combo->itemText(index) == text)
     entry.selection = static_cast<size_t>(index);
 }
 
 }  // namespace
 
-CDlg2::CDlg2(LocalClock& clock, MessageSink& messages, QWidget* parent) : QWidget(parent), messages_(messages) {
+CDlg2::CDlg2(LocalClock& clock, MessageSink& messages, QWidget* parent)
+    : QWidget(parent), messages_(messages) {
   InitPage(clock);
 }
 
@@ -172,7 +175,8 @@ void CDlg2::InitPage(LocalClock& clock) {
 
   // Correction.
   auto* controlGroup = new QGroupBox(tr("Control"), this);
-  correctionButton_ = PictureButton(tr("CORRECTION"), ":/icons/button_correction.svg", controlGroup);
+  correctionButton_ =
+      PictureButton(tr("CORRECTION"), ":/icons/button_correction.svg", controlGroup);
   correctionButton_->setCheckable(true);
   auto* inputGroup = new QGroupBox(tr("Input parameters"), controlGroup);
   auto* inputGrid = new QGridLayout(inputGroup);
@@ -225,7 +229,8 @@ void CDlg2::InitPage(LocalClock& clock) {
   workbookCaption_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   addButton_ = PictureButton(tr("Add and Save"), ":/icons/button_add_save.svg", saveGroup);
   deleteButton_ = PictureButton(tr("Delete Item"), ":/icons/offline.svg", saveGroup);
-  fromDeviceButton_ = PictureButton(tr("Items from dev."), ":/icons/button_from_device.svg", saveGroup);
+  fromDeviceButton_ =
+      PictureButton(tr("Items from dev."), ":/icons/button_from_device.svg", saveGroup);
   Shade(addButton_);
   Shade(deleteButton_);
   saveGrid->addWidget(new QLabel(tr("Where"), saveGroup), 0, 0);
@@ -264,7 +269,9 @@ void CDlg2::InitPage(LocalClock& clock) {
   for (int c = 0; c < kResultColumnCount; ++c) resultsView_->setColumnWidth(c, kListColumnWidth);
   connect(resultsView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     const QModelIndexList rows = resultsView_->selectionModel()->selectedRows();
-    journal_.list.Select(rows.isEmpty() ? std::nullopt : std::optional<size_t>(static_cast<size_t>(rows.first().row())));
+    journal_.list.Select(rows.isEmpty()
+                             ? std::nullopt
+                             : std::optional<size_t>(static_cast<size_t>(rows.first().row())));
   });
 
   auto* top = new QHBoxLayout;
@@ -292,7 +299,8 @@ void CDlg2::InitPage(LocalClock& clock) {
           [this](QTreeWidgetItem* current, QTreeWidgetItem*) { SelectMode(current); });
   connect(correctionButton_, &QPushButton::clicked, this, &CDlg2::ToggleCorrection);
   for (const StepButtonRole& role : kStepButtons)
-    connect(stepButton(role.step), &QPushButton::clicked, this, [this, step = role.step] { StepCorrection(step); });
+    connect(stepButton(role.step), &QPushButton::clicked, this,
+            [this, step = role.step] { StepCorrection(step); });
   connect(setButton_, &QPushButton::clicked, this, &CDlg2::SetCorrection);
   connect(resetButton_, &QPushButton::clicked, this, &CDlg2::ResetCorrection);
   connect(addButton_, &QPushButton::clicked, this, &CDlg2::AddAndSave);
@@ -302,7 +310,8 @@ void CDlg2::InitPage(LocalClock& clock) {
 
 std::vector<QWidget*> CDlg2::CorrectionControls() const {
   std::vector<QWidget*> controls(stepButtons_.begin(), stepButtons_.end());
-  controls.insert(controls.end(), {setButton_, resetButton_, correctionFirstEdit_, correctionSecondEdit_});
+  controls.insert(controls.end(),
+                  {setButton_, resetButton_, correctionFirstEdit_, correctionSecondEdit_});
   return controls;
 }
 
@@ -355,9 +364,8 @@ void CDlg2::ShowModeTree() {
       top->setExpanded(node.expanded);
     }
     // As tall as its nodes need, no taller; it scrolls when the page has less room.
-    const int itemHeight = modeTree_->topLevelItemCount() > 0
-                               ? modeTree_->sizeHintForRow(0)
-                               : modeTree_->fontMetrics().height();
+    const int itemHeight = modeTree_->topLevelItemCount() > 0 ? modeTree_->sizeHintForRow(0)
+                                                              : modeTree_->fontMetrics().height();
     modeTree_->setMaximumHeight(state_.tree.Height(itemHeight) + 2 * modeTree_->frameWidth());
     modeTree_->setCurrentItem(modeTree_->topLevelItem(0));
   }
@@ -494,7 +502,8 @@ void CDlg2::resizeEvent(QResizeEvent* event) {
 
 void CDlg2::ResizePage() {
   // The layout sizes the page and the list; the columns take their narrower width.
-  for (int c = 0; c < kResultColumnCount; ++c) resultsView_->setColumnWidth(c, kResizedListColumnWidth);
+  for (int c = 0; c < kResultColumnCount; ++c)
+    resultsView_->setColumnWidth(c, kResizedListColumnWidth);
 }
 
 }  // namespace vantrel

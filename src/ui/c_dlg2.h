@@ -81,7 +81,9 @@ class CDlg2 : public QWidget, public WaitCursor {
   QLabel* correctionSecondCaption() const { return correctionSecondCaption_; }
   QLineEdit* correctionFirstEdit() const { return correctionFirstEdit_; }
   QLineEdit* correctionSecondEdit() const { return correctionSecondEdit_; }
-  QPushButton* stepButton(CorrectionStep step) const { return stepButtons_[static_cast<size_t>(step)]; }
+  QPushButton* stepButton(CorrectionStep step) const {
+    return stepButtons_[static_cast<size_t>(step)];
+  }
   QPushButton* setButton() const { return setButton_; }
   QPushButton* resetButton() const { return resetButton_; }
   QComboBox* placeCombo() const { return placeCombo_; }

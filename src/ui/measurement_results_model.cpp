@@ -16,14 +16,17 @@ int MeasurementResultsModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant MeasurementResultsModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= rowCount() || index.column() >= kResultColumnCount) return {};
+  if (!index.isValid() || index.row() >= rowCount() || index.column() >= kResultColumnCount)
+    return {};
   if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
-  const std::string& cell = list_[static_cast<size_t>(index.row())].cells[static_cast<size_t>(index.column())];
+  const std::string& cell =
+      list_[static_cast<size_t>(index.row())].cells[static_cast<size_t>(index.column())];
   return QString::fromStdString(cell);
 }
 
-QVariant MeasurementResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant MeasurementResultsModel::headerData(int section, Qt::Orientation orientation,
+                                             int role) const {
   if (orientation != Qt::Horizontal || section < 0 || section >= kResultColumnCount) return {};
   if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
   if (role != Qt::DisplayRole) return {};

@@ -2,6 +2,8 @@
 // correction mode and its controls, and recording results into the list, the day's workbook,
 // the day's journal and the list files.
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -15,7 +17,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -38,7 +39,9 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
 
 std::vector<ResultRow> RowsOf(const ResultsList& list) {
   std::vector<ResultRow> rows;
@@ -57,7 +60,8 @@ std::vector<ResultRow> WorkbookRows(const CDlg2& page) {
 }
 
 QTreeWidgetItem* Node(const CDlg2& page, const char* text) {
-  const auto found = page.modeTree()->findItems(QString::fromUtf8(text), Qt::MatchExactly | Qt::MatchRecursive);
+  const auto found =
+      page.modeTree()->findItems(QString::fromUtf8(text), Qt::MatchExactly | Qt::MatchRecursive);
   return found.isEmpty() ? nullptr : found.first();
 }
 
@@ -70,7 +74,8 @@ bool Select(CDlg2& page, const char* text) {
 
 // The second and third singles of a correction-table row.
 std::pair<float, float> CorrectionRow(const sim::SimulatedInstrument& instrument, int row) {
-  const std::vector<uint8_t> bytes = DecodeRowText(instrument.TableRows(kCorrectionTable).at(static_cast<size_t>(row)), 12);
+  const std::vector<uint8_t> bytes =
+      DecodeRowText(instrument.TableRows(kCorrectionTable).at(static_cast<size_t>(row)), 12);
   return {ReadSingle(bytes, 4), ReadSingle(bytes, 8)};
 }
 
@@ -105,7 +110,8 @@ struct PollingProgram : ConnectedProgram {
 };
 
 // A result with these values; the instrument makes up the others for its mode.
-sim::ResultValues Values(float temp1, std::optional<float> par1 = {}, std::optional<float> par2 = {}) {
+sim::ResultValues Values(float temp1, std::optional<float> par1 = {},
+                         std::optional<float> par2 = {}) {
   sim::ResultValues v;
   v.temp1 = temp1;
   v.par1 = par1;
@@ -114,21 +120,25 @@ sim::ResultValues Values(float temp1, std::optional<float> par1 = {}, std::optio
 }
 
 // A result the page has polled and shown; its temperature tells it apart.
-bool ShowResult(sim::SimulatedInstrument& instrument, CDlg2& page, const sim::ResultValues& values) {
+bool ShowResult(sim::SimulatedInstrument& instrument, CDlg2& page,
+                const sim::ResultValues& values) {
   instrument.TriggerResult(values);
   const QString temperature = QString::asprintf("%.1f", static_cast<double>(*values.temp1));
   return WaitUntil([&] { return page.temperatureValue()->text() == temperature; });
 }
 
 TEST_F(MeasurementPage, StartsWithListFilesColumnsAndCorrectionOff) {
-  WriteFile(kPlaceListFile, "Lab 1\nPier \xE2\x84\x96" "3\n");
+  WriteFile(kPlaceListFile,
+            "Lab 1\nPier \xE2\x84\x96"
+            "3\n");
   WriteFile(kProductListFile, "AI-95\n");
   Program program;
   CDlg2& page = *program.Start().measurementPage();
 
   EXPECT_EQ(page.workbookCaption()->text(), "Octane 28-10-14.xls");
   EXPECT_EQ(page.placeCombo()->count(), 2);
-  EXPECT_EQ(page.placeCombo()->itemText(1), QString::fromUtf8("Pier \xE2\x84\x96" "3"));
+  EXPECT_EQ(page.placeCombo()->itemText(1), QString::fromUtf8("Pier \xE2\x84\x96"
+                                                              "3"));
   EXPECT_EQ(page.productCombo()->itemText(0), "AI-95");
   EXPECT_TRUE(page.placeCombo()->currentText().isEmpty());
   EXPECT_EQ(page.placeCombo()->lineEdit()->maxLength(), 15);
@@ -247,9 +257,9 @@ TEST_F(MeasurementPage, SelectionSendsTheModeAndOffersCorrection) {
     int code;
     bool correction;
   } cases[] = {
-      {"Oct+BDTime", 0x06, false},     {"Cet+Cet", 0x09, true},      {"Oct A91/Regular", 0x26, false},
-      {"Oct1+Dope", 0x04, true},       {"Oct+%Addit", 0x05, false},  {"Cetane", 0x08, true},
-      {"Trans Sensor1", 0x0F, false},  {"Measure", 0x13, false},     {"Octane", 0x00, true},
+      {"Oct+BDTime", 0x06, false},    {"Cet+Cet", 0x09, true},     {"Oct A91/Regular", 0x26, false},
+      {"Oct1+Dope", 0x04, true},      {"Oct+%Addit", 0x05, false}, {"Cetane", 0x08, true},
+      {"Trans Sensor1", 0x0F, false}, {"Measure", 0x13, false},    {"Octane", 0x00, true},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(Select(page, c.node)) << c.node;
@@ -311,7 +321,9 @@ TEST_F(MeasurementPage, RecordsReadsStoredDeletesAndComesBack) {
   page.addButton()->click();
   const QAbstractItemModel* list = page.resultsView()->model();
   ASSERT_EQ(list->rowCount(), 1);
-  auto cell = [&](int row, ResultColumn c) { return list->index(row, c).data().toString().toStdString(); };
+  auto cell = [&](int row, ResultColumn c) {
+    return list->index(row, c).data().toString().toStdString();
+  };
   EXPECT_EQ(cell(0, kWhereColumn), "Lab 7");
   EXPECT_EQ(cell(0, kProductColumn), "DT-Z");
   EXPECT_EQ(cell(0, kModeColumn), "Cetane");
@@ -321,8 +333,9 @@ TEST_F(MeasurementPage, RecordsReadsStoredDeletesAndComesBack) {
   EXPECT_EQ(cell(0, kTempColumn), "18.5 ");
   EXPECT_EQ(WorkbookRows(page), RowsOf(page.journal().list));
   const std::string textFile = DailyTextFileName(SampleTime());
-  EXPECT_EQ(ReadFile(textFile),
-            JournalHeader() + "Lab 7  DT-Z  28.10.14_14:05    Cetane    48.60    -20.000    18.5   \n");
+  EXPECT_EQ(
+      ReadFile(textFile),
+      JournalHeader() + "Lab 7  DT-Z  28.10.14_14:05    Cetane    48.60    -20.000    18.5   \n");
   EXPECT_EQ(ReadFile(kPlaceListFile), "Lab 1\nLab 7\n");
   EXPECT_EQ(ReadFile(kProductListFile), "DT-Z\n");
   EXPECT_EQ(page.placeCombo()->count(), 2);
