@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes a picture of every tab of the desktop program (and of its About box) offscreen,
-# against the simulated instrument, into docs/ (or the folder given).
+# against the simulated instrument, into docs/ (or the folder given). The measurement page is
+# shown with a live result and a results list filled from the instrument and by Add and Save.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

@@ -72,12 +72,12 @@ class CliRuntime {
 using Registrar = void (*)(CLI::App& app, CliRuntime& runtime);
 void RegisterDeviceCommands(CLI::App& app, CliRuntime& runtime);
 void RegisterMeasureCommands(CLI::App& app, CliRuntime& runtime);
-void RegisterTransferCommands(CLI::App& app, CliRuntime& runtime);
 void RegisterResultsCommands(CLI::App& app, CliRuntime& runtime);  // after the measure commands
 
 // poll calls it for every new result: with poll --save, the result is recorded as "Add and
 // Save" does (CliFailure when it was not wholly recorded); otherwise nothing happens.
 void RecordPolledResult(CliRuntime& runtime, const MeasurementPageState& page);
+void RegisterTransferCommands(CLI::App& app, CliRuntime& runtime);
 
 // Prints "vantrel-cli: <message>" on stderr.
 void PrintError(const std::string& message);

@@ -12,8 +12,8 @@ namespace {
 constexpr vantrel::cli::Registrar kCommandGroups[] = {
     vantrel::cli::RegisterDeviceCommands,
     vantrel::cli::RegisterMeasureCommands,
-    vantrel::cli::RegisterTransferCommands,
     vantrel::cli::RegisterResultsCommands,
+    vantrel::cli::RegisterTransferCommands,
 };
 
 }  // namespace

@@ -45,7 +45,7 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
 
   tabs_ = new QTabWidget(this);
   tabs_->setIconSize(kTabPictureSize);
-  measurementPage_ = new CDlg2(tabs_);
+  measurementPage_ = new CDlg2(clock, notifier, tabs_);
   settingsPage_ = new CDlg1(tabs_);
   helpPage_ = new CDlg_Help_(tabs_);
   tabs_->addTab(measurementPage_, QIcon(QStringLiteral(":/icons/tab_measuring.svg")), tr("Measuring"));

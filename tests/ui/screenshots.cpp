@@ -1,8 +1,10 @@
 // ui_screenshots DIR: pictures of every tab of the main window and of the About box, taken
 // offscreen against the simulated instrument, into DIR (measuring.png, settings.png,
-// help.png, about.png). scripts/screenshots.sh runs it for docs/.
+// help.png, about.png); the measurement page with a live result and a filled results list.
+// scripts/screenshots.sh runs it for docs/.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QPushButton>
 #include <QTabWidget>
@@ -17,6 +19,7 @@
 #include "sim/simulated_instrument.h"
 #include "ui/about_dlg.h"
 #include "ui/c_dlg1.h"
+#include "ui/c_dlg2.h"
 #include "ui/notifier.h"
 #include "ui/vantrel_dlg.h"
 
@@ -97,6 +100,22 @@ int main(int argc, char** argv) {
   notifier.choice = QDir(scratch.path()).filePath(QStringLiteral("backup_tbl.hex")).toStdString();
   settings.uploadButton()->click();
   settings.tablesBrowseButton()->click();
+
+  // And the measurement page: the instrument's stored results, then two results recorded with
+  // their place and product; the last one stays as the live values.
+  vantrel::CDlg2& measuring = *window.measurementPage();
+  measuring.fromDeviceButton()->click();
+  const char* const samples[][2] = {{"Lab 2", "AI-95"}, {"Pier 4", "AI-92"}};
+  for (const auto& [place, product] : samples) {
+    instrument.TriggerResult();
+    if (!WaitUntil([&] { return !instrument.ResultPending(); }, 5000)) {
+      std::fprintf(stderr, "ui_screenshots: the result was not polled\n");
+      return 1;
+    }
+    measuring.placeCombo()->setEditText(QString::fromUtf8(place));
+    measuring.productCombo()->setEditText(QString::fromUtf8(product));
+    measuring.addButton()->click();
+  }
 
   bool ok = true;
   const char* names[] = {"measuring.png", "settings.png", "help.png"};

@@ -1,0 +1,409 @@
+// The measurement page against the simulated instrument: the mode tree, the live values,
+// correction mode and its controls, and recording results into the list, the day's workbook,
+// the day's journal and the list files.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <algorithm>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "measure/results_journal.h"
+#include "sim/simulated_instrument.h"
+#include "tables/catalogue.h"
+#include "ui/c_dlg2.h"
+#include "ui_test_support.h"
+
+namespace vantrel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<ResultRow> RowsOf(const ResultsList& list) {
+  std::vector<ResultRow> rows;
+  for (const ResultEntry& e : list.rows()) rows.push_back(e.cells);
+  return rows;
+}
+
+// What the day's workbook holds, read as the page reads it at start.
+std::vector<ResultRow> WorkbookRows(const CDlg2& page) {
+  ResultsJournal journal;
+  journal.workbookName = page.journal().workbookName;
+  ScriptedNotifier sink;
+  EXPECT_TRUE(LoadResultsList(journal, sink));
+  EXPECT_TRUE(sink.messages.empty());
+  return RowsOf(journal.list);
+}
+
+QTreeWidgetItem* Node(const CDlg2& page, const char* text) {
+  const auto found =
+      page.modeTree()->findItems(QString::fromUtf8(text), Qt::MatchExactly | Qt::MatchRecursive);
+  return found.isEmpty() ? nullptr : found.first();
+}
+
+bool Select(CDlg2& page, const char* text) {
+  QTreeWidgetItem* item = Node(page, text);
+  if (!item) return false;
+  page.modeTree()->setCurrentItem(item);
+  return true;
+}
+
+// The second and third singles of a correction-table row.
+std::pair<float, float> CorrectionRow(const sim::SimulatedInstrument& instrument, int row) {
+  const std::vector<uint8_t> bytes =
+      DecodeRowText(instrument.TableRows(kCorrectionTable).at(static_cast<size_t>(row)), 12);
+  return {ReadSingle(bytes, 4), ReadSingle(bytes, 8)};
+}
+
+sim::SimOptions QuietInstrument() {
+  sim::SimOptions o;
+  o.resultPeriod = 0ms;  // results only when a test triggers them
+  o.storedResults = 3;
+  return o;
+}
+
+// Every test works in a folder of its own: the page keeps its files in the working directory.
+class MeasurementPage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.isValid());
+    previous_ = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder_.path()));
+  }
+  void TearDown() override { QDir::setCurrent(previous_); }
+
+ private:
+  QTemporaryDir folder_;
+  QString previous_;
+};
+
+// Connected to the simulated instrument with the timer polling.
+struct PollingProgram : ConnectedProgram {
+  explicit PollingProgram(sim::SimulatedInstrument& instrument) : ConnectedProgram(instrument) {
+    window->ResumePolling();
+  }
+  CDlg2& page() { return *window->measurementPage(); }
+};
+
+// A result with these values; the instrument makes up the others for its mode.
+sim::ResultValues Values(float temp1, std::optional<float> par1 = {},
+                         std::optional<float> par2 = {}) {
+  sim::ResultValues v;
+  v.temp1 = temp1;
+  v.par1 = par1;
+  v.par2 = par2;
+  return v;
+}
+
+// A result the page has polled and shown; its temperature tells it apart.
+bool ShowResult(sim::SimulatedInstrument& instrument, CDlg2& page,
+                const sim::ResultValues& values) {
+  instrument.TriggerResult(values);
+  const QString temperature = QString::asprintf("%.1f", static_cast<double>(*values.temp1));
+  return WaitUntil([&] { return page.temperatureValue()->text() == temperature; });
+}
+
+TEST_F(MeasurementPage, StartsWithListFilesColumnsAndCorrectionOff) {
+  WriteFile(kPlaceListFile,
+            "Lab 1\nPier \xE2\x84\x96"
+            "3\n");
+  WriteFile(kProductListFile, "AI-95\n");
+  Program program;
+  CDlg2& page = *program.Start().measurementPage();
+
+  EXPECT_EQ(page.workbookCaption()->text(), "Octane 28-10-14.xls");
+  EXPECT_EQ(page.placeCombo()->count(), 2);
+  EXPECT_EQ(page.placeCombo()->itemText(1), QString::fromUtf8("Pier \xE2\x84\x96"
+                                                              "3"));
+  EXPECT_EQ(page.productCombo()->itemText(0), "AI-95");
+  EXPECT_TRUE(page.placeCombo()->currentText().isEmpty());
+  EXPECT_EQ(page.placeCombo()->lineEdit()->maxLength(), 15);
+
+  const QAbstractItemModel* list = page.resultsView()->model();
+  ASSERT_EQ(list->columnCount(), kResultColumnCount);
+  EXPECT_EQ(list->headerData(0, Qt::Horizontal).toString(), "Where");
+  EXPECT_EQ(list->headerData(22, Qt::Horizontal).toString(), "VBr");
+  EXPECT_EQ(list->rowCount(), 0);
+  EXPECT_EQ(page.resultsView()->palette().color(QPalette::Base), QColor(255, 255, 224));
+
+  // Mode 0's captions; the note and third pairs hidden.
+  EXPECT_EQ(page.valueCaption(kFirstField)->text(), "RON1");
+  EXPECT_EQ(page.valueCaption(kSecondField)->text(), "MON1");
+  EXPECT_EQ(page.valueCaption(kFourthField)->text(), "AKI");
+  EXPECT_FALSE(page.valueText(kNoteField)->isVisible());
+  EXPECT_FALSE(page.valueText(kThirdField)->isVisible());
+  EXPECT_EQ(page.correctionFirstCaption()->text(), "RON1");
+  EXPECT_EQ(page.correctionFirstEdit()->text(), "0");
+  for (QWidget* w : page.CorrectionControls()) EXPECT_FALSE(w->isEnabled());
+  EXPECT_EQ(page.modeTree()->topLevelItemCount(), 0);
+
+  // Without an instrument the device buttons do nothing.
+  page.correctionButton()->click();
+  page.addButton()->click();
+  page.fromDeviceButton()->click();
+  EXPECT_FALSE(page.correctionButton()->isChecked());
+  EXPECT_EQ(list->rowCount(), 0);
+  EXPECT_TRUE(program.notifier.messages.empty());
+}
+
+TEST_F(MeasurementPage, CorrectionStopsTheUpdatesAndAnotherNodeEndsIt) {
+  sim::SimulatedInstrument instrument(QuietInstrument());
+  PollingProgram program(instrument);
+  CDlg2& page = program.page();
+  ASSERT_TRUE(Select(page, "Octane1"));
+  ASSERT_TRUE(ShowResult(instrument, page, Values(21.5f, 94.23f, 85.47f)));
+  EXPECT_EQ(page.valueText(kFirstField)->text(), "94.2");
+
+  page.correctionButton()->click();
+  EXPECT_TRUE(page.correctionButton()->isChecked());
+  for (QWidget* w : page.CorrectionControls()) EXPECT_TRUE(w->isEnabled());
+  EXPECT_EQ(page.correctionFirstEdit()->text(), "94.2");
+  EXPECT_EQ(page.correctionSecondEdit()->text(), "85.5");
+  EXPECT_TRUE(program.window->IsPollingSuspended());
+
+  // A new result waits in the instrument: no tick fetches it.
+  instrument.TriggerResult(Values(30.0f));
+  for (int i = 0; i < 3; ++i) program.window->Tick();
+  EXPECT_TRUE(instrument.ResultPending());
+  EXPECT_EQ(page.temperatureValue()->text(), "21.5");
+  EXPECT_TRUE(program.window->IndicatorOnline());
+
+  ASSERT_TRUE(Select(page, "Oct+Oct"));
+  EXPECT_FALSE(page.correctionButton()->isChecked());
+  for (QWidget* w : page.CorrectionControls()) EXPECT_FALSE(w->isEnabled());
+  EXPECT_FALSE(program.window->IsPollingSuspended());
+  EXPECT_TRUE(WaitUntil([&] { return page.temperatureValue()->text() == "30.0"; }));
+  EXPECT_TRUE(program.notifier.messages.empty());
+}
+
+// Each step button changes its edits; "Set" writes the differences from the last result,
+// "Reset" shows the uncorrected values and writes zeros.
+TEST_F(MeasurementPage, StepSetAndResetWriteTheCorrectionRow) {
+  sim::SimulatedInstrument instrument(QuietInstrument());
+  PollingProgram program(instrument);
+  CDlg2& page = program.page();
+  ASSERT_TRUE(Select(page, "Octane1"));
+  ASSERT_TRUE(ShowResult(instrument, page, Values(20.0f, 94.2f, 85.0f)));
+  page.correctionButton()->click();
+  ASSERT_TRUE(page.correctionButton()->isChecked());
+  instrument.ClearLog();
+
+  const struct {
+    CorrectionStep step;
+    const char* first;
+    const char* second;
+  } steps[] = {
+      {CorrectionStep::kFirstDown, "89.9", "80.0"},  {CorrectionStep::kFirstUp, "90.1", "80.0"},
+      {CorrectionStep::kSecondDown, "90.0", "79.9"}, {CorrectionStep::kSecondUp, "90.0", "80.1"},
+      {CorrectionStep::kBothDown, "89.8", "79.8"},   {CorrectionStep::kBothUp, "90.2", "80.2"},
+  };
+  for (const auto& s : steps) {
+    page.correctionFirstEdit()->setText("90.0");
+    page.correctionSecondEdit()->setText("80.0");
+    page.stepButton(s.step)->click();
+    EXPECT_EQ(page.correctionFirstEdit()->text(), s.first) << static_cast<int>(s.step);
+    EXPECT_EQ(page.correctionSecondEdit()->text(), s.second) << static_cast<int>(s.step);
+  }
+  EXPECT_TRUE(instrument.RequestLog().empty());  // the steps send nothing
+
+  page.correctionFirstEdit()->setText("95.0");
+  page.correctionSecondEdit()->setText("84.5");
+  page.setButton()->click();
+  auto [first, second] = CorrectionRow(instrument, 1);
+  EXPECT_FLOAT_EQ(first, 95.0f - 94.2f);
+  EXPECT_FLOAT_EQ(second, 84.5f - 85.0f);
+
+  page.resetButton()->click();
+  EXPECT_EQ(page.correctionFirstEdit()->text(), "94.2");
+  EXPECT_EQ(page.correctionSecondEdit()->text(), "85.0");
+  std::tie(first, second) = CorrectionRow(instrument, 1);
+  EXPECT_EQ(first, 0.0f);
+  EXPECT_EQ(second, 0.0f);
+  EXPECT_TRUE(program.notifier.messages.empty());
+}
+
+// Every selection sends its node's mode; "CORRECTION" is offered in the octane modes 0-4 and
+// the diesel modes 8 and 9 only.
+TEST_F(MeasurementPage, SelectionSendsTheModeAndOffersCorrection) {
+  sim::SimulatedInstrument instrument(QuietInstrument());
+  ConnectedProgram program(instrument);
+  CDlg2& page = *program.window->measurementPage();
+  const struct {
+    const char* node;
+    int code;
+    bool correction;
+  } cases[] = {
+      {"Oct+BDTime", 0x06, false},    {"Cet+Cet", 0x09, true},     {"Oct A91/Regular", 0x26, false},
+      {"Oct1+Dope", 0x04, true},      {"Oct+%Addit", 0x05, false}, {"Cetane", 0x08, true},
+      {"Trans Sensor1", 0x0F, false}, {"Measure", 0x13, false},    {"Octane", 0x00, true},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(Select(page, c.node)) << c.node;
+    EXPECT_EQ(page.state().selectedMode, c.code) << c.node;
+    EXPECT_EQ(instrument.SelectedMode(), c.code) << c.node;
+    EXPECT_EQ(page.correctionButton()->isEnabled(), c.correction) << c.node;
+  }
+  // In the measure mode every pair shows.
+  ASSERT_TRUE(Select(page, "Measure"));
+  for (int f = 0; f < kValueFieldCount; ++f) EXPECT_FALSE(page.valueText(f)->isHidden()) << f;
+  EXPECT_EQ(page.valueCaption(kNoteField)->text(), "SEL");
+}
+
+TEST_F(MeasurementPage, DeleteWithoutSelectionChangesNothingOnDisk) {
+  sim::SimulatedInstrument instrument(QuietInstrument());
+  PollingProgram program(instrument);
+  CDlg2& page = program.page();
+  ASSERT_TRUE(ShowResult(instrument, page, Values(19.0f, 92.5f, 84.1f)));
+  page.addButton()->click();
+  page.addButton()->click();
+  ASSERT_EQ(page.resultsView()->model()->rowCount(), 2);
+  const std::string workbook = ReadFile(page.journal().workbookName);
+  const std::string text = ReadFile(page.journal().textFileName);
+  ASSERT_FALSE(workbook.empty());
+  ASSERT_FALSE(text.empty());
+
+  page.resultsView()->clearSelection();
+  page.deleteButton()->click();
+  EXPECT_EQ(page.resultsView()->model()->rowCount(), 2);
+  EXPECT_EQ(ReadFile(page.journal().workbookName), workbook);
+  EXPECT_EQ(ReadFile(page.journal().textFileName), text);
+  EXPECT_TRUE(program.notifier.messages.empty());
+}
+
+TEST_F(MeasurementPage, RecordsReadsStoredDeletesAndComesBack) {
+  WriteFile(kPlaceListFile, "Lab 1\n");
+  sim::SimulatedInstrument instrument(QuietInstrument());
+  ASSERT_TRUE(instrument.SetTableRow(kEnableTable, 5, "00"));
+  PollingProgram program(instrument);
+  CDlg2& page = program.page();
+
+  // The tree from the enable table: base mode 5 is missing, the first node is selected.
+  EXPECT_EQ(page.modeTree()->topLevelItemCount(), 19);
+  EXPECT_EQ(Node(page, "Oct+%Addit"), nullptr);
+  EXPECT_TRUE(Node(page, "Oct+BDTime")->isExpanded());
+  EXPECT_EQ(page.modeTree()->currentItem()->text(0), "Octane");
+
+  ASSERT_TRUE(Select(page, "Cetane"));
+  EXPECT_EQ(instrument.SelectedMode(), 0x08);
+  EXPECT_EQ(page.valueCaption(kFourthField)->text(), "CET Type");
+  ASSERT_TRUE(ShowResult(instrument, page, Values(18.5f, 48.6f, -20.0f)));
+  EXPECT_EQ(page.valueText(kFirstField)->text(), "48.6");
+  EXPECT_EQ(page.valueText(kSecondField)->text(), "-20.0");
+  EXPECT_EQ(page.valueText(kFourthField)->text(), "W (winter) ");
+
+  // Add and Save with a typed place and product.
+  QTest::keyClicks(page.placeCombo()->lineEdit(), "Lab 7");
+  QTest::keyClicks(page.productCombo()->lineEdit(), "DT-Z");
+  page.addButton()->click();
+  const QAbstractItemModel* list = page.resultsView()->model();
+  ASSERT_EQ(list->rowCount(), 1);
+  auto cell = [&](int row, ResultColumn c) {
+    return list->index(row, c).data().toString().toStdString();
+  };
+  EXPECT_EQ(cell(0, kWhereColumn), "Lab 7");
+  EXPECT_EQ(cell(0, kProductColumn), "DT-Z");
+  EXPECT_EQ(cell(0, kModeColumn), "Cetane");
+  EXPECT_EQ(cell(0, kCetColumn), "48.6 ");
+  EXPECT_EQ(cell(0, kFreezingColumn), "-20.0 ");
+  EXPECT_EQ(cell(0, kTypeColumn), "W");
+  EXPECT_EQ(cell(0, kTempColumn), "18.5 ");
+  EXPECT_EQ(WorkbookRows(page), RowsOf(page.journal().list));
+  const std::string textFile = DailyTextFileName(SampleTime());
+  EXPECT_EQ(
+      ReadFile(textFile),
+      JournalHeader() + "Lab 7  DT-Z  28.10.14_14:05    Cetane    48.60    -20.000    18.5   \n");
+  EXPECT_EQ(ReadFile(kPlaceListFile), "Lab 1\nLab 7\n");
+  EXPECT_EQ(ReadFile(kProductListFile), "DT-Z\n");
+  EXPECT_EQ(page.placeCombo()->count(), 2);
+  EXPECT_EQ(page.placeCombo()->currentText(), "Lab 7");
+
+  // Items from dev.: every stored result after it, and the workbook rewritten.
+  const size_t stored = instrument.TableRows(kStoredResultsTable).size();
+  ASSERT_GT(stored, 1u);
+  page.fromDeviceButton()->click();
+  ASSERT_EQ(static_cast<size_t>(list->rowCount()), 1 + stored);
+  EXPECT_EQ(cell(1, kWhereColumn), "---");
+  EXPECT_EQ(WorkbookRows(page), RowsOf(page.journal().list));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+  // Deleting the recorded row: the workbook and the day's text file follow the list.
+  page.resultsView()->selectRow(0);
+  page.deleteButton()->click();
+  ASSERT_EQ(static_cast<size_t>(list->rowCount()), stored);
+  EXPECT_EQ(cell(0, kWhereColumn), "---");
+  EXPECT_EQ(WorkbookRows(page), RowsOf(page.journal().list));
+  const std::string rewritten = ReadFile(textFile);
+  EXPECT_EQ(std::count(rewritten.begin(), rewritten.end(), '\n'), static_cast<long>(stored + 1));
+  EXPECT_EQ(rewritten.find("Lab 7"), std::string::npos);
+  EXPECT_TRUE(program.notifier.messages.empty());
+
+  // A page started again shows the same list from the workbook.
+  const std::vector<ResultRow> rows = RowsOf(page.journal().list);
+  CDlg2 again(program.clock, program.notifier);
+  EXPECT_EQ(RowsOf(again.journal().list), rows);
+  EXPECT_EQ(again.resultsView()->model()->rowCount(), static_cast<int>(stored));
+  EXPECT_EQ(again.placeCombo()->count(), 2);
+}
+
+TEST_F(MeasurementPage, LockHeldElsewhereSaysNoAnswerAndChangesNothing) {
+  sim::SimulatedInstrument instrument(QuietInstrument());
+  ConnectedProgram program(instrument);
+  CDlg2& page = *program.window->measurementPage();
+  std::mutex m;
+  std::condition_variable cv;
+  bool held = false, release = false;
+  std::thread holder([&] {
+    std::lock_guard lock(program.window->instrument().deviceLock());
+    std::unique_lock l(m);
+    held = true;
+    cv.notify_all();
+    cv.wait_for(l, 60s, [&] { return release; });
+  });
+  {
+    std::unique_lock l(m);
+    cv.wait_for(l, 10s, [&] { return held; });
+  }
+  for (QPushButton* button : {page.correctionButton(), page.addButton(), page.fromDeviceButton()}) {
+    program.notifier.messages.clear();
+    button->click();
+    EXPECT_EQ(program.notifier.messages, (std::vector<Told>{{"Warning", "No answer from device"}}))
+        << button->text().toStdString();
+  }
+  EXPECT_FALSE(page.correctionButton()->isChecked());
+  for (QWidget* w : page.CorrectionControls()) EXPECT_FALSE(w->isEnabled());
+  EXPECT_EQ(page.resultsView()->model()->rowCount(), 0);
+  EXPECT_TRUE(instrument.RequestLog().empty());
+  {
+    std::lock_guard l(m);
+    release = true;
+  }
+  cv.notify_all();
+  holder.join();
+}
+
+}  // namespace
+}  // namespace vantrel::test
