@@ -43,18 +43,18 @@ std::optional<std::string> ToCp1251(const std::string& utf8) {
 
 // "N=TEXT" with N 0-5.
 
-bool ParseInfo(const std::string& spec, vantrel::sim::InfoStrings& strings, std::string& error) {
-  const size_t eq = spec.find('=');
-  if (eq != 1 || spec[0] < '0' || spec[0] >= '0' + vantrel::sim::kInfoStringCount) {
-    error = "expected N=TEXT with N from 0 to 5, got \"" + spec + "\"";
+bool ParseInfo(const std::string& entry, vantrel::sim::InfoStrings& strings, std::string& error) {
+  const size_t eq = entry.find('=');
+  if (eq != 1 || entry[0] < '0' || entry[0] >= '0' + vantrel::sim::kInfoStringCount) {
+    error = "expected N=TEXT with N from 0 to 5, got \"" + entry + "\"";
     return false;
   }
-  const auto text = ToCp1251(spec.substr(2));
+  const auto text = ToCp1251(entry.substr(2));
   if (!text) {
-    error = "\"" + spec.substr(2) + "\" cannot be written in code page 1251";
+    error = "\"" + entry.substr(2) + "\" cannot be written in code page 1251";
     return false;
   }
-  strings[static_cast<size_t>(spec[0] - '0')] = *text;
+  strings[static_cast<size_t>(entry[0] - '0')] = *text;
   return true;
 }
 
@@ -204,13 +204,13 @@ int main(int argc, char** argv) {
     }
     o.applicationInfo[1] = o.bootInfo[1] = *text;
   }
-  for (const auto& spec : appInfo)
-    if (!ParseInfo(spec, o.applicationInfo, error)) {
+  for (const auto& entry : appInfo)
+    if (!ParseInfo(entry, o.applicationInfo, error)) {
       std::fprintf(stderr, "vantrel-sim: --app-info: %s\n", error.c_str());
       return 2;
     }
-  for (const auto& spec : bootInfo)
-    if (!ParseInfo(spec, o.bootInfo, error)) {
+  for (const auto& entry : bootInfo)
+    if (!ParseInfo(entry, o.bootInfo, error)) {
       std::fprintf(stderr, "vantrel-sim: --boot-info: %s\n", error.c_str());
       return 2;
     }
