@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/atomic_file.h"
+#include "base/printf_text.h"
 #include "device/instrument.h"
 #include "device/text_codec.h"
 #include "link/messages.h"
@@ -114,24 +116,6 @@ constexpr const char* kLineOctane = "%02d.%02d.%02d_%02d:%02d    %s    %.1lf  %.
 constexpr const char* kLineCetCet = "%02d.%02d.%02d_%02d:%02d    %s    %.1lf    %.1lf    %.1lf   ";
 constexpr const char* kLineOther = "%02d.%02d.%02d_%02d:%02d    %s    %.2lf    %.3f    %.1lf   ";
 
-std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Printf(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int n = std::vsnprintf(nullptr, 0, format, args);
-  va_end(args);
-  std::string out;
-  if (n > 0) {
-    out.resize(static_cast<size_t>(n) + 1);
-    std::vsnprintf(out.data(), out.size(), format, again);
-    out.resize(static_cast<size_t>(n));
-  }
-  va_end(again);
-  return out;
-}
-
 std::string CutCell(std::string_view text) {
   return Utf8Length(text) > kMaxCellChars ? Utf8Prefix(text, kMaxCellChars) : std::string(text);
 }
@@ -186,17 +170,6 @@ std::u32string Folded(std::string_view s) {
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 void SyncDirectory(const std::string& dir) {
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -221,27 +194,12 @@ bool IsRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Replaces path by content: a temporary file in the same folder, synced, then renamed over it.
+// Replaces path by content atomically; why gets the cause of a failure.
 bool ReplaceFile(const std::string& path, std::string_view content, std::string* why) {
-  std::string temp = DirectoryOf(path) + "/." + BaseNameOf(path) + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
-    if (why) *why = ErrnoText(errno);
-    return false;
-  }
-  struct stat old {};
-  ::fchmod(fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-  bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
-  int error = ok ? 0 : errno;
-  if (::close(fd) != 0 && ok) ok = false, error = errno;
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false, error = errno;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    if (why) *why = ErrnoText(error);
-    return false;
-  }
-  SyncDirectory(DirectoryOf(path));
-  return true;
+  AtomicFileWriter writer;
+  if (writer.Open(path) && writer.Write(content) && writer.Commit()) return true;
+  if (why) *why = ErrnoText(writer.errorNumber());
+  return false;
 }
 
 std::string Trimmed(std::string text) {
@@ -288,11 +246,11 @@ std::string ChosenText(EntryCombo& combo, const std::string& listPath) {
 // ---- Names, lines, rows ----
 
 std::string DailyWorkbookName(const std::tm& d) {
-  return Printf("Octane %02d-%02d-%02d.xls", d.tm_mday, d.tm_mon + 1, (d.tm_year + 1900) % 100);
+  return PrintfText("Octane %02d-%02d-%02d.xls", d.tm_mday, d.tm_mon + 1, (d.tm_year + 1900) % 100);
 }
 
 std::string DailyTextFileName(const std::tm& d) {
-  return Printf("Octane %02d-%02d-%02d.txt", d.tm_mday, d.tm_mon + 1, (d.tm_year + 1900) % 100);
+  return PrintfText("Octane %02d-%02d-%02d.txt", d.tm_mday, d.tm_mon + 1, (d.tm_year + 1900) % 100);
 }
 
 void FormatRow(int mode, const MeasurementRecord& r, std::string_view manufacturerName,
@@ -372,7 +330,7 @@ std::optional<std::string> DeviceTimeText(std::string_view reply) {
 }
 
 std::string PcTimeText(const std::tm& t) {
-  return Printf("%02d.%02d.%04d %02d:%02d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, t.tm_hour,
+  return PrintfText("%02d.%02d.%04d %02d:%02d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, t.tm_hour,
                 t.tm_min);
 }
 
@@ -678,7 +636,7 @@ bool RewriteWorkbook(ResultsJournal& journal, MessageSink& messages) {
     messages.ShowMessage(kApplicationTitle,
                          "File <" + journal.workbookName + "> in use, close it ...");
   }
-  SyncDirectory(DirectoryOf(path));
+  SyncDirectory(FolderOf(path));
   journal.list.MarkAllInWorkbook();
   return true;
 }

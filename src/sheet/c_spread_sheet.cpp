@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "base/printf_text.h"
 #include "sheet/utf8_text.h"
 
 namespace vantrel {
@@ -36,20 +37,6 @@ constexpr const char* kErrValueTooLong =
     "The value in column %zu has %zu characters; a cell holds at most %zu\n";
 constexpr const char* kErrValueNotText = "The value in column %zu is not valid UTF-8 text\n";
 constexpr const char* kErrSheetExists = "Sheet \"%s\" already exists in %s\n";
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int n = std::vsnprintf(nullptr, 0, format, args);
-  va_end(args);
-  std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(out.data(), out.size() + 1, format, again);
-  va_end(again);
-  return out;
-}
 
 bool EndsWithXls(const std::string& name) {
   if (name.size() < 4) return false;
@@ -88,7 +75,7 @@ CSpreadSheet::CSpreadSheet(const std::string& file, const std::string& sheet, bo
   // No driver list to search: the workbook format is built in.
   driverName = kDriverName;
   connectionText =
-      Format(kConnectionFormat, driverName.c_str(), fileName.c_str(), fileName.c_str());
+      PrintfText(kConnectionFormat, driverName.c_str(), fileName.c_str(), fileName.c_str());
 
   if (OpenSheet() && backupWanted && sheetExisted) {
     // The copy of the sheet as found; creating it fails once it exists, so it is made once.
@@ -163,7 +150,7 @@ bool CSpreadSheet::StoreHeaders(const std::vector<std::string>& names, bool repl
   if (!FetchRow(workRow, 1)) return false;
   for (const std::string& name : names) {
     if (std::find(workRow.begin(), workRow.end(), name) != workRow.end()) {
-      lastError = Format(kErrDuplicate, name.c_str());
+      lastError = PrintfText(kErrDuplicate, name.c_str());
       return false;
     }
   }
@@ -180,17 +167,17 @@ bool CSpreadSheet::StoreHeaders(const std::vector<std::string>& names, bool repl
 
 bool CSpreadSheet::CheckValues(const std::vector<std::string>& values) {
   if (values.size() > kXlsMaxColumns) {
-    lastError = Format(kErrTooManyColumns, kXlsMaxColumns);
+    lastError = PrintfText(kErrTooManyColumns, kXlsMaxColumns);
     return false;
   }
   for (size_t i = 0; i < values.size(); ++i) {
     const sheet::Utf8Info info = sheet::InspectUtf8(values[i]);
     if (!info.valid) {
-      lastError = Format(kErrValueNotText, i + 1);
+      lastError = PrintfText(kErrValueNotText, i + 1);
       return false;
     }
     if (info.characters > kXlsMaxCellChars) {
-      lastError = Format(kErrValueTooLong, i + 1, info.characters, kXlsMaxCellChars);
+      lastError = PrintfText(kErrValueTooLong, i + 1, info.characters, kXlsMaxCellChars);
       return false;
     }
   }
@@ -208,7 +195,7 @@ bool CSpreadSheet::StoreRow(const std::vector<std::string>& values, int32_t row,
                            : row <= totalRows ? rows.size() + (replace ? 0 : 1)
                                               : static_cast<size_t>(row);
   if (rowsAfter > kXlsMaxRows) {
-    lastError = Format(kErrTooManyRows, kXlsMaxRows);
+    lastError = PrintfText(kErrTooManyRows, kXlsMaxRows);
     return false;
   }
 
@@ -216,7 +203,7 @@ bool CSpreadSheet::StoreRow(const std::vector<std::string>& values, int32_t row,
     for (size_t i = 0; i < values.size(); ++i) {
       for (size_t j = 0; j < values.size(); ++j) {
         if (i != j && values[i] == values[j]) {
-          lastError = Format(kErrDuplicate, values[i].c_str());
+          lastError = PrintfText(kErrDuplicate, values[i].c_str());
           return false;
         }
       }
@@ -337,7 +324,7 @@ bool CSpreadSheet::WriteSheet() {
   // Creating a sheet the workbook already holds with content fails, as a spreadsheet driver
   // refuses to create an existing table; an empty sheet of that name is simply filled.
   if (!sheetExisted && target && !target->live && !target->content.Empty()) {
-    lastError = Format(kErrSheetExists, sheetName.c_str(), fileName.c_str());
+    lastError = PrintfText(kErrSheetExists, sheetName.c_str(), fileName.c_str());
     return false;
   }
   if (fieldNames.empty()) {

@@ -6,7 +6,7 @@
 
 #include "link/frame.h"
 #include "tables/catalogue.h"
-#include "transfer/printf_text.h"
+#include "base/printf_text.h"
 
 namespace vantrel {
 

@@ -5,8 +5,8 @@
 
 #include "link/trace.h"
 #include "tables/catalogue.h"
-#include "transfer/atomic_file.h"
-#include "transfer/printf_text.h"
+#include "base/atomic_file.h"
+#include "base/printf_text.h"
 
 namespace vantrel {
 

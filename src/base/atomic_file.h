@@ -2,7 +2,8 @@
 // Replaces a file only when its new content is complete: the content goes to a temporary
 // file beside it, which is flushed to disk and renamed over the old one. Until Commit()
 // succeeds the old file stays as it was; a writer dropped without Commit() removes its
-// temporary file.
+// temporary file. The new file keeps the permissions of the one it replaces (a new one gets
+// 0666 & ~umask).
 
 #include <string>
 #include <string_view>
@@ -25,12 +26,16 @@ class AtomicFileWriter {
   // Removes the temporary file; the target is left alone.
   void Discard();
 
+  // What failed: the step, its errno and a text "<what> <path>: <cause>".
+  enum class Step { kNone, kCreate, kWrite, kReplace };
+  Step failedStep() const { return failedStep_; }
+  int errorNumber() const { return errorNumber_; }
   const std::string& error() const { return error_; }
   const std::string& temporaryPath() const { return tempPath_; }
 
  private:
   bool Flush();
-  bool Failed(const std::string& what);
+  bool Failed(Step step, const std::string& what);
 
   std::string path_;
   std::string tempPath_;
@@ -38,6 +43,14 @@ class AtomicFileWriter {
   std::string error_;
   int fd_ = -1;
   bool failed_ = false;
+  Step failedStep_ = Step::kNone;
+  int errorNumber_ = 0;
 };
+
+// The whole content at once; false with error (when given) set to the writer's error().
+bool ReplaceFileContents(const std::string& path, std::string_view content, std::string* error = nullptr);
+
+// The folder part of a path ("." for a bare name).
+std::string FolderOf(const std::string& path);
 
 }  // namespace vantrel

@@ -1,5 +1,5 @@
 // Replacing a file only when the new content is complete.
-#include "transfer/atomic_file.h"
+#include "base/atomic_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -75,11 +75,23 @@ TEST_F(AtomicFileTest, NewFileGetsTheUsualPermissions) {
   EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
+TEST_F(AtomicFileTest, ReplacedFileKeepsItsPermissions) {
+  ASSERT_TRUE(ReplaceFileContents(target, "first"));
+  ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+  ASSERT_TRUE(ReplaceFileContents(target, "second"));
+  struct stat st {};
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(Read(target), "second");
+}
+
 TEST_F(AtomicFileTest, FailuresSayWhatAndWhy) {
   AtomicFileWriter w;
   const std::string missing = (dir / "no" / "backup_tbl.hex").string();
   EXPECT_FALSE(w.Open(missing));
   EXPECT_EQ(w.error(), "cannot create " + missing + ": No such file or directory");
+  EXPECT_EQ(w.failedStep(), AtomicFileWriter::Step::kCreate);
+  EXPECT_EQ(w.errorNumber(), ENOENT);
   EXPECT_FALSE(w.Write("x"));
   EXPECT_FALSE(w.Commit());
 
@@ -88,6 +100,7 @@ TEST_F(AtomicFileTest, FailuresSayWhatAndWhy) {
   ASSERT_TRUE(v.Open(target));
   EXPECT_FALSE(v.Commit());
   EXPECT_EQ(v.error().rfind("cannot replace " + target + ": ", 0), 0u) << v.error();
+  EXPECT_EQ(v.failedStep(), AtomicFileWriter::Step::kReplace);
   v.Discard();
   EXPECT_EQ(Entries(), 1u);
 }

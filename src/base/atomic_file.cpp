@@ -1,6 +1,7 @@
-#include "transfer/atomic_file.h"
+#include "base/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,13 +15,6 @@ namespace {
 
 constexpr size_t kFlushAt = 64 * 1024;
 constexpr int kNameTries = 100;
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 bool WriteAll(int fd, const char* data, size_t count) {
   while (count > 0) {
@@ -37,10 +31,19 @@ bool WriteAll(int fd, const char* data, size_t count) {
 
 }  // namespace
 
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
 AtomicFileWriter::~AtomicFileWriter() { Discard(); }
 
-bool AtomicFileWriter::Failed(const std::string& what) {
-  error_ = what + ": " + std::strerror(errno);
+bool AtomicFileWriter::Failed(Step step, const std::string& what) {
+  errorNumber_ = errno;
+  error_ = what + ": " + std::strerror(errorNumber_);
+  failedStep_ = step;
   failed_ = true;
   return false;
 }
@@ -49,25 +52,32 @@ bool AtomicFileWriter::Open(const std::string& path) {
   Discard();
   path_ = path;
   failed_ = false;
+  failedStep_ = Step::kNone;
+  errorNumber_ = 0;
   error_.clear();
-  // O_EXCL on a name of our own rather than mkstemp: the file gets the usual 0666 & ~umask,
-  // as the file it replaces would have had.
+  // O_EXCL on a name of our own rather than mkstemp: a new file gets the usual 0666 & ~umask.
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < kNameTries; ++attempt) {
     char suffix[48];
     std::snprintf(suffix, sizeof suffix, ".tmp%ld.%u", static_cast<long>(::getpid()), counter++);
     tempPath_ = path + suffix;
     fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0) return true;
+    if (fd_ >= 0) break;
     if (errno != EEXIST) break;
   }
-  tempPath_.clear();
-  return Failed("cannot create " + path);
+  if (fd_ < 0) {
+    tempPath_.clear();
+    return Failed(Step::kCreate, "cannot create " + path);
+  }
+  struct stat old {};
+  if (::stat(path.c_str(), &old) == 0 && ::fchmod(fd_, old.st_mode & 07777) != 0)
+    return Failed(Step::kCreate, "cannot set the permissions of " + path);
+  return true;
 }
 
 bool AtomicFileWriter::Flush() {
   if (failed_ || fd_ < 0) return false;
-  if (!WriteAll(fd_, pending_.data(), pending_.size())) return Failed("cannot write " + path_);
+  if (!WriteAll(fd_, pending_.data(), pending_.size())) return Failed(Step::kWrite, "cannot write " + path_);
   pending_.clear();
   return true;
 }
@@ -80,11 +90,11 @@ bool AtomicFileWriter::Write(std::string_view text) {
 
 bool AtomicFileWriter::Commit() {
   if (!Flush()) return false;
-  if (::fsync(fd_) != 0) return Failed("cannot write " + path_);
+  if (::fsync(fd_) != 0) return Failed(Step::kWrite, "cannot write " + path_);
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) return Failed("cannot write " + path_);
-  if (::rename(tempPath_.c_str(), path_.c_str()) != 0) return Failed("cannot replace " + path_);
+  if (::close(fd) != 0) return Failed(Step::kWrite, "cannot write " + path_);
+  if (::rename(tempPath_.c_str(), path_.c_str()) != 0) return Failed(Step::kReplace, "cannot replace " + path_);
   tempPath_.clear();
   // The rename itself lasts once the folder is on disk; a folder that cannot be synced
   // (some file systems refuse) leaves the new file in place all the same.
@@ -106,6 +116,13 @@ void AtomicFileWriter::Discard() {
     tempPath_.clear();
   }
   pending_.clear();
+}
+
+bool ReplaceFileContents(const std::string& path, std::string_view content, std::string* error) {
+  AtomicFileWriter writer;
+  if (writer.Open(path) && writer.Write(content) && writer.Commit()) return true;
+  if (error) *error = writer.error();
+  return false;
 }
 
 }  // namespace vantrel

@@ -1,4 +1,4 @@
-#include "transfer/printf_text.h"
+#include "base/printf_text.h"
 
 #include <cstdarg>
 #include <cstdio>
