@@ -1,7 +1,6 @@
 #include "sheet/c_spread_sheet.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <span>
 #include <string_view>
