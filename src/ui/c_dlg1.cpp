@@ -160,15 +160,7 @@ void CDlg1::ShowInfoString(int index, const std::string& text) {
 
 void CDlg1::ShowClock(const std::string& text) { clockDisplay_->setText(Q(text)); }
 
-void CDlg1::SetWaitCursor(bool on) {
-  if (on) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    ++waitCursors_;
-  } else if (waitCursors_ > 0) {
-    QApplication::restoreOverrideCursor();
-    --waitCursors_;
-  }
-}
+void CDlg1::SetWaitCursor(bool on) { waitCursor_.Set(on); }
 
 void CDlg1::ShowTableProgress(int done, int total) {
   tablesProgress_->setValue(TableProgressPercent(done, total));

@@ -8,6 +8,7 @@
 
 #include "device/info_operations.h"
 #include "transfer/table_transfer.h"
+#include "ui/wait_cursor.h"
 
 class QLabel;
 class QLineEdit;
@@ -68,7 +69,7 @@ class CDlg1 : public QWidget, public InfoView, public TransferView {
  private:
   std::string tableFilePath_;
   CVantrelDlg* mainWindow_ = nullptr;
-  int waitCursors_ = 0;
+  PageWaitCursor waitCursor_;
 
   QLabel* portCaption_ = nullptr;
   QLabel* infoLines_[kInfoStringCount] = {};

@@ -128,9 +128,7 @@ CDlg2::CDlg2(LocalClock& clock, MessageSink& messages, QWidget* parent)
   InitPage(clock);
 }
 
-CDlg2::~CDlg2() {
-  while (waitCursors_ > 0) SetWaitCursor(false);
-}
+CDlg2::~CDlg2() = default;
 
 void CDlg2::InitPage(LocalClock& clock) {
   // Font A for captions, group boxes, drop-downs and buttons; font B for the values.
@@ -337,15 +335,7 @@ void CDlg2::PollMeasurement() {
   if (fresh) ShowValues();
 }
 
-void CDlg2::SetWaitCursor(bool on) {
-  if (on) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    ++waitCursors_;
-  } else if (waitCursors_ > 0) {
-    QApplication::restoreOverrideCursor();
-    --waitCursors_;
-  }
-}
+void CDlg2::SetWaitCursor(bool on) { waitCursor_.Set(on); }
 
 // ---- Modes ----
 

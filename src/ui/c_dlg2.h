@@ -17,6 +17,7 @@
 #include "measure/modes.h"
 #include "measure/results_journal.h"
 #include "measure/stored_results.h"
+#include "ui/wait_cursor.h"
 
 class QComboBox;
 class QLabel;
@@ -121,7 +122,7 @@ class CDlg2 : public QWidget, public WaitCursor {
   MeasurementPageState state_;
   ResultsJournal journal_;
   ModeEnableFlags flags_;
-  int waitCursors_ = 0;
+  PageWaitCursor waitCursor_;
   int shownRows_ = 0;
 
   QTreeWidget* modeTree_ = nullptr;
