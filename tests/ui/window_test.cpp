@@ -108,8 +108,10 @@ TEST(MainWindow, LosesInstrumentOnHangUpAndFindsANewOne) {
   EXPECT_FALSE(window.instrument().connected());
   EXPECT_EQ(window.settingsPage()->portCaption()->text(), caption);
 
+  // The dead terminal's number may be given to another test's pseudo-terminal at once, so a
+  // device that does not open stands for the lost one among the candidates.
   sim::SimulatedInstrument second;
-  program.ports.SetPaths({first.SlavePath(), second.SlavePath()});
+  program.ports.SetPaths({"/dev/does-not-exist-vantrel", second.SlavePath()});
   ASSERT_TRUE(WaitUntil([&] { return window.IndicatorOnline(); }));
   EXPECT_EQ(window.settingsPage()->portCaption()->text().toStdString(), "COM-port -> " + second.SlavePath());
   EXPECT_EQ(window.instrument().PortPath(), second.SlavePath());
