@@ -61,7 +61,7 @@ TEST_F(SimFaults, SilentInstrumentMakesTransactGiveUp) {
 
 TEST_F(SimFaults, LateReplyEndsALaterWait) {
   ComPort port(sim.SlavePath());
-  sim.SetLatency(150ms);
+  sim.SetLatency(250ms);  // twice one send's waits, so the first send surely times out
   const Reply reply = Ask(port, ":020001");
   EXPECT_EQ(reply.ok, 1);
   EXPECT_EQ(reply.Text(), kId);
