@@ -1,53 +1,15 @@
 #pragma once
-// Stand-ins for the clock, the pauses and the operator, and a small scripted instrument.
+// A small scripted instrument for the command operations.
 
 #include <atomic>
-#include <chrono>
-#include <ctime>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "device/time_source.h"
 #include "link/frame.h"
-#include "link/messages.h"
 #include "pty_peer.h"
+#include "stand_ins.h"
 
 namespace vantrel::test {
-
-class RecordingPauser : public Pauser {
- public:
-  void Pause(std::chrono::milliseconds d) override {
-    std::lock_guard lock(mutex);
-    pauses.push_back(static_cast<int>(d.count()));
-  }
-  std::vector<int> Taken() {
-    std::lock_guard lock(mutex);
-    return pauses;
-  }
-  std::mutex mutex;
-  std::vector<int> pauses;
-};
-
-class FixedClock : public LocalClock {
- public:
-  std::tm now{};
-  std::tm Now() override { return now; }
-};
-
-class RecordingSink : public MessageSink {
- public:
-  void ShowMessage(const std::string& title, const std::string& text) override {
-    std::lock_guard lock(mutex);
-    shown.push_back(title + "|" + text);
-  }
-  std::vector<std::string> Shown() {
-    std::lock_guard lock(mutex);
-    return shown;
-  }
-  std::mutex mutex;
-  std::vector<std::string> shown;
-};
 
 inline std::string HexOf(const std::string& bytes) {
   std::string out;

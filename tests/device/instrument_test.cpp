@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 #include "device/discovery.h"
 #include "device/info_operations.h"
@@ -151,16 +150,10 @@ TEST_F(DeviceOverPty, ClockSetAndRead) {
 
 TEST_F(DeviceOverPty, LockHeldElsewhereSendsNothing) {
   ASSERT_TRUE(instrument.OpenPort(peer.SlavePath()));
-  std::atomic<bool> held{false}, release{false};
-  std::thread holder([&] {
-    std::lock_guard lock(instrument.deviceLock());
-    held = true;
-    while (!release) std::this_thread::sleep_for(5ms);
-  });
-  while (!held) std::this_thread::sleep_for(1ms);
-  ShowProgramInfo(instrument, view);
-  release = true;
-  holder.join();
+  {
+    test::HeldElsewhere busy(instrument.deviceLock());
+    ShowProgramInfo(instrument, view);
+  }
   EXPECT_EQ(sink.Shown(), (std::vector<std::string>{"Warning|No answer from device"}));
   EXPECT_TRUE(Frames().empty());
 }

@@ -32,7 +32,7 @@ class JournalFiles : public ::testing::Test {
  protected:
   test::TempDir dir;
   test::FixedClock clock;
-  test::NoPauser pauser;
+  test::RecordingPauser pauser;
   test::RecordingSink sink;
   Instrument instrument{pauser, clock, sink};
   MeasurementPageState page;
@@ -119,7 +119,7 @@ TEST_F(JournalFiles, FirstSaveOfTheDayWritesTheHeaderThenEachSaveOneRecord) {
             {Header(), Cells(CetaneRow("Lab 2", "...")), Cells(CetaneRow("Lab 2", "Diesel"))}},
            {kBackup, {Header(), Cells(CetaneRow("Lab 2", "..."))}}}),
       "");
-  EXPECT_EQ(sink.shown, std::vector<std::string>{});
+  EXPECT_EQ(sink.Shown(), std::vector<std::string>{});
   EXPECT_EQ(Entries(), (std::vector<std::string>{"Octane 03-02-24.txt", "Octane 03-02-24.xls",
                                                  "Octane_Place.txt", "Octane_Product.txt"}));
 }
@@ -218,8 +218,8 @@ TEST_F(JournalFiles, JournalThatCannotBeOpenedRecordsNothing) {
   EXPECT_TRUE(journal.list.empty());
   EXPECT_FALSE(Exists(kWorkbook));
   EXPECT_FALSE(Exists("Octane_Place.txt"));
-  ASSERT_EQ(sink.shown.size(), 1u);
-  EXPECT_EQ(sink.shown[0].substr(0, 66),
+  ASSERT_EQ(sink.Shown().size(), 1u);
+  EXPECT_EQ(sink.Shown()[0].substr(0, 66),
             "Error|The result was not recorded: the journal <Octane 03-02-24.tx");
 }
 
@@ -227,21 +227,21 @@ TEST_F(JournalFiles, UnreadableWorkbookIsReportedAndNeverReplaced) {
   const std::string junk = "this is no workbook";
   WriteBytes(dir.File(kWorkbook), junk);
   Start();
-  ASSERT_EQ(sink.shown.size(), 1u);
-  EXPECT_NE(sink.shown[0].find("The workbook <Octane 03-02-24.xls> cannot be opened"),
+  ASSERT_EQ(sink.Shown().size(), 1u);
+  EXPECT_NE(sink.Shown()[0].find("The workbook <Octane 03-02-24.xls> cannot be opened"),
             std::string::npos)
-      << sink.shown[0];
+      << sink.Shown()[0];
 
   const SaveOutcome outcome = SaveCetane();
   EXPECT_TRUE(outcome.inList);
   EXPECT_FALSE(outcome.inWorkbook);
   EXPECT_TRUE(outcome.inTextFile);
   EXPECT_FALSE(journal.list[0].inWorkbook) << "a row outside the workbook must not look saved";
-  ASSERT_EQ(sink.shown.size(), 2u);
-  EXPECT_NE(sink.shown[1].find(
+  ASSERT_EQ(sink.Shown().size(), 2u);
+  EXPECT_NE(sink.Shown()[1].find(
                 "in the list and in the journal <Octane 03-02-24.txt> but not in the workbook"),
             std::string::npos)
-      << sink.shown[1];
+      << sink.Shown()[1];
 
   EXPECT_FALSE(RewriteWorkbook(journal, sink));
   EXPECT_EQ(File(kWorkbook), junk);
@@ -264,7 +264,7 @@ TEST_F(JournalFiles, ListIsLoadedFromTheWorkbook) {
   ASSERT_EQ(journal.list.size(), 2u);
   EXPECT_EQ(journal.list[0].cells, CetaneRow("Lab 1", "A"));
   EXPECT_EQ(journal.list[1].cells, CetaneRow("Lab 2", "B"));
-  EXPECT_EQ(sink.shown, std::vector<std::string>{});
+  EXPECT_EQ(sink.Shown(), std::vector<std::string>{});
 
   // A sheet of fewer columns fills the first ones.
   std::filesystem::remove(dir.File(kWorkbook));
@@ -318,7 +318,7 @@ TEST_F(JournalFiles, DeleteRewritesTextFileAndWorkbookFromTheList) {
                                                        Cells(CetaneRow("P3", "..."))}}}),
             "");
   EXPECT_EQ(Entries(), (std::vector<std::string>{kText, kWorkbook, "Octane_Place.txt"}));
-  EXPECT_EQ(sink.shown, std::vector<std::string>{});
+  EXPECT_EQ(sink.Shown(), std::vector<std::string>{});
 }
 
 TEST_F(JournalFiles, WorkbookInUseIsRetriedOnceAfterTheMessage) {
@@ -331,20 +331,20 @@ TEST_F(JournalFiles, WorkbookInUseIsRetriedOnceAfterTheMessage) {
   std::filesystem::create_directory(dir.File(kWorkbook));
   sink.onMessage = [&](const std::string&) { std::filesystem::remove(dir.File(kWorkbook)); };
   EXPECT_TRUE(RewriteWorkbook(journal, sink));
-  EXPECT_EQ(sink.shown, std::vector<std::string>{inUse});
+  EXPECT_EQ(sink.Shown(), std::vector<std::string>{inUse});
   EXPECT_EQ(test::XlrdMismatch(dir.File(kWorkbook),
                                {{kResultsSheet, {Header(), Cells(CetaneRow("Lab 2", "..."))}}}),
             "");
 
   // Still in use at the second try: told so, and the old one stays.
-  sink.shown.clear();
+  sink.Clear();
   sink.onMessage = nullptr;
   std::filesystem::remove(dir.File(kWorkbook));
   std::filesystem::create_directory(dir.File(kWorkbook));
   EXPECT_FALSE(RewriteWorkbook(journal, sink));
-  ASSERT_EQ(sink.shown.size(), 2u);
-  EXPECT_EQ(sink.shown[0], inUse);
-  EXPECT_EQ(sink.shown[1].substr(0, 58),
+  ASSERT_EQ(sink.Shown().size(), 2u);
+  EXPECT_EQ(sink.Shown()[0], inUse);
+  EXPECT_EQ(sink.Shown()[1].substr(0, 58),
             "Error|The workbook <Octane 03-02-24.xls> was not rewritten");
   EXPECT_TRUE(std::filesystem::is_directory(dir.File(kWorkbook)));
   EXPECT_EQ(Entries(), (std::vector<std::string>{kText, kWorkbook, "Octane_Place.txt"}))

@@ -114,7 +114,7 @@ class StoredOverPty : public ::testing::Test {
   test::PtyPeer peer{device.Script()};
   test::TempDir dir;
   test::FixedClock clock;
-  test::NoPauser pauser;
+  test::RecordingPauser pauser;
   test::RecordingSink sink;
   Instrument instrument{pauser, clock, sink};
   MeasurementPageState page;
@@ -163,7 +163,7 @@ TEST_F(StoredOverPty, RefusedAndUnansweredRowsAreLeftOut) {
   EXPECT_TRUE(outcome.started);
   EXPECT_EQ(outcome.rows, 2u);
   EXPECT_TRUE(outcome.workbookWritten);
-  EXPECT_EQ(sink.shown, std::vector<std::string>{}) << "a refused row is skipped without a message";
+  EXPECT_EQ(sink.Shown(), std::vector<std::string>{}) << "a refused row is skipped without a message";
   EXPECT_EQ(cursor.shown, (std::vector<bool>{true, false}));
   EXPECT_EQ(page.manufacturerName, "Borvik");
   EXPECT_EQ(device.Asked(19), 1);

@@ -12,36 +12,9 @@
 #include "device/time_source.h"
 #include "link/messages.h"
 #include "measure/results_journal.h"
+#include "stand_ins.h"
 
 namespace vantrel::test {
-
-class FixedClock : public LocalClock {
- public:
-  std::tm now{};
-  std::tm Now() override { return now; }
-};
-
-class NoPauser : public Pauser {
- public:
-  void Pause(std::chrono::milliseconds) override {}
-};
-
-class RecordingSink : public MessageSink {
- public:
-  std::vector<std::string> shown;  // "title|text"
-  std::function<void(const std::string& text)> onMessage;
-  void ShowMessage(const std::string& title, const std::string& text) override {
-    shown.push_back(title + "|" + text);
-    if (onMessage) onMessage(text);
-  }
-};
-
-inline std::tm At(int year, int month, int day, int hour, int minute) {
-  std::tm t{};
-  t.tm_year = year - 1900, t.tm_mon = month - 1, t.tm_mday = day, t.tm_hour = hour,
-  t.tm_min = minute;
-  return t;
-}
 
 inline std::vector<std::string> Cells(const vantrel::ResultRow& row) {
   return {row.begin(), row.end()};

@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <future>
-#include <thread>
 
 #include "fake_instrument.h"
 #include "link/frame.h"
@@ -11,7 +9,7 @@
 #include "measure/measurement_page_state.h"
 #include "measure/modes.h"
 #include "measure/readout.h"
-#include "stand_ins.h"
+#include "test_instrument.h"
 
 namespace vantrel {
 namespace {
@@ -72,7 +70,7 @@ TEST_F(MeasureDevice, ReadEnabledModesTakesOnlyZeroOrOneFromRowsRead) {
   EXPECT_EQ(requests[0], ":020000");
   EXPECT_EQ(requests[1], ":03031500");
   EXPECT_EQ(requests[21], ":03031514");
-  EXPECT_TRUE(t.messages.shown.empty());
+  EXPECT_TRUE(t.messages.Shown().empty());
 }
 
 TEST_F(MeasureDevice, ReadEnabledModesStartsTheApplicationFromTheBootLoader) {
@@ -298,19 +296,13 @@ TEST_F(MeasureDevice, ABusyDeviceLockGivesTheWarningAndSendsNothing) {
   page.tree = BuildModeTree(flags);
   page.selectedMode = 1;
   page.correctionFirstText = "95.0";
-  std::promise<void> taken, done;
-  std::thread holder([&] {
-    std::lock_guard lock(t.instrument.deviceLock());
-    taken.set_value();
-    done.get_future().wait();
-  });
-  taken.get_future().wait();
-  EXPECT_EQ(AfterConnect(t.instrument, page, flags), 0);
-  EXPECT_EQ(page.tree.nodeCount, 36);
-  EXPECT_EQ(SetCorrection(t.instrument, page), 0);
-  done.set_value();
-  holder.join();
-  EXPECT_EQ(t.messages.shown, (std::vector<std::string>(2, "Warning: No answer from device")));
+  {
+    test::HeldElsewhere busy(t.instrument.deviceLock());
+    EXPECT_EQ(AfterConnect(t.instrument, page, flags), 0);
+    EXPECT_EQ(page.tree.nodeCount, 36);
+    EXPECT_EQ(SetCorrection(t.instrument, page), 0);
+  }
+  EXPECT_EQ(t.messages.Shown(), (std::vector<std::string>(2, "Warning|No answer from device")));
   EXPECT_TRUE(Requests().empty());
 }
 

@@ -12,7 +12,7 @@
 #include "sim/sim_tables.h"
 #include "sim/simulated_instrument.h"
 #include "sim_values.h"
-#include "stand_ins.h"
+#include "test_instrument.h"
 
 namespace vantrel {
 namespace {
@@ -67,7 +67,7 @@ TEST_F(MeasureSim, ConnectingToTheBootLoaderStartsTheApplicationAndBuildsTheTree
   EXPECT_EQ(simulator.SelectedMode(), 0x06);
   ASSERT_TRUE(SelectMode(t.instrument, page, page.tree.roots[0].children[1].text));
   EXPECT_EQ(simulator.SelectedMode(), 0x26);
-  EXPECT_TRUE(t.messages.shown.empty());
+  EXPECT_TRUE(t.messages.Shown().empty());
 }
 
 TEST_F(MeasureSim, PollShowsEachModesResult) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "measure/measurement_page_state.h"
-#include "stand_ins.h"
+#include "test_instrument.h"
 
 namespace vantrel {
 namespace {
@@ -109,7 +109,7 @@ TEST(SelectMode, WithoutAnInstrumentRelabelsAndSendsNothing) {
   EXPECT_EQ(page.labels.correctionSecond, "T\u00B0 Freezing");
   EXPECT_FALSE(SelectMode(noInstrument, page, "Cet+Cet2"));
   EXPECT_EQ(page.selectedMode, 0x09);
-  EXPECT_TRUE(t.messages.shown.empty());
+  EXPECT_TRUE(t.messages.Shown().empty());
 }
 
 TEST(MeasurementPageState, StartsAsThePageDoesInModeZero) {

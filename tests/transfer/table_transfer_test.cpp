@@ -57,7 +57,7 @@ TEST_F(TransferTest, UploadWritesTheInstrumentsTablesToTheByte) {
   EXPECT_EQ(view.states, (std::vector<std::string>{"Reading...", "OK"}));
   EXPECT_EQ(view.cursor, (std::vector<bool>{true, false}));
   EXPECT_TRUE(view.questions.empty());
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(messages.Shown().empty());
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}),
             2);  // the backup and the dump, no leftovers
 
@@ -373,7 +373,7 @@ TEST_F(TransferTest, BusyDeviceShowsNoAnswerAndSendsNothing) {
   release.set_value();
   other.join();
   EXPECT_EQ(failure.kind, Kind::kLock);
-  EXPECT_EQ(messages.shown, (std::vector<std::string>{"Warning|No answer from device"}));
+  EXPECT_EQ(messages.Shown(), (std::vector<std::string>{"Warning|No answer from device"}));
   EXPECT_TRUE(view.states.empty());
   EXPECT_TRUE(Requests().empty());
 }

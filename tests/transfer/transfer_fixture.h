@@ -14,34 +14,10 @@
 
 #include "device/instrument.h"
 #include "sim/simulated_instrument.h"
+#include "stand_ins.h"
 #include "transfer/table_transfer.h"
 
 namespace vantrel::test {
-
-class NoPauses : public Pauser {
- public:
-  void Pause(std::chrono::milliseconds d) override {
-    std::lock_guard lock(mutex);
-    taken.push_back(static_cast<int>(d.count()));
-  }
-  std::mutex mutex;
-  std::vector<int> taken;
-};
-
-class NoClock : public LocalClock {
- public:
-  std::tm Now() override { return {}; }
-};
-
-class Messages : public MessageSink {
- public:
-  void ShowMessage(const std::string& title, const std::string& text) override {
-    std::lock_guard lock(mutex);
-    shown.push_back(title + "|" + text);
-  }
-  std::mutex mutex;
-  std::vector<std::string> shown;
-};
 
 // The settings page as the transfers see it, recorded.
 class RecordingView : public TransferView {
@@ -125,9 +101,9 @@ class TransferTest : public ::testing::Test {
   }
 
   sim::SimulatedInstrument sim;
-  NoPauses pauser;
-  NoClock clock;
-  Messages messages;
+  RecordingPauser pauser;
+  FixedClock clock;
+  RecordingSink messages;
   Instrument instrument;
   RecordingView view;
   std::filesystem::path dir;

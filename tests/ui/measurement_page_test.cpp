@@ -15,11 +15,9 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <algorithm>
-#include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <sstream>
-#include <thread>
 
 #include "measure/results_journal.h"
 #include "sim/simulated_instrument.h"
@@ -373,20 +371,7 @@ TEST_F(MeasurementPage, LockHeldElsewhereSaysNoAnswerAndChangesNothing) {
   sim::SimulatedInstrument instrument(QuietInstrument());
   ConnectedProgram program(instrument);
   CDlg2& page = *program.window->measurementPage();
-  std::mutex m;
-  std::condition_variable cv;
-  bool held = false, release = false;
-  std::thread holder([&] {
-    std::lock_guard lock(program.window->instrument().deviceLock());
-    std::unique_lock l(m);
-    held = true;
-    cv.notify_all();
-    cv.wait_for(l, 60s, [&] { return release; });
-  });
-  {
-    std::unique_lock l(m);
-    cv.wait_for(l, 10s, [&] { return held; });
-  }
+  HeldElsewhere busy(program.window->instrument().deviceLock());
   for (QPushButton* button : {page.correctionButton(), page.addButton(), page.fromDeviceButton()}) {
     program.notifier.messages.clear();
     button->click();
@@ -397,12 +382,6 @@ TEST_F(MeasurementPage, LockHeldElsewhereSaysNoAnswerAndChangesNothing) {
   for (QWidget* w : page.CorrectionControls()) EXPECT_FALSE(w->isEnabled());
   EXPECT_EQ(page.resultsView()->model()->rowCount(), 0);
   EXPECT_TRUE(instrument.RequestLog().empty());
-  {
-    std::lock_guard l(m);
-    release = true;
-  }
-  cv.notify_all();
-  holder.join();
 }
 
 }  // namespace

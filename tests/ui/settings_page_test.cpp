@@ -6,7 +6,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <gtest/gtest.h>
-#include <thread>
 
 #include "device/text_codec.h"
 #include "sim/simulated_instrument.h"
@@ -94,7 +93,7 @@ TEST(SettingsPage, ProgramInfoLeavesTheBootLoader) {
   instrument.SetBootLoader(true);
   page.programInfoButton()->click();
   EXPECT_EQ(RequestsWithoutPolls(instrument), Joined({{":020000", ":0102"}, kInfoRequests}));
-  EXPECT_EQ(program.pauser.Pauses(), (std::vector<int>{2000, 1000}));
+  EXPECT_EQ(program.pauser.Taken(), (std::vector<int>{2000, 1000}));
   EXPECT_EQ(InfoLines(page), Decoded(sim::DefaultApplicationInfo()));
   EXPECT_FALSE(instrument.IsBootLoader());
 }
@@ -107,7 +106,7 @@ TEST(SettingsPage, BootInfoVisitsTheBootLoader) {
   page.bootInfoButton()->click();
   EXPECT_EQ(RequestsWithoutPolls(instrument),
             Joined({{":020000", ":0102"}, kInfoRequests, {":020000", ":0102"}}));
-  EXPECT_EQ(program.pauser.Pauses(), (std::vector<int>{300, 300, 2000}));
+  EXPECT_EQ(program.pauser.Taken(), (std::vector<int>{300, 300, 2000}));
   EXPECT_EQ(InfoLines(page), Decoded(sim::DefaultBootInfo()));
   EXPECT_FALSE(instrument.IsBootLoader());
 }
@@ -142,20 +141,7 @@ TEST(SettingsPage, LockHeldElsewhereSaysNoAnswer) {
   ConnectedProgram program(instrument);
   CVantrelDlg& window = *program.window;
   CDlg1& page = *window.settingsPage();
-  std::mutex m;
-  std::condition_variable cv;
-  bool held = false, release = false;
-  std::thread holder([&] {
-    std::lock_guard lock(window.instrument().deviceLock());
-    std::unique_lock l(m);
-    held = true;
-    cv.notify_all();
-    cv.wait_for(l, 60s, [&] { return release; });
-  });
-  {
-    std::unique_lock l(m);
-    cv.wait_for(l, 10s, [&] { return held; });
-  }
+  HeldElsewhere busy(window.instrument().deviceLock());
   program.notifier.fileAnswers.push_back("/tmp/backup_tbl.hex");
   page.tablesBrowseButton()->click();
   program.notifier.confirmAnswers.push_back(true);
@@ -167,12 +153,6 @@ TEST(SettingsPage, LockHeldElsewhereSaysNoAnswer) {
         << button->text().toStdString();
   }
   EXPECT_TRUE(instrument.RequestLog().empty());
-  {
-    std::lock_guard l(m);
-    release = true;
-  }
-  cv.notify_all();
-  holder.join();
 }
 
 }  // namespace

@@ -46,21 +46,6 @@ std::optional<std::string> ScriptedNotifier::ChooseOpenFile(const std::string&, 
   return answer;
 }
 
-void RecordingPauser::Pause(std::chrono::milliseconds duration) {
-  std::lock_guard lock(mutex_);
-  pauses_.push_back(static_cast<int>(duration.count()));
-}
-
-std::vector<int> RecordingPauser::Pauses() {
-  std::lock_guard lock(mutex_);
-  return pauses_;
-}
-
-void RecordingPauser::Clear() {
-  std::lock_guard lock(mutex_);
-  pauses_.clear();
-}
-
 std::tm SampleTime() {
   std::tm t{};
   t.tm_year = 2014 - 1900;

@@ -17,6 +17,7 @@
 
 #include "device/time_source.h"
 #include "link/port_list.h"
+#include "stand_ins.h"
 #include "ui/notifier.h"
 #include "ui/vantrel_dlg.h"
 
@@ -39,26 +40,6 @@ class ScriptedNotifier : public Notifier {
   std::vector<std::string> fileFilters;
   std::deque<bool> confirmAnswers;                       // none left: Cancel
   std::deque<std::optional<std::string>> fileAnswers;    // none left: cancelled
-};
-
-class RecordingPauser : public Pauser {
- public:
-  void Pause(std::chrono::milliseconds duration) override;
-  std::vector<int> Pauses();
-  void Clear();
-
- private:
-  std::mutex mutex_;
-  std::vector<int> pauses_;
-};
-
-class FixedClock : public LocalClock {
- public:
-  explicit FixedClock(std::tm t) : t_(t) {}
-  std::tm Now() override { return t_; }
-
- private:
-  std::tm t_;
 };
 
 // 28 October 2014, 14:05:09.
