@@ -17,10 +17,10 @@ configure build
 cmake --build build -j "$jobs"
 
 configure build-asan -DVANTREL_SANITIZE=address,undefined -DVANTREL_UI=OFF -DVANTREL_BENCH=OFF
-cmake --build build-asan -j "$jobs"
+cmake --build build-asan -j "$jobs" --target core_tests
 
 configure build-tsan -DVANTREL_SANITIZE=thread -DVANTREL_UI=OFF -DVANTREL_BENCH=OFF
-cmake --build build-tsan -j "$jobs"
+cmake --build build-tsan -j "$jobs" --target threaded_tests
 
 status=0
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: core tests"
