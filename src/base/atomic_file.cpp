@@ -84,13 +84,19 @@ bool AtomicFileWriter::Flush() {
 
 bool AtomicFileWriter::Write(std::string_view text) {
   if (failed_ || fd_ < 0) return false;
+  if (pending_.empty() && text.size() >= kFlushAt) {
+    // A large piece goes straight to the file rather than through the buffer.
+    if (!WriteAll(fd_, text.data(), text.size())) return Failed(Step::kWrite, "cannot write " + path_);
+    return true;
+  }
   pending_ += text;
   return pending_.size() < kFlushAt || Flush();
 }
 
 bool AtomicFileWriter::Commit() {
   if (!Flush()) return false;
-  if (::fsync(fd_) != 0) return Failed(Step::kWrite, "cannot write " + path_);
+  // Data and size on disk before the rename makes them the file.
+  if (::fdatasync(fd_) != 0) return Failed(Step::kWrite, "cannot write " + path_);
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) return Failed(Step::kWrite, "cannot write " + path_);
