@@ -12,14 +12,18 @@ void BM_TransactRoundTrip(benchmark::State& state) {
   std::string reply = ":3804";  // 113 characters on the wire
   for (int i = 0; i < 0x37; ++i) vantrel::AppendHexByte(reply, static_cast<uint8_t>(i));
   const std::string frame = vantrel::AppendChecksum(reply);
-  vantrel::test::PtyPeer peer([&frame](const std::string&, vantrel::test::PtyPeer& p) { p.Send(frame); });
+  vantrel::test::PtyPeer peer(
+      [&frame](const std::string&, vantrel::test::PtyPeer& p) { p.Send(frame); });
   vantrel::ComPort port(peer.SlavePath());
   uint8_t out[vantrel::kReplySize];
   for (auto _ : state) {
     if (port.Transact(":0104", out) != 1) state.SkipWithError("no reply");
   }
 }
-BENCHMARK(BM_TransactRoundTrip)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TransactRoundTrip)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -30,7 +30,9 @@ class QuietNotifier : public vantrel::Notifier {
  public:
   void ShowMessage(const std::string&, const std::string&) override {}
   bool Confirm(const std::string&, const std::string&) override { return false; }
-  std::optional<std::string> ChooseOpenFile(const std::string&, const std::string&) override { return {}; }
+  std::optional<std::string> ChooseOpenFile(const std::string&, const std::string&) override {
+    return {};
+  }
 };
 
 class NoListener : public vantrel::DiscoveryListener {
@@ -86,7 +88,8 @@ void BM_DiscoveryOnWindowThread(benchmark::State& state) {
     vantrel::Instrument instrument(pauser, localClock, notifier);
     NoListener listener;
     QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] { vantrel::DiscoverDevice(instrument, ports, listener); });
+    QObject::connect(&tick, &QTimer::timeout,
+                     [&] { vantrel::DiscoverDevice(instrument, ports, listener); });
     tick.start(vantrel::CVantrelDlg::kTimerPeriodMs);
     state.counters["max_lateness_ms"] = LongestLateness();
     state.counters["requests_to_silent_port"] = static_cast<double>(silent.RequestCount());

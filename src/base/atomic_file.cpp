@@ -77,7 +77,8 @@ bool AtomicFileWriter::Open(const std::string& path) {
 
 bool AtomicFileWriter::Flush() {
   if (failed_ || fd_ < 0) return false;
-  if (!WriteAll(fd_, pending_.data(), pending_.size())) return Failed(Step::kWrite, "cannot write " + path_);
+  if (!WriteAll(fd_, pending_.data(), pending_.size()))
+    return Failed(Step::kWrite, "cannot write " + path_);
   pending_.clear();
   return true;
 }
@@ -86,7 +87,8 @@ bool AtomicFileWriter::Write(std::string_view text) {
   if (failed_ || fd_ < 0) return false;
   if (pending_.empty() && text.size() >= kFlushAt) {
     // A large piece goes straight to the file rather than through the buffer.
-    if (!WriteAll(fd_, text.data(), text.size())) return Failed(Step::kWrite, "cannot write " + path_);
+    if (!WriteAll(fd_, text.data(), text.size()))
+      return Failed(Step::kWrite, "cannot write " + path_);
     return true;
   }
   pending_ += text;
@@ -100,7 +102,8 @@ bool AtomicFileWriter::Commit() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) return Failed(Step::kWrite, "cannot write " + path_);
-  if (::rename(tempPath_.c_str(), path_.c_str()) != 0) return Failed(Step::kReplace, "cannot replace " + path_);
+  if (::rename(tempPath_.c_str(), path_.c_str()) != 0)
+    return Failed(Step::kReplace, "cannot replace " + path_);
   tempPath_.clear();
   // The rename itself lasts once the folder is on disk; a folder that cannot be synced
   // (some file systems refuse) leaves the new file in place all the same.

@@ -48,7 +48,8 @@ class AtomicFileWriter {
 };
 
 // The whole content at once; false with error (when given) set to the writer's error().
-bool ReplaceFileContents(const std::string& path, std::string_view content, std::string* error = nullptr);
+bool ReplaceFileContents(const std::string& path, std::string_view content,
+                         std::string* error = nullptr);
 
 // The folder part of a path ("." for a bare name).
 std::string FolderOf(const std::string& path);

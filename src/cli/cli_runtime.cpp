@@ -50,18 +50,21 @@ class QuietListener : public DiscoveryListener {
 void CliRuntime::Connect() {
   const std::vector<std::string> candidates = Candidates();
   if (!portOption.empty() && !demo) {
-    if (!instrument_.OpenPort(portOption)) throw CliFailure(kExitNoInstrument, "cannot open " + portOption);
+    if (!instrument_.OpenPort(portOption))
+      throw CliFailure(kExitNoInstrument, "cannot open " + portOption);
     const Identification id = instrument_.Identify();
     if (!id.answered) throw CliFailure(kExitNoInstrument, "no answer on " + portOption);
     if (id.type != kTypeInstrument)
-      throw CliFailure(kExitNoInstrument, "the device on " + portOption + " is not the instrument (type " +
+      throw CliFailure(kExitNoInstrument, "the device on " + portOption +
+                                              " is not the instrument (type " +
                                               std::to_string(id.type) + ")");
     instrument_.setConnected(true);
     return;
   }
   FixedPortLister lister(candidates);
   QuietListener listener;
-  if (!DiscoverDevice(instrument_, lister, listener)) throw CliFailure(kExitNoInstrument, "no instrument found");
+  if (!DiscoverDevice(instrument_, lister, listener))
+    throw CliFailure(kExitNoInstrument, "no instrument found");
 }
 
 }  // namespace vantrel::cli

@@ -30,7 +30,8 @@ enum ExitStatus { kExitOk = 0, kExitFailed = 1, kExitUsage = 2, kExitNoInstrumen
 // Thrown by a command to end the run with one error line and a status.
 class CliFailure : public std::runtime_error {
  public:
-  CliFailure(int status, const std::string& message) : std::runtime_error(message), status(status) {}
+  CliFailure(int status, const std::string& message)
+      : std::runtime_error(message), status(status) {}
   int status;
 };
 

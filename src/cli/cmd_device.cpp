@@ -1,6 +1,5 @@
 // ports, identify, info, clock, tables.
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -31,7 +30,8 @@ void Identify(CliRuntime& rt) {
   const std::vector<std::string> candidates = rt.Candidates();
   int type = kTypeUnknown;
   if (!rt.portOption.empty() && !rt.demo) {
-    if (!rt.instrument().OpenPort(rt.portOption)) throw CliFailure(kExitNoInstrument, "cannot open " + rt.portOption);
+    if (!rt.instrument().OpenPort(rt.portOption))
+      throw CliFailure(kExitNoInstrument, "cannot open " + rt.portOption);
     type = rt.instrument().Identify().type;
   } else {
     try {
@@ -52,17 +52,20 @@ void Info(CliRuntime& rt, bool boot) {
     ShowBootInfo(rt.instrument(), view);
   else
     ShowProgramInfo(rt.instrument(), view);
-  for (int i = 0; i < kInfoStringCount; ++i) std::printf("%s: %s\n", kInfoCaptions[i], view.lines[i].c_str());
+  for (int i = 0; i < kInfoStringCount; ++i)
+    std::printf("%s: %s\n", kInfoCaptions[i], view.lines[i].c_str());
 }
 
 void Clock(CliRuntime& rt, bool set) {
   rt.Connect();
   if (set) {
-    if (!SetDeviceClock(rt.instrument())) throw CliFailure(kExitFailed, "the instrument did not answer");
+    if (!SetDeviceClock(rt.instrument()))
+      throw CliFailure(kExitFailed, "the instrument did not answer");
     return;
   }
   CollectingInfoView view;
-  if (!ShowDeviceClock(rt.instrument(), view)) throw CliFailure(kExitFailed, "the instrument did not answer");
+  if (!ShowDeviceClock(rt.instrument(), view))
+    throw CliFailure(kExitFailed, "the instrument did not answer");
   std::printf("%s\n", view.clock.c_str());
 }
 
@@ -74,8 +77,8 @@ void Tables(CliRuntime& rt) {
     if (rt.instrument().ReadTableRow(kDirectoryTable, t, row) == kNoReply)
       throw CliFailure(kExitFailed, "no answer at directory row " + std::to_string(t));
     const DirectoryEntry e = DecodeDirectoryRow(row);
-    out += std::to_string(t) + "," + kTableCatalogue[static_cast<size_t>(t)].name + "," + std::to_string(e.rows) +
-           "," + std::to_string(e.values) + "\n";
+    out += std::to_string(t) + "," + kTableCatalogue[static_cast<size_t>(t)].name + "," +
+           std::to_string(e.rows) + "," + std::to_string(e.values) + "\n";
   }
   std::fputs(out.c_str(), stdout);
 }
@@ -85,7 +88,8 @@ void Tables(CliRuntime& rt) {
 void RegisterDeviceCommands(CLI::App& app, CliRuntime& rt) {
   app.add_subcommand("ports", "the devices discovery would try, one path a line, in order")
       ->callback([&rt] { Ports(rt); });
-  app.add_subcommand("identify", "\"type N\" (N = 2, 1 or -1) for the port; exit 0 when N is 2, else 3")
+  app.add_subcommand("identify",
+                     "\"type N\" (N = 2, 1 or -1) for the port; exit 0 when N is 2, else 3")
       ->callback([&rt] { Identify(rt); });
   auto* info = app.add_subcommand("info", "the six information strings of the running program");
   auto boot = std::make_shared<bool>(false);
@@ -95,7 +99,8 @@ void RegisterDeviceCommands(CLI::App& app, CliRuntime& rt) {
   auto set = std::make_shared<bool>(false);
   clock->add_flag("--set", *set, "set the instrument clock from the PC's local time");
   clock->callback([&rt, set] { Clock(rt, *set); });
-  app.add_subcommand("tables", "the table directory as lines \"table,name,rows,values\" for tables 0-27")
+  app.add_subcommand("tables",
+                     "the table directory as lines \"table,name,rows,values\" for tables 0-27")
       ->callback([&rt] { Tables(rt); });
 }
 

@@ -1,6 +1,5 @@
 // vantrel-cli: service work and scripts on the same core operations as the desktop program.
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <iostream>
 
@@ -24,13 +23,15 @@ int main(int argc, char** argv) {
   CLI::App app{"vantrel-cli: the express analyser from the command line", "vantrel-cli"};
   app.option_defaults()->always_capture_default(false);
   app.add_option("--port", runtime.portOption,
-                 "use this serial device instead of discovery; it must still identify as the instrument (type 2)")
+                 "use this serial device instead of discovery; it must still identify as the "
+                 "instrument (type 2)")
       ->type_name("DEVICE");
   app.add_flag("--demo", runtime.demo, "run the simulated instrument in-process and use it");
   app.add_flag("--trace", runtime.trace, "write diagnostic traces to stderr");
   app.require_subcommand(1);
   app.footer(
-      "exit status: 0 done; 1 the instrument did not answer or the operation failed; 2 usage error; "
+      "exit status: 0 done; 1 the instrument did not answer or the operation failed; 2 usage "
+      "error; "
       "3 no instrument found");
   for (Registrar add : kCommandGroups) add(app, runtime);
 

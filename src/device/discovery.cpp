@@ -28,8 +28,9 @@ bool DiscoverDevice(Instrument& instrument, PortLister& lister, DiscoveryListene
   return false;
 }
 
-std::unique_ptr<ComPort> FindInstrumentPort(const std::vector<std::string>& candidates, Pauser& pauser,
-                                            MessageSink* messages, const std::function<bool()>& stopping) {
+std::unique_ptr<ComPort> FindInstrumentPort(const std::vector<std::string>& candidates,
+                                            Pauser& pauser, MessageSink* messages,
+                                            const std::function<bool()>& stopping) {
   Trace("Tesk number of VComs=%d\n", static_cast<int>(candidates.size()));
   for (const std::string& path : candidates) {
     if (stopping && stopping()) break;
@@ -44,7 +45,8 @@ std::unique_ptr<ComPort> FindInstrumentPort(const std::vector<std::string>& cand
   return nullptr;
 }
 
-void AcceptInstrumentPort(Instrument& instrument, std::unique_ptr<ComPort> port, DiscoveryListener& listener) {
+void AcceptInstrumentPort(Instrument& instrument, std::unique_ptr<ComPort> port,
+                          DiscoveryListener& listener) {
   const std::string path = port->Path();
   instrument.AdoptPort(std::move(port));
   instrument.setDeviceType(kTypeInstrument);

@@ -17,9 +17,9 @@ namespace vantrel {
 class DiscoveryListener {
  public:
   virtual ~DiscoveryListener() = default;
-  virtual void DeviceConnected() = 0;                        // tell the measurement page
+  virtual void DeviceConnected() = 0;                         // tell the measurement page
   virtual void ShowPortCaption(const std::string& path) = 0;  // settings page caption
-  virtual void AfterConnect() = 0;                           // the page reads its tables
+  virtual void AfterConnect() = 0;                            // the page reads its tables
 };
 
 // The whole procedure on the calling thread. Returns whether the instrument was found.
@@ -29,11 +29,13 @@ bool DiscoverDevice(Instrument& instrument, PortLister& lister, DiscoveryListene
 // The half that may run on a worker thread: opens and identifies each candidate in turn and
 // returns the first accepted port (open, identified), or null. stopping, when given, is asked
 // before each candidate and ends the round early.
-std::unique_ptr<ComPort> FindInstrumentPort(const std::vector<std::string>& candidates, Pauser& pauser,
-                                            MessageSink* messages, const std::function<bool()>& stopping = {});
+std::unique_ptr<ComPort> FindInstrumentPort(const std::vector<std::string>& candidates,
+                                            Pauser& pauser, MessageSink* messages,
+                                            const std::function<bool()>& stopping = {});
 
 // The half that runs where the Instrument lives: takes the accepted port and runs the steps
 // that follow a find.
-void AcceptInstrumentPort(Instrument& instrument, std::unique_ptr<ComPort> port, DiscoveryListener& listener);
+void AcceptInstrumentPort(Instrument& instrument, std::unique_ptr<ComPort> port,
+                          DiscoveryListener& listener);
 
 }  // namespace vantrel

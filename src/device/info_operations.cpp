@@ -60,8 +60,8 @@ void ShowBootInfo(Instrument& instrument, InfoView& view) {
 
 std::string ClockRequest(const std::tm& t) {
   char digits[64];
-  std::snprintf(digits, sizeof digits, "%d%02d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                t.tm_hour, t.tm_min, t.tm_sec);
+  std::snprintf(digits, sizeof digits, "%d%02d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1,
+                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
   std::string request = std::string(":0110") + digits;
   const size_t ll = (request.size() - 3) / 2;
   request[1] = NibbleToHex(static_cast<uint8_t>((ll >> 4) & 0x0F));
@@ -78,7 +78,9 @@ int SetDeviceClock(Instrument& instrument) {
 
 std::string ClockDisplay(std::string_view reply) {
   reply = reply.substr(0, std::min<size_t>(14, strnlen(reply.data(), reply.size())));
-  auto part = [&](size_t pos, size_t n) { return pos < reply.size() ? std::string(reply.substr(pos, n)) : std::string(); };
+  auto part = [&](size_t pos, size_t n) {
+    return pos < reply.size() ? std::string(reply.substr(pos, n)) : std::string();
+  };
   return part(0, 4) + " " + part(4, 2) + " " + part(6, 2) + " " + part(8, 2) + ":" + part(10, 2);
 }
 

@@ -18,13 +18,17 @@ std::string RequestWith(std::string_view prefix, std::initializer_list<uint8_t> 
   return r;
 }
 std::string TextOf(const uint8_t* r) {
-  return std::string(reinterpret_cast<const char*>(r), strnlen(reinterpret_cast<const char*>(r), kReplySize));
+  return std::string(reinterpret_cast<const char*>(r),
+                     strnlen(reinterpret_cast<const char*>(r), kReplySize));
 }
 }  // namespace
 
 int DeviceTypeOf(std::string_view t) {
-  auto at = [&](size_t pos, std::string_view word) { return t.size() >= pos && t.substr(pos).starts_with(word); };
-  if (at(0, "H:Rivelgon") || at(1, ":Rivelgon") || at(3, "ivelgon") || at(0, "H:ZUR")) return kTypeInstrument;
+  auto at = [&](size_t pos, std::string_view word) {
+    return t.size() >= pos && t.substr(pos).starts_with(word);
+  };
+  if (at(0, "H:Rivelgon") || at(1, ":Rivelgon") || at(3, "ivelgon") || at(0, "H:ZUR"))
+    return kTypeInstrument;
   if (at(0, "H:lumbex")) return kTypeSibling;
   return kTypeUnknown;
 }
@@ -115,7 +119,8 @@ int Instrument::SetMode(int mode) {
 
 int Instrument::ReadTableRow(int table, int row, char* out) {
   uint8_t buffer[512] = {};
-  if (!Transact(RequestWith(":0303", {static_cast<uint8_t>(table), static_cast<uint8_t>(row)}), buffer))
+  if (!Transact(RequestWith(":0303", {static_cast<uint8_t>(table), static_cast<uint8_t>(row)}),
+                buffer))
     return kNoReply;
   std::memcpy(out, buffer, kReplySize);
   out[kReplySize - 1] = '\0';

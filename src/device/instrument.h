@@ -21,7 +21,7 @@ namespace vantrel {
 inline constexpr int kTypeInstrument = 2;  // the instrument this program serves
 inline constexpr int kTypeSibling = 1;     // answers "H:lumbex"
 inline constexpr int kTypeUnknown = -1;
-inline constexpr int kNoReply = 255;       // byte-valued queries without an answer
+inline constexpr int kNoReply = 255;  // byte-valued queries without an answer
 inline constexpr auto kDeviceLockWait = std::chrono::milliseconds(2000);
 inline constexpr char kNoAnswerText[] = "No answer from device";
 inline constexpr char kNoAnswerTitle[] = "Warning";
@@ -58,17 +58,17 @@ class Instrument {
   int LastReplyCode();
 
   // Command operations. None takes the device lock itself.
-  int IdentifyDevice();                    // the device type; the stored one when unanswered
-  Identification Identify();               // the same, telling whether it was answered
+  int IdentifyDevice();       // the device type; the stored one when unanswered
+  Identification Identify();  // the same, telling whether it was answered
   int ReadInfoString(int index, std::string* text);  // 1 answered (text UTF-8), else 0
-  int ReadMeasurement(uint8_t* out);       // Transact ":0104"; 0 clears connected
-  int SetMode(int mode);                   // Transact ":0205" MM
+  int ReadMeasurement(uint8_t* out);                 // Transact ":0104"; 0 clears connected
+  int SetMode(int mode);                             // Transact ":0205" MM
   int ReadTableRow(int table, int row, char* out);   // 255 no reply, else out[0]; out >= 256
-  int WriteTableRowText(int table, int row, std::string_view rowText);  // 1 answered
+  int WriteTableRowText(int table, int row, std::string_view rowText);              // 1 answered
   int WriteTableRowValues(int table, int row, uint32_t a, uint32_t b, uint32_t c);  // 255 or R[0]
   // ":020000": the program id of what runs (raw CP1251 bytes), or nothing when unanswered.
   std::optional<std::string> AskProgramId();
-  int SwitchProgram();                     // ":0102"; 1 answered
+  int SwitchProgram();  // ":0102"; 1 answered
 
   int deviceType() const { return deviceType_; }
   void setDeviceType(int type) { deviceType_ = type; }

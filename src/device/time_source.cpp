@@ -11,6 +11,8 @@ std::tm SystemClock::Now() {
   return local;
 }
 
-void SleepPauser::Pause(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
+void SleepPauser::Pause(std::chrono::milliseconds duration) {
+  std::this_thread::sleep_for(duration);
+}
 
 }  // namespace vantrel

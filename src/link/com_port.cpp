@@ -19,13 +19,13 @@ namespace vantrel {
 using namespace std::chrono_literals;
 
 namespace {
-constexpr int kDiscardLimit = 496;      // an accumulation this long is thrown away unscanned
-constexpr int kSends = 4;               // a request goes out at most this often
-constexpr int kWaitsPerSend = 6;        // ... and waits this many slices for its reply
+constexpr int kDiscardLimit = 496;  // an accumulation this long is thrown away unscanned
+constexpr int kSends = 4;           // a request goes out at most this often
+constexpr int kWaitsPerSend = 6;    // ... and waits this many slices for its reply
 constexpr auto kWaitSlice = 20ms;
-constexpr int kStopPolls = 20;          // the destructor's bounded wait for the reader:
+constexpr int kStopPolls = 20;             // the destructor's bounded wait for the reader:
 constexpr auto kStopPollInterval = 100ms;  // 20 x 100 ms, then it keeps waiting (joins)
-constexpr int kWritePollMs = 1000;      // bound on one wait for room in the output queue
+constexpr int kWritePollMs = 1000;         // bound on one wait for room in the output queue
 }  // namespace
 
 ComPort::ComPort(std::string devicePath, MessageSink* messages) : path_(std::move(devicePath)) {
@@ -226,7 +226,8 @@ void ComPort::DispatchFrame(int c) {
   auto copyText = [&](int from, size_t count) { std::memcpy(r, frameBuffer_ + from, count); };
   auto decodeFrom = [&](int from) {
     int k = 0;
-    for (int j = from; j < c - 2; j += 2) r[k++] = static_cast<uint8_t>(HexPairValue(f, static_cast<size_t>(j)) & 0xFF);
+    for (int j = from; j < c - 2; j += 2)
+      r[k++] = static_cast<uint8_t>(HexPairValue(f, static_cast<size_t>(j)) & 0xFF);
     r[k] = 0;
   };
   switch (replyCode_) {

@@ -24,7 +24,8 @@ int FrameCharCount(std::string_view text) { return 2 * HexPairValue(text, 1) + 5
 
 uint8_t ComputeChecksum(std::string_view text, int e) {
   unsigned sum = 0;
-  for (int j = 1; j < e; j += 2) sum = (sum + static_cast<unsigned>(HexPairValue(text, j)) % 256) % 256;
+  for (int j = 1; j < e; j += 2)
+    sum = (sum + static_cast<unsigned>(HexPairValue(text, j)) % 256) % 256;
   return static_cast<uint8_t>((256 - sum) % 256);
 }
 

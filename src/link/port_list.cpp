@@ -11,7 +11,8 @@ namespace vantrel {
 bool NaturalLess(const std::string& a, const std::string& b) {
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
-    if (std::isdigit(static_cast<unsigned char>(a[i])) && std::isdigit(static_cast<unsigned char>(b[j]))) {
+    if (std::isdigit(static_cast<unsigned char>(a[i])) &&
+        std::isdigit(static_cast<unsigned char>(b[j]))) {
       size_t ie = i, je = j;
       while (ie < a.size() && std::isdigit(static_cast<unsigned char>(a[ie]))) ++ie;
       while (je < b.size() && std::isdigit(static_cast<unsigned char>(b[je]))) ++je;
@@ -42,7 +43,8 @@ std::vector<std::string> UdevPortLister::ListVirtualPorts() {
     udev_enumerate_add_match_subsystem(e, "tty");
     udev_enumerate_add_match_property(e, "ID_BUS", "usb");
     udev_enumerate_scan_devices(e);
-    for (udev_list_entry* it = udev_enumerate_get_list_entry(e); it; it = udev_list_entry_get_next(it)) {
+    for (udev_list_entry* it = udev_enumerate_get_list_entry(e); it;
+         it = udev_list_entry_get_next(it)) {
       udev_device* d = udev_device_new_from_syspath(u, udev_list_entry_get_name(it));
       if (!d) continue;
       const char* node = udev_device_get_devnode(d);
@@ -54,7 +56,8 @@ std::vector<std::string> UdevPortLister::ListVirtualPorts() {
     udev_enumerate_unref(e);
   }
   udev_unref(u);
-  std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return NaturalLess(x.first, y.first); });
+  std::sort(found.begin(), found.end(),
+            [](const auto& x, const auto& y) { return NaturalLess(x.first, y.first); });
   std::vector<std::string> paths;
   for (const auto& f : found) {
     if (paths.size() == kMaxCandidates) break;

@@ -329,8 +329,8 @@ std::optional<std::string> DeviceTimeText(std::string_view reply) {
 }
 
 std::string PcTimeText(const std::tm& t) {
-  return PrintfText("%02d.%02d.%04d %02d:%02d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, t.tm_hour,
-                t.tm_min);
+  return PrintfText("%02d.%02d.%04d %02d:%02d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900,
+                    t.tm_hour, t.tm_min);
 }
 
 std::string CleanEntryText(std::string_view typed) {

@@ -55,7 +55,8 @@ std::string WrapInCompoundFile(std::string_view workbookStream) {
 
 void ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
   struct stat old {};
-  if (::stat(path.c_str(), &old) == 0 && !S_ISREG(old.st_mode)) FailFile(path, "not a regular file", EISDIR);
+  if (::stat(path.c_str(), &old) == 0 && !S_ISREG(old.st_mode))
+    FailFile(path, "not a regular file", EISDIR);
   AtomicFileWriter writer;
   if (writer.Open(path) && writer.Write(bytes) && writer.Commit()) return;
   switch (writer.failedStep()) {

@@ -356,7 +356,8 @@ void SimulatedInstrument::Loop() {
   }
 }
 
-std::optional<std::chrono::nanoseconds> SimulatedInstrument::PollTimeout(Clock::time_point now) const {
+std::optional<std::chrono::nanoseconds> SimulatedInstrument::PollTimeout(
+    Clock::time_point now) const {
   std::optional<Clock::time_point> next;
   const auto consider = [&next](Clock::time_point t) {
     if (!next || t < *next) next = t;

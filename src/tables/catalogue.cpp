@@ -14,8 +14,8 @@ std::vector<uint8_t> DecodeRowText(std::string_view rowText, size_t byteCount) {
 
 uint32_t ReadU32(const std::vector<uint8_t>& b, size_t o) {
   if (o + 4 > b.size()) return 0;
-  return static_cast<uint32_t>(b[o]) | static_cast<uint32_t>(b[o + 1]) << 8 | static_cast<uint32_t>(b[o + 2]) << 16 |
-         static_cast<uint32_t>(b[o + 3]) << 24;
+  return static_cast<uint32_t>(b[o]) | static_cast<uint32_t>(b[o + 1]) << 8 |
+         static_cast<uint32_t>(b[o + 2]) << 16 | static_cast<uint32_t>(b[o + 3]) << 24;
 }
 
 float ReadSingle(const std::vector<uint8_t>& b, size_t o) {

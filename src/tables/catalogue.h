@@ -59,14 +59,16 @@ inline constexpr int kBackupTableCount = 28;  // tables 0-27 travel in the table
 inline constexpr int kMaxRowTextChars = 118;  // a row write carries at most 59 bytes
 
 // Interpreted row layouts (byte offsets within a row).
-inline constexpr int kManufacturerNameOffset = 4;   // table 19: a single, then the name
+inline constexpr int kManufacturerNameOffset = 4;  // table 19: a single, then the name
 inline constexpr int kManufacturerNameMax = 30;
 inline constexpr int kManufacturerRowBytes = 34;
-inline constexpr int kCorrectionRowBytes = 12;      // table 20: three singles
-inline constexpr int kStoredResultRowBytes = 54;    // table 22
+inline constexpr int kCorrectionRowBytes = 12;    // table 20: three singles
+inline constexpr int kStoredResultRowBytes = 54;  // table 22
 
 inline constexpr int NominalRows(int table) {
-  return table >= 0 && table < static_cast<int>(kTableCatalogue.size()) ? kTableCatalogue[table].nominalRows : 0;
+  return table >= 0 && table < static_cast<int>(kTableCatalogue.size())
+             ? kTableCatalogue[table].nominalRows
+             : 0;
 }
 
 // Row text helpers: two upper-case hex digits per byte; numbers least significant byte first.

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <fstream>
 
+#include "base/printf_text.h"
 #include "link/frame.h"
 #include "tables/catalogue.h"
-#include "base/printf_text.h"
 
 namespace vantrel {
 

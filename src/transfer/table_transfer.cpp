@@ -3,10 +3,10 @@
 #include <chrono>
 #include <cstring>
 
-#include "link/trace.h"
-#include "tables/catalogue.h"
 #include "base/atomic_file.h"
 #include "base/printf_text.h"
+#include "link/trace.h"
+#include "tables/catalogue.h"
 
 namespace vantrel {
 

@@ -12,7 +12,8 @@
 namespace vantrel {
 
 QString BuildLine() {
-  return QStringLiteral("Build %1, %2").arg(QString::fromLatin1(build::kVersion), QString::fromLatin1(__DATE__));
+  return QStringLiteral("Build %1, %2")
+      .arg(QString::fromLatin1(build::kVersion), QString::fromLatin1(__DATE__));
 }
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {

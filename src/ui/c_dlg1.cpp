@@ -150,7 +150,8 @@ int CDlg1::AttachSettingsPage(CVantrelDlg* mainWindow) {
 }
 
 void CDlg1::ShowPortCaption(const std::string& path) {
-  portCaption_->setText(Q(kPortCaption) + (path.empty() ? QStringLiteral(" --- ") : " -> " + Q(path)));
+  portCaption_->setText(Q(kPortCaption) +
+                        (path.empty() ? QStringLiteral(" --- ") : " -> " + Q(path)));
 }
 
 void CDlg1::ShowInfoString(int index, const std::string& text) {
@@ -211,7 +212,8 @@ void CDlg1::DownloadTables() {
 
 void CDlg1::ChooseTableFile() {
   if (!mainWindow_) return;
-  const auto path = mainWindow_->notifier().ChooseOpenFile(tr("Open").toStdString(), kTableFileFilter);
+  const auto path =
+      mainWindow_->notifier().ChooseOpenFile(tr("Open").toStdString(), kTableFileFilter);
   if (!path) return;
   tableFilePath_ = *path;
   tableFileEdit_->setText(Q(tableFilePath_));

@@ -32,9 +32,11 @@ void SetUpSiteLink(LinkButton* link, const QString& address) {
 }  // namespace
 
 CDlg_Help_::CDlg_Help_(QWidget* parent)
-    : CDlg_Help_(QString::fromUtf8(build::kSite1Url), QString::fromUtf8(build::kSite2Url), parent) {}
+    : CDlg_Help_(QString::fromUtf8(build::kSite1Url), QString::fromUtf8(build::kSite2Url), parent) {
+}
 
-CDlg_Help_::CDlg_Help_(const QString& site1, const QString& site2, QWidget* parent) : QWidget(parent) {
+CDlg_Help_::CDlg_Help_(const QString& site1, const QString& site2, QWidget* parent)
+    : QWidget(parent) {
   InitHelpPage(site1, site2);
 }
 

@@ -8,7 +8,9 @@ LinkButton::LinkButton(const QString& text, QWidget* parent) : QPushButton(text,
   setFlat(true);
   setAutoDefault(false);
   setCursor(Qt::PointingHandCursor);
-  setStyleSheet("QPushButton { color: #0645ad; text-decoration: underline; border: none; text-align: left; }");
+  setStyleSheet(
+      "QPushButton { color: #0645ad; text-decoration: underline; border: none; text-align: left; "
+      "}");
   // The target opens before clicked() reaches anyone else.
   connect(this, &QPushButton::clicked, this, [this] {
     if (target_.isValid() && !target_.isEmpty()) QDesktopServices::openUrl(target_);

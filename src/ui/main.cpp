@@ -17,8 +17,9 @@ int main(int argc, char** argv) {
   QCommandLineParser options;
   options.setApplicationDescription(QStringLiteral("Desktop companion of the express analyser."));
   options.addHelpOption();
-  const QCommandLineOption demo(QStringLiteral("demo"),
-                                QStringLiteral("Start a simulated instrument in the program and use it."));
+  const QCommandLineOption demo(
+      QStringLiteral("demo"),
+      QStringLiteral("Start a simulated instrument in the program and use it."));
   options.addOption(demo);
   options.process(app);
 
@@ -36,7 +37,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vantrel: cannot start the simulated instrument: %s\n", e.what());
       return 1;
     }
-    ports = std::make_unique<vantrel::FixedPortLister>(std::vector<std::string>{simulated->SlavePath()});
+    ports = std::make_unique<vantrel::FixedPortLister>(
+        std::vector<std::string>{simulated->SlavePath()});
   } else {
     ports = std::make_unique<vantrel::UdevPortLister>();
   }

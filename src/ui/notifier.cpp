@@ -11,13 +11,15 @@ void QtNotifier::ShowMessage(const std::string& title, const std::string& text) 
 
 bool QtNotifier::Confirm(const std::string& title, const std::string& text) {
   return QMessageBox::question(parent_, QString::fromStdString(title), QString::fromStdString(text),
-                               QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) == QMessageBox::Ok;
+                               QMessageBox::Ok | QMessageBox::Cancel,
+                               QMessageBox::Ok) == QMessageBox::Ok;
 }
 
-std::optional<std::string> QtNotifier::ChooseOpenFile(const std::string& title, const std::string& filter) {
-  const QString path = QFileDialog::getOpenFileName(parent_, QString::fromStdString(title), QString(),
-                                                    QString::fromStdString(filter), nullptr,
-                                                    QFileDialog::ReadOnly);
+std::optional<std::string> QtNotifier::ChooseOpenFile(const std::string& title,
+                                                      const std::string& filter) {
+  const QString path =
+      QFileDialog::getOpenFileName(parent_, QString::fromStdString(title), QString(),
+                                   QString::fromStdString(filter), nullptr, QFileDialog::ReadOnly);
   if (path.isEmpty()) return std::nullopt;
   return path.toStdString();
 }

@@ -18,7 +18,8 @@ class Notifier : public MessageSink {
   virtual bool Confirm(const std::string& title, const std::string& text) = 0;
   // File-open dialog; filter as QFileDialog takes it ("Tbl (*.hex);;All files (*)").
   // The chosen path, or nothing when the operator cancels.
-  virtual std::optional<std::string> ChooseOpenFile(const std::string& title, const std::string& filter) = 0;
+  virtual std::optional<std::string> ChooseOpenFile(const std::string& title,
+                                                    const std::string& filter) = 0;
 };
 
 // Message boxes and the file dialog of Qt, modal to the given window.
@@ -29,7 +30,8 @@ class QtNotifier : public Notifier {
 
   void ShowMessage(const std::string& title, const std::string& text) override;
   bool Confirm(const std::string& title, const std::string& text) override;
-  std::optional<std::string> ChooseOpenFile(const std::string& title, const std::string& filter) override;
+  std::optional<std::string> ChooseOpenFile(const std::string& title,
+                                            const std::string& filter) override;
 
  private:
   QWidget* parent_;

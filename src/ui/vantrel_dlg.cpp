@@ -48,7 +48,8 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
   measurementPage_ = new CDlg2(clock, notifier, tabs_);
   settingsPage_ = new CDlg1(tabs_);
   helpPage_ = new CDlg_Help_(tabs_);
-  tabs_->addTab(measurementPage_, QIcon(QStringLiteral(":/icons/tab_measuring.svg")), tr("Measuring"));
+  tabs_->addTab(measurementPage_, QIcon(QStringLiteral(":/icons/tab_measuring.svg")),
+                tr("Measuring"));
   tabs_->addTab(settingsPage_, QIcon(QStringLiteral(":/icons/tab_settings.svg")), tr("Settings"));
   tabs_->addTab(helpPage_, QIcon(QStringLiteral(":/icons/tab_help.svg")), tr("?"));
   tabs_->setCurrentIndex(0);
@@ -68,7 +69,8 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
   resize(980, 680);
 
   discovery_ = std::make_unique<DiscoveryWorker>(&postedMessages_, [this] {
-    QMetaObject::invokeMethod(this, [this] { AcceptFoundPort(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { AcceptFoundPort(); }, Qt::QueuedConnection);
   });
 
   timerId_ = -1;
@@ -161,16 +163,21 @@ void CVantrelDlg::Shutdown() {
   instrument_.DropPort();
 }
 
-void CVantrelDlg::Listener::DeviceConnected() { window_.measurementPage_->DeviceConnected(window_); }
+void CVantrelDlg::Listener::DeviceConnected() {
+  window_.measurementPage_->DeviceConnected(window_);
+}
 
-void CVantrelDlg::Listener::ShowPortCaption(const std::string& path) { window_.settingsPage_->ShowPortCaption(path); }
+void CVantrelDlg::Listener::ShowPortCaption(const std::string& path) {
+  window_.settingsPage_->ShowPortCaption(path);
+}
 
 void CVantrelDlg::Listener::AfterConnect() { window_.AfterConnect(); }
 
 void CVantrelDlg::PostedMessages::ShowMessage(const std::string& title, const std::string& text) {
   CVantrelDlg* window = &window_;
   QMetaObject::invokeMethod(
-      window, [window, title, text] { window->notifier_.ShowMessage(title, text); }, Qt::QueuedConnection);
+      window, [window, title, text] { window->notifier_.ShowMessage(title, text); },
+      Qt::QueuedConnection);
 }
 
 }  // namespace vantrel

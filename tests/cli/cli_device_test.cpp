@@ -36,7 +36,8 @@ bool LooksLikeClock(const std::string& t) {
   const std::string shape = "dddd dd dd dd:dd\n";
   if (t.size() != shape.size()) return false;
   for (size_t i = 0; i < t.size(); ++i)
-    if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(t[i])) : shape[i] != t[i]) return false;
+    if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(t[i])) : shape[i] != t[i])
+      return false;
   return true;
 }
 
@@ -50,7 +51,8 @@ TEST(CliUsage, HelpAndUsageErrors) {
   const auto help = Cli({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("identify"), std::string::npos);
-  for (const auto& args : std::vector<std::vector<std::string>>{{}, {"--bogus", "ports"}, {"clock", "--sett"}}) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{}, {"--bogus", "ports"}, {"clock", "--sett"}}) {
     const auto r = Cli(args);
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(r.err.starts_with("vantrel-cli: ")) << r.err;
@@ -73,8 +75,9 @@ TEST(CliDemo, PortsIdentifyInfoClockTables) {
     if (*boot) args.push_back(boot);
     const auto info = Cli(args);
     EXPECT_EQ(info.status, 0) << info.err;
-    EXPECT_EQ(CaptionsOf(info.out), (std::vector<std::string>{"ID program", "ID device", "Program Ver.",
-                                                             "Date/Ser.Num", "Time/Date", "Name/Load cnt"}))
+    EXPECT_EQ(CaptionsOf(info.out),
+              (std::vector<std::string>{"ID program", "ID device", "Program Ver.", "Date/Ser.Num",
+                                        "Time/Date", "Name/Load cnt"}))
         << info.out;
     EXPECT_NE(info.out.find("\nID device: H:Rivelgon"), std::string::npos) << info.out;
     EXPECT_EQ(info.out.starts_with("ID program: S:oboot"), *boot != '\0') << info.out;

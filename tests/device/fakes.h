@@ -41,7 +41,7 @@ struct ScriptedInstrument {
       const int code = HexPairValue(f, 3);
       if (code == 0x00) {
         const int index = HexPairValue(f, 5);
-        std::string text = index == 0 ? (bootLoader ? bootId : appId)
+        std::string text = index == 0   ? (bootLoader ? bootId : appId)
                            : index == 1 ? word
                                         : (bootLoader ? "boot " : "app ") + std::to_string(index);
         std::string data;

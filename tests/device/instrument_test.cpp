@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "device/discovery.h"
 #include "device/info_operations.h"
 #include "fakes.h"
@@ -93,7 +92,10 @@ TEST_F(DeviceOverPty, TableRowWritesCarryTheirLength) {
   EXPECT_EQ(instrument.WriteTableRowText(3, 5, "0102030"), 1);  // odd: LL counts whole bytes
   EXPECT_EQ(Frames().back().substr(0, 16), ":060303050102030");
   EXPECT_EQ(instrument.WriteTableRowValues(20, 1, 0, 0x3F4CCCCD, 0xBF800000), 0);
-  EXPECT_EQ(Frames().back(), AppendChecksum(":0F031401" "00000000" "CDCC4C3F" "000080BF"));
+  EXPECT_EQ(Frames().back(), AppendChecksum(":0F031401"
+                                            "00000000"
+                                            "CDCC4C3F"
+                                            "000080BF"));
 }
 
 TEST_F(DeviceOverPty, ProgramInfoLeavesTheBootLoader) {
@@ -174,10 +176,12 @@ TEST(Discovery, FirstInstrumentInOrderIsAccepted) {
   test::FixedClock clock;
   test::RecordingSink sink;
   Instrument instrument(pauser, clock, sink);
-  FixedPortLister lister({"/dev/does-not-exist-vantrel", a.SlavePath(), b.SlavePath(), c.SlavePath()});
+  FixedPortLister lister(
+      {"/dev/does-not-exist-vantrel", a.SlavePath(), b.SlavePath(), c.SlavePath()});
   Listener listener;
   ASSERT_TRUE(DiscoverDevice(instrument, lister, listener));
-  EXPECT_EQ(listener.steps, (std::vector<std::string>{"connected", "caption " + c.SlavePath(), "after"}));
+  EXPECT_EQ(listener.steps,
+            (std::vector<std::string>{"connected", "caption " + c.SlavePath(), "after"}));
   EXPECT_TRUE(instrument.connected());
   EXPECT_EQ(instrument.PortPath(), c.SlavePath());
   EXPECT_EQ(a.RequestCount(), 4u);  // identification sent four times

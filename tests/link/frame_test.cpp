@@ -34,9 +34,9 @@ TEST(FrameCodec, AppendChecksumExamples) {
     const char* request;
     const char* frame;
   } cases[] = {
-      {":0104", ":0104FB"},   {":0105", ":0105FA"},       {":0110", ":0110EF"},
-      {":0102", ":0102FD"},   {":020000", ":020000FE"},   {":020001", ":020001FD"},
-      {":01FF", ":01FF00"},   {":02051A", ":02051ADF"},
+      {":0104", ":0104FB"}, {":0105", ":0105FA"},     {":0110", ":0110EF"},
+      {":0102", ":0102FD"}, {":020000", ":020000FE"}, {":020001", ":020001FD"},
+      {":01FF", ":01FF00"}, {":02051A", ":02051ADF"},
   };
   for (const auto& c : cases) EXPECT_EQ(AppendChecksum(c.request), c.frame) << c.request;
 }

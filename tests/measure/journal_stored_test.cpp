@@ -163,7 +163,8 @@ TEST_F(StoredOverPty, RefusedAndUnansweredRowsAreLeftOut) {
   EXPECT_TRUE(outcome.started);
   EXPECT_EQ(outcome.rows, 2u);
   EXPECT_TRUE(outcome.workbookWritten);
-  EXPECT_EQ(sink.Shown(), std::vector<std::string>{}) << "a refused row is skipped without a message";
+  EXPECT_EQ(sink.Shown(), std::vector<std::string>{})
+      << "a refused row is skipped without a message";
   EXPECT_EQ(cursor.shown, (std::vector<bool>{true, false}));
   EXPECT_EQ(page.manufacturerName, "Borvik");
   EXPECT_EQ(device.Asked(19), 1);

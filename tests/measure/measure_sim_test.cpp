@@ -17,7 +17,6 @@
 namespace vantrel {
 namespace {
 
-
 std::string SingleHex(float f) {
   uint32_t bits;
   std::memcpy(&bits, &f, sizeof bits);

@@ -62,7 +62,9 @@ void PtyPeer::Send(const std::string& text) {
   }
 }
 
-void PtyPeer::SendFrame(const std::string& withoutChecksum) { Send(AppendChecksum(withoutChecksum)); }
+void PtyPeer::SendFrame(const std::string& withoutChecksum) {
+  Send(AppendChecksum(withoutChecksum));
+}
 
 void PtyPeer::HangUp() {
   // The loop thread closes the master itself: a descriptor closed under a running poll()
@@ -70,7 +72,8 @@ void PtyPeer::HangUp() {
   hungUp_ = true;
   const uint64_t one = 1;
   (void)!::write(wake_, &one, sizeof one);
-  for (int i = 0; i < 200 && master_ >= 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 200 && master_ >= 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 std::vector<PtyPeer::Request> PtyPeer::Requests() {

@@ -11,7 +11,8 @@
 
 namespace vantrel::test {
 
-ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& workingDir, int timeoutSeconds) {
+ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& workingDir,
+                         int timeoutSeconds) {
   ProcessResult result;
   int outPipe[2], errPipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) return result;
@@ -35,7 +36,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
   int open = 2;
   bool killed = false;
   while (open > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       kill(pid, SIGKILL);
       killed = true;

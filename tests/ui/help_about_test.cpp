@@ -1,5 +1,7 @@
 // The help page and the About box.
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -7,7 +9,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "ui/about_dlg.h"
 #include "ui/build_info.h"
@@ -23,7 +24,9 @@ using namespace std::chrono_literals;
 // Runs in the working directory dir until destroyed.
 class InDirectory {
  public:
-  explicit InDirectory(const QString& dir) : previous_(QDir::currentPath()) { QDir::setCurrent(dir); }
+  explicit InDirectory(const QString& dir) : previous_(QDir::currentPath()) {
+    QDir::setCurrent(dir);
+  }
   ~InDirectory() { QDir::setCurrent(previous_); }
 
  private:

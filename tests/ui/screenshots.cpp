@@ -37,7 +37,9 @@ class SilentNotifier : public vantrel::Notifier {
     std::fprintf(stderr, "ui_screenshots: %s: %s\n", title.c_str(), text.c_str());
   }
   bool Confirm(const std::string&, const std::string&) override { return false; }
-  std::optional<std::string> ChooseOpenFile(const std::string&, const std::string&) override { return choice; }
+  std::optional<std::string> ChooseOpenFile(const std::string&, const std::string&) override {
+    return choice;
+  }
   std::optional<std::string> choice;
 };
 
@@ -88,7 +90,8 @@ int main(int argc, char** argv) {
   vantrel::CVantrelDlg window(pauser, clock, notifier, ports);
   window.resize(1000, 660);
   window.show();
-  if (!WaitUntil([&] { return window.instrument().connected() && window.IndicatorOnline(); }, 15000)) {
+  if (!WaitUntil([&] { return window.instrument().connected() && window.IndicatorOnline(); },
+                 15000)) {
     std::fprintf(stderr, "ui_screenshots: the simulated instrument was not found\n");
     return 1;
   }

@@ -1,11 +1,12 @@
 // The settings page: its controls and their states, the lines it shows, and the operations
 // behind its buttons.
 
+#include <gtest/gtest.h>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <gtest/gtest.h>
 
 #include "device/text_codec.h"
 #include "sim/simulated_instrument.h"
@@ -58,7 +59,8 @@ TEST(SettingsPage, LinesItShows) {
   struct Case {
     int done, total, bar;
   };
-  for (const Case c : {Case{50, 200, 25}, Case{3, 7, 42}, Case{7, 7, 100}, Case{0, 9, 0}, Case{5, 0, 0}}) {
+  for (const Case c :
+       {Case{50, 200, 25}, Case{3, 7, 42}, Case{7, 7, 100}, Case{0, 9, 0}, Case{5, 0, 0}}) {
     page.ShowTableProgress(c.done, c.total);
     EXPECT_EQ(page.tablesProgress()->value(), c.bar) << c.done << "/" << c.total;
   }
@@ -66,7 +68,8 @@ TEST(SettingsPage, LinesItShows) {
 
 std::vector<std::string> InfoLines(CDlg1& page) {
   std::vector<std::string> lines;
-  for (int i = 0; i < kInfoStringCount; ++i) lines.push_back(page.infoLine(i)->text().toStdString());
+  for (int i = 0; i < kInfoStringCount; ++i)
+    lines.push_back(page.infoLine(i)->text().toStdString());
   return lines;
 }
 

@@ -1,13 +1,14 @@
 // The "Update tables" group of the settings page: "Upload" into backup_tbl.hex, "Download"
 // of a chosen file after the operator's confirmation.
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <sstream>
 
 #include "sim/simulated_instrument.h"
@@ -22,7 +23,9 @@ class InScratchDirectory {
  public:
   InScratchDirectory() : previous_(QDir::currentPath()) { QDir::setCurrent(dir_.path()); }
   ~InScratchDirectory() { QDir::setCurrent(previous_); }
-  std::string Path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)).toStdString(); }
+  std::string Path(const char* name) const {
+    return dir_.filePath(QString::fromLatin1(name)).toStdString();
+  }
 
  private:
   QTemporaryDir dir_;

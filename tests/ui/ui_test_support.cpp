@@ -1,9 +1,10 @@
 #include "ui_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QTest>
-#include <gtest/gtest.h>
 
 namespace vantrel::test {
 
@@ -38,7 +39,8 @@ bool ScriptedNotifier::Confirm(const std::string& title, const std::string& text
   return answer;
 }
 
-std::optional<std::string> ScriptedNotifier::ChooseOpenFile(const std::string&, const std::string& filter) {
+std::optional<std::string> ScriptedNotifier::ChooseOpenFile(const std::string&,
+                                                            const std::string& filter) {
   fileFilters.push_back(filter);
   if (fileAnswers.empty()) return std::nullopt;
   auto answer = fileAnswers.front();
@@ -76,7 +78,9 @@ bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds limi
   return true;
 }
 
-void RunEvents(std::chrono::milliseconds duration) { QTest::qWait(static_cast<int>(duration.count())); }
+void RunEvents(std::chrono::milliseconds duration) {
+  QTest::qWait(static_cast<int>(duration.count()));
+}
 
 Program::Program(std::vector<std::string> candidates) { ports.SetPaths(std::move(candidates)); }
 
@@ -104,9 +108,11 @@ std::vector<std::string> RequestsWithoutPolls(const sim::SimulatedInstrument& in
   return frames;
 }
 
-ConnectedProgram::ConnectedProgram(sim::SimulatedInstrument& instrument) : Program({instrument.SlavePath()}) {
+ConnectedProgram::ConnectedProgram(sim::SimulatedInstrument& instrument)
+    : Program({instrument.SlavePath()}) {
   CVantrelDlg& w = Start();
-  if (!WaitUntil([&] { return w.instrument().connected(); })) ADD_FAILURE() << "instrument not found";
+  if (!WaitUntil([&] { return w.instrument().connected(); }))
+    ADD_FAILURE() << "instrument not found";
   w.SuspendPolling();
   pauser.Clear();
   instrument.ClearLog();

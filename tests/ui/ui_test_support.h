@@ -33,13 +33,14 @@ class ScriptedNotifier : public Notifier {
  public:
   void ShowMessage(const std::string& title, const std::string& text) override;
   bool Confirm(const std::string& title, const std::string& text) override;
-  std::optional<std::string> ChooseOpenFile(const std::string& title, const std::string& filter) override;
+  std::optional<std::string> ChooseOpenFile(const std::string& title,
+                                            const std::string& filter) override;
 
   std::vector<Told> messages;
   std::vector<Told> questions;
   std::vector<std::string> fileFilters;
-  std::deque<bool> confirmAnswers;                       // none left: Cancel
-  std::deque<std::optional<std::string>> fileAnswers;    // none left: cancelled
+  std::deque<bool> confirmAnswers;                     // none left: Cancel
+  std::deque<std::optional<std::string>> fileAnswers;  // none left: cancelled
 };
 
 // 28 October 2014, 14:05:09.
@@ -61,7 +62,8 @@ class UrlRecorder : public QObject {
 };
 
 // Runs the event loop until cond holds or limit has passed; whether it holds.
-bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds limit = std::chrono::seconds(10));
+bool WaitUntil(const std::function<bool()>& cond,
+               std::chrono::milliseconds limit = std::chrono::seconds(10));
 // Runs the event loop for the given time.
 void RunEvents(std::chrono::milliseconds duration);
 

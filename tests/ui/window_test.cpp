@@ -1,16 +1,17 @@
 // The main window: caption, tabs, indicator, discovery, polling, keys and closing.
 
+#include <gtest/gtest.h>
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "pty_peer.h"
 #include "sim/simulated_instrument.h"
-#include "ui/c_dlg2.h"
 #include "ui/c_dlg1.h"
+#include "ui/c_dlg2.h"
 #include "ui_test_support.h"
 
 namespace vantrel::test {
@@ -47,7 +48,8 @@ TEST(MainWindow, StaysOfflineQuietlyWithoutInstrument) {
   for (bool silentCandidate : {false, true}) {
     SCOPED_TRACE(silentCandidate ? "silent candidate" : "no candidate");
     PtyPeer silent;
-    Program program(silentCandidate ? std::vector<std::string>{silent.SlavePath()} : std::vector<std::string>{});
+    Program program(silentCandidate ? std::vector<std::string>{silent.SlavePath()}
+                                    : std::vector<std::string>{});
     CVantrelDlg& window = program.Start();
     if (silentCandidate) {
       // Identification is retried round after round.
@@ -74,7 +76,6 @@ TEST(MainWindow, EnterKeepsItOpenEscapeClosesIt) {
   EXPECT_EQ(window.TimerId(), 0);
 }
 
-
 TEST(MainWindow, FindsTheSimulatedInstrument) {
   sim::SimulatedInstrument instrument;
   Program program({"/dev/null-no-such-port", instrument.SlavePath()});
@@ -82,7 +83,8 @@ TEST(MainWindow, FindsTheSimulatedInstrument) {
   ASSERT_TRUE(WaitUntil([&] { return window.IndicatorOnline(); }));
   EXPECT_TRUE(window.instrument().connected());
   EXPECT_EQ(window.DeviceType(), kTypeInstrument);
-  EXPECT_EQ(window.settingsPage()->portCaption()->text().toStdString(), "COM-port -> " + instrument.SlavePath());
+  EXPECT_EQ(window.settingsPage()->portCaption()->text().toStdString(),
+            "COM-port -> " + instrument.SlavePath());
   EXPECT_EQ(window.measurementPage()->mainWindow(), &window);
   EXPECT_TRUE(program.notifier.messages.empty());
   // Connected, the timer polls the instrument.
@@ -113,7 +115,8 @@ TEST(MainWindow, LosesInstrumentOnHangUpAndFindsANewOne) {
   sim::SimulatedInstrument second;
   program.ports.SetPaths({"/dev/does-not-exist-vantrel", second.SlavePath()});
   ASSERT_TRUE(WaitUntil([&] { return window.IndicatorOnline(); }));
-  EXPECT_EQ(window.settingsPage()->portCaption()->text().toStdString(), "COM-port -> " + second.SlavePath());
+  EXPECT_EQ(window.settingsPage()->portCaption()->text().toStdString(),
+            "COM-port -> " + second.SlavePath());
   EXPECT_EQ(window.instrument().PortPath(), second.SlavePath());
   EXPECT_TRUE(program.notifier.messages.empty());
 }
