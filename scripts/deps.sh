@@ -11,7 +11,7 @@ packages=(
   qt6-charts-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   nlohmann-json3-dev
   clang libclang-rt-14-dev clang-format clang-tidy
-  poppler-utils desktop-file-utils appstream lintian file
+  fonts-dejavu-core poppler-utils desktop-file-utils appstream lintian file
   xvfb xauth xdotool
 )
 missing=()
