@@ -78,6 +78,10 @@ void RegisterResultsCommands(CLI::App& app, CliRuntime& runtime);  // after the 
 // poll calls it for every new result: with poll --save, the result is recorded as "Add and
 // Save" does (CliFailure when it was not wholly recorded); otherwise nothing happens.
 void RecordPolledResult(CliRuntime& runtime, const MeasurementPageState& page);
+// The product poll --product named, or null without the option.
+const std::string* PolledProduct();
+// poll's "Verdict: ..." line for the result, or "" without --product.
+std::string PolledVerdictLine(const MeasurementPageState& page);
 void RegisterTransferCommands(CLI::App& app, CliRuntime& runtime);
 
 // Prints "vantrel-cli: <message>" on stderr.

@@ -58,7 +58,8 @@ void PrintResult(const MeasurementPageState& page) {
     if (pair.visible)
       out += pair.caption + ": " + page.displayTexts[static_cast<size_t>(field)] + "\n";
   }
-  out += "T\u00B0C: " + page.temperatureText + "\n\n";
+  out += "T\u00B0C: " + page.temperatureText + "\n";
+  out += PolledVerdictLine(page) + "\n";
   std::fputs(out.c_str(), stdout);
   std::fflush(stdout);
 }

@@ -98,6 +98,7 @@ struct PollSave {
   bool save = false;
   std::string place;
   std::string product;
+  CLI::Option* productOption = nullptr;
   bool started = false;
   ResultsJournal journal;
 };
@@ -133,6 +134,11 @@ void RecordPolledResult(CliRuntime& rt, const MeasurementPageState& page) {
   sink.PrintAll();
 }
 
+const std::string* PolledProduct() {
+  const PollSave& s = PollSaveOfThisRun();
+  return s.productOption && s.productOption->count() > 0 ? &s.product : nullptr;
+}
+
 void RegisterResultsCommands(CLI::App& app, CliRuntime& rt) {
   auto* results =
       app.add_subcommand("results",
@@ -162,10 +168,11 @@ void RegisterResultsCommands(CLI::App& app, CliRuntime& rt) {
                    "place of sampling (typed text, at most 15 characters; \"...\" when empty)")
       ->check(kEntryText)
       ->needs(saveFlag);
-  poll->add_option("--product", s.product,
-                   "product name (typed text, at most 15 characters; \"...\" when empty)")
-      ->check(kEntryText)
-      ->needs(saveFlag);
+  s.productOption = poll->add_option("--product", s.product,
+                                     "product name (typed text, at most 15 characters; \"...\" "
+                                     "when empty); also judges each result against its "
+                                     "specification (\"Verdict: ...\")")
+                        ->check(kEntryText);
 }
 
 }  // namespace vantrel::cli
