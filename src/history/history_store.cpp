@@ -378,6 +378,18 @@ std::vector<std::string> SchemaStep(int version, Backend backend) {
         "CREATE INDEX results_journal ON results (journal_fp)",
     };
   }
+  if (version == 2) {
+    return {
+        "CREATE TABLE correction_log (" + id +
+            ", log_time TEXT NOT NULL, instrument_id TEXT NOT NULL DEFAULT '', "
+            "serial TEXT NOT NULL DEFAULT '', mode_code INTEGER NOT NULL, "
+            "mode_name TEXT NOT NULL DEFAULT '', action TEXT NOT NULL, before_first " +
+            real + ", before_second " + real + ", after_first " + real +
+            " NOT NULL, after_second " + real +
+            " NOT NULL, operator_name TEXT NOT NULL DEFAULT '')",
+        "CREATE INDEX correction_log_time ON correction_log (log_time)",
+    };
+  }
   return {};
 }
 
@@ -712,6 +724,87 @@ std::vector<std::string> HistoryStore::Distinct(const std::string& column) {
     << column;
   try {
     ForEachRow(*sql_, q, [&](const soci::row& r) { out.push_back(TextAt(r, 0)); });
+  } catch (const std::exception& e) {
+    throw HistoryError("history database " + target_.Display() + ": " + HidePassword(e.what()));
+  }
+  return out;
+}
+
+}  // namespace vantrel::history
+
+namespace vantrel::history {
+
+void HistoryStore::AppendCorrection(CorrectionRecord& c) {
+  try {
+    Begin();
+    try {
+      Sql q;
+      q << "INSERT INTO correction_log (log_time, instrument_id, serial, mode_code, mode_name, "
+           "action, before_first, before_second, after_first, after_second, operator_name) "
+           "VALUES (";
+      q.Text(c.time) << ", ";
+      q.Text(c.instrumentId) << ", ";
+      q.Text(c.serial) << ", ";
+      q.Int(c.modeCode) << ", ";
+      q.Text(c.modeName) << ", ";
+      q.Text(c.action) << ", ";
+      q.Real(c.beforeFirst) << ", ";
+      q.Real(c.beforeSecond) << ", ";
+      q.Real(c.afterFirst) << ", ";
+      q.Real(c.afterSecond) << ", ";
+      q.Text(c.operatorName) << ")";
+      Execute(*sql_, q);
+      Sql last;
+      last << "SELECT MAX(id) FROM correction_log";
+      ForEachRow(*sql_, last, [&](const soci::row& r) { c.id = IntAt(r, 0).value_or(0); });
+      Commit();
+    } catch (...) {
+      Rollback();
+      throw;
+    }
+  } catch (const HistoryError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw HistoryError("history database " + target_.Display() + ": " + HidePassword(e.what()));
+  }
+}
+
+std::vector<CorrectionRecord> HistoryStore::Corrections(const HistoryFilter& filter) {
+  std::vector<CorrectionRecord> out;
+  try {
+    Sql q;
+    q << "SELECT id, log_time, instrument_id, serial, mode_code, mode_name, action, "
+         "before_first, before_second, after_first, after_second, operator_name "
+         "FROM correction_log WHERE 1 = 1";
+    if (!filter.from.empty()) {
+      q << " AND log_time >= ";
+      q.Text(filter.from);
+    }
+    if (!filter.to.empty()) {
+      q << " AND log_time < ";
+      q.Text(filter.to + "~");  // every time of the last day sorts below "YYYY-MM-DD~"
+    }
+    if (!filter.serial.empty()) {
+      q << " AND serial = ";
+      q.Text(filter.serial);
+    }
+    q << " ORDER BY log_time, id";
+    ForEachRow(*sql_, q, [&](const soci::row& r) {
+      CorrectionRecord c;
+      c.id = IntAt(r, 0).value_or(0);
+      c.time = TextAt(r, 1);
+      c.instrumentId = TextAt(r, 2);
+      c.serial = TextAt(r, 3);
+      c.modeCode = static_cast<int>(IntAt(r, 4).value_or(0));
+      c.modeName = TextAt(r, 5);
+      c.action = TextAt(r, 6);
+      c.beforeFirst = RealAt(r, 7);
+      c.beforeSecond = RealAt(r, 8);
+      c.afterFirst = RealAt(r, 9).value_or(0);
+      c.afterSecond = RealAt(r, 10).value_or(0);
+      c.operatorName = TextAt(r, 11);
+      out.push_back(c);
+    });
   } catch (const std::exception& e) {
     throw HistoryError("history database " + target_.Display() + ": " + HidePassword(e.what()));
   }

@@ -7,7 +7,9 @@
 // into one database at once: each result is recorded in its own transaction, and the same
 // result recorded twice is recognised and kept once.
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,7 +23,7 @@ class session;
 
 namespace vantrel::history {
 
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;  // 2: the correction log
 
 // A database that cannot be opened, read or written; the text says which and why (never with
 // a password in it).
@@ -33,6 +35,20 @@ class HistoryError : public std::runtime_error {
 enum class RecordOutcome {
   kNew,        // a new row
   kDuplicate,  // the same result was there already
+};
+
+// One "Set" or "Reset" of an instrument's correction row.
+struct CorrectionRecord {
+  int64_t id = 0;    // given by the store
+  std::string time;  // PC local time, "YYYY-MM-DD HH:MM:SS"
+  std::string instrumentId;
+  std::string serial;
+  int modeCode = 0;  // the row written: the base mode
+  std::string modeName;
+  std::string action;                               // "Set" or "Reset"
+  std::optional<double> beforeFirst, beforeSecond;  // none when the row was not readable
+  double afterFirst = 0, afterSecond = 0;
+  std::string operatorName;
 };
 
 class HistoryStore {
@@ -58,6 +74,11 @@ class HistoryStore {
   // The matching results, oldest first (with a limit: the newest `limit`, oldest first).
   std::vector<HistoryEntry> Query(const HistoryFilter& filter);
   size_t Count(const HistoryFilter& filter);
+  // The correction log: appends one entry (its id set), and the entries in a date range
+  // (from/to/serial of the filter; the rest is ignored), oldest first. Throw HistoryError.
+  void AppendCorrection(CorrectionRecord& record);
+  std::vector<CorrectionRecord> Corrections(const HistoryFilter& filter);
+
   // Distinct places, products and serials, for the window's filter fields.
   std::vector<std::string> Distinct(const std::string& column);
 
