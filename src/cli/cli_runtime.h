@@ -82,6 +82,7 @@ void RecordPolledResult(CliRuntime& runtime, const MeasurementPageState& page);
 const std::string* PolledProduct();
 // poll's "Verdict: ..." line for the result, or "" without --product.
 std::string PolledVerdictLine(const MeasurementPageState& page);
+void RegisterReportCommands(CLI::App& app, CliRuntime& runtime);
 void RegisterTransferCommands(CLI::App& app, CliRuntime& runtime);
 
 // Prints "vantrel-cli: <message>" on stderr.

@@ -1,12 +1,20 @@
-// The verdict poll prints for --product.
+// report (the PDF protocol of analysis of a sample), and the verdict poll prints for --product.
+#include <CLI/CLI.hpp>
+#include <QGuiApplication>
+#include <QSettings>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "cli/cli_runtime.h"
+#include "history/database_target.h"
+#include "history/history_store.h"
 #include "measure/measurement_page_state.h"
 #include "quality/product_catalogue.h"
 #include "quality/verdict.h"
+#include "report/history_protocol.h"
+#include "report/protocol_pdf.h"
 
 namespace vantrel::cli {
 namespace {
@@ -21,6 +29,69 @@ const quality::ProductCatalogue* Catalogue() {
   return load->catalogue ? &*load->catalogue : nullptr;
 }
 
+struct ReportOptions {
+  std::string sample;
+  bool last = false;
+  std::string output;
+  std::string db;
+  std::optional<std::string> organisation;
+  std::optional<std::string> address;
+  std::string number;
+};
+
+// The organisation as the desktop program's settings keep it, unless given on the line.
+void TakeSettings(ReportOptions& o) {
+  QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("vantrel"),
+                     QStringLiteral("vantrel"));
+  if (!o.organisation)
+    o.organisation =
+        settings.value(QStringLiteral("protocol/organisation")).toString().toStdString();
+  if (!o.address)
+    o.address = settings.value(QStringLiteral("protocol/address")).toString().toStdString();
+}
+
+void Report(const ReportOptions& given) {
+  ReportOptions o = given;
+  // The page is drawn offscreen: no display needed.
+  static int argc = 3;
+  static char name[] = "vantrel-cli", platform[] = "-platform", offscreen[] = "offscreen";
+  static char* argv[] = {name, platform, offscreen, nullptr};
+  QGuiApplication app(argc, argv);
+  TakeSettings(o);
+
+  const quality::ProductCatalogue* catalogue = Catalogue();
+  if (!catalogue) throw CliFailure(kExitFailed, "the product catalogue cannot be read");
+
+  const history::DatabaseTarget target = history::ResolveTarget(o.db);
+  std::vector<history::HistoryEntry> results;
+  try {
+    history::HistoryStore store(target);
+    results =
+        o.last ? report::ResultsOfLastSample(store) : report::ResultsOfSample(store, o.sample);
+  } catch (const history::HistoryError& e) {
+    throw CliFailure(kExitFailed, e.what());
+  }
+  if (results.empty())
+    throw CliFailure(kExitFailed, o.last ? "the history " + target.Display() + " holds no result"
+                                         : "no result of sample \"" + o.sample +
+                                               "\" in the history " + target.Display());
+
+  report::ProtocolHeader header;
+  header.organisationName = *o.organisation;
+  header.organisationAddress = *o.address;
+  header.protocolNumber = o.number;
+  const report::Protocol protocol = report::ProtocolOfResults(results, *catalogue, header);
+  std::string error;
+  if (!report::WriteProtocolPdf(protocol, o.output, &error)) throw CliFailure(kExitFailed, error);
+
+  std::string out = o.output + ": protocol " + protocol.protocolNumber + ", sample " +
+                    (protocol.sampleId.empty() ? "(none)" : protocol.sampleId) + ", " +
+                    std::to_string(results.size()) +
+                    (results.size() == 1 ? " result" : " results") + "\n" + protocol.conclusion +
+                    "\n";
+  std::fputs(out.c_str(), stdout);
+}
+
 }  // namespace
 
 std::string PolledVerdictLine(const MeasurementPageState& page) {
@@ -30,6 +101,42 @@ std::string PolledVerdictLine(const MeasurementPageState& page) {
   if (!catalogue) return "Verdict: not judged: the product catalogue cannot be read\n";
   return "Verdict: " +
          quality::JudgeResult(*catalogue, *product, page.selectedMode, page.current).Text() + "\n";
+}
+
+void RegisterReportCommands(CLI::App& app, CliRuntime&) {
+  auto* report = app.add_subcommand(
+      "report",
+      "write the protocol of analysis (A4 PDF) of a sample from the results history: its "
+      "results' mean, n, limit, standard and verdict per quantity; needs no instrument and no "
+      "display");
+  auto o = std::make_shared<ReportOptions>();
+  auto* sample = report->add_option("--sample", o->sample, "the sample id")->type_name("ID");
+  auto* last = report->add_flag("--last", o->last,
+                                "the newest result's sample (the newest result alone when it has "
+                                "no sample id)");
+  sample->excludes(last);
+  report->add_option("-o,--output", o->output, "the PDF file to write (replaced whole)")
+      ->required()
+      ->type_name("FILE.pdf");
+  report
+      ->add_option("--db", o->db,
+                   "history database: a PostgreSQL connection string or an SQLite file "
+                   "(default: VANTREL_DB, else the user's history file)")
+      ->type_name("DB");
+  report->add_option_function<std::string>(
+      "--organisation", [o](const std::string& v) { o->organisation = v; },
+      "organisation's name (default: the desktop program's settings)");
+  report->add_option_function<std::string>(
+      "--address", [o](const std::string& v) { o->address = v; },
+      "organisation's address (default: the desktop program's settings)");
+  report->add_option("--number", o->number, "protocol number (default: the sample id)");
+  report->callback([o, sample, last] {
+    if (sample->count() == 0 && last->count() == 0)
+      throw CliFailure(kExitUsage, "report needs --sample ID or --last");
+    if (sample->count() && o->sample.empty())
+      throw CliFailure(kExitUsage, "--sample needs a sample id");
+    Report(*o);
+  });
 }
 
 }  // namespace vantrel::cli

@@ -6,6 +6,9 @@
 #include <filesystem>
 
 #include "../sheet/sheet_test_support.h"
+#include "history/history_store.h"
+#include "history/recording.h"
+#include "history_test_support.h"
 #include "run_process.h"
 #include "sim/simulated_instrument.h"
 
@@ -96,6 +99,114 @@ TEST_F(QualityCli, AFaultyCatalogueIsReportedAndKept) {
   EXPECT_TRUE(r.err.starts_with("vantrel-cli: product catalogue: " + catalogue + ":3: ")) << r.err;
   EXPECT_EQ(ReadBytes(catalogue), broken);
 }
+
+// report: the protocol of a sample recorded in the history, read back with pdftotext.
+class ReportCli : public ::testing::TestWithParam<test::Db> {
+ protected:
+  TempDir dir;
+  history::DatabaseTarget target = test::FreshTarget(GetParam(), dir);
+
+  void SetUp() override { ::setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1); }
+  void TearDown() override { ::unsetenv("XDG_CONFIG_HOME"); }
+
+  static history::HistoryEntry Result(const std::string& sample, const char* time, double ron,
+                                      double mon, double temperature) {
+    history::Cells cells;
+    cells[0] = "\u0410\u0417\u0421 \u2116 7";  // АЗС № 7
+    cells[1] = "\u0410\u0418-95";              // АИ-95
+    cells[2] = time;
+    cells[3] = "Octane";
+    char v[32];
+    std::snprintf(v, sizeof v, "%.1f ", ron);
+    cells[4] = v;
+    std::snprintf(v, sizeof v, "%.1f ", mon);
+    cells[6] = v;
+    std::snprintf(v, sizeof v, "%.1f ", temperature);
+    cells[8] = v;
+    history::HistoryEntry e = history::EntryFromCells(cells, history::Origin::kLive);
+    history::TakeMeasured(e, 0, ron, mon, temperature);
+    e.sampleId = sample;
+    e.operatorName = "\u0418. \u041F. \u0421\u0438\u0434\u043E\u0440\u043E\u0432\u0430";
+    e.note = "Tank 3";
+    e.instrumentId = "H:Rivelgon FX-20 SN 04173";
+    e.serial = "04173";
+    e.programVersion = "Ver. 3.21";
+    e.correction = false;
+    return e;
+  }
+  test::ProcessResult Cli(std::vector<std::string> args) {
+    // No display: the command draws offscreen by itself.
+    ::unsetenv("DISPLAY");
+    ::unsetenv("QT_QPA_PLATFORM");
+    args.insert(args.begin(), {VANTREL_CLI_PATH, "report", "--db",
+                               GetParam() == test::Db::kSqlite ? target.location
+                                                               : "postgresql:" + target.location});
+    return test::RunProcess(args, dir.Path());
+  }
+  static std::string Flow(const std::string& pdf) {
+    const auto r = test::RunProcess({"/usr/bin/pdftotext", pdf, "-"});
+    std::string out;
+    for (char c : r.out) {
+      const bool blank = c == ' ' || c == '\n' || c == '\f';
+      if (blank && (out.empty() || out.back() == ' ')) continue;
+      out += blank ? ' ' : c;
+    }
+    return out;
+  }
+};
+
+TEST_P(ReportCli, ProtocolOfASampleFromTheHistory) {
+  {
+    history::HistoryStore store(target);
+    history::HistoryEntry rows[] = {
+        Result("20261218-003", "18.12.2026 10:42", 95.1, 84.6, 21.0),
+        Result("20261218-003", "18.12.2026 10:44", 95.5, 84.8, 21.4),
+        Result("20261218-003", "18.12.2026 10:46", 95.3, 84.7, 21.8),
+        Result("20261218-004", "18.12.2026 11:00", 92.0, 83.0, 20.0),
+    };
+    for (history::HistoryEntry& e : rows) ASSERT_EQ(store.Record(e), history::RecordOutcome::kNew);
+  }
+  const std::string pdf = dir.File("p.pdf");
+  auto r = Cli({"--sample", "20261218-003", "-o", pdf, "--organisation",
+                "\u041E\u041E\u041E \u00AB\u041B\u0430\u0431\u00BB", "--number", "42/2026"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, pdf +
+                       ": protocol 42/2026, sample 20261218-003, 3 results\n"
+                       "The sample does not meet the requirements of GOST 32513 (\u0410\u0418-95): "
+                       "MON 84.7 < 85.0.\n");
+  const std::string text = Flow(pdf);
+  for (const char* expected :
+       {"\u041E\u041E\u041E \u00AB\u041B\u0430\u0431\u00BB", "Protocol of analysis No. 42/2026",
+        "\u0410\u0418-95", "20261218-003", "\u0410\u0417\u0421 \u2116 7",
+        "18.12.2026 10:42:00 \u2013 18.12.2026 10:46:00",
+        "\u0418. \u041F. \u0421\u0438\u0434\u043E\u0440\u043E\u0432\u0430", "Tank 3",
+        "H:Rivelgon FX-20 SN 04173", "04173", "Ver. 3.21",
+        "95.3 (n = 3) \u2265 95.0 GOST 32513 pass", "84.7 (n = 3) \u2265 85.0 GOST 32513 fail",
+        "90.0 (n = 3)", "21.4 \u00B0C (mean of 3)", "Correction of the instrument: none in force",
+        "page 1 of 1"}) {
+    EXPECT_NE(text.find(expected), std::string::npos) << "missing: " << expected << "\n" << text;
+  }
+
+  // --last: the newest result's sample, here one result.
+  r = Cli({"--last", "-o", dir.File("last.pdf")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("protocol 20261218-004, sample 20261218-004, 1 result\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(Flow(dir.File("last.pdf")).find("92.0 (n = 1) \u2265 95.0 GOST 32513 fail"),
+            std::string::npos);
+
+  // A sample the history does not hold: an error, no file.
+  r = Cli({"--sample", "nope", "-o", dir.File("none.pdf")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("no result of sample \"nope\""), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("none.pdf")));
+  // Neither --sample nor --last.
+  EXPECT_EQ(Cli({"-o", dir.File("x.pdf")}).status, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, ReportCli,
+                         ::testing::Values(test::Db::kSqlite, test::Db::kPostgresql),
+                         [](const auto& info) { return std::string(test::DbName(info.param)); });
 
 }  // namespace
 }  // namespace vantrel
