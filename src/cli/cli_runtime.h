@@ -79,6 +79,7 @@ void RegisterResultsCommands(CLI::App& app, CliRuntime& runtime);  // after the 
 // Save" does (CliFailure when it was not wholly recorded); otherwise nothing happens.
 void RecordPolledResult(CliRuntime& runtime, const MeasurementPageState& page);
 void RegisterTransferCommands(CLI::App& app, CliRuntime& runtime);
+void RegisterHistoryCommands(CLI::App& app, CliRuntime& runtime);  // after poll and results
 
 // Prints "vantrel-cli: <message>" on stderr.
 void PrintError(const std::string& message);
