@@ -84,6 +84,7 @@ const std::string* PolledProduct();
 std::string PolledVerdictLine(const MeasurementPageState& page);
 void RegisterReportCommands(CLI::App& app, CliRuntime& runtime);
 void RegisterTransferCommands(CLI::App& app, CliRuntime& runtime);
+void RegisterHistoryCommands(CLI::App& app, CliRuntime& runtime);  // after poll and results
 
 // Prints "vantrel-cli: <message>" on stderr.
 void PrintError(const std::string& message);

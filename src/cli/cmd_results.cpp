@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_history.h"
 #include "cli/cli_runtime.h"
 #include "device/text_codec.h"
 #include "measure/measurement_page_state.h"
@@ -89,6 +90,7 @@ void Results(CliRuntime& rt, bool save) {
   std::vector<ResultRow> rows;
   for (size_t i = before; i < journal.list.size(); ++i) rows.push_back(journal.list[i].cells);
   PrintRows(rows);
+  RecordStoredResults(rt, rows);
   if (!outcome.workbookWritten) sink.Fail("the workbook was not rewritten");
   sink.PrintAll();
 }
@@ -130,6 +132,7 @@ void RecordPolledResult(CliRuntime& rt, const MeasurementPageState& page) {
   s.journal.product.Type(s.product);
   CollectingSink sink;
   const SaveOutcome outcome = AddAndSave(rt.instrument(), page, s.journal, sink);
+  if (outcome.inList) RecordSavedResult(rt, page, s.journal.list.rows().back().cells);
   if (!outcome.Complete()) sink.Fail("the result was not recorded");
   sink.PrintAll();
 }

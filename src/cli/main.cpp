@@ -13,6 +13,7 @@ constexpr vantrel::cli::Registrar kCommandGroups[] = {
     vantrel::cli::RegisterMeasureCommands,
     vantrel::cli::RegisterResultsCommands,
     vantrel::cli::RegisterTransferCommands,
+    vantrel::cli::RegisterHistoryCommands,
     vantrel::cli::RegisterReportCommands,
 };
 

@@ -39,31 +39,38 @@ std::string AsUtf8(const std::string& bytes) {
   return IsValidUtf8(bytes) ? bytes : Cp1251ToUtf8(bytes);
 }
 
-// A journal rewritten from the results list: every cell followed by three spaces. Cells never
-// begin with a space and end in at most two, so a run of n spaces after a cell is its own
-// trailing spaces (n mod 3) and the gaps of (n div 3 - 1) empty cells after it.
+// A journal rewritten from the results list: every cell followed by three spaces. Value cells
+// end in at most two spaces of their own, so a run of n spaces after one is its trailing spaces
+// (n mod 3) and the gaps of (n div 3 - 1) empty cells after it. Place and product may carry any
+// padding: where the row would have too many cells, their runs give the spaces back.
 bool SplitRewrittenRow(std::string_view line, Cells& cells) {
-  size_t count = 0;
+  struct Segment {
+    std::string_view text;
+    size_t gaps;  // cells this segment stands for: its own and the empty ones after it
+  };
+  std::vector<Segment> segments;
+  size_t total = 0;
   while (!line.empty()) {
-    size_t end = 0;
-    while (true) {
-      end = line.find("   ", end);
-      if (end == std::string_view::npos) return false;
-      break;
-    }
+    const size_t end = line.find("   ");
+    if (end == std::string_view::npos) return false;
     size_t run = end;
     while (run < line.size() && line[run] == ' ') ++run;
-    const size_t spaces = run - end;
-    const size_t gaps = spaces / 3;
-    if (count >= cells.size()) return false;
-    cells[count++] = Trim(line.substr(0, end));
-    for (size_t g = 1; g < gaps; ++g) {
-      if (count >= cells.size()) return false;
-      cells[count++].clear();
-    }
+    segments.push_back({line.substr(0, end), (run - end) / 3});
+    total += segments.back().gaps;
     line.remove_prefix(run);
   }
-  return count == cells.size();
+  for (size_t i = 0; i < 2 && i < segments.size() && total > cells.size(); ++i) {
+    const size_t back = std::min(segments[i].gaps - 1, total - cells.size());
+    segments[i].gaps -= back;
+    total -= back;
+  }
+  if (total != cells.size()) return false;
+  size_t k = 0;
+  for (const Segment& seg : segments) {
+    cells[k++] = Trim(seg.text);
+    for (size_t g = 1; g < seg.gaps; ++g) cells[k++].clear();
+  }
+  return true;
 }
 
 bool IsJournalHeader(const std::string& line) {
