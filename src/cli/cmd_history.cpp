@@ -29,6 +29,7 @@ struct HistoryOptions {
   history::HistoryFilter filter;
   std::string mode;
   std::string format = "csv";
+  bool corrections = false;  // the correction log instead
   // history import
   std::vector<std::string> files;
   // The instrument's identity, asked once a run.
@@ -103,6 +104,10 @@ void PrintHistory() {
   for (const std::string* date : {&filter.from, &filter.to})
     if (!date->empty() && !history::IsIsoDate(*date))
       throw CliFailure(kExitUsage, "not a date YYYY-MM-DD: " + *date);
+  if (o.corrections) {
+    PrintCorrections(history::ResolveTarget(o.db), filter, o.format == "json");
+    return;
+  }
   std::vector<history::HistoryEntry> rows;
   try {
     history::HistoryStore store(history::ResolveTarget(o.db));
@@ -112,10 +117,10 @@ void PrintHistory() {
   }
   std::string out;
   if (o.format == "json") {
-    for (const auto& e : rows) out += history::ToJson(e) + "\n";
+    for (const auto& e : rows) out += WithVerdictJson(history::ToJson(e), e) + "\n";
   } else {
-    out = history::CsvHeader();
-    for (const auto& e : rows) out += history::CsvLine(e);
+    out = WithVerdictCsv(history::CsvHeader(), nullptr);
+    for (const auto& e : rows) out += WithVerdictCsv(history::CsvLine(e), &e);
   }
   std::fputs(out.c_str(), stdout);
   std::fflush(stdout);
@@ -173,6 +178,8 @@ void RecordStoredResults(CliRuntime& rt, const std::vector<history::Cells>& rows
   }
 }
 
+const std::string& HistoryDatabaseOption() { return Options().db; }
+
 void RegisterHistoryCommands(CLI::App& app, CliRuntime&) {
   HistoryOptions& o = Options();
   app.add_option("--db", o.db,
@@ -208,6 +215,9 @@ void RegisterHistoryCommands(CLI::App& app, CliRuntime&) {
   history->add_option("--last", o.filter.limit, "only the newest N results")->type_name("N");
   history->add_option("--format", o.format, "csv (default) or json")
       ->check(CLI::IsMember({"csv", "json"}));
+  history->add_flag("--corrections", o.corrections,
+                    "print the correction log instead (every Set and Reset; --from, --to, "
+                    "--instrument and --format apply)");
   history->require_subcommand(0, 1);
 
   auto* import = history->add_subcommand(

@@ -4,9 +4,11 @@
 #include <QSettings>
 #include <cstdio>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
+#include "cli/cli_history.h"
 #include "cli/cli_runtime.h"
 #include "history/database_target.h"
 #include "history/history_store.h"
@@ -29,11 +31,35 @@ const quality::ProductCatalogue* Catalogue() {
   return load->catalogue ? &*load->catalogue : nullptr;
 }
 
+// A CSV cell as the history's listing quotes it.
+std::string CsvCell(const std::string& cell) {
+  if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
+  std::string out = "\"";
+  for (char c : cell) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string VerdictText(const history::HistoryEntry& entry) {
+  const quality::ProductCatalogue* catalogue = Catalogue();
+  if (!catalogue) return "not judged: the product catalogue cannot be read";
+  return report::JudgeEntry(entry, *catalogue).Text();
+}
+
+// Deltas as the correction edits step them: to a hundredth.
+std::string Delta(std::optional<double> v) {
+  if (!v) return {};
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f", *v);
+  return text;
+}
+
 struct ReportOptions {
   std::string sample;
   bool last = false;
   std::string output;
-  std::string db;
   std::optional<std::string> organisation;
   std::optional<std::string> address;
   std::string number;
@@ -62,7 +88,7 @@ void Report(const ReportOptions& given) {
   const quality::ProductCatalogue* catalogue = Catalogue();
   if (!catalogue) throw CliFailure(kExitFailed, "the product catalogue cannot be read");
 
-  const history::DatabaseTarget target = history::ResolveTarget(o.db);
+  const history::DatabaseTarget target = history::ResolveTarget(HistoryDatabaseOption());
   std::vector<history::HistoryEntry> results;
   try {
     history::HistoryStore store(target);
@@ -103,10 +129,66 @@ std::string PolledVerdictLine(const MeasurementPageState& page) {
          quality::JudgeResult(*catalogue, *product, page.selectedMode, page.current).Text() + "\n";
 }
 
+std::string WithVerdictCsv(const std::string& line, const history::HistoryEntry* entry) {
+  size_t end = line.size();
+  while (end > 0 && (line[end - 1] == '\n' || line[end - 1] == '\r')) --end;
+  return line.substr(0, end) + "," + (entry ? CsvCell(VerdictText(*entry)) : "Verdict") +
+         line.substr(end);
+}
+
+std::string WithVerdictJson(const std::string& object, const history::HistoryEntry& entry) {
+  const size_t close = object.rfind('}');
+  if (close == std::string::npos) return object;
+  const bool empty = object.find_first_not_of(" \t{", 0) == close;
+  return object.substr(0, close) + (empty ? "" : ",") +
+         "\"verdict\":" + nlohmann::json(VerdictText(entry)).dump() + object.substr(close);
+}
+
+void PrintCorrections(const history::DatabaseTarget& target, const history::HistoryFilter& filter,
+                      bool json) {
+  std::vector<history::CorrectionRecord> rows;
+  try {
+    history::HistoryStore store(target);
+    rows = store.Corrections(filter);
+  } catch (const history::HistoryError& e) {
+    throw CliFailure(kExitFailed, e.what());
+  }
+  std::string out;
+  if (!json)
+    out =
+        "Time,Instrument,Serial,Mode code,Mode,Action,Before 1,Before 2,After 1,After 2,"
+        "Operator\n";
+  for (const history::CorrectionRecord& c : rows) {
+    if (json) {
+      nlohmann::ordered_json j;
+      j["time"] = c.time;
+      j["instrument"] = c.instrumentId;
+      j["serial"] = c.serial;
+      j["mode_code"] = c.modeCode;
+      j["mode"] = c.modeName;
+      j["action"] = c.action;
+      j["before_first"] = c.beforeFirst ? nlohmann::json(*c.beforeFirst) : nlohmann::json(nullptr);
+      j["before_second"] =
+          c.beforeSecond ? nlohmann::json(*c.beforeSecond) : nlohmann::json(nullptr);
+      j["after_first"] = c.afterFirst;
+      j["after_second"] = c.afterSecond;
+      j["operator"] = c.operatorName;
+      out += j.dump() + "\n";
+    } else {
+      out += CsvCell(c.time) + "," + CsvCell(c.instrumentId) + "," + CsvCell(c.serial) + "," +
+             std::to_string(c.modeCode) + "," + CsvCell(c.modeName) + "," + CsvCell(c.action) +
+             "," + Delta(c.beforeFirst) + "," + Delta(c.beforeSecond) + "," + Delta(c.afterFirst) +
+             "," + Delta(c.afterSecond) + "," + CsvCell(c.operatorName) + "\n";
+    }
+  }
+  std::fputs(out.c_str(), stdout);
+  std::fflush(stdout);
+}
+
 void RegisterReportCommands(CLI::App& app, CliRuntime&) {
   auto* report = app.add_subcommand(
       "report",
-      "write the protocol of analysis (A4 PDF) of a sample from the results history: its "
+      "write the protocol of analysis (A4 PDF) of a sample from the results history (--db): its "
       "results' mean, n, limit, standard and verdict per quantity; needs no instrument and no "
       "display");
   auto o = std::make_shared<ReportOptions>();
@@ -118,11 +200,6 @@ void RegisterReportCommands(CLI::App& app, CliRuntime&) {
   report->add_option("-o,--output", o->output, "the PDF file to write (replaced whole)")
       ->required()
       ->type_name("FILE.pdf");
-  report
-      ->add_option("--db", o->db,
-                   "history database: a PostgreSQL connection string or an SQLite file "
-                   "(default: VANTREL_DB, else the user's history file)")
-      ->type_name("DB");
   report->add_option_function<std::string>(
       "--organisation", [o](const std::string& v) { o->organisation = v; },
       "organisation's name (default: the desktop program's settings)");

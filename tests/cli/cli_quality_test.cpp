@@ -134,13 +134,14 @@ class ReportCli : public ::testing::TestWithParam<test::Db> {
     e.correction = false;
     return e;
   }
+  std::string Db() const {
+    return GetParam() == test::Db::kSqlite ? target.location : "postgresql:" + target.location;
+  }
   test::ProcessResult Cli(std::vector<std::string> args) {
     // No display: the command draws offscreen by itself.
     ::unsetenv("DISPLAY");
     ::unsetenv("QT_QPA_PLATFORM");
-    args.insert(args.begin(), {VANTREL_CLI_PATH, "report", "--db",
-                               GetParam() == test::Db::kSqlite ? target.location
-                                                               : "postgresql:" + target.location});
+    args.insert(args.begin(), {VANTREL_CLI_PATH, "--db", Db()});
     return test::RunProcess(args, dir.Path());
   }
   static std::string Flow(const std::string& pdf) {
@@ -167,7 +168,7 @@ TEST_P(ReportCli, ProtocolOfASampleFromTheHistory) {
     for (history::HistoryEntry& e : rows) ASSERT_EQ(store.Record(e), history::RecordOutcome::kNew);
   }
   const std::string pdf = dir.File("p.pdf");
-  auto r = Cli({"--sample", "20261218-003", "-o", pdf, "--organisation",
+  auto r = Cli({"report", "--sample", "20261218-003", "-o", pdf, "--organisation",
                 "\u041E\u041E\u041E \u00AB\u041B\u0430\u0431\u00BB", "--number", "42/2026"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, pdf +
@@ -188,7 +189,7 @@ TEST_P(ReportCli, ProtocolOfASampleFromTheHistory) {
   }
 
   // --last: the newest result's sample, here one result.
-  r = Cli({"--last", "-o", dir.File("last.pdf")});
+  r = Cli({"report", "--last", "-o", dir.File("last.pdf")});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("protocol 20261218-004, sample 20261218-004, 1 result\n"), std::string::npos)
       << r.out;
@@ -196,12 +197,70 @@ TEST_P(ReportCli, ProtocolOfASampleFromTheHistory) {
             std::string::npos);
 
   // A sample the history does not hold: an error, no file.
-  r = Cli({"--sample", "nope", "-o", dir.File("none.pdf")});
+  r = Cli({"report", "--sample", "nope", "-o", dir.File("none.pdf")});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("no result of sample \"nope\""), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir.File("none.pdf")));
   // Neither --sample nor --last.
-  EXPECT_EQ(Cli({"-o", dir.File("x.pdf")}).status, 2);
+  EXPECT_EQ(Cli({"report", "-o", dir.File("x.pdf")}).status, 2);
+
+  // The history listing judges each result by the product it names.
+  r = Cli({"history"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const size_t header = r.out.find('\n');
+  ASSERT_NE(header, std::string::npos);
+  EXPECT_TRUE(r.out.substr(0, header).ends_with(",Verdict")) << r.out;
+  EXPECT_NE(r.out.find(",fail: MON 84.6 < 85.0 (GOST 32513)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(",\"fail: RON 92.0 < 95.0, MON 83.0 < 85.0 (GOST 32513)\"\n"),
+            std::string::npos)
+      << r.out;
+  r = Cli({"history", "--format", "json", "--last", "1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(
+      r.out.ends_with(",\"verdict\":\"fail: RON 92.0 < 95.0, MON 83.0 < 85.0 (GOST 32513)\"}\n"))
+      << r.out;
+}
+
+TEST_P(ReportCli, CorrectionLogListing) {
+  {
+    history::HistoryStore store(target);
+    history::CorrectionRecord set;
+    set.time = "2026-12-18 09:05:07";
+    set.instrumentId = "H:Rivelgon FX-20 SN 04173";
+    set.serial = "04173";
+    set.modeCode = 1;
+    set.modeName = "Octane1";
+    set.action = "Set";
+    set.beforeFirst = 0.0;
+    set.beforeSecond = 0.0;
+    set.afterFirst = static_cast<double>(0.8f);
+    set.afterSecond = -0.25;
+    set.operatorName = "\u0418\u0440\u0438\u043D\u0430, lab 2";
+    store.AppendCorrection(set);
+    history::CorrectionRecord reset = set;
+    reset.time = "2026-12-19 08:00:00";
+    reset.action = "Reset";
+    reset.beforeFirst.reset();
+    reset.beforeSecond.reset();
+    reset.afterFirst = reset.afterSecond = 0;
+    store.AppendCorrection(reset);
+  }
+  auto r = Cli({"history", "--corrections"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Time,Instrument,Serial,Mode code,Mode,Action,Before 1,Before 2,After 1,After 2,"
+            "Operator\n"
+            "2026-12-18 09:05:07,H:Rivelgon FX-20 SN 04173,04173,1,Octane1,Set,0.00,0.00,0.80,"
+            "-0.25,\"\u0418\u0440\u0438\u043D\u0430, lab 2\"\n"
+            "2026-12-19 08:00:00,H:Rivelgon FX-20 SN 04173,04173,1,Octane1,Reset,,,0.00,0.00,"
+            "\"\u0418\u0440\u0438\u043D\u0430, lab 2\"\n");
+  r = Cli({"history", "--corrections", "--from", "2026-12-19", "--format", "json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "{\"time\":\"2026-12-19 08:00:00\",\"instrument\":\"H:Rivelgon FX-20 SN 04173\","
+            "\"serial\":\"04173\",\"mode_code\":1,\"mode\":\"Octane1\",\"action\":\"Reset\","
+            "\"before_first\":null,\"before_second\":null,\"after_first\":0.0,"
+            "\"after_second\":0.0,\"operator\":\"\u0418\u0440\u0438\u043D\u0430, lab 2\"}\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, ReportCli,
