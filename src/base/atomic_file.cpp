@@ -16,20 +16,23 @@ namespace {
 constexpr size_t kFlushAt = 64 * 1024;
 constexpr int kNameTries = 100;
 
-bool WriteAll(int fd, const char* data, size_t count) {
-  while (count > 0) {
-    const ssize_t n = ::write(fd, data, count);
+}  // namespace
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
     }
-    data += n;
-    count -= static_cast<size_t>(n);
+    if (n == 0) {  // nothing taken: no progress is to be had by trying again
+      errno = EIO;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
   }
   return true;
 }
-
-}  // namespace
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -77,8 +80,7 @@ bool AtomicFileWriter::Open(const std::string& path) {
 
 bool AtomicFileWriter::Flush() {
   if (failed_ || fd_ < 0) return false;
-  if (!WriteAll(fd_, pending_.data(), pending_.size()))
-    return Failed(Step::kWrite, "cannot write " + path_);
+  if (!WriteAll(fd_, pending_)) return Failed(Step::kWrite, "cannot write " + path_);
   pending_.clear();
   return true;
 }
@@ -87,8 +89,7 @@ bool AtomicFileWriter::Write(std::string_view text) {
   if (failed_ || fd_ < 0) return false;
   if (pending_.empty() && text.size() >= kFlushAt) {
     // A large piece goes straight to the file rather than through the buffer.
-    if (!WriteAll(fd_, text.data(), text.size()))
-      return Failed(Step::kWrite, "cannot write " + path_);
+    if (!WriteAll(fd_, text)) return Failed(Step::kWrite, "cannot write " + path_);
     return true;
   }
   pending_ += text;

@@ -51,6 +51,10 @@ class AtomicFileWriter {
 bool ReplaceFileContents(const std::string& path, std::string_view content,
                          std::string* error = nullptr);
 
+// Writes all of data to fd, going on after short writes and interruptions; false (errno set)
+// when a write fails.
+bool WriteAll(int fd, std::string_view data);
+
 // The folder part of a path ("." for a bare name).
 std::string FolderOf(const std::string& path);
 

@@ -10,7 +10,7 @@
 #include "device/instrument.h"
 #include "journal_test_support.h"
 #include "measure/measurement_page_state.h"
-#include "measure/results_journal.h"
+#include "journal/results_journal.h"
 #include "sheet/c_spread_sheet.h"
 
 namespace vantrel {
