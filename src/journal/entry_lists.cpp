@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -76,17 +77,48 @@ bool EntryCombo::HasEntryBeginningWith(std::string_view text) const {
   return false;
 }
 
-std::vector<std::string> ReadListFile(const std::string& path) {
+std::vector<std::string> ReadListFile(const std::string& path, std::string* note) {
   std::vector<std::string> entries;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return entries;
+  // Not a FIFO or a device that would block or never end; a link is read through (reading
+  // harms nothing) but what it names must be a plain file too.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (note && errno != ENOENT) *note = "<" + path + "> cannot be read (" + ErrnoText(errno) + ")";
+    return entries;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (note) *note = "<" + path + "> is not a plain file and is not read";
+    return entries;
+  }
   std::string content;
+  bool cut = false;
   char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) content.append(buffer, n);
-  std::fclose(f);
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    const size_t room = kMaxListFileBytes - content.size();
+    content.append(buffer, std::min(static_cast<size_t>(n), room));
+    if (static_cast<size_t>(n) > room) {
+      cut = true;
+      break;
+    }
+  }
+  ::close(fd);
+  if (cut) {
+    // The last line may be a piece of one: it goes.
+    const size_t end = content.rfind('\n');
+    content.resize(end == std::string::npos ? 0 : end + 1);
+  }
   if (content.starts_with("\xEF\xBB\xBF")) content.erase(0, 3);
   size_t start = 0;
   while (start < content.size()) {
+    if (entries.size() == kMaxListEntries) {
+      cut = true;
+      break;
+    }
     size_t end = content.find('\n', start);
     const size_t next = end == std::string::npos ? content.size() : end + 1;
     if (end == std::string::npos) end = content.size();
@@ -95,13 +127,18 @@ std::vector<std::string> ReadListFile(const std::string& path) {
     entries.push_back(IsValidUtf8(line) ? std::string(line) : Cp1251ToUtf8(line));
     start = next;
   }
+  if (cut && note)
+    *note = "only the first " + std::to_string(entries.size()) + " entries of <" + path +
+            "> are used: a list file is read up to " + std::to_string(kMaxListEntries) +
+            " entries and " + std::to_string(kMaxListFileBytes / 1024) + " KiB";
   return entries;
 }
 
 bool AppendListLine(const std::string& path, std::string_view text, std::string* why) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  int error = 0;
+  const int fd = OpenForAppend(path, &error);
   if (fd < 0) {
-    if (why) *why = ErrnoText(errno);
+    if (why) *why = ErrnoText(error);
     return false;
   }
   std::string line;
@@ -111,9 +148,8 @@ bool AppendListLine(const std::string& path, std::string_view text, std::string*
       last != '\n')
     line = "\n";  // the last line lacks its line feed: the new entry must not join it
   line.append(text).append("\n");
-  const bool ok = WriteAll(fd, line) && ::fsync(fd) == 0;
-  const int error = errno;
-  ::close(fd);
+  bool ok = AppendWhole(fd, line, &error);
+  if (::close(fd) != 0 && ok) ok = false, error = errno;
   if (!ok && why) *why = ErrnoText(error);
   return ok;
 }

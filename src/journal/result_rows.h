@@ -65,6 +65,7 @@ inline constexpr char kProductListFile[] = "Octane_Product.txt";
 inline constexpr char kResultsSheet[] = "Octane_sheet";
 inline constexpr char kApplicationTitle[] = "Vantrel";
 inline constexpr char kErrorTitle[] = "Error";
+inline constexpr char kWarningTitle[] = "Warning";
 
 // "Octane %02d-%02d-%02d.xls" / ".txt": day, month, year modulo 100.
 std::string DailyWorkbookName(const std::tm& date);

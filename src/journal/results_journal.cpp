@@ -5,13 +5,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "base/atomic_file.h"
 #include "device/instrument.h"
 #include "device/text_codec.h"
+#include "journal/folder_lock.h"
 #include "journal/row_text.h"
 #include "link/messages.h"
 #include "measure/measurement_page_state.h"
@@ -25,16 +29,9 @@ namespace {
 
 using namespace journal_detail;
 
-void SyncDirectory(const std::string& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 bool IsRegularFile(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // Replaces path by content atomically; why gets the cause of a failure.
@@ -43,6 +40,77 @@ bool ReplaceFile(const std::string& path, std::string_view content, std::string*
   if (writer.Open(path) && writer.Write(content) && writer.Commit()) return true;
   if (why) *why = ErrnoText(writer.errorNumber());
   return false;
+}
+
+// A row of the sheet as the list holds it: the first `columns` values (at most 23), each cut
+// as a list cell is.
+ResultRow ListRowOf(const std::vector<std::string>& values, int columns) {
+  ResultRow row;
+  for (int i = 0; i < columns && i < static_cast<int>(values.size()); ++i)
+    row[static_cast<size_t>(i)] = CutCell(values[static_cast<size_t>(i)]);
+  return row;
+}
+
+// Reads the data rows of an open store as list rows.
+std::vector<ResultRow> ListRowsOf(CSpreadSheet& sheet) {
+  std::vector<ResultRow> rows;
+  const int columns = std::min<int>(sheet.ColumnCount(), kResultColumnCount);
+  int count = sheet.RowCount();
+  std::vector<std::string> values;
+  if (count > 0) {  // the header row
+    sheet.FetchRow(values, 0);
+    --count;
+  }
+  for (; count > 0; --count) {
+    if (!sheet.FetchRow(values, 0)) break;
+    rows.push_back(ListRowOf(values, columns));
+  }
+  return rows;
+}
+
+// Whether replacing the file's rows by the list loses none that the list does not mean to
+// drop: every row of the file is a row of the list known to be in it, or one deleted from the
+// list since. A file row the list never had (it did not load them all, or another program
+// added it) stops the rewrite.
+bool ListAccountsFor(const ResultsList& list, const std::vector<ResultRow>& fileRows) {
+  std::vector<const ResultRow*> known;
+  for (const ResultEntry& entry : list.rows())
+    if (entry.inWorkbook) known.push_back(&entry.cells);
+  for (const ResultRow& row : list.deletedFromWorkbook()) known.push_back(&row);
+  std::vector<bool> used(known.size(), false);
+  for (const ResultRow& row : fileRows) {
+    bool found = false;
+    for (size_t k = 0; k < known.size() && !found; ++k)
+      if (!used[k] && *known[k] == row) used[k] = found = true;
+    if (!found) return false;
+  }
+  return true;
+}
+
+constexpr const char* kNotAllInList =
+    "it holds results the list does not have (they were not all loaded, or another program "
+    "added some since)";
+
+// The check of ListAccountsFor on the workbook as it is now. False with why when the workbook
+// holds rows the list lacks, or cannot be read (what cannot be read is not replaced: it may
+// hold results nobody else has). A missing workbook, or something other than a file at its
+// name, holds no rows.
+bool WorkbookRowsAccountedFor(const ResultsJournal& journal, std::string* why) {
+  const std::string path = journal.PathOf(journal.workbookName);
+  if (!IsRegularFile(path)) return true;
+  try {
+    CSpreadSheet existing(path, kResultsSheet, false);
+    if (ListAccountsFor(journal.list, ListRowsOf(existing))) return true;
+    *why = kNotAllInList;
+  } catch (const std::exception& e) {
+    *why = "it cannot be read (" + Trimmed(e.what()) + ")";
+  }
+  return false;
+}
+
+// The lock of the journal's folder, with the message for an operation that did not get it.
+bool LockFolder(const ResultsJournal& journal, JournalLock& lock, std::string* why) {
+  return lock.Acquire(journal.folder, journal.lockWait, why);
 }
 
 std::vector<std::string> ColumnNames() { return {kResultColumns.begin(), kResultColumns.end()}; }
@@ -90,6 +158,8 @@ std::string ResultsJournal::PathOf(const std::string& name) const {
 void StartJournal(ResultsJournal& journal, const std::tm& pcNow) {
   journal.workbookName = DailyWorkbookName(pcNow);
   journal.textFileName = DailyTextFileName(pcNow);
+  // Temporary files a killed writer left behind are of no use to anyone.
+  RemoveStaleTemporaryFiles(journal.folder);
 }
 
 void LoadListFiles(ResultsJournal& journal) {
@@ -97,25 +167,29 @@ void LoadListFiles(ResultsJournal& journal) {
   journal.product.entries = ReadListFile(journal.PathOf(kProductListFile));
 }
 
+void LoadListFiles(ResultsJournal& journal, MessageSink& messages) {
+  for (auto [combo, name] :
+       {std::pair{&journal.place, kPlaceListFile}, std::pair{&journal.product, kProductListFile}}) {
+    std::string note;
+    combo->entries = ReadListFile(journal.PathOf(name), &note);
+    if (!note.empty()) {
+      note[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(note[0])));
+      messages.ShowMessage(kWarningTitle, note + ".");
+    }
+  }
+}
+
 bool LoadResultsList(ResultsJournal& journal, MessageSink& messages) {
   const std::string path = journal.PathOf(journal.workbookName);
+  // Opening makes the backup copy, a write of the workbook: only under the folder's lock. Without
+  // it the sheet is only read.
+  JournalLock lock;
+  const bool locked = LockFolder(journal, lock, nullptr);
   try {
-    CSpreadSheet sheet(path, kResultsSheet, true);
+    CSpreadSheet sheet(path, kResultsSheet, locked);
     sheet.BeginBatch();
-    const int columns = std::min<int>(sheet.ColumnCount(), kResultColumnCount);
-    int rows = sheet.RowCount();
-    std::vector<std::string> values;
-    if (rows > 0) {  // the header row
-      sheet.FetchRow(values, 0);
-      --rows;
-    }
-    for (int next = 1; rows > 0; ++next, --rows) {
-      if (!sheet.FetchRow(values, 0)) break;
-      ResultRow row;
-      for (int i = 0; i < columns && i < static_cast<int>(values.size()); ++i)
-        row[static_cast<size_t>(i)] = values[static_cast<size_t>(i)];
-      journal.list.AppendRow(next, row, true);
-    }
+    int next = 1;
+    for (const ResultRow& row : ListRowsOf(sheet)) journal.list.AppendRow(next++, row, true);
     return true;
   } catch (const std::exception& e) {
     messages.ShowMessage(kErrorTitle,
@@ -147,13 +221,23 @@ SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
   outcome.started = true;
   const std::tm now = instrument.clock().Now();
 
-  // The text journal opens first: when it cannot, nothing is recorded anywhere.
   const std::string textName = DailyTextFileName(now);
-  const int fd =
-      ::open(journal.PathOf(textName).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  // Another program saving into the same folder finishes first; one that holds the files too
+  // long means nothing is recorded, as when the journal cannot be opened.
+  JournalLock lock;
+  std::string lockWhy;
+  if (!LockFolder(journal, lock, &lockWhy)) {
+    outcome.report = "The result was not recorded: " + lockWhy + ".";
+    messages.ShowMessage(kErrorTitle, outcome.report);
+    return outcome;
+  }
+
+  // The text journal opens first: when it cannot, nothing is recorded anywhere.
+  int openError = 0;
+  const int fd = OpenForAppend(journal.PathOf(textName), &openError);
   if (fd < 0) {
     outcome.report = "The result was not recorded: the journal <" + textName +
-                     "> cannot be opened (" + ErrnoText(errno) + ").";
+                     "> cannot be opened (" + ErrnoText(openError) + ").";
     messages.ShowMessage(kErrorTitle, outcome.report);
     return outcome;
   }
@@ -176,14 +260,16 @@ SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
 
   std::string workbookWhy;
   outcome.inWorkbook = AppendToWorkbook(journal.PathOf(journal.workbookName), row, &workbookWhy);
-  if (outcome.inWorkbook) journal.list.MarkAllInWorkbook();
+  // The file holds what it held plus this row; rows that missed it before are still missing.
+  if (outcome.inWorkbook) journal.list.MarkInWorkbook(journal.list.size() - 1);
 
   std::string text;
   struct stat st {};
   if (::fstat(fd, &st) == 0 && st.st_size == 0) text = JournalHeader();
   text += JournalRecord(place, product, line);
-  outcome.inTextFile = WriteAll(fd, text) && ::fsync(fd) == 0;
-  std::string textWhy = outcome.inTextFile ? "" : ErrnoText(errno);
+  int textError = 0;
+  outcome.inTextFile = AppendWhole(fd, text, &textError);
+  std::string textWhy = outcome.inTextFile ? "" : ErrnoText(textError);
   if (::close(fd) != 0 && outcome.inTextFile)
     outcome.inTextFile = false, textWhy = ErrnoText(errno);
 
@@ -202,14 +288,23 @@ SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
   return outcome;
 }
 
-bool DeleteResult(ResultsJournal& journal, MessageSink& messages) {
-  if (!journal.list.DeleteSelected()) return false;
-  RewriteTextFile(journal, messages);
-  RewriteWorkbook(journal, messages);
-  return true;
+namespace {
+
+void ShowNotRewritten(MessageSink& messages, const std::string& what, const std::string& name,
+                      const std::string& why) {
+  messages.ShowMessage(kErrorTitle, "The " + what + " <" + name + "> was not rewritten: " + why +
+                                        ". It holds what it held before.");
 }
 
-bool RewriteTextFile(const ResultsJournal& journal, MessageSink& messages) {
+// RewriteTextFile under the folder's lock, the workbook checked.
+bool RewriteTextFileLocked(const ResultsJournal& journal, MessageSink& messages) {
+  std::string why;
+  if (!WorkbookRowsAccountedFor(journal, &why)) {
+    ShowNotRewritten(messages, "journal", journal.textFileName,
+                     "the workbook <" + journal.workbookName + "> " +
+                         (why == kNotAllInList ? why : why.substr(3)));
+    return false;
+  }
   std::string text;
   for (const char* name : kResultColumns) text.append(name).append("   ");
   text += "\n";
@@ -218,69 +313,95 @@ bool RewriteTextFile(const ResultsJournal& journal, MessageSink& messages) {
       text.append(WithoutControls(Utf8Prefix(cell, 255))).append("   ");
     text += "\n";
   }
-  std::string why;
   if (ReplaceFile(journal.PathOf(journal.textFileName), text, &why)) return true;
-  messages.ShowMessage(kErrorTitle, "The journal <" + journal.textFileName +
-                                        "> was not rewritten: " + why +
-                                        ". It holds what it held before.");
+  ShowNotRewritten(messages, "journal", journal.textFileName, why);
   return false;
 }
 
-bool RewriteWorkbook(ResultsJournal& journal, MessageSink& messages) {
+// RewriteWorkbook under the folder's lock.
+bool RewriteWorkbookLocked(ResultsJournal& journal, MessageSink& messages) {
   const std::string path = journal.PathOf(journal.workbookName);
   auto fail = [&](const std::string& why) {
-    messages.ShowMessage(kErrorTitle, "The workbook <" + journal.workbookName +
-                                          "> was not rewritten: " + why +
-                                          ". It holds what it held before.");
+    ShowNotRewritten(messages, "workbook", journal.workbookName, why);
     return false;
   };
 
-  // What cannot be read is not replaced: it may hold results nobody else has.
-  if (IsRegularFile(path)) {
-    try {
-      CSpreadSheet existing(path, kResultsSheet, false);
-    } catch (const std::exception& e) {
-      return fail("it cannot be read (" + Trimmed(e.what()) + ")");
-    }
-  }
-
-  // The new workbook is written whole under a name of its own in the same folder first.
-  const std::string temp = journal.PathOf(".~" + journal.workbookName);
-  ::unlink(temp.c_str());
-  std::string why;
+  // The sheet is replaced by the list; the workbook's other sheets (the backup copy, the
+  // operator's own) stay as they are. The store reads the file as it is now.
+  std::string bytes;
   try {
-    CSpreadSheet sheet(temp, kResultsSheet, true);
-    sheet.BeginBatch();
-    sheet.StoreHeaders(ColumnNames(), false);
-    bool stored = true;
-    for (const ResultEntry& row : journal.list.rows())
-      if (!sheet.StoreRow(std::vector<std::string>(row.cells.begin(), row.cells.end()), 0, false)) {
-        stored = false;
-        break;
-      }
-    if (!stored || !sheet.WriteSheet()) why = Trimmed(sheet.LastErrorText());
-    if (why.empty() && !stored) why = "a row could not be stored";
+    std::unique_ptr<CSpreadSheet> sheet;
+    if (IsRegularFile(path)) {
+      sheet = std::make_unique<CSpreadSheet>(path, kResultsSheet, false);
+      if (!ListAccountsFor(journal.list, ListRowsOf(*sheet))) return fail(kNotAllInList);
+    } else {
+      // Nothing readable at the name (missing, or a folder in the way): a workbook of its own.
+      sheet = std::make_unique<CSpreadSheet>(path, kResultsSheet, CSpreadSheet::FreshWorkbook{});
+    }
+    sheet->ClearSheet();
+    sheet->BeginBatch();
+    bool stored = sheet->StoreHeaders(ColumnNames(), false);
+    for (const ResultEntry& row : journal.list.rows()) {
+      if (!stored) break;
+      stored =
+          sheet->StoreRow(std::vector<std::string>(row.cells.begin(), row.cells.end()), 0, false);
+    }
+    if (!stored || !sheet->ComposeWorkbook(bytes)) {
+      const std::string why = Trimmed(sheet->LastErrorText());
+      return fail(why.empty() ? "a row could not be stored" : why);
+    }
   } catch (const std::exception& e) {
-    why = Trimmed(e.what());
-  }
-  if (!why.empty()) {
-    ::unlink(temp.c_str());
-    return fail(why);
+    return fail("it cannot be read (" + Trimmed(e.what()) + ")");
   }
 
+  // Written whole beside it first, then put in its place; a workbook held open elsewhere is
+  // asked for once.
   for (int attempt = 0;; ++attempt) {
-    if (::rename(temp.c_str(), path.c_str()) == 0) break;
-    const int error = errno;
-    if (attempt == 1) {
-      ::unlink(temp.c_str());
-      return fail(ErrnoText(error));
-    }
+    AtomicFileWriter writer;
+    if (writer.Open(path) && writer.Write(bytes) && writer.Commit()) break;
+    if (attempt == 1 || writer.failedStep() != AtomicFileWriter::Step::kReplace)
+      return fail(ErrnoText(writer.errorNumber()));
     messages.ShowMessage(kApplicationTitle,
                          "File <" + journal.workbookName + "> in use, close it ...");
   }
-  SyncDirectory(FolderOf(path));
   journal.list.MarkAllInWorkbook();
   return true;
+}
+
+}  // namespace
+
+bool DeleteResult(ResultsJournal& journal, MessageSink& messages) {
+  if (!journal.list.DeleteSelected()) return false;
+  JournalLock lock;
+  std::string why;
+  if (!LockFolder(journal, lock, &why)) {
+    messages.ShowMessage(kErrorTitle, "The result is deleted from the list only: " + why +
+                                          ". The files hold what they held before.");
+    return true;
+  }
+  RewriteTextFileLocked(journal, messages);
+  RewriteWorkbookLocked(journal, messages);
+  return true;
+}
+
+bool RewriteTextFile(const ResultsJournal& journal, MessageSink& messages) {
+  JournalLock lock;
+  std::string why;
+  if (!LockFolder(journal, lock, &why)) {
+    ShowNotRewritten(messages, "journal", journal.textFileName, why);
+    return false;
+  }
+  return RewriteTextFileLocked(journal, messages);
+}
+
+bool RewriteWorkbook(ResultsJournal& journal, MessageSink& messages) {
+  JournalLock lock;
+  std::string why;
+  if (!LockFolder(journal, lock, &why)) {
+    ShowNotRewritten(messages, "workbook", journal.workbookName, why);
+    return false;
+  }
+  return RewriteWorkbookLocked(journal, messages);
 }
 
 }  // namespace vantrel

@@ -8,10 +8,12 @@
 // operator through a MessageSink. Files live in `folder` (empty: the working directory) under
 // their fixed names.
 
+#include <chrono>
 #include <ctime>
 #include <string>
 
 #include "journal/entry_lists.h"
+#include "journal/folder_lock.h"
 #include "journal/result_rows.h"
 #include "journal/results_list.h"
 
@@ -32,6 +34,9 @@ struct ResultsJournal {
   // start day's workbook, a delete rewrites the start day's text file.
   std::string workbookName;
   std::string textFileName;
+
+  // How long an operation waits for another program's use of the folder's files to end.
+  std::chrono::milliseconds lockWait = kJournalLockWait;
 
   std::string PathOf(const std::string& name) const;
 };

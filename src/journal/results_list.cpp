@@ -23,6 +23,7 @@ void ResultsList::Select(std::optional<size_t> row) {
 
 bool ResultsList::DeleteSelected() {
   if (!selection_) return false;
+  if (rows_[*selection_].inWorkbook) deleted_.push_back(rows_[*selection_].cells);
   rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(*selection_));
   selection_.reset();
   return true;
@@ -30,6 +31,11 @@ bool ResultsList::DeleteSelected() {
 
 void ResultsList::MarkAllInWorkbook() {
   for (ResultEntry& row : rows_) row.inWorkbook = true;
+  deleted_.clear();
+}
+
+void ResultsList::MarkInWorkbook(size_t i) {
+  if (i < rows_.size()) rows_[i].inWorkbook = true;
 }
 
 bool ResultsList::HasRowsOutsideWorkbook() const {

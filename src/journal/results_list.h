@@ -36,13 +36,20 @@ class ResultsList {
   // Deletes the selected row; false (nothing changed) when none is.
   bool DeleteSelected();
 
+  // After the workbook was rewritten from the list: every row is in it, none deleted from it.
   void MarkAllInWorkbook();
+  // After row i alone was added to the workbook.
+  void MarkInWorkbook(size_t i);
+  // Rows deleted from the list that were in the workbook, since it was last rewritten: a
+  // rewrite may drop them from the file, and nothing else.
+  const std::vector<ResultRow>& deletedFromWorkbook() const { return deleted_; }
   // Whether some row did not reach the workbook.
   bool HasRowsOutsideWorkbook() const;
 
  private:
   std::vector<ResultEntry> rows_;
   std::optional<size_t> selection_;
+  std::vector<ResultRow> deleted_;
 };
 
 }  // namespace vantrel
