@@ -247,9 +247,30 @@ TEST_F(TransferTest, RefusedRowsFailInsteadOfBecomingEmptyRows) {
   EXPECT_EQ(failure.text, "the instrument refused table 0, row 0 (reply code 0x83)");
   EXPECT_FALSE(fs::exists(Path("b.hex")));
 
+  // The tables cannot be read for the safety backup, so nothing is written.
+  sim.ClearLog();
   EXPECT_EQ(DownloadTables(instrument, view, good, &failure), 0);
-  EXPECT_EQ(failure.text, "the instrument refused table 0, row 0 (reply code 0x83) (line 2)");
-  EXPECT_EQ(failure.line, 2);
+  EXPECT_EQ(failure.text,
+            "no safety backup: the instrument refused table 0, row 0 (reply code 0x83); nothing "
+            "was written");
+  EXPECT_EQ(RowWrites(), 0u);
+  EXPECT_FALSE(fs::exists(dir / "backups"));
+
+  // Without it every row is still sent, and every one is named as refused.
+  RestoreOptions noSafety;
+  noSafety.safetyBackup = false;
+  sim.ClearLog();
+  EXPECT_EQ(DownloadTables(instrument, view, good, &failure, noSafety), 0);
+  BackupPlan plan;
+  ASSERT_TRUE(LoadBackupPlan(good, plan, nullptr));
+  const size_t rows = plan.directory.size() + plan.rows.size();
+  EXPECT_EQ(RowWrites(), rows);
+  EXPECT_EQ(failure.kind, Kind::kRefused);
+  EXPECT_EQ(failure.refusedRows.size(), rows);
+  EXPECT_TRUE(failure.text.starts_with("the instrument refused " + std::to_string(rows) + " of " +
+                                       std::to_string(rows) +
+                                       " rows: table 0, row 0; table 0, row 1;"))
+      << failure.text;
 }
 
 // Real pauses, counted.
