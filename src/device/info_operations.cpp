@@ -28,7 +28,10 @@ int ReadInfoStrings(Instrument& instrument, InfoView& view) {
     const Reply reply = instrument.InfoString(n);
     result = reply.answered ? 1 : 0;
     // A refusal carries no string: the line keeps what it showed, as for no answer.
-    if (reply.ok()) view.ShowInfoString(n, Cp1251ToUtf8(reply.text));
+    if (reply.ok())
+      view.ShowInfoString(n, Cp1251ToUtf8(reply.text));
+    else
+      view.InfoStringMissing(n, reply);
   }
   return result;
 }

@@ -22,6 +22,8 @@ class InfoView {
   virtual void ShowInfoString(int index, const std::string& text) = 0;
   virtual void ShowClock(const std::string& text) = 0;
   virtual void SetWaitCursor(bool on) = 0;
+  // A string that was not shown: unanswered or refused. The page needs nothing here.
+  virtual void InfoStringMissing(int /*index*/, const Reply& /*reply*/) {}
 };
 
 // Asks strings 0-5 in order and shows each answered one (a refusal shows nothing); the result

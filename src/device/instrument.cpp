@@ -76,6 +76,8 @@ bool Instrument::HasOpenPort() const { return port_ && port_->IsOpen(); }
 
 std::string Instrument::PortPath() const { return port_ ? port_->Path() : std::string(); }
 
+std::string Instrument::PortOpenError() const { return port_ ? port_->OpenError() : std::string(); }
+
 Reply Instrument::Exchange(std::string_view request) {
   Reply reply;
   if (port_) reply = Reply::Of(port_->Exchange(request));

@@ -53,6 +53,8 @@ class Instrument {
   void DropPort();
   bool HasOpenPort() const;
   std::string PortPath() const;
+  // Why the current port is not open ("" when it is, or when there is none).
+  std::string PortOpenError() const;
 
   // One exchange through the current port: the reply that answers request, unanswered at
   // once when there is no port.

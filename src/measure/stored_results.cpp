@@ -84,8 +84,9 @@ ResultRow StoredResultRow(const MeasurementRecord& r, std::string_view manufactu
   return row;
 }
 
-std::optional<int> StoredResultCountOf(Instrument& instrument) {
+std::optional<int> StoredResultCountOf(Instrument& instrument, std::string* outcome) {
   const Reply reply = instrument.RowOf(kDirectoryTable, kStoredResultsTable);
+  if (outcome) *outcome = ReplyOutcomeText(reply);
   // A refused directory row carries no count either.
   const std::string_view text = reply.text;
   if (!reply.answered || Refused(reply) || text.size() < 2 || HexToNibble(text[0]) > 15 ||
@@ -101,8 +102,12 @@ int StoredResultCount(Instrument& instrument) {
 std::vector<ResultRow> ReadStoredRows(Instrument& instrument, std::string& manufacturerName,
                                       StoredReadGaps* gaps) {
   std::vector<ResultRow> rows;
-  const std::optional<int> known = StoredResultCountOf(instrument);
-  if (gaps) gaps->countMissing = !known;
+  std::string countOutcome;
+  const std::optional<int> known = StoredResultCountOf(instrument, &countOutcome);
+  if (gaps) {
+    gaps->countMissing = !known;
+    gaps->countOutcome = countOutcome;
+  }
   const int count = known.value_or(kDefaultStoredCount);
   for (int r = 0; r < count; ++r) {
     const Reply reply = instrument.RowOf(kStoredResultsTable, r);

@@ -56,7 +56,8 @@ int StoredResultCount(Instrument& instrument);
 // What a read of the stored results did not get: the row count (20 rows were tried then) and
 // the rows that went unanswered. Refused rows are the instrument's "no such row", not missing.
 struct StoredReadGaps {
-  bool countMissing = false;
+  bool countMissing = false;  // the directory row went unanswered, was refused or held no count
+  std::string countOutcome;   // "no answer", "refused (reply code 0x83)" or "answered"
   std::vector<int> unansweredRows;
   bool Complete() const { return !countMissing && unansweredRows.empty(); }
 };
@@ -66,8 +67,9 @@ struct StoredReadGaps {
 // manufacturerName. No lock taken. gaps, when given, receives what was not got.
 std::vector<ResultRow> ReadStoredRows(Instrument& instrument, std::string& manufacturerName,
                                       StoredReadGaps* gaps = nullptr);
-// The row count, or nothing when the directory row went unanswered or was refused.
-std::optional<int> StoredResultCountOf(Instrument& instrument);
+// The row count, or nothing when the directory row went unanswered, was refused or held no
+// count; outcome, when given, says which.
+std::optional<int> StoredResultCountOf(Instrument& instrument, std::string* outcome = nullptr);
 
 struct StoredResultsOutcome {
   bool started = false;  // an instrument was there and the device lock was had
