@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "measure/readout.h"
-#include "measure/results_journal.h"
+#include "journal/result_rows.h"
 
 namespace vantrel::quality {
 
