@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "measure/readout.h"
 #include "journal/result_rows.h"
+#include "measure/readout.h"
 
 namespace vantrel::quality {
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "quality/sample_id.h"
 #include "quality/sample_stats.h"
 
 namespace vantrel::quality {
@@ -78,6 +79,18 @@ TEST(SampleStats, ManyEqualValuesGiveZeroDeviation) {
   EXPECT_NEAR(s->mean, 85.1, 1e-9);
   EXPECT_NEAR(*s->standardDeviation, 0.0, 1e-9);
   EXPECT_FALSE(s->repeatability);
+}
+
+TEST(SampleId, DayAndRunningNumber) {
+  std::tm day{};
+  day.tm_year = 2026 - 1900, day.tm_mon = 11, day.tm_mday = 18;
+  EXPECT_EQ(SuggestSampleId(day, {}), "20261218-001");
+  EXPECT_EQ(SuggestSampleId(day, {"20261218-001", "20261218-007", "20261218-003"}), "20261218-008");
+  // Other days, hand-typed ids and a number of its own length do not get in the way.
+  EXPECT_EQ(
+      SuggestSampleId(day, {"20261217-045", "20261218-", "20261218-x1", "Tank 3", "20261218-0999"}),
+      "20261218-1000");
+  EXPECT_EQ(SuggestSampleId(day, {"20261218-99999999999999"}), "20261218-001");
 }
 
 }  // namespace
