@@ -76,8 +76,17 @@ void TakeSettings(ReportOptions& o) {
     o.address = settings.value(QStringLiteral("protocol/address")).toString().toStdString();
 }
 
+// Qt's note that it made up a runtime folder means nothing to a command that only draws a
+// page; every other message of Qt still reaches stderr.
+void QuietRuntimeFolderNote(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtWarningMsg && text.startsWith(QStringLiteral("QStandardPaths: XDG_RUNTIME_DIR")))
+    return;
+  PrintError(text.toStdString());
+}
+
 void Report(const ReportOptions& given) {
   ReportOptions o = given;
+  qInstallMessageHandler(QuietRuntimeFolderNote);
   // The page is drawn offscreen: no display needed.
   static int argc = 3;
   static char name[] = "vantrel-cli", platform[] = "-platform", offscreen[] = "offscreen";
