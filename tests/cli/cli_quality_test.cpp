@@ -188,6 +188,20 @@ TEST_P(ReportCli, ProtocolOfASampleFromTheHistory) {
     EXPECT_NE(text.find(expected), std::string::npos) << "missing: " << expected << "\n" << text;
   }
 
+  // Without the options the organisation comes from the desktop program's settings.
+  std::filesystem::create_directories(dir.File("config/vantrel"));
+  test::WriteBytes(dir.File("config/vantrel/vantrel.ini"),
+                   "[protocol]\norganisation=\u041E\u041E\u041E \u00AB\u0421\u0435\u0432\u0435"
+                   "\u0440\u00BB\naddress=\"Tver, ul. Lesnaya 12\"\n");
+  r = Cli({"report", "--sample", "20261218-003", "-o", dir.File("s.pdf")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string settled = Flow(dir.File("s.pdf"));
+  EXPECT_NE(settled.find("\u041E\u041E\u041E \u00AB\u0421\u0435\u0432\u0435\u0440\u00BB "
+                         "Tver, ul. Lesnaya 12"),
+            std::string::npos)
+      << settled;
+  EXPECT_NE(settled.find("Protocol of analysis No. 20261218-003"), std::string::npos);
+
   // --last: the newest result's sample, here one result.
   r = Cli({"report", "--last", "-o", dir.File("last.pdf")});
   ASSERT_EQ(r.status, 0) << r.err;
