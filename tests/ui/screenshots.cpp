@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
   }
 
   bool ok = true;
-  const char* names[] = {"measuring.png", "settings.png", "help.png"};
+  const char* names[] = {"measuring.png", "settings.png", "help.png", "history.png"};
   for (int i = 0; i < window.tabs()->count(); ++i) {
     window.tabs()->setCurrentIndex(i);
     ok = Save(window, out, names[i]) && ok;
