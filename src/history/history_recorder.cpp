@@ -12,6 +12,7 @@
 #include "base/atomic_file.h"
 #include "history/history_format.h"
 #include "history/history_store.h"
+#include "link/trace.h"
 
 namespace vantrel::history {
 namespace {
@@ -118,6 +119,8 @@ RecordStatus DatabaseRecorder::RecordResult(const HistoryEntry& entry) {
   } catch (const std::exception& e) {
     store_.reset();  // reconnect next time
     status.error = e.what();
+    Trace("history: %s; the result goes to the queue %s\n", status.error.c_str(),
+          queuePath_.c_str());
     std::string why;
     status.kind =
         AppendToQueue(queuePath_, entry, &why) ? RecordStatus::kQueued : RecordStatus::kLost;

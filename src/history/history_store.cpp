@@ -371,11 +371,8 @@ std::vector<std::string> SchemaStep(int version, Backend backend) {
         "CREATE UNIQUE INDEX results_same ON results (fingerprint, instrument_key)",
         "CREATE INDEX results_time ON results (result_time)",
         "CREATE INDEX results_product_time ON results (product, result_time)",
-        "CREATE INDEX results_place_time ON results (place, result_time)",
-        "CREATE INDEX results_serial_time ON results (serial, result_time)",
-        "CREATE INDEX results_mode_time ON results (mode_code, result_time)",
         "CREATE INDEX results_day ON results (result_day, product_mode)",
-        "CREATE INDEX results_journal ON results (journal_fp)",
+        "CREATE INDEX results_journal ON results (journal_fp) WHERE journal_fp <> ''",
     };
   }
   if (version == 2) {
@@ -531,7 +528,7 @@ RecordOutcome HistoryStore::RecordInTransaction(HistoryEntry& entry) {
   // A journal line read before, on its own row or on the row of its workbook twin.
   if (entry.fromJournal) {
     Sql q;
-    q << "SELECT id FROM results WHERE journal_fp = ";
+    q << "SELECT id FROM results WHERE journal_fp <> '' AND journal_fp = ";
     q.Text(fp) << " ORDER BY id LIMIT 1";
     std::optional<long long> found;
     ForEachRow(*sql_, q, [&](const soci::row& r) { found = IntAt(r, 0); });
