@@ -29,6 +29,9 @@ const std::string& HistoryDatabaseOption();
 // last column "Verdict", a JSON object with "verdict".
 std::string WithVerdictCsv(const std::string& line, const history::HistoryEntry* entry);
 std::string WithVerdictJson(const std::string& object, const history::HistoryEntry& entry);
+// history --verdict: whether the entry's verdict is the one named ("pass", "fail", ...).
+// CliFailure(2) for a word that names none.
+bool VerdictIs(const history::HistoryEntry& entry, const std::string& word);
 // history --corrections: the correction log as CSV or JSON lines, oldest first.
 void PrintCorrections(const history::DatabaseTarget& target, const history::HistoryFilter& filter,
                       bool json);

@@ -30,6 +30,7 @@ struct HistoryOptions {
   std::string mode;
   std::string format = "csv";
   bool corrections = false;  // the correction log instead
+  std::string verdict;       // only results with this verdict
   // history import
   std::vector<std::string> files;
   // The instrument's identity, asked once a run.
@@ -115,6 +116,8 @@ void PrintHistory() {
   } catch (const history::HistoryError& e) {
     throw CliFailure(kExitFailed, e.what());
   }
+  if (!o.verdict.empty())
+    std::erase_if(rows, [&](const history::HistoryEntry& e) { return !VerdictIs(e, o.verdict); });
   std::string out;
   if (o.format == "json") {
     for (const auto& e : rows) out += WithVerdictJson(history::ToJson(e), e) + "\n";
@@ -215,6 +218,10 @@ void RegisterHistoryCommands(CLI::App& app, CliRuntime&) {
   history->add_option("--last", o.filter.limit, "only the newest N results")->type_name("N");
   history->add_option("--format", o.format, "csv (default) or json")
       ->check(CLI::IsMember({"csv", "json"}));
+  history
+      ->add_option("--verdict", o.verdict,
+                   "only results with this verdict: pass, borderline, fail or not-judged")
+      ->type_name("VERDICT");
   history->add_flag("--corrections", o.corrections,
                     "print the correction log instead (every Set and Reset; --from, --to, "
                     "--instrument and --format apply)");

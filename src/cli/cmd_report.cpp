@@ -153,6 +153,17 @@ std::string WithVerdictJson(const std::string& object, const history::HistoryEnt
          "\"verdict\":" + nlohmann::json(VerdictText(entry)).dump() + object.substr(close);
 }
 
+bool VerdictIs(const history::HistoryEntry& entry, const std::string& word) {
+  const std::optional<quality::Outcome> wanted = quality::OutcomeOfWord(word);
+  if (!wanted)
+    throw CliFailure(kExitUsage,
+                     "--verdict: pass, borderline, fail or not-judged, not \"" + word + "\"");
+  const quality::ProductCatalogue* catalogue = Catalogue();
+  const quality::Outcome outcome =
+      catalogue ? report::JudgeEntry(entry, *catalogue).outcome : quality::Outcome::kNotJudged;
+  return outcome == *wanted;
+}
+
 void PrintCorrections(const history::DatabaseTarget& target, const history::HistoryFilter& filter,
                       bool json) {
   std::vector<history::CorrectionRecord> rows;

@@ -26,6 +26,15 @@ std::string_view OutcomeWord(Outcome o) {
   return "not judged";
 }
 
+std::optional<Outcome> OutcomeOfWord(std::string_view word) {
+  std::string w = FoldForMatch(word);
+  for (char& c : w)
+    if (c == '-' || c == '_') c = ' ';
+  for (Outcome o : {Outcome::kPass, Outcome::kBorderline, Outcome::kFail, Outcome::kNotJudged})
+    if (w == OutcomeWord(o)) return o;
+  return std::nullopt;
+}
+
 std::string LimitText(const Limit& l) {
   const std::string unit = l.unit.empty() ? "" : " " + l.unit;
   if (l.min && l.max)

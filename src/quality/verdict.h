@@ -6,6 +6,7 @@
 // value closer to the limit than the band is borderline (the result passes but a repeat is
 // advised). A value outside a limit fails, band or not: a band never softens a failure.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,8 @@ enum class Outcome { kPass, kBorderline, kFail, kNotJudged };
 
 // "pass", "borderline", "fail", "not judged".
 std::string_view OutcomeWord(Outcome o);
+// The outcome a word names: the words above, "not-judged" too, without regard to case.
+std::optional<Outcome> OutcomeOfWord(std::string_view word);
 
 struct LimitCheck {
   Quantity quantity;

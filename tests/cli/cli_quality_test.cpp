@@ -228,6 +228,12 @@ TEST_P(ReportCli, ProtocolOfASampleFromTheHistory) {
   EXPECT_NE(r.out.find(",\"fail: RON 92.0 < 95.0, MON 83.0 < 85.0 (GOST 32513)\"\n"),
             std::string::npos)
       << r.out;
+  r = Cli({"history", "--verdict", "pass"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;  // the header only
+  r = Cli({"history", "--verdict", "FAIL"});
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 5) << r.out;
+  EXPECT_EQ(Cli({"history", "--verdict", "failed"}).status, 2);
   r = Cli({"history", "--format", "json", "--last", "1"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(

@@ -154,5 +154,15 @@ TEST(Verdict, AntiKnockIndexAndSecondModelColumns) {
   EXPECT_TRUE(QuantitiesOfColumns(12, columns).empty());
 }
 
+TEST(Verdict, OutcomeWords) {
+  EXPECT_EQ(OutcomeOfWord("fail"), Outcome::kFail);
+  EXPECT_EQ(OutcomeOfWord("PASS"), Outcome::kPass);
+  EXPECT_EQ(OutcomeOfWord("Borderline"), Outcome::kBorderline);
+  EXPECT_EQ(OutcomeOfWord("not-judged"), Outcome::kNotJudged);
+  EXPECT_EQ(OutcomeOfWord("not judged"), Outcome::kNotJudged);
+  EXPECT_FALSE(OutcomeOfWord("failed"));
+  EXPECT_FALSE(OutcomeOfWord(""));
+}
+
 }  // namespace
 }  // namespace vantrel::quality
