@@ -205,7 +205,40 @@ void PrintCorrections(const history::DatabaseTarget& target, const history::Hist
   std::fflush(stdout);
 }
 
+// products: the catalogue as the verdicts read it, one product a line; a faulty file fails.
+void PrintProducts() {
+  const std::string path = quality::DefaultCataloguePath();
+  const quality::CatalogueLoad load = quality::LoadCatalogue(path);
+  if (!load.catalogue) throw CliFailure(kExitFailed, load.error);
+  if (!load.error.empty()) PrintError(load.error);  // defaults in use, not written
+  std::string out = path + (load.created ? " (written with the defaults)" : "") + "\n";
+  for (const quality::ProductSpec& p : load.catalogue->products()) {
+    out += p.name;
+    if (!p.aliases.empty()) {
+      out += " (";
+      for (size_t i = 0; i < p.aliases.size(); ++i) out += (i ? ", " : "") + p.aliases[i];
+      out += ")";
+    }
+    out += ": " + (p.standard.empty() ? std::string("no standard") : p.standard);
+    for (size_t i = 0; i < p.limits.size(); ++i) {
+      const quality::Limit& l = p.limits[i];
+      out += std::string(i ? ", " : "; ") + quality::InfoOf(l.quantity).key + " " +
+             quality::LimitText(l);
+      if (l.band > 0) out += " (band " + quality::FormatQuantity(l.quantity, l.band) + ")";
+      if (l.repeatability)
+        out += " (r " + quality::FormatQuantity(l.quantity, *l.repeatability) + ")";
+    }
+    out += "\n";
+  }
+  std::fputs(out.c_str(), stdout);
+}
+
 void RegisterReportCommands(CLI::App& app, CliRuntime&) {
+  app.add_subcommand("products",
+                     "print the product catalogue the verdicts use (written with the defaults "
+                     "on first use); exit 1 with the file and line of a fault")
+      ->callback(PrintProducts);
+
   auto* report = app.add_subcommand(
       "report",
       "write the protocol of analysis (A4 PDF) of a sample from the results history (--db): its "

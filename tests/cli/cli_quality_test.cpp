@@ -87,6 +87,31 @@ TEST_F(QualityCli, NoProductNoVerdict) {
   EXPECT_FALSE(std::filesystem::exists(catalogue));
 }
 
+TEST_F(QualityCli, ProductsPrintsTheCatalogue) {
+  auto r = test::RunProcess({VANTREL_CLI_PATH, "products"}, dir.Path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            catalogue +
+                " (written with the defaults)\n"
+                "Euro 95 (EN 228 95, Unleaded 95): EN 228; RON \u2265 95.0, MON \u2265 85.0\n"
+                "AI-92 (\u0410\u0418-92, AI92, \u0410\u041892): GOST 32513; RON \u2265 92.0, MON "
+                "\u2265 83.0\n"
+                "AI-95 (\u0410\u0418-95, AI95, \u0410\u041895): GOST 32513; RON \u2265 95.0, MON "
+                "\u2265 85.0\n"
+                "AI-98 (\u0410\u0418-98, AI98, \u0410\u041898): GOST 32513; RON \u2265 98.0, MON "
+                "\u2265 88.0\n"
+                "Diesel EN 590 (EN 590, EN590): EN 590; CN \u2265 51.0\n"
+                "No. 2-D (2-D, D975 2-D, Diesel No. 2): ASTM D975; CN \u2265 40.0\n");
+  test::WriteBytes(catalogue,
+                   "{\"products\": [\n  {\"name\": \"X\", \"limits\": [\n"
+                   "    {\"quantity\": \"RON\", \"min\": \"95\"}]}]}\n");
+  r = test::RunProcess({VANTREL_CLI_PATH, "products"}, dir.Path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "vantrel-cli: " + catalogue +
+                       ":3: products[0].limits[0].min: \"min\" must be a number\n");
+}
+
 TEST_F(QualityCli, AFaultyCatalogueIsReportedAndKept) {
   std::filesystem::create_directories(dir.File("config/vantrel"));
   const std::string broken = "{\"products\": [\n  {\"name\": \"AI-92\",\n  ]}\n";
