@@ -354,8 +354,20 @@ int RestoreTables(Instrument& instrument, const std::string& path, TransferView&
   return WriteTables(instrument, plan, view, failure);
 }
 
+static int CopyEarlierBackup(const std::string& path, const std::string& newContent,
+                             TransferFailure* failure, std::string* kept);
+
 int KeepEarlierBackup(const std::string& path, const std::string& newContent,
                       TransferFailure* failure, std::string* kept) {
+  if (CopyEarlierBackup(path, newContent, failure, kept)) return 1;
+  if (failure)
+    failure->text =
+        "cannot keep the earlier backup: " + failure->text + "; " + path + " is left as it is";
+  return 0;
+}
+
+static int CopyEarlierBackup(const std::string& path, const std::string& newContent,
+                             TransferFailure* failure, std::string* kept) {
   if (kept) kept->clear();
   const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.get() < 0) {
@@ -365,7 +377,7 @@ int KeepEarlierBackup(const std::string& path, const std::string& newContent,
   }
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-    return Fail(failure, Kind::kFile, path + " is not a regular file; it is left as it is");
+    return Fail(failure, Kind::kFile, path + " is not a regular file");
 
   auto readFailed = [&] {
     return Fail(failure, Kind::kFile,

@@ -517,7 +517,8 @@ TEST_F(TransferTest, EarlierBackupThatCannotBeKeptStays) {
   WriteFile(dir / "backups", "not a folder");
   TransferFailure failure;
   EXPECT_EQ(UploadTables(instrument, view, file, &failure), 0);
-  EXPECT_EQ(failure.text, "cannot make the folder " + Path("backups") + ": Not a directory");
+  EXPECT_EQ(failure.text, "cannot keep the earlier backup: cannot make the folder " +
+                              Path("backups") + ": Not a directory; " + file + " is left as it is");
   EXPECT_EQ(ReadFile(file), "an earlier backup\r\n");
   EXPECT_EQ(FilesIn(dir).size(), 2u);  // no temporary file left
 }
