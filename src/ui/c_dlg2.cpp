@@ -18,6 +18,7 @@
 #include "device/time_source.h"
 #include "link/messages.h"
 #include "ui/measurement_results_model.h"
+#include "ui/results_view_widths.h"
 #include "ui/vantrel_dlg.h"
 
 namespace vantrel {
