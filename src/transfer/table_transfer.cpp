@@ -106,9 +106,10 @@ std::string RowList(const std::vector<Row>& rows, Describe describe) {
   return text;
 }
 
-std::string UnsendableWarning(const std::vector<UnsendableRow>& rows) {
+std::string UnsendableWarning(const std::vector<UnsendableRow>& rows,
+                              const char* which = "the backup") {
   if (rows.empty()) return {};
-  return PrintfText("the backup holds %zu %s a restore cannot write back: ", rows.size(),
+  return PrintfText("%s holds %zu %s a restore cannot write back: ", which, rows.size(),
                     rows.size() == 1 ? "row" : "rows") +
          RowList(rows, [](const UnsendableRow& r) {
            return PrintfText("table %d, row %d %s", r.table, r.row, RowTextProblemText(r.problem));
@@ -221,6 +222,9 @@ int RestoreLocked(Instrument& instrument, TransferView& view, const std::string&
       return 0;
     }
     out.safetyBackup = *saved;
+    // Such a safety backup cannot undo this restore whole: say so now, not at the undo.
+    out.unsendable = UnsendableRows(before);
+    out.warning = UnsendableWarning(out.unsendable, "the safety backup");
   }
   return WriteTables(instrument, plan, view, f);
 }

@@ -64,8 +64,9 @@ std::string FailureStateText(const TransferFailure& failure);
 
 // What a finished transfer has to tell besides its result.
 struct TransferOutcome {
-  // Backup: rows kept in the file that a restore cannot write back (empty, odd, longer than
-  // 118 characters). The backup is complete; this is a warning.
+  // Backup (and a download's safety backup): rows kept in the file that a restore cannot
+  // write back (empty, odd, longer than 118 characters). The backup is complete; this is a
+  // warning.
   std::vector<UnsendableRow> unsendable;
   // One short line for the operator when there is something to warn of, else empty.
   std::string warning;

@@ -429,6 +429,22 @@ TEST_F(TransferTest, SafetyBackupFirstAndThePreviewListsTheChangedRows) {
   EXPECT_EQ(v.cursor, (std::vector<bool>{true, false, true, false}));
 }
 
+// A safety backup that could not be written back whole says so at once.
+TEST_F(TransferTest, SafetyBackupWithRowsARestoreCannotSendWarns) {
+  const std::string file = Path("b.hex");
+  ASSERT_EQ(BackupTables(instrument, file, view), 1);
+  ASSERT_TRUE(sim.SetTableRow(3, 2, ""));
+  RecordingView v;
+  TransferFailure failure;
+  TransferOutcome outcome;
+  ASSERT_EQ(DownloadTables(instrument, v, file, &failure, {}, &outcome), 1) << failure.text;
+  const std::string warning =
+      "the safety backup holds 1 row a restore cannot write back: table 3, row 2 is empty";
+  EXPECT_EQ(outcome.warning, warning);
+  EXPECT_EQ(v.states.back(), "OK; warning: " + warning);
+  EXPECT_EQ(TablesOf(sim), TablesOf(file));
+}
+
 TEST_F(TransferTest, CancelAfterThePreviewWritesNothingAndKeepsNoSafetyBackup) {
   const std::string file = Path("b.hex");
   ASSERT_EQ(BackupTables(instrument, file, view), 1);
