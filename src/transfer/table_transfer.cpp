@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 
@@ -21,52 +20,32 @@ namespace {
 using Kind = TransferFailure::Kind;
 namespace fs = std::filesystem;
 
-constexpr int kRowCode = 0x03;
-constexpr int kRefusedBit = 0x80;
-// Any intact frame ends a wait, so a frame the instrument sends on its own can stand in for
-// the answer to a row request. The request is then repeated after the line has settled, so
-// that the real answer, still on its way, is not taken for the answer to the next request.
-constexpr int kRowAttempts = 3;
-constexpr auto kSettle = std::chrono::milliseconds(200);
 // Rows named in one line of text; the rest are counted.
 constexpr size_t kRowsNamed = 8;
 constexpr size_t kCopyPiece = 64 * 1024;
 
-enum class RowAnswer { kDone, kNoAnswer, kRefused, kForeign };
+// The device layer takes only the answer to the row's own request (its table and row), so a
+// late answer or a frame the instrument sends on its own never stands in for it.
+enum class RowAnswer { kDone, kNoAnswer, kRefused };
 
 struct RowExchange {
   RowAnswer answer = RowAnswer::kDone;
-  int code = -1;  // reply code of the last answer
+  int code = -1;  // reply code of the answer
 };
 
+RowExchange Outcome(const Reply& reply) {
+  if (!reply.answered) return {RowAnswer::kNoAnswer, -1};
+  return {reply.refused ? RowAnswer::kRefused : RowAnswer::kDone, reply.code};
+}
+
 RowExchange ReadRow(Instrument& instrument, int table, int row, std::string& text) {
-  RowExchange x;
-  for (int attempt = 0; attempt < kRowAttempts; ++attempt) {
-    if (attempt > 0) instrument.pauser().Pause(kSettle);
-    char buffer[kReplySize];
-    if (instrument.ReadTableRow(table, row, buffer) == kNoReply) return {RowAnswer::kNoAnswer, -1};
-    x.code = instrument.LastReplyCode();
-    if (x.code == kRowCode) {
-      text.assign(buffer, strnlen(buffer, kReplySize));
-      return x;
-    }
-    if (x.code >= 0 && (x.code & kRefusedBit)) return {RowAnswer::kRefused, x.code};
-  }
-  x.answer = RowAnswer::kForeign;
-  return x;
+  const Reply reply = instrument.RowOf(table, row);
+  if (reply.ok()) text = reply.text;
+  return Outcome(reply);
 }
 
 RowExchange WriteRow(Instrument& instrument, int table, int row, const std::string& text) {
-  RowExchange x;
-  for (int attempt = 0; attempt < kRowAttempts; ++attempt) {
-    if (attempt > 0) instrument.pauser().Pause(kSettle);
-    if (!instrument.WriteTableRowText(table, row, text)) return {RowAnswer::kNoAnswer, -1};
-    x.code = instrument.LastReplyCode();
-    if (x.code == kRowCode) return x;
-    if (x.code >= 0 && (x.code & kRefusedBit)) return {RowAnswer::kRefused, x.code};
-  }
-  x.answer = RowAnswer::kForeign;
-  return x;
+  return Outcome(instrument.StoreRow(table, row, text));
 }
 
 // Failure of a row exchange; line is the backup file's line of the row (0 for a backup).
@@ -79,12 +58,8 @@ int RowFailure(TransferFailure* failure, const RowExchange& x, int table, int ro
       text = PrintfText("no answer at table %d, row %d", table, row);
       break;
     case RowAnswer::kRefused:
-      text = PrintfText("the instrument refused table %d, row %d (reply code 0x%02X)", table, row,
-                        x.code);
-      break;
-    case RowAnswer::kForeign:
     case RowAnswer::kDone:
-      text = PrintfText("no row answer at table %d, row %d (reply code 0x%02X)", table, row,
+      text = PrintfText("the instrument refused table %d, row %d (reply code 0x%02X)", table, row,
                         x.code & 0xFF);
       break;
   }
@@ -119,9 +94,9 @@ std::string UnsendableWarning(const std::vector<UnsendableRow>& rows,
 // The transfers run in the application; leave the boot loader first. False when the
 // program question goes unanswered: then nothing is transferred.
 bool LeaveBootLoader(Instrument& instrument, TransferFailure* failure) {
-  const std::optional<std::string> id = instrument.AskProgramId();
-  if (!id) return Fail(failure, Kind::kNoAnswer, "no answer from device");
-  if (ShowsBootLoader5(*id)) instrument.SwitchProgram();
+  const Reply id = instrument.ProgramId();
+  if (!id.answered) return Fail(failure, Kind::kNoAnswer, "no answer from device");
+  if (id.ok() && ShowsBootLoader5(id.text)) instrument.Switch();
   return true;
 }
 
