@@ -257,6 +257,10 @@ int ReadTables(Instrument& instrument, TransferView& view, BackupPlan& plan,
       plan.rows.push_back(std::move(row));
       ++done;
       view.ShowTableProgress(done, plan.total);
+      if (view.StopRequested()) {
+        EmptyBar(view, plan.total);
+        return Fail(failure, Kind::kCancelled, "cancelled");
+      }
     }
   }
   EmptyBar(view, plan.total);

@@ -445,6 +445,33 @@ TEST_F(TransferTest, SafetyBackupWithRowsARestoreCannotSendWarns) {
   EXPECT_EQ(TablesOf(sim), TablesOf(file));
 }
 
+// A stop asked for while the tables are read: the old backup stays, and a download that was
+// reading for its safety backup writes nothing.
+TEST_F(TransferTest, StopWhileReadingKeepsTheOldFileAndWritesNothing) {
+  class StoppingView : public RecordingView {
+   public:
+    bool StopRequested() override { return progress.size() >= 10; }
+  };
+  const std::string file = Path("backup_tbl.hex");
+  ASSERT_EQ(BackupTables(instrument, file, view), 1);
+  const std::string before = ReadFile(file);
+  ASSERT_TRUE(sim.SetTableRow(3, 2, "00112233445566778899AABB"));
+  StoppingView up;
+  TransferFailure failure;
+  EXPECT_EQ(UploadTables(instrument, up, file, &failure), 0);
+  EXPECT_EQ(failure.kind, Kind::kCancelled);
+  EXPECT_EQ(ReadFile(file), before);
+  EXPECT_EQ(up.progress.back().first, 0);
+
+  sim.ClearLog();
+  StoppingView down;
+  EXPECT_EQ(DownloadTables(instrument, down, file, &failure), 0);
+  EXPECT_EQ(failure.kind, Kind::kCancelled);
+  EXPECT_EQ(RowWrites(), 0u);
+  EXPECT_EQ(down.states.back(), "Cancelled: nothing was written");
+  EXPECT_FALSE(fs::exists(dir / "backups"));
+}
+
 TEST_F(TransferTest, CancelAfterThePreviewWritesNothingAndKeepsNoSafetyBackup) {
   const std::string file = Path("b.hex");
   ASSERT_EQ(BackupTables(instrument, file, view), 1);
