@@ -45,7 +45,7 @@ for target in build-fuzz/fuzz/*; do
     -artifact_prefix=build-fuzz/artifacts/"$name"- "$scratch" "tests/fuzz/corpus/$name" \
     >build-fuzz/"$name".log 2>&1 || { status=1; tail -40 build-fuzz/"$name".log; }
   grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb)|cov:' build-fuzz/"$name".log |
-    tail -3 | sed "s/^/$name: /"
+    tail -3 | sed "s/^/$name: /" || true
   rm -rf "$scratch"
 done
 echo "== All tests"
