@@ -28,7 +28,7 @@ std::string IdentificationReply() {
   return frame + "00" + data;
 }
 
-enum class Peer { kHangUp, kBootLoader, kRefusing, kFlood };
+enum class Peer { kHangUp, kHangUpIdentifying, kBootLoader, kRefusing, kFlood };
 
 // One misbehaving instrument; the command under test opens Path().
 class HostilePeer {
@@ -42,6 +42,13 @@ class HostilePeer {
         pty_ = std::make_unique<test::PtyPeer>([](const std::string& f, test::PtyPeer& p) {
           if (f == kIdentificationFrame) return p.SendFrame(IdentificationReply());
           p.Send(AppendChecksum(":0404000102").substr(0, 7));
+          p.HangUp();
+        });
+        break;
+      case Peer::kHangUpIdentifying:
+        // Goes away in the middle of its first reply.
+        pty_ = std::make_unique<test::PtyPeer>([](const std::string&, test::PtyPeer& p) {
+          p.Send(AppendChecksum(IdentificationReply()).substr(0, 11));
           p.HangUp();
         });
         break;
@@ -114,6 +121,9 @@ const Case kCases[] = {
      false,
      Err("the number of stored results was not read (no answer; 20 rows tried); no answer for "
          "stored rows 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19")},
+    // Hang-up in the middle of the identification: no instrument.
+    {Peer::kHangUpIdentifying, {"identify"}, 3, "type -1\n", false, Err("no instrument found")},
+    {Peer::kHangUpIdentifying, {"info"}, 3, "", false, Err("no answer on PORT")},
     // The boot loader: the information strings switch to the application; the rest is refused.
     {Peer::kBootLoader, {"identify"}, 0, "type 2\n", false, ""},
     {Peer::kBootLoader, {"info"}, 0, "ID program: A:Fenmark", true, ""},
@@ -190,11 +200,15 @@ void RunCases(Peer kind) {
       EXPECT_TRUE(r.out.starts_with(c.out)) << r.out;
     else
       EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
+    std::string err = c.err;
+    if (const size_t at = err.find("PORT"); at != std::string::npos)
+      err.replace(at, 4, peer.Path());
+    EXPECT_EQ(r.err, err);
   }
 }
 
 TEST(CliHostilePeer, HangUpMidReply) { RunCases(Peer::kHangUp); }
+TEST(CliHostilePeer, HangUpWhileIdentifying) { RunCases(Peer::kHangUpIdentifying); }
 TEST(CliHostilePeer, BootLoaderRunning) { RunCases(Peer::kBootLoader); }
 TEST(CliHostilePeer, EverythingRefused) { RunCases(Peer::kRefusing); }
 TEST(CliHostilePeer, FrameFlood) { RunCases(Peer::kFlood); }
