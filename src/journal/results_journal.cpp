@@ -302,7 +302,7 @@ bool RewriteTextFileLocked(const ResultsJournal& journal, MessageSink& messages)
   if (!WorkbookRowsAccountedFor(journal, &why)) {
     ShowNotRewritten(messages, "journal", journal.textFileName,
                      "the workbook <" + journal.workbookName + "> " +
-                         (why == kNotAllInList ? why : why.substr(3)));
+                         why.substr(3));  // "it holds ..." of the workbook
     return false;
   }
   std::string text;

@@ -45,6 +45,9 @@ struct ResultsJournal {
 void StartJournal(ResultsJournal& journal, const std::tm& pcNow);
 // Page start: fill both drop-downs from their list files.
 void LoadListFiles(ResultsJournal& journal);
+// The same, telling the operator (title "Warning") about a list file read only in part or not
+// at all (too long, not a plain file).
+void LoadListFiles(ResultsJournal& journal, MessageSink& messages);
 // Page start: fill the list from the day's workbook. A workbook that exists but cannot be read
 // is reported; false then. A missing one is an empty list.
 bool LoadResultsList(ResultsJournal& journal, MessageSink& messages);
