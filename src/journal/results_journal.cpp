@@ -13,8 +13,8 @@
 #include <utility>
 
 #include "base/atomic_file.h"
+#include "base/utf8.h"
 #include "device/instrument.h"
-#include "device/text_codec.h"
 #include "journal/folder_lock.h"
 #include "journal/row_text.h"
 #include "link/messages.h"
@@ -138,7 +138,7 @@ bool AppendToWorkbook(const std::string& path, const ResultRow& cells, std::stri
 std::string ChosenText(EntryCombo& combo, const std::string& listPath) {
   if (combo.selection && *combo.selection < combo.entries.size())
     return CleanEntryText(combo.entries[*combo.selection]);
-  std::string text = CleanEntryText(Utf8Prefix(combo.typed, EntryCombo::kTypedLimit));
+  std::string text = CleanEntryText(utf8::Prefix(combo.typed, EntryCombo::kTypedLimit));
   if (text.empty()) return "...";
   // A failed append leaves the entry out of the drop-down too; recording goes on.
   if (!combo.HasEntryBeginningWith(text) && AppendListLine(listPath, text))
@@ -310,7 +310,7 @@ bool RewriteTextFileLocked(const ResultsJournal& journal, MessageSink& messages)
   text += "\n";
   for (const ResultEntry& row : journal.list.rows()) {
     for (const std::string& cell : row.cells)
-      text.append(WithoutControls(Utf8Prefix(cell, 255))).append("   ");
+      text.append(WithoutControls(utf8::Prefix(cell, 255))).append("   ");
     text += "\n";
   }
   if (ReplaceFile(journal.PathOf(journal.textFileName), text, &why)) return true;
