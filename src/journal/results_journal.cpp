@@ -72,17 +72,22 @@ std::vector<ResultRow> ListRowsOf(CSpreadSheet& sheet) {
 // drop: every row of the file is a row of the list known to be in it, or one deleted from the
 // list since. A file row the list never had (it did not load them all, or another program
 // added it) stops the rewrite.
-bool ListAccountsFor(const ResultsList& list, const std::vector<ResultRow>& fileRows) {
+bool ListAccountsFor(const ResultsList& list, std::vector<ResultRow> fileRows) {
   std::vector<const ResultRow*> known;
   for (const ResultEntry& entry : list.rows())
     if (entry.inWorkbook) known.push_back(&entry.cells);
   for (const ResultRow& row : list.deletedFromWorkbook()) known.push_back(&row);
-  std::vector<bool> used(known.size(), false);
+  if (fileRows.size() > known.size()) return false;
+  // Both sorted, the file's rows must be a sub-multiset of the known ones: one merge walk
+  // (a day of 65,535 rows is checked in milliseconds, not in row-by-row searches).
+  std::sort(known.begin(), known.end(),
+            [](const ResultRow* a, const ResultRow* b) { return *a < *b; });
+  std::sort(fileRows.begin(), fileRows.end());
+  size_t k = 0;
   for (const ResultRow& row : fileRows) {
-    bool found = false;
-    for (size_t k = 0; k < known.size() && !found; ++k)
-      if (!used[k] && *known[k] == row) used[k] = found = true;
-    if (!found) return false;
+    while (k < known.size() && *known[k] < row) ++k;
+    if (k == known.size() || *known[k] != row) return false;
+    ++k;
   }
   return true;
 }
@@ -296,10 +301,11 @@ void ShowNotRewritten(MessageSink& messages, const std::string& what, const std:
                                         ". It holds what it held before.");
 }
 
-// RewriteTextFile under the folder's lock, the workbook checked.
-bool RewriteTextFileLocked(const ResultsJournal& journal, MessageSink& messages) {
+// RewriteTextFile under the folder's lock, the workbook checked unless the caller just did.
+bool RewriteTextFileLocked(const ResultsJournal& journal, MessageSink& messages,
+                           bool workbookChecked = false) {
   std::string why;
-  if (!WorkbookRowsAccountedFor(journal, &why)) {
+  if (!workbookChecked && !WorkbookRowsAccountedFor(journal, &why)) {
     ShowNotRewritten(messages, "journal", journal.textFileName,
                      "the workbook <" + journal.workbookName + "> " +
                          why.substr(3));  // "it holds ..." of the workbook
@@ -379,7 +385,9 @@ bool DeleteResult(ResultsJournal& journal, MessageSink& messages) {
                                           ". The files hold what they held before.");
     return true;
   }
-  RewriteTextFileLocked(journal, messages);
+  // The workbook's check holds for both files: read once.
+  const bool checked = WorkbookRowsAccountedFor(journal, &why);
+  RewriteTextFileLocked(journal, messages, checked);
   RewriteWorkbookLocked(journal, messages);
   return true;
 }
