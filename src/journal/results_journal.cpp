@@ -334,9 +334,8 @@ bool RewriteWorkbookLocked(ResultsJournal& journal, MessageSink& messages) {
 
   // The sheet is replaced by the list; the workbook's other sheets (the backup copy, the
   // operator's own) stay as they are. The store reads the file as it is now.
-  std::string bytes;
+  std::unique_ptr<CSpreadSheet> sheet;
   try {
-    std::unique_ptr<CSpreadSheet> sheet;
     if (IsRegularFile(path)) {
       sheet = std::make_unique<CSpreadSheet>(path, kResultsSheet, false);
       if (!ListAccountsFor(journal.list, ListRowsOf(*sheet))) return fail(kNotAllInList);
@@ -344,6 +343,11 @@ bool RewriteWorkbookLocked(ResultsJournal& journal, MessageSink& messages) {
       // Nothing readable at the name (missing, or a folder in the way): a workbook of its own.
       sheet = std::make_unique<CSpreadSheet>(path, kResultsSheet, CSpreadSheet::FreshWorkbook{});
     }
+  } catch (const std::exception& e) {
+    return fail("it cannot be read (" + Trimmed(e.what()) + ")");
+  }
+  std::string bytes;
+  try {
     sheet->ClearSheet();
     sheet->BeginBatch();
     bool stored = sheet->StoreHeaders(ColumnNames(), false);
@@ -357,7 +361,7 @@ bool RewriteWorkbookLocked(ResultsJournal& journal, MessageSink& messages) {
       return fail(why.empty() ? "a row could not be stored" : why);
     }
   } catch (const std::exception& e) {
-    return fail("it cannot be read (" + Trimmed(e.what()) + ")");
+    return fail(Trimmed(e.what()));
   }
 
   // Written whole beside it first, then put in its place; a workbook held open elsewhere is
