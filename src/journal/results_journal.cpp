@@ -115,6 +115,10 @@ bool WorkbookRowsAccountedFor(const ResultsJournal& journal, std::string* why) {
 
 // The lock of the journal's folder, with the message for an operation that did not get it.
 bool LockFolder(const ResultsJournal& journal, JournalLock& lock, std::string* why) {
+  if (!journal.readOnly.empty()) {
+    if (why) *why = journal.readOnly;
+    return false;
+  }
   return lock.Acquire(journal.folder, journal.lockWait, why);
 }
 
@@ -381,7 +385,12 @@ bool RewriteWorkbookLocked(ResultsJournal& journal, MessageSink& messages) {
 }  // namespace
 
 bool DeleteResult(ResultsJournal& journal, MessageSink& messages) {
-  if (!journal.list.DeleteSelected()) return false;
+  if (!journal.list.selection()) return false;
+  if (!journal.readOnly.empty()) {
+    messages.ShowMessage(kErrorTitle, "The result is not deleted: " + journal.readOnly + ".");
+    return false;
+  }
+  journal.list.DeleteSelected();
   JournalLock lock;
   std::string why;
   if (!LockFolder(journal, lock, &why)) {

@@ -37,6 +37,10 @@ struct ResultsJournal {
 
   // How long an operation waits for another program's use of the folder's files to end.
   std::chrono::milliseconds lockWait = kJournalLockWait;
+  // Set (to why, e.g. WindowFolderLock's "the folder <...> is open in another window") for a
+  // window that shows the folder read-only: the files are read, never written, and every
+  // operation that would write them says why and changes nothing.
+  std::string readOnly;
 
   std::string PathOf(const std::string& name) const;
 };

@@ -331,6 +331,30 @@ TEST_F(JournalSafety, SecondWindowOnTheFolderIsTold) {
   EXPECT_EQ(Wait(later), 0);
 }
 
+TEST_F(JournalSafety, ReadOnlyJournalWritesNothing) {
+  WriteWorkbook({"Morning 1"});
+  const std::string workbook = File(kWorkbook);
+  Program second(dir.Path());
+  second.journal.readOnly = "the folder <" + dir.Path() + "> is open in another window";
+  second.Start();
+  ASSERT_EQ(second.journal.list.size(), 1u);  // read, without the backup copy
+  EXPECT_TRUE(File(kWorkbook) == workbook);
+  const SaveOutcome outcome = second.Save("Lab");
+  EXPECT_FALSE(outcome.inList);
+  EXPECT_EQ(outcome.report, "The result was not recorded: the folder <" + dir.Path() +
+                                "> is open in another window.");
+  second.journal.list.Select(0);
+  EXPECT_FALSE(DeleteResult(second.journal, second.sink));
+  EXPECT_EQ(second.journal.list.size(), 1u);
+  EXPECT_FALSE(RewriteWorkbook(second.journal, second.sink));
+  EXPECT_FALSE(RewriteTextFile(second.journal, second.sink));
+  EXPECT_EQ(second.sink.Shown().size(), 4u);
+  EXPECT_EQ(second.sink.Shown()[1], "Error|The result is not deleted: the folder <" + dir.Path() +
+                                        "> is open in another window.");
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{kWorkbook});
+  EXPECT_TRUE(File(kWorkbook) == workbook);
+}
+
 TEST_F(JournalSafety, PlantedLinksAreNotFollowed) {
   const test::TempDir elsewhere;
   const std::string victim = elsewhere.File("victim");
