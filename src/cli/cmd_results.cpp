@@ -115,7 +115,8 @@ void FailOnGaps(const StoredReadGaps& gaps) {
 
 void StartJournalHere(CliRuntime& rt, ResultsJournal& journal) {
   StartJournal(journal, rt.instrument().clock().Now());
-  LoadListFiles(journal);
+  CliMessageSink notes;  // a list file read only in part is said at once
+  LoadListFiles(journal, notes);
 }
 
 void Results(CliRuntime& rt, bool save) {
