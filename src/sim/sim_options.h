@@ -5,8 +5,8 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <set>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 
