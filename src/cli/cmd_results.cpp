@@ -9,9 +9,9 @@
 #include "cli/cli_history.h"
 #include "cli/cli_runtime.h"
 #include "device/text_codec.h"
-#include "measure/measurement_page_state.h"
 #include "journal/results_journal.h"
 #include "journal/stored_results.h"
+#include "measure/measurement_page_state.h"
 
 namespace vantrel::cli {
 namespace {
@@ -116,7 +116,8 @@ void FailOnGaps(const StoredReadGaps& gaps) {
 
 void StartJournalHere(CliRuntime& rt, ResultsJournal& journal) {
   StartJournal(journal, rt.instrument().clock().Now());
-  LoadListFiles(journal);
+  CliMessageSink notes;  // a list file read only in part is said at once
+  LoadListFiles(journal, notes);
 }
 
 void Results(CliRuntime& rt, bool save) {
@@ -199,11 +200,13 @@ const std::string* PolledProduct() {
 }
 
 void RegisterResultsCommands(CLI::App& app, CliRuntime& rt) {
-  auto* results =
-      app.add_subcommand("results",
-                         "read the stored results (\"Items from dev.\") and print them as CSV: the "
-                         "23 column names, then one line per "
-                         "result, cells as the results list holds them (RFC 4180 quoting, UTF-8)");
+  auto* results = app.add_subcommand(
+      "results",
+      "read the stored results (\"Items from dev.\") and print them as CSV: the "
+      "23 column names, then one line per "
+      "result, cells as the results list holds them (RFC 4180 quoting, UTF-8; control "
+      "characters replaced, a text cell a spreadsheet would take for a formula "
+      "led by '); exit 1 when a stored row went unanswered");
   auto save = std::make_shared<bool>(false);
   results->add_flag(
       "--save", *save,
