@@ -1,8 +1,9 @@
 // The results history: one durable insert, a product + 30-day query in a history of a million
 // results (SQLite and PostgreSQL), and the import of a year of daily workbooks.
 //
-// VANTREL_BENCH_ROWS sets the size of the large history (default 1000000) and
-// VANTREL_BENCH_DAYS the days of workbooks (default 365, 50 rows each).
+// VANTREL_BENCH_ROWS sets the size of the large history (default 1000000; the SQLite one is
+// kept in $TMPDIR/vantrel-bench-history between runs) and VANTREL_BENCH_DAYS the days of
+// workbooks (default 365, 50 rows each).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -78,8 +79,17 @@ void Fill(HistoryStore& store, size_t rows) {
   }
 }
 
+// The large SQLite history is kept between runs (it takes minutes to build); the rest is
+// made afresh.
+std::string CacheFolder() {
+  const std::string folder = std::filesystem::temp_directory_path() / "vantrel-bench-history";
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
 DatabaseTarget Target(bool pg, const std::string& name) {
   if (pg) return ParseTarget("postgresql:" + Server().Connection(name));
+  if (name == "large") return ParseTarget(CacheFolder() + "/large.sqlite");
   return ParseTarget(ScratchFolder() + "/" + name + ".sqlite");
 }
 
