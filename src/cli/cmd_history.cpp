@@ -226,12 +226,14 @@ void RegisterHistoryCommands(CLI::App& app, CliRuntime&) {
                     "print the correction log instead (every Set and Reset; --from, --to, "
                     "--instrument and --format apply)");
   history->require_subcommand(0, 1);
+  history->fallthrough();  // --db may follow "history"
 
   auto* import = history->add_subcommand(
       "import",
       "import daily workbooks (Octane dd-mm-yy.xls) and text journals (Octane dd-mm-yy.txt), or "
       "the daily files of a folder; results already there are not added again");
   import->add_option("FILE", o.files, "files or folders")->required();
+  import->fallthrough();
   import->callback([] { Import();
 });
 history->callback([history] {

@@ -50,7 +50,7 @@ DatabaseTarget ResolveTarget(std::string_view option) {
 std::string HidePassword(std::string_view connection) {
   std::string s(connection);
   // URI user info: scheme://user:password@host
-  static const std::regex kUri(R"(^([a-z]+://[^:/@?]*):[^@/?]*@)");
+  static const std::regex kUri(R"(([a-z]+://[^:/@?\s"']*):[^@/?\s"']*@)");
   s = std::regex_replace(s, kUri, "$1:***@");
   // Keyword form and URI parameters: password=... (quoted or not)
   static const std::regex kKeyword(R"((password\s*=\s*)('([^'\\]|\\.)*'|[^\s&]*))",

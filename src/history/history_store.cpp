@@ -1,5 +1,6 @@
 #include "history/history_store.h"
 
+#include <libpq-fe.h>
 #include <soci/postgresql/soci-postgresql.h>
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
@@ -390,6 +391,33 @@ std::vector<std::string> SchemaStep(int version, Backend backend) {
   return {};
 }
 
+// SOCI reads its connection string as libpq keywords: a URI is parsed by libpq itself and
+// handed over as keywords, each value quoted.
+std::string KeywordConnection(const std::string& connection) {
+  if (connection.find("://") == std::string::npos) return connection;
+  char* error = nullptr;
+  PQconninfoOption* options = PQconninfoParse(connection.c_str(), &error);
+  if (!options) {
+    const std::string why = HidePassword(error ? error : "not a connection string");
+    PQfreemem(error);
+    throw HistoryError("history database postgresql " + HidePassword(connection) + ": " + why);
+  }
+  std::string out;
+  for (PQconninfoOption* o = options; o->keyword; ++o) {
+    if (!o->val || !*o->val) continue;
+    if (!out.empty()) out += ' ';
+    out += o->keyword;
+    out += "='";
+    for (const char* c = o->val; *c; ++c) {
+      if (*c == '\\' || *c == '\'') out += '\\';
+      out += *c;
+    }
+    out += '\'';
+  }
+  PQconninfoFree(options);
+  return out;
+}
+
 }  // namespace
 
 HistoryStore::HistoryStore(const DatabaseTarget& target) : target_(target) {
@@ -414,7 +442,7 @@ HistoryStore::HistoryStore(const DatabaseTarget& target) : target_(target) {
       *sql_ << "PRAGMA synchronous = FULL";  // a recorded result survives a power cut
       *sql_ << "PRAGMA foreign_keys = ON";
     } else {
-      sql_->open(soci::postgresql, target.location);
+      sql_->open(soci::postgresql, KeywordConnection(target.location));
       *sql_ << "SET client_min_messages TO WARNING";
     }
     Migrate();

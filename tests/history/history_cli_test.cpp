@@ -79,9 +79,13 @@ TEST(HistoryCli, SavedAndStoredResultsGoIntoTheDefaultFileOnceEach) {
 TEST(HistoryCli, ASharedServerByDbAndByVantrelDb) {
   test::TempDir dir;
   const std::string connection = test::SharedPgServer().Connection("cli");
-  auto r = Cli({"--demo", "--db", "postgresql:" + connection, "poll", "--save", "--count", "1",
-                "--timeout", "30"},
-               dir.Path());
+  // The URI form: the socket folder as an escaped host.
+  std::string host;
+  for (char c : test::SharedPgServer().folder())
+    host += c == '/' ? std::string("%2F") : std::string(1, c);
+  const std::string uri = "postgresql://vantrel:unused@" + host + ":5432/cli";
+  auto r =
+      Cli({"--demo", "--db", uri, "poll", "--save", "--count", "1", "--timeout", "30"}, dir.Path());
   ASSERT_EQ(r.status, 0) << r.err;
   ::setenv("VANTREL_DB", ("postgresql:" + connection).c_str(), 1);
   r = Cli({"history", "--format", "json"}, dir.Path());
@@ -92,6 +96,8 @@ TEST(HistoryCli, ASharedServerByDbAndByVantrelDb) {
 
   // A server that is not there: the result is in the daily files and waits in the queue.
   ::setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
+  EXPECT_EQ(Cli({"history", "--db", "postgresql://u:s3cret@[bad"}, dir.Path()).err.find("s3cret"),
+            std::string::npos);
   r = Cli({"--demo", "--db", "postgresql:host=" + dir.Path() + " port=9 user=u password=s3cret",
            "poll", "--save", "--count", "1", "--timeout", "30"},
           dir.Path());

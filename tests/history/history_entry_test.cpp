@@ -115,6 +115,8 @@ TEST(Targets, WhichDatabaseATextNames) {
   EXPECT_EQ(HidePassword("postgresql://lab:s3cret@db:5432/h"), "postgresql://lab:***@db:5432/h");
   EXPECT_EQ(HidePassword("host=db password=s3cret user=lab"), "host=db password=*** user=lab");
   EXPECT_EQ(HidePassword("host=db password='se cret' user=lab"), "host=db password=*** user=lab");
+  EXPECT_EQ(HidePassword("in URI: \"postgresql://lab:s3cret@[bad\""),
+            "in URI: \"postgresql://lab:***@[bad\"");
   EXPECT_EQ(HidePassword("postgresql://db/h?password=s3cret&x=1"),
             "postgresql://db/h?password=***&x=1");
   EXPECT_EQ(ParseTarget("postgresql://lab:s3cret@db/h").Display(),
