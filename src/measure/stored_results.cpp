@@ -100,10 +100,12 @@ int StoredResultCount(Instrument& instrument) {
   return DecodeDirectoryRow(text).rows;
 }
 
-std::vector<ResultRow> ReadStoredRows(Instrument& instrument, std::string& manufacturerName) {
+std::vector<ResultRow> ReadStoredRows(Instrument& instrument, std::string& manufacturerName,
+                                      const std::function<bool(int, int)>& progress) {
   std::vector<ResultRow> rows;
   const int count = StoredResultCount(instrument);
   for (int r = 0; r < count; ++r) {
+    if (r > 0 && progress && !progress(r, count)) break;
     char text[kReplySize] = {};
     if (instrument.ReadTableRow(kStoredResultsTable, r, text) == kNoReply) continue;
     if (Refused(instrument.LastReplyCode())) continue;

@@ -4,6 +4,7 @@
 // product.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,8 +55,10 @@ ResultRow StoredResultRow(const MeasurementRecord& r, std::string_view manufactu
 int StoredResultCount(Instrument& instrument);
 // Reads every stored result as a results row, leaving out rows not answered or refused
 // (reply codes 0x80-0x8F). Mode-14 rows look their manufacturer up, which becomes
-// manufacturerName. No lock taken.
-std::vector<ResultRow> ReadStoredRows(Instrument& instrument, std::string& manufacturerName);
+// manufacturerName. No lock taken. progress, when given, is told (rows tried, rows in all)
+// after each row; returning false stops the reading (the rows read so far are returned).
+std::vector<ResultRow> ReadStoredRows(Instrument& instrument, std::string& manufacturerName,
+                                      const std::function<bool(int, int)>& progress = {});
 
 struct StoredResultsOutcome {
   bool started = false;  // an instrument was there and the device lock was had

@@ -149,6 +149,10 @@ int BackupTables(Instrument& instrument, const std::string& path, TransferView& 
       }
       ++done;
       view.ShowTableProgress(done, total);
+      if (view.StopRequested()) {
+        EmptyBar(view, total);
+        return Fail(failure, Kind::kCancelled, "cancelled");
+      }
     }
   }
   const bool complete = line(ClosingLine(kBackupTableCount)) && file.Commit();

@@ -31,6 +31,9 @@ class TransferView {
   virtual void SetWaitCursor(bool on) = 0;
   // OK/Cancel question; true for OK.
   virtual bool Confirm(const std::string& title, const std::string& text) = 0;
+  // Asked after each row a backup has read: true ends the backup there ("cancelled"), and
+  // the previous backup file stays as it was.
+  virtual bool StopRequested() { return false; }
 };
 
 inline int TableProgressPercent(int done, int total) { return total > 0 ? done * 100 / total : 0; }
