@@ -673,7 +673,8 @@ void CDlg2::AddAndSave() {
   TakeEntries();
   // Only a result of the selected mode from the connected instrument is recorded, and the
   // same one a second time only when the operator says so.
-  const RecordRefusal refusal = WhyNotRecordable(state_, Connection());
+  // A lost instrument's result counts as one of no connection.
+  const RecordRefusal refusal = WhyNotRecordable(state_, lost_ ? -1 : Connection());
   if (refusal == RecordRefusal::kAlreadyRecorded) {
     if (!mainWindow_->notifier().Confirm(tr("Attention!").toStdString(),
                                          tr(RecordRefusalText(refusal)).toStdString()))
