@@ -261,15 +261,21 @@ void CVantrelDlg::AcceptFoundPort() {
 }
 
 void CVantrelDlg::ShowIndicator(bool online) {
-  indicatorOnline_ = online;
-  indicator_->setPixmap((online ? iconOnline_ : iconOffline_).pixmap(kIndicatorSize));
-  indicator_->setToolTip(online ? tr("Instrument connected") : tr("No instrument connected"));
+  QString text;
   if (online && instrument_.pollingSuspended() && !instrument_.connected())
-    connectionText_->setText(tr("Correction mode"));
+    text = tr("Correction mode");
   else if (online)
-    connectionText_->setText(tr("Connected to %1").arg(Q(instrument_.PortPath())));
+    text = tr("Connected to %1").arg(Q(instrument_.PortPath()));
   else
-    connectionText_->setText(tr("Searching for the instrument..."));
+    text = tr("Searching for the instrument...");
+  // Every tick comes here: the picture is drawn again only when it changes.
+  const bool changed = online != indicatorOnline_ || indicator_->pixmap().isNull();
+  indicatorOnline_ = online;
+  if (changed) {
+    indicator_->setPixmap((online ? iconOnline_ : iconOffline_).pixmap(kIndicatorSize));
+    indicator_->setToolTip(online ? tr("Instrument connected") : tr("No instrument connected"));
+  }
+  if (connectionText_->text() != text) connectionText_->setText(text);
 }
 
 void CVantrelDlg::ShowProblems(const std::vector<std::string>& problems) {
