@@ -289,16 +289,19 @@ void CDlg2::InitPage(LocalClock& clock) {
                              : std::optional<size_t>(static_cast<size_t>(rows.first().row())));
   });
 
+  // The tree takes the left side at the height of all its nodes; the groups and the results
+  // list share the right. The page scrolls as a whole on a small screen.
   auto* top = new QHBoxLayout;
-  top->addLayout(treeColumn);
   top->addWidget(dataGroup, 1);
   top->addWidget(controlGroup);
   top->addWidget(saveGroup);
-  // The page scrolls as a whole on a small screen.
+  auto* right = new QVBoxLayout;
+  right->addLayout(top);
+  right->addWidget(resultsView_, 1);
   auto* content = new QWidget;
-  auto* page = new QVBoxLayout(content);
-  page->addLayout(top);
-  page->addWidget(resultsView_, 1);
+  auto* page = new QHBoxLayout(content);
+  page->addLayout(treeColumn);
+  page->addLayout(right, 1);
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);

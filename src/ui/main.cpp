@@ -29,6 +29,11 @@ int main(int argc, char** argv) {
           "Use this serial device (e.g. /dev/rfcomm0) instead of searching the USB ports."),
       QStringLiteral("DEVICE"));
   options.addOption(port);
+  const QCommandLineOption dataFolder(
+      QStringLiteral("data-folder"),
+      QStringLiteral("Keep the day's files, the lists and the table backup in DIR for this run."),
+      QStringLiteral("DIR"));
+  options.addOption(dataFolder);
   options.process(app);
 
   vantrel::SystemClock clock;
@@ -52,12 +57,19 @@ int main(int argc, char** argv) {
   }
 
   // The day's files go into the data folder, never where the program happens to start.
-  vantrel::StoredSettings settings;
-  const std::string folder = settings.DataFolder();
+  vantrel::StoredSettings stored;
+  vantrel::MemorySettings forThisRun;
+  vantrel::AppSettings* settings = &stored;
+  if (options.isSet(dataFolder)) {
+    forThisRun.SetPortChoice(stored.PortChoice());
+    forThisRun.SetDataFolder(QDir(options.value(dataFolder)).absolutePath().toStdString());
+    settings = &forThisRun;
+  }
+  const std::string folder = settings->DataFolder();
   if (!folder.empty() && !QDir().mkpath(QString::fromStdString(folder)))
     std::fprintf(stderr, "vantrel: cannot create the data folder %s\n", folder.c_str());
   vantrel::WindowOptions windowOptions;
-  windowOptions.settings = &settings;
+  windowOptions.settings = settings;
   if (options.isSet(port) && !options.isSet(demo))
     windowOptions.port = options.value(port).toStdString();
   vantrel::CVantrelDlg window(pauser, clock, notifier, *ports, windowOptions);
