@@ -34,7 +34,7 @@ std::chrono::nanoseconds LineTime(size_t chars) { return kCharTime * static_cast
 
 }  // namespace
 
-SimulatedInstrument::SimulatedInstrument(SimOptions options)
+SimulatedInstrument::SimulatedInstrument(const SimOptions& options)
     : model_(options), line_(options), faultRng_(options.seed) {
   if (!options.tablesFile.empty()) {
     std::string error;
@@ -231,6 +231,11 @@ bool SimulatedInstrument::SetTableRow(int table, int row, const std::string& hex
   if (!bytes) return false;
   std::lock_guard lock(mutex_);
   return model_.Tables().Set(table, row, *bytes);
+}
+
+void SimulatedInstrument::SetRefusedWrites(std::set<std::pair<int, int>> rows) {
+  std::lock_guard lock(mutex_);
+  model_.SetRefusedWrites(std::move(rows));
 }
 
 bool SimulatedInstrument::LoadTables(const std::string& path, std::string* error) {

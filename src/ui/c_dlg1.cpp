@@ -330,9 +330,15 @@ void CDlg1::DownloadTables() {
   // Asked here, on the window's thread, before anything is sent.
   if (!Confirm(kConfirmTitle, RestoreQuestion(tableFilePath_))) return;
   const std::string path = tableFilePath_;
+  RestoreOptions options;
+  options.ask = RestoreOptions::Ask::kNever;
+  const std::string folder = mainWindow_->DataFolder();
+  if (!folder.empty())
+    options.safetyFolder =
+        QDir(Q(folder)).filePath(QString::fromLatin1(kBackupsFolder)).toStdString();
   Run(tr("Writing the tables into the instrument..."), false, true,
-      [this, path](DeviceSideView& view) {
-        ::vantrel::DownloadTables(mainWindow_->instrument(), view, path);
+      [this, path, options](DeviceSideView& view) {
+        ::vantrel::DownloadTables(mainWindow_->instrument(), view, path, nullptr, options);
       });
 }
 

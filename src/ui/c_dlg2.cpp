@@ -26,6 +26,7 @@
 #include "ui/measurement_results_model.h"
 #include "ui/notifier.h"
 #include "ui/page_host.h"
+#include "ui/results_view_widths.h"
 #include "ui/widget_helpers.h"
 
 namespace vantrel {
@@ -34,7 +35,6 @@ namespace {
 
 constexpr QSize kModeImageSize(16, 16);
 constexpr auto kPollLockWait = std::chrono::milliseconds(100);
-constexpr char kWarningTitle[] = "Warning";
 // Background of the results list and of its texts.
 constexpr QColor kListColour(255, 255, 224);
 
@@ -723,6 +723,7 @@ void CDlg2::ReadStoredResults() {
   struct Read {
     std::string manufacturerName;
     std::vector<ResultRow> rows;
+    StoredReadGaps gaps;
     bool started = false;
     bool cancelled = false;
   };
@@ -738,12 +739,14 @@ void CDlg2::ReadStoredResults() {
     read->started = true;
     PageHost* host = mainWindow_;
     QObject* page = this;
-    read->rows = ReadStoredRows(instrument, read->manufacturerName, [&](int done, int total) {
-      const int percent = done * 100 / total;
-      QMetaObject::invokeMethod(
-          page, [host, percent] { host->ShowOperationProgress(percent); }, Qt::QueuedConnection);
-      return !cancelled;
-    });
+    read->rows =
+        ReadStoredRows(instrument, read->manufacturerName, &read->gaps, [&](int done, int total) {
+          const int percent = done * 100 / total;
+          QMetaObject::invokeMethod(
+              page, [host, percent] { host->ShowOperationProgress(percent); },
+              Qt::QueuedConnection);
+          return !cancelled;
+        });
     read->cancelled = cancelled;
   };
   job.done = [this, read] {
@@ -757,6 +760,13 @@ void CDlg2::ReadStoredResults() {
     for (const ResultRow& row : read->rows) journal_.list.Add(row, false);
     RewriteWorkbook(journal_, messages_);
     ShowResults();
+    // Rows the instrument did not answer are not in the list: the operator hears of it.
+    if (!read->gaps.unansweredRows.empty())
+      messages_.ShowMessage(kWarningTitle,
+                            tr("Items from dev.: %1 of the instrument's rows did not answer and "
+                               "are not in the list.")
+                                .arg(read->gaps.unansweredRows.size())
+                                .toStdString());
   };
   mainWindow_->RunDeviceOperation(std::move(job));
 }

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "journal/results_journal.h"
+#include "journal/stored_results.h"
 #include "measure/correction.h"
 #include "measure/measurement_page_state.h"
 #include "measure/modes.h"
-#include "measure/results_journal.h"
-#include "measure/stored_results.h"
 
 class QComboBox;
 class QLabel;

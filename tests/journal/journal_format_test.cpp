@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "journal/results_journal.h"
+#include "journal/stored_results.h"
 #include "link/frame.h"
 #include "measure/readout.h"
-#include "measure/results_journal.h"
-#include "measure/stored_results.h"
 
 namespace vantrel {
 namespace {
