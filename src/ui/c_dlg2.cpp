@@ -437,10 +437,18 @@ void CDlg2::StartPoll() {
 
 void CDlg2::SetDeviceControlsEnabled(bool enabled) {
   deviceControlsEnabled_ = enabled;
-  addButton_->setEnabled(enabled);
-  deleteButton_->setEnabled(enabled);
-  fromDeviceButton_->setEnabled(enabled);
+  addButton_->setEnabled(enabled && !readOnly_);
+  deleteButton_->setEnabled(enabled && !readOnly_);
+  fromDeviceButton_->setEnabled(enabled && !readOnly_);
   ShowCorrection();
+}
+
+void CDlg2::SetReadOnly(const QString& why) {
+  readOnly_ = true;
+  for (QPushButton* b : {addButton_, deleteButton_, fromDeviceButton_}) {
+    b->setEnabled(false);
+    b->setToolTip(why);
+  }
 }
 
 // ---- Modes ----
@@ -672,7 +680,7 @@ void CDlg2::ShowResults() {
 }
 
 void CDlg2::AddAndSave() {
-  if (!mainWindow_) return;
+  if (!mainWindow_ || readOnly_) return;
   TakeEntries();
   // Only a result of the selected mode from the connected instrument is recorded, and the
   // same one a second time only when the operator says so.
@@ -714,12 +722,13 @@ void CDlg2::AddAndSave() {
 }
 
 void CDlg2::DeleteResult() {
+  if (readOnly_) return;
   ::vantrel::DeleteResult(journal_, messages_);
   ShowResults();
 }
 
 void CDlg2::ReadStoredResults() {
-  if (!mainWindow_) return;
+  if (!mainWindow_ || readOnly_) return;
   struct Read {
     std::string manufacturerName;
     std::vector<ResultRow> rows;

@@ -60,6 +60,8 @@ class CDlg2 : public QWidget {
   void DeviceLost();
   // While an operator's device operation runs, the page's device controls rest.
   void SetDeviceControlsEnabled(bool enabled);
+  // Another window records into this folder: the page shows, but records and deletes nothing.
+  void SetReadOnly(const QString& why);
 
   // Control handlers. The device ones do nothing before DeviceConnected.
   void ToggleCorrection(bool checked);
@@ -139,6 +141,7 @@ class CDlg2 : public QWidget {
   ModeEnableFlags flags_;
   int shownRows_ = 0;
   bool deviceControlsEnabled_ = true;
+  bool readOnly_ = false;
   bool columnsSized_ = false;
   bool lost_ = false;
   QString chosenNode_;  // the tree node the operator's mode came from

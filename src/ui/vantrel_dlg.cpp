@@ -75,6 +75,10 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
   iconOnline_ = QIcon(QStringLiteral(":/icons/online.svg"));
   setWindowIcon(iconApp_);
 
+  // One window at a time records into a data folder; a second one shows it read-only.
+  std::string folderProblem;
+  folderLock_.TryAcquire(settings_->DataFolder(), &folderProblem);
+
   tabs_ = new QTabWidget(this);
   tabs_->setIconSize(kTabPictureSize);
   measurementPage_ = new CDlg2(clock, windowMessages_, tabs_, settings_->DataFolder());
@@ -128,6 +132,14 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
             operationProgress_->show();
             cancelButton_->setVisible(cancellable);
           });
+
+  if (!folderLock_.held()) {
+    const QString why =
+        tr("Read-only: %1; results are not recorded in this window.").arg(Q(folderProblem));
+    measurementPage_->SetReadOnly(why);
+    readOnlyNote_ = why;
+    problemLine_->setText(why);
+  }
 
   // The pages fill the window and follow its size.
   auto* layout = new QVBoxLayout(this);
@@ -280,6 +292,7 @@ void CVantrelDlg::ShowIndicator(bool online) {
 
 void CVantrelDlg::ShowProblems(const std::vector<std::string>& problems) {
   QStringList lines;
+  if (!readOnlyNote_.isEmpty()) lines << readOnlyNote_;
   for (const std::string& p : problems) lines << Q(p);
   const QString text = lines.join(QStringLiteral("\n"));
   // Each problem shows once, until it changes.
@@ -349,8 +362,7 @@ void CVantrelDlg::Listener::DeviceConnected() {
 
 void CVantrelDlg::Listener::ShowPortCaption(const std::string& path) {
   window_.settingsPage_->ShowPortCaption(path);
-  window_.problemsShown_.clear();
-  window_.problemLine_->clear();
+  window_.ShowProblems({});
 }
 
 void CVantrelDlg::Listener::AfterConnect() { window_.AfterConnect(); }

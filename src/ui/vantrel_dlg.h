@@ -11,6 +11,7 @@
 
 #include "device/discovery.h"
 #include "device/instrument.h"
+#include "journal/folder_lock.h"
 #include "link/port_list.h"
 #include "ui/app_settings.h"
 #include "ui/device_operations.h"
@@ -100,6 +101,8 @@ class CVantrelDlg : public QDialog, public PageHost {
   QProgressBar* operationProgress() const { return operationProgress_; }
   QPushButton* cancelButton() const { return cancelButton_; }
   AppSettings& settings() { return *settings_; }
+  // Whether this window holds its data folder; without it nothing is recorded there.
+  bool HoldsDataFolder() const { return folderLock_.held(); }
 
  public slots:
   void done(int result) override;
@@ -145,6 +148,7 @@ class CVantrelDlg : public QDialog, public PageHost {
   AppSettings* settings_;
   std::string portOverride_;
   WindowMessages windowMessages_{*this};
+  WindowFolderLock folderLock_;
   Instrument instrument_;
   Listener listener_{*this};
   QIcon iconOffline_;
@@ -168,6 +172,7 @@ class CVantrelDlg : public QDialog, public PageHost {
   bool closed_ = false;
   bool closeWhenDone_ = false;
   QString problemsShown_;
+  QString readOnlyNote_;
   DeviceOperationRunner* operations_ = nullptr;
   std::unique_ptr<DiscoveryWorker> discovery_;
 };

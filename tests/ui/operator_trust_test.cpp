@@ -381,5 +381,23 @@ TEST_F(OperatorTrust, TheDaysFilesShowWithTheirFolder) {
       << text.toStdString();
 }
 
+// A second window on the same data folder says so and records nothing there.
+TEST_F(OperatorTrust, ASecondWindowOnTheFolderIsReadOnly) {
+  Program first;
+  CVantrelDlg& owner = first.Start();
+  EXPECT_TRUE(owner.HoldsDataFolder());
+  EXPECT_TRUE(owner.measurementPage()->addButton()->isEnabled());
+  Program second;
+  CVantrelDlg& other = second.Start();
+  EXPECT_FALSE(other.HoldsDataFolder());
+  EXPECT_FALSE(other.measurementPage()->addButton()->isEnabled());
+  EXPECT_FALSE(other.measurementPage()->deleteButton()->isEnabled());
+  EXPECT_TRUE(other.problemLine()->text().startsWith("Read-only: "))
+      << other.problemLine()->text().toStdString();
+  EXPECT_TRUE(other.problemLine()->text().contains("is open in another window"));
+  RunEvents(600ms);  // the search rounds keep it
+  EXPECT_TRUE(other.problemLine()->text().startsWith("Read-only: "));
+}
+
 }  // namespace
 }  // namespace vantrel::test
