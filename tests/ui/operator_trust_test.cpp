@@ -289,6 +289,40 @@ TEST_F(OperatorTrust, UploadLeavesTheWindowResponsiveAndACancelKeepsTheOldBackup
       << settings.backupWhere()->text().toStdString();
 }
 
+// Closing the window while "Download" writes asks; the window closes once the writing has
+// ended, or stays when the operator says no.
+TEST_F(OperatorTrust, ClosingDuringADownloadAsksAndWaits) {
+  sim::SimulatedInstrument instrument;
+  ConnectedProgram program(instrument);
+  CVantrelDlg& window = *program.window;
+  CDlg1& settings = *window.settingsPage();
+  settings.uploadButton()->click();
+  ASSERT_TRUE(Settle(window));
+  program.notifier.fileAnswers.push_back(Path("backup_tbl.hex"));
+  settings.tablesBrowseButton()->click();
+
+  // No: the window stays, and stays after the writing.
+  program.notifier.confirmAnswers = {true, false};
+  settings.downloadButton()->click();
+  ASSERT_TRUE(window.DeviceOperationRunning());
+  window.close();
+  EXPECT_TRUE(window.isVisible());
+  ASSERT_TRUE(Settle(window));
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(settings.tablesState()->text(), "OK");
+
+  // Yes: it closes when the writing has ended, not before.
+  program.notifier.confirmAnswers = {true, true};
+  settings.downloadButton()->click();
+  ASSERT_TRUE(window.DeviceOperationRunning());
+  window.close();
+  EXPECT_TRUE(window.isVisible());
+  ASSERT_TRUE(WaitUntil([&] { return !window.isVisible(); }, 60s));
+  EXPECT_EQ(settings.tablesState()->text(), "OK");
+  EXPECT_EQ(program.notifier.questions.size(), 4u);
+  EXPECT_EQ(window.TimerId(), 0);
+}
+
 // "Upload" says where the backup went.
 TEST_F(OperatorTrust, UploadSaysWhereTheBackupWent) {
   sim::SimulatedInstrument instrument;
