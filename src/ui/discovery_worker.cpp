@@ -75,13 +75,15 @@ void DiscoveryWorker::Loop() {
       if (Stopping()) break;
       const std::string problem = PortOpenProblem(path);
       if (!problem.empty()) {
-        problems.push_back(path + ": " + problem);
+        problems.push_back(path);
+        problems.back().append(": ").append(problem);
         continue;
       }
       port = FindInstrumentPort({path}, pauser_, portMessages_ ? portMessages_ : &quiet_,
                                 [this] { return Stopping(); });
       if (port) break;
-      problems.push_back(path + ": " + kNoAnswerProblem);
+      problems.push_back(path);
+      problems.back().append(": ").append(kNoAnswerProblem);
     }
     {
       std::lock_guard lock(mutex_);
