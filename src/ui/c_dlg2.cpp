@@ -445,6 +445,8 @@ void CDlg2::SetDeviceControlsEnabled(bool enabled) {
 
 void CDlg2::SetReadOnly(const QString& why) {
   readOnly_ = true;
+  // The journal itself refuses to write, whatever reaches it.
+  journal_.readOnly = why.toStdString();
   for (QPushButton* b : {addButton_, deleteButton_, fromDeviceButton_}) {
     b->setEnabled(false);
     b->setToolTip(why);
