@@ -10,6 +10,14 @@ namespace {
 QSettings Store() { return QSettings(QStringLiteral("Vantrel"), QStringLiteral("vantrel")); }
 constexpr char kPortKey[] = "connection/port";
 constexpr char kFolderKey[] = "files/dataFolder";
+constexpr char kOperatorKey[] = "measuring/operator";
+// Shared with vantrel-cli report, which reads the same file.
+QSettings ProtocolStore() {
+  return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("vantrel"),
+                   QStringLiteral("vantrel"));
+}
+constexpr char kOrganisationKey[] = "protocol/organisation";
+constexpr char kAddressKey[] = "protocol/address";
 }  // namespace
 
 std::string StoredSettings::PortChoice() const {
@@ -27,6 +35,30 @@ std::string StoredSettings::DataFolder() const {
 
 void StoredSettings::SetDataFolder(const std::string& folder) {
   Store().setValue(QLatin1String(kFolderKey), QString::fromStdString(folder));
+}
+
+std::string StoredSettings::OperatorName() const {
+  return Store().value(QLatin1String(kOperatorKey)).toString().toStdString();
+}
+
+void StoredSettings::SetOperatorName(const std::string& name) {
+  Store().setValue(QLatin1String(kOperatorKey), QString::fromStdString(name));
+}
+
+std::string StoredSettings::OrganisationName() const {
+  return ProtocolStore().value(QLatin1String(kOrganisationKey)).toString().toStdString();
+}
+
+void StoredSettings::SetOrganisationName(const std::string& name) {
+  ProtocolStore().setValue(QLatin1String(kOrganisationKey), QString::fromStdString(name));
+}
+
+std::string StoredSettings::OrganisationAddress() const {
+  return ProtocolStore().value(QLatin1String(kAddressKey)).toString().toStdString();
+}
+
+void StoredSettings::SetOrganisationAddress(const std::string& address) {
+  ProtocolStore().setValue(QLatin1String(kAddressKey), QString::fromStdString(address));
 }
 
 std::string StoredSettings::DefaultDataFolder() {

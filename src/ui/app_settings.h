@@ -1,5 +1,6 @@
 #pragma once
-// What the program remembers between runs: the port choice and the data folder. The window
+// What the program remembers between runs: the port choice, the data folder, the operator's
+// name and the organisation the protocols of analysis name. The window
 // reads and writes them only through this class; tests use MemorySettings, the program
 // StoredSettings (QSettings).
 
@@ -17,6 +18,14 @@ class AppSettings {
   // directory.
   virtual std::string DataFolder() const = 0;
   virtual void SetDataFolder(const std::string& folder) = 0;
+  // The name the measurement page's "Operator" field last held.
+  virtual std::string OperatorName() const = 0;
+  virtual void SetOperatorName(const std::string& name) = 0;
+  // The organisation's name and address at the head of a protocol of analysis.
+  virtual std::string OrganisationName() const = 0;
+  virtual void SetOrganisationName(const std::string& name) = 0;
+  virtual std::string OrganisationAddress() const = 0;
+  virtual void SetOrganisationAddress(const std::string& address) = 0;
 };
 
 class MemorySettings : public AppSettings {
@@ -25,20 +34,37 @@ class MemorySettings : public AppSettings {
   void SetPortChoice(const std::string& path) override { port_ = path; }
   std::string DataFolder() const override { return folder_; }
   void SetDataFolder(const std::string& folder) override { folder_ = folder; }
+  std::string OperatorName() const override { return operator_; }
+  void SetOperatorName(const std::string& name) override { operator_ = name; }
+  std::string OrganisationName() const override { return organisation_; }
+  void SetOrganisationName(const std::string& name) override { organisation_ = name; }
+  std::string OrganisationAddress() const override { return address_; }
+  void SetOrganisationAddress(const std::string& address) override { address_ = address; }
 
  private:
   std::string port_;
   std::string folder_;
+  std::string operator_;
+  std::string organisation_;
+  std::string address_;
 };
 
 // Kept by QSettings under the organisation "Vantrel". The data folder defaults to "Vantrel"
-// in the user's documents.
+// in the user's documents. The organisation of the protocols is kept where vantrel-cli report
+// reads it: $XDG_CONFIG_HOME/vantrel/vantrel.ini, keys protocol/organisation and
+// protocol/address.
 class StoredSettings : public AppSettings {
  public:
   std::string PortChoice() const override;
   void SetPortChoice(const std::string& path) override;
   std::string DataFolder() const override;
   void SetDataFolder(const std::string& folder) override;
+  std::string OperatorName() const override;
+  void SetOperatorName(const std::string& name) override;
+  std::string OrganisationName() const override;
+  void SetOrganisationName(const std::string& name) override;
+  std::string OrganisationAddress() const override;
+  void SetOrganisationAddress(const std::string& address) override;
   static std::string DefaultDataFolder();
 };
 

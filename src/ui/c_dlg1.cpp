@@ -2,19 +2,27 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "device/instrument.h"
+#include "ui/app_settings.h"
 #include "ui/notifier.h"
 #include "ui/page_host.h"
 #include "ui/widget_helpers.h"
@@ -25,6 +33,8 @@ namespace {
 constexpr char kPortCaption[] = "COM-port";
 constexpr char kPortCaptionBeforeAttach[] = "COM-порт";
 constexpr char kTableFileFilter[] = "Tbl (*.hex);;All files (*)";
+// A state line longer than this shows its start; the tooltip holds all of it.
+constexpr int kStateLineLimit = 240;
 
 QPushButton* ShadedButton(const QString& caption, const char* icon, QWidget* parent) {
   QPushButton* b = PictureButton(caption, icon, parent);
@@ -54,6 +64,33 @@ class CDlg1::DeviceSideView : public InfoView, public TransferView {
   }
   bool Confirm(const std::string&, const std::string&) override { return true; }
   bool StopRequested() override { return cancelled_; }
+  // Asked once the instrument's tables are read: the window shows the question and the
+  // changes; this thread waits for the answer, and gives up (Cancel) when the window closes.
+  bool ConfirmRestore(const std::string& title, const std::string& question,
+                      const TableDifferences& changes) override {
+    struct Answer {
+      std::mutex mutex;
+      std::condition_variable given;
+      std::optional<bool> ok;
+    };
+    auto answer = std::make_shared<Answer>();
+    const std::string text = question + "\n\n" + DifferenceSummary(changes);
+    std::string details;
+    for (const std::string& line : DifferenceLines(changes)) details += line + "\n";
+    Post([answer, title, text, details](CDlg1* p) {
+      const bool ok =
+          p->mainWindow_ && p->mainWindow_->notifier().ConfirmWithDetails(title, text, details);
+      std::lock_guard lock(answer->mutex);
+      answer->ok = ok;
+      answer->given.notify_all();
+    });
+    std::unique_lock lock(answer->mutex);
+    while (!answer->ok) {
+      if (cancelled_) return false;
+      answer->given.wait_for(lock, std::chrono::milliseconds(200));
+    }
+    return *answer->ok;
+  }
 
  private:
   void Post(std::function<void(CDlg1*)> show) {
@@ -148,6 +185,13 @@ CDlg1::CDlg1(QWidget* parent) : QWidget(parent) {
   downloadButton_ = ShadedButton(tr("Download"), kActionIcon, tablesGroup);
   downloadButton_->setEnabled(false);
   tablesState_ = new QLabel(tr("State"), tablesGroup);
+  tablesState_->setObjectName(QStringLiteral("tablesState"));
+  tablesState_->setWordWrap(true);
+  tablesState_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  undoButton_ = ShadedButton(tr("Restore the backup made before the last download"), kActionIcon,
+                             tablesGroup);
+  undoButton_->setObjectName(QStringLiteral("undoDownload"));
+  undoButton_->setEnabled(false);
   tablesProgress_ = new QProgressBar(tablesGroup);
   tablesProgress_->setRange(0, 100);
   tablesProgress_->setValue(0);
@@ -166,6 +210,7 @@ CDlg1::CDlg1(QWidget* parent) : QWidget(parent) {
   tablesGrid->addWidget(tablesState_, 3, 0, 1, 3);
   tablesGrid->addWidget(tablesProgress_, 4, 0, 1, 3);
   tablesGrid->addWidget(backupWhere_, 5, 0, 1, 3);
+  tablesGrid->addWidget(undoButton_, 6, 0, 1, 3);
   tablesGrid->setColumnStretch(1, 1);
 
   // The instrument's clock.
@@ -179,9 +224,37 @@ CDlg1::CDlg1(QWidget* parent) : QWidget(parent) {
   timeRow->addWidget(getTimeButton_);
   timeRow->addWidget(sinchroButton_);
 
+  // What the protocols of analysis name, and the product catalogue the verdicts judge by.
+  auto* protocolGroup = new QGroupBox(tr("Protocols and products"), this);
+  auto* protocolGrid = new QGridLayout(protocolGroup);
+  organisationEdit_ = new QLineEdit(protocolGroup);
+  organisationEdit_->setObjectName(QStringLiteral("organisation"));
+  addressEdit_ = new QPlainTextEdit(protocolGroup);
+  addressEdit_->setObjectName(QStringLiteral("address"));
+  addressEdit_->setTabChangesFocus(true);
+  addressEdit_->setFixedHeight(addressEdit_->fontMetrics().lineSpacing() * 3 + 12);
+  editCatalogueButton_ = ShadedButton(tr("Edit products..."), kActionIcon, protocolGroup);
+  editCatalogueButton_->setToolTip(tr("Open the product catalogue in the desktop's editor"));
+  reloadCatalogueButton_ = ShadedButton(tr("Reload"), kActionIcon, protocolGroup);
+  reloadCatalogueButton_->setToolTip(tr("Read the product catalogue again after editing it"));
+  catalogueState_ = new QLabel(protocolGroup);
+  catalogueState_->setObjectName(QStringLiteral("catalogueState"));
+  catalogueState_->setWordWrap(true);
+  catalogueState_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  protocolGrid->addWidget(new QLabel(tr("Organisation"), protocolGroup), 0, 0);
+  protocolGrid->addWidget(organisationEdit_, 0, 1, 1, 2);
+  protocolGrid->addWidget(new QLabel(tr("Address"), protocolGroup), 1, 0, Qt::AlignTop);
+  protocolGrid->addWidget(addressEdit_, 1, 1, 1, 2);
+  protocolGrid->addWidget(new QLabel(tr("Products"), protocolGroup), 2, 0);
+  protocolGrid->addWidget(editCatalogueButton_, 2, 1);
+  protocolGrid->addWidget(reloadCatalogueButton_, 2, 2);
+  protocolGrid->addWidget(catalogueState_, 3, 0, 1, 3);
+  protocolGrid->setColumnStretch(1, 1);
+
   auto* left = new QVBoxLayout;
   left->addWidget(portGroup);
   left->addWidget(firmwareGroup);
+  left->addWidget(protocolGroup);
   left->addStretch();
   auto* right = new QVBoxLayout;
   right->addWidget(microcodeGroup);
@@ -199,10 +272,44 @@ CDlg1::CDlg1(QWidget* parent) : QWidget(parent) {
   connect(tablesBrowseButton_, &QPushButton::clicked, this, &CDlg1::ChooseTableFile);
   connect(sinchroButton_, &QPushButton::clicked, this, &CDlg1::SetDeviceClock);
   connect(getTimeButton_, &QPushButton::clicked, this, &CDlg1::ShowDeviceClock);
+  connect(undoButton_, &QPushButton::clicked, this, &CDlg1::UndoLastDownload);
+  connect(editCatalogueButton_, &QPushButton::clicked, this, &CDlg1::EditCatalogue);
+  connect(reloadCatalogueButton_, &QPushButton::clicked, this, &CDlg1::catalogueReloadRequested);
+  connect(organisationEdit_, &QLineEdit::editingFinished, this, [this] {
+    if (settings_)
+      settings_->SetOrganisationName(organisationEdit_->text().trimmed().toStdString());
+  });
+  connect(addressEdit_, &QPlainTextEdit::textChanged, this, [this] {
+    if (settings_)
+      settings_->SetOrganisationAddress(addressEdit_->toPlainText().trimmed().toStdString());
+  });
+}
+
+void CDlg1::SetSettings(AppSettings* settings) {
+  settings_ = nullptr;  // filling the fields is no edit
+  organisationEdit_->setText(settings ? Q(settings->OrganisationName()) : QString());
+  addressEdit_->setPlainText(settings ? Q(settings->OrganisationAddress()) : QString());
+  settings_ = settings;
+}
+
+void CDlg1::ShowCatalogueState(const QString& path, const QString& text, bool broken) {
+  cataloguePath_ = path;
+  catalogueState_->setText(path + QStringLiteral(": ") + text);
+  catalogueState_->setToolTip(catalogueState_->text());
+  catalogueState_->setStyleSheet(broken ? QStringLiteral("QLabel { color: #c62828; }") : QString());
+}
+
+void CDlg1::EditCatalogue() {
+  if (cataloguePath_.isEmpty()) return;
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(cataloguePath_)))
+    catalogueState_->setText(
+        tr("No editor opened %1: open it with a text editor, then press Reload.")
+            .arg(cataloguePath_));
 }
 
 int CDlg1::AttachSettingsPage(PageHost* mainWindow) {
   mainWindow_ = mainWindow;
+  ShowUndoState();
   portCaption_->setText(Q(kPortCaption));
   getTimeButton_->setText(tr("Get Time"));
   sinchroButton_->setText(tr("Sinchro"));
@@ -234,6 +341,22 @@ void CDlg1::SetDeviceControlsEnabled(bool enabled) {
                          sinchroButton_, tablesBrowseButton_})
     b->setEnabled(enabled);
   downloadButton_->setEnabled(enabled && downloadChosen_);
+  ShowUndoState();
+}
+
+std::string CDlg1::SafetyFolder() const {
+  const std::string folder = mainWindow_ ? mainWindow_->DataFolder() : std::string();
+  if (folder.empty()) return kBackupsFolder;
+  return QDir(Q(folder)).filePath(QString::fromLatin1(kBackupsFolder)).toStdString();
+}
+
+void CDlg1::ShowUndoState() {
+  const auto last = mainWindow_ ? LastSafetyBackup(SafetyFolder()) : std::nullopt;
+  undoButton_->setEnabled(deviceControlsEnabled_ && last.has_value());
+  undoButton_->setToolTip(
+      last ? tr("Writes %1 back into the instrument")
+                 .arg(QDir::toNativeSeparators(QFileInfo(Q(*last)).absoluteFilePath()))
+           : tr("No backup has been made before a download yet."));
 }
 
 std::string CDlg1::BackupPath() const {
@@ -257,7 +380,14 @@ void CDlg1::ShowTableProgress(int done, int total) {
   if (mainWindow_) mainWindow_->ShowOperationProgress(percent);
 }
 
-void CDlg1::SetStateText(const std::string& text) { tablesState_->setText(Q(text)); }
+void CDlg1::SetStateText(const std::string& text) {
+  // A long failure or warning wraps; past the limit its start shows, all of it in the tooltip.
+  const QString full = Q(text);
+  tablesState_->setText(
+      full.size() > kStateLineLimit ? full.left(kStateLineLimit - 1) + QChar(0x2026) : full);
+  tablesState_->setToolTip(
+      full.size() > kStateLineLimit || full.contains(QLatin1Char('\n')) ? full : QString());
+}
 
 bool CDlg1::Confirm(const std::string& title, const std::string& text) {
   if (!mainWindow_) return false;
@@ -308,15 +438,21 @@ void CDlg1::UploadTables() {
   if (!mainWindow_) return;
   const std::string path = BackupPath();
   auto failure = std::make_shared<TransferFailure>();
+  auto outcome = std::make_shared<TransferOutcome>();
   auto result = std::make_shared<int>(0);
   Run(
       tr("Saving the instrument's tables..."), true, false,
-      [this, path, failure, result](DeviceSideView& view) {
-        *result = ::vantrel::UploadTables(mainWindow_->instrument(), view, path, failure.get());
+      [this, path, failure, outcome, result](DeviceSideView& view) {
+        *result = ::vantrel::UploadTables(mainWindow_->instrument(), view, path, failure.get(),
+                                          outcome.get());
       },
-      [this, path, failure, result] {
+      [this, path, failure, outcome, result] {
         const QString where = QDir(QDir::currentPath()).absoluteFilePath(Q(path));
-        if (*result)
+        if (*result && !outcome->earlierKept.empty())
+          backupWhere_->setText(
+              tr("Tables saved to %1; the previous backup was kept as %2")
+                  .arg(where, QDir(QDir::currentPath()).absoluteFilePath(Q(outcome->earlierKept))));
+        else if (*result)
           backupWhere_->setText(tr("Tables saved to %1").arg(where));
         else if (failure->kind == TransferFailure::Kind::kCancelled)
           backupWhere_->setText(tr("Cancelled: %1 is as it was before.").arg(where));
@@ -327,18 +463,38 @@ void CDlg1::UploadTables() {
 
 void CDlg1::DownloadTables() {
   if (!mainWindow_ || tableFilePath_.empty()) return;
-  // Asked here, on the window's thread, before anything is sent.
-  if (!Confirm(kConfirmTitle, RestoreQuestion(tableFilePath_))) return;
+  RunRestore(tr("Writing the tables into the instrument..."), false);
+}
+
+void CDlg1::UndoLastDownload() {
+  if (!mainWindow_ || !LastSafetyBackup(SafetyFolder())) return;
+  RunRestore(tr("Restoring the backup made before the last download..."), true);
+}
+
+void CDlg1::RunRestore(const QString& title, bool undo) {
+  // The tables are read first (the safety backup and the comparison); the question with the
+  // changes comes then, and nothing is written unless the operator says OK.
   const std::string path = tableFilePath_;
   RestoreOptions options;
-  options.ask = RestoreOptions::Ask::kNever;
-  const std::string folder = mainWindow_->DataFolder();
-  if (!folder.empty())
-    options.safetyFolder =
-        QDir(Q(folder)).filePath(QString::fromLatin1(kBackupsFolder)).toStdString();
-  Run(tr("Writing the tables into the instrument..."), false, true,
-      [this, path, options](DeviceSideView& view) {
-        ::vantrel::DownloadTables(mainWindow_->instrument(), view, path, nullptr, options);
+  options.ask = RestoreOptions::Ask::kAfterComparing;
+  options.safetyFolder = SafetyFolder();
+  auto outcome = std::make_shared<TransferOutcome>();
+  auto result = std::make_shared<int>(0);
+  Run(
+      title, false, true,
+      [this, path, options, outcome, result, undo](DeviceSideView& view) {
+        Instrument& instrument = mainWindow_->instrument();
+        *result =
+            undo ? ::vantrel::UndoLastDownload(instrument, view, nullptr, options, outcome.get())
+                 : ::vantrel::DownloadTables(instrument, view, path, nullptr, options,
+                                             outcome.get());
+      },
+      [this, outcome, result] {
+        if (!outcome->safetyBackup.empty())
+          backupWhere_->setText(
+              tr("The instrument's tables before this download were saved to %1")
+                  .arg(QDir(QDir::currentPath()).absoluteFilePath(Q(outcome->safetyBackup))));
+        ShowUndoState();
       });
 }
 

@@ -16,12 +16,14 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
 namespace vantrel {
 
 class PageHost;
+class AppSettings;
 
 class CDlg1 : public QWidget, public InfoView, public TransferView {
   Q_OBJECT
@@ -37,6 +39,10 @@ class CDlg1 : public QWidget, public InfoView, public TransferView {
   void ShowPortChoice(const std::vector<std::string>& listed, const std::string& chosen);
   // While an operator's device operation runs, the page's device controls rest.
   void SetDeviceControlsEnabled(bool enabled);
+  // Where the organisation of the protocols is kept (none: the fields are not remembered).
+  void SetSettings(AppSettings* settings);
+  // The product catalogue's file and what reading it gave; broken: shown as a fault.
+  void ShowCatalogueState(const QString& path, const QString& text, bool broken);
 
   // InfoView
   void ShowInfoString(int index, const std::string& text) override;
@@ -54,11 +60,20 @@ class CDlg1 : public QWidget, public InfoView, public TransferView {
   void SetDeviceClock();
   void UploadTables();
   void DownloadTables();
+  // "Restore the backup made before the last download": the newest safety backup, with the
+  // same preview and question as "Download".
+  void UndoLastDownload();
   void ChooseTableFile();
+  // Opens the product catalogue in the desktop's editor.
+  void EditCatalogue();
 
   const std::string& tableFilePath() const { return tableFilePath_; }
   // Where "Upload" writes.
   std::string BackupPath() const;
+  // Where the safety backups before a download go: backups/ in the data folder.
+  std::string SafetyFolder() const;
+  // Enables the undo button while there is a safety backup to restore.
+  void ShowUndoState();
 
   // The controls, for the window's tests and screenshots.
   QLabel* portCaption() const { return portCaption_; }
@@ -78,19 +93,31 @@ class CDlg1 : public QWidget, public InfoView, public TransferView {
   QPushButton* sinchroButton() const { return sinchroButton_; }
   QComboBox* portChoice() const { return portChoice_; }
   QLabel* backupWhere() const { return backupWhere_; }
+  QPushButton* undoButton() const { return undoButton_; }
+  QLineEdit* organisationEdit() const { return organisationEdit_; }
+  QPlainTextEdit* addressEdit() const { return addressEdit_; }
+  QPushButton* editCatalogueButton() const { return editCatalogueButton_; }
+  QPushButton* reloadCatalogueButton() const { return reloadCatalogueButton_; }
+  QLabel* catalogueState() const { return catalogueState_; }
 
  signals:
   // The operator chose a port: empty for automatic.
   void portChosen(const QString& path);
+  // The operator asks for the product catalogue to be read again.
+  void catalogueReloadRequested();
 
  private:
   class DeviceSideView;
   // Runs work on the device thread with a view that hands what it shows to this page.
   void Run(const QString& title, bool cancellable, bool waitOnClose,
            std::function<void(DeviceSideView&)> work, std::function<void()> done = {});
+  // "Download" and its undo: the restore with the preview in the question, then the state.
+  void RunRestore(const QString& title, bool undo);
 
   std::string tableFilePath_;
   PageHost* mainWindow_ = nullptr;
+  AppSettings* settings_ = nullptr;
+  QString cataloguePath_;
   bool deviceControlsEnabled_ = true;
   bool downloadChosen_ = false;
 
@@ -113,6 +140,12 @@ class CDlg1 : public QWidget, public InfoView, public TransferView {
   QPushButton* downloadButton_ = nullptr;
   QPushButton* getTimeButton_ = nullptr;
   QPushButton* sinchroButton_ = nullptr;
+  QPushButton* undoButton_ = nullptr;
+  QLineEdit* organisationEdit_ = nullptr;
+  QPlainTextEdit* addressEdit_ = nullptr;
+  QPushButton* editCatalogueButton_ = nullptr;
+  QPushButton* reloadCatalogueButton_ = nullptr;
+  QLabel* catalogueState_ = nullptr;
 };
 
 }  // namespace vantrel

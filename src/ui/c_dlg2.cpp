@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -23,13 +24,17 @@
 #include "device/instrument.h"
 #include "device/time_source.h"
 #include "link/messages.h"
+#include "quality/correction_log.h"
+#include "quality/verdict.h"
 #include "tables/catalogue.h"
+#include "ui/app_settings.h"
 #include "ui/history_page.h"
 #include "ui/live_chart.h"
 #include "ui/measurement_results_model.h"
 #include "ui/notifier.h"
 #include "ui/page_host.h"
 #include "ui/results_view_widths.h"
+#include "ui/verdict_view.h"
 #include "ui/widget_helpers.h"
 
 namespace vantrel {
@@ -115,6 +120,26 @@ void ShowEntriesIn(QComboBox* combo, const EntryCombo& entry) {
   combo->setEditText(text);
 }
 
+// Who the instrument is, asked once per connection; the caller holds the device lock (device
+// thread).
+void KnowIdentity(Instrument& instrument, history::InstrumentIdentity& identity,
+                  std::string& port) {
+  if (port == instrument.PortPath() && !identity.identification.empty()) return;
+  identity = history::AskInstrumentIdentity(instrument);
+  port = instrument.PortPath();
+}
+
+// Keeps the entry a logged "Set" or "Reset" hands over, for the history page to write on its
+// own worker once the job is done: the device thread never waits on a database.
+class HeldCorrectionLog : public quality::CorrectionLog {
+ public:
+  bool Append(const quality::CorrectionLogEntry& entry, std::string*) override {
+    this->entry = entry;
+    return true;
+  }
+  std::optional<quality::CorrectionLogEntry> entry;
+};
+
 void TakeEntryFrom(const QComboBox* combo, EntryCombo& entry) {
   const QString text = combo->currentText();
   entry.Type(text.toStdString());
@@ -181,8 +206,13 @@ void CDlg2::InitPage(LocalClock& clock) {
   staleNote_->setWordWrap(true);
   staleNote_->hide();
   dataGrid->addWidget(staleNote_, kValueFieldCount + 1, 0, 1, 2);
+  // The verdict of the live result for the product typed, beside the values.
+  verdict_ = new ui::VerdictLabel(dataGroup);
+  verdict_->setObjectName(QStringLiteral("verdict"));
+  verdict_->setWordWrap(true);
+  dataGrid->addWidget(verdict_, kValueFieldCount + 2, 0, 1, 2);
   dataGrid->setColumnStretch(1, 1);
-  dataGrid->setRowStretch(kValueFieldCount + 2, 1);
+  dataGrid->setRowStretch(kValueFieldCount + 3, 1);
 
   // Correction.
   auto* controlGroup = new QGroupBox(tr("Control"), this);
@@ -251,17 +281,39 @@ void CDlg2::InitPage(LocalClock& clock) {
       PictureButton(tr("Items from dev."), ":/icons/button_from_device.svg", saveGroup);
   Shade(addButton_);
   Shade(deleteButton_);
+  // Optional; they go with each result into the history, never into the day's files.
+  sampleEdit_ = new QLineEdit(saveGroup);
+  sampleEdit_->setObjectName(QStringLiteral("sample"));
+  sampleEdit_->setToolTip(
+      tr("Results with one sample id form a sample in the history: its "
+         "statistics and protocol of analysis"));
+  newSampleButton_ = new QPushButton(tr("New"), saveGroup);
+  newSampleButton_->setToolTip(tr("Suggest the day's next sample id"));
+  newSampleButton_->setAutoDefault(false);
+  operatorEdit_ = new QLineEdit(saveGroup);
+  operatorEdit_->setObjectName(QStringLiteral("operator"));
+  noteEdit_ = new QLineEdit(saveGroup);
+  noteEdit_->setObjectName(QStringLiteral("note"));
+  auto* sampleRow = new QHBoxLayout;
+  sampleRow->addWidget(sampleEdit_, 1);
+  sampleRow->addWidget(newSampleButton_);
   saveGrid->addWidget(new QLabel(tr("Where"), saveGroup), 0, 0);
   saveGrid->addWidget(placeCombo_, 0, 1);
   saveGrid->addWidget(new QLabel(tr("Product"), saveGroup), 1, 0);
   saveGrid->addWidget(productCombo_, 1, 1);
-  saveGrid->addWidget(workbookCaption_, 2, 0, 1, 2);
-  saveGrid->addWidget(filesLink_, 3, 0, 1, 2);
-  saveGrid->addWidget(addButton_, 4, 0, 1, 2);
-  saveGrid->addWidget(deleteButton_, 5, 0, 1, 2);
-  saveGrid->addWidget(fromDeviceButton_, 6, 0, 1, 2);
+  saveGrid->addWidget(new QLabel(tr("Sample"), saveGroup), 2, 0);
+  saveGrid->addLayout(sampleRow, 2, 1);
+  saveGrid->addWidget(new QLabel(tr("Operator"), saveGroup), 3, 0);
+  saveGrid->addWidget(operatorEdit_, 3, 1);
+  saveGrid->addWidget(new QLabel(tr("Note"), saveGroup), 4, 0);
+  saveGrid->addWidget(noteEdit_, 4, 1);
+  saveGrid->addWidget(workbookCaption_, 5, 0, 1, 2);
+  saveGrid->addWidget(filesLink_, 6, 0, 1, 2);
+  saveGrid->addWidget(addButton_, 7, 0, 1, 2);
+  saveGrid->addWidget(deleteButton_, 8, 0, 1, 2);
+  saveGrid->addWidget(fromDeviceButton_, 9, 0, 1, 2);
   saveGrid->setColumnStretch(1, 1);
-  saveGrid->setRowStretch(7, 1);
+  saveGrid->setRowStretch(10, 1);
 
   // Results list.
   resultsModel_ = new MeasurementResultsModel(journal_.list, this);
@@ -345,6 +397,52 @@ void CDlg2::InitPage(LocalClock& clock) {
   connect(addButton_, &QPushButton::clicked, this, &CDlg2::AddAndSave);
   connect(deleteButton_, &QPushButton::clicked, this, &CDlg2::DeleteResult);
   connect(fromDeviceButton_, &QPushButton::clicked, this, &CDlg2::ReadStoredResults);
+  connect(productCombo_, &QComboBox::currentTextChanged, this, [this] { ShowVerdict(); });
+  connect(newSampleButton_, &QPushButton::clicked, this, &CDlg2::SuggestNextSample);
+  connect(operatorEdit_, &QLineEdit::editingFinished, this, [this] {
+    if (settings_) settings_->SetOperatorName(operatorEdit_->text().trimmed().toStdString());
+  });
+}
+
+void CDlg2::SetHistory(HistoryPage* history) {
+  history_ = history;
+  if (history_ && sampleEdit_->text().isEmpty()) SuggestNextSample();
+}
+
+void CDlg2::SetSettings(AppSettings* settings) {
+  settings_ = settings;
+  if (settings_) operatorEdit_->setText(Q(settings_->OperatorName()));
+}
+
+void CDlg2::SetCatalogue(std::optional<quality::ProductCatalogue> catalogue, const QString& error) {
+  catalogue_ = std::move(catalogue);
+  catalogueError_ = error;
+  ShowVerdict();
+}
+
+void CDlg2::SuggestNextSample() {
+  if (!history_) return;
+  QPointer<QLineEdit> edit(sampleEdit_);
+  history_->SuggestSampleId([edit](const QString& id) {
+    if (edit) edit->setText(id);
+  });
+}
+
+void CDlg2::ShowVerdict() {
+  // Only a live result of the selected mode is judged, and only for a product typed.
+  const QString product = productCombo_->currentText().trimmed();
+  if (product.isEmpty() || !ValuesAreLive() || !ResultIsOfMode(state_, state_.selectedMode)) {
+    verdict_->Clear();
+    return;
+  }
+  if (!catalogue_) {
+    quality::Verdict none;
+    none.reason = tr("the product catalogue cannot be read: %1").arg(catalogueError_).toStdString();
+    verdict_->ShowVerdict(none);
+    return;
+  }
+  verdict_->ShowVerdict(quality::JudgeResult(*catalogue_, product.toStdString(),
+                                             state_.selectedMode, state_.current));
 }
 
 std::vector<QWidget*> CDlg2::CorrectionControls() const {
@@ -363,6 +461,8 @@ void CDlg2::Tell(const char* text) { messages_.ShowMessage(kWarningTitle, tr(tex
 void CDlg2::DeviceConnected(PageHost& host) {
   mainWindow_ = &host;
   lost_ = false;
+  // Another instrument may be on the same port now.
+  identityPort_.clear();
   state_.attached = true;
   // The instrument measures in the mode the page shows.
   auto page = std::make_shared<MeasurementPageState>();
@@ -378,6 +478,7 @@ void CDlg2::DeviceConnected(PageHost& host) {
 void CDlg2::DeviceLost() {
   lost_ = true;
   ShowValues();
+  ShowVerdict();
 }
 
 int CDlg2::AfterConnect() {
@@ -435,6 +536,7 @@ void CDlg2::StartPoll() {
     else
       state_.temperatureText = FormatTemperature(state_.current.temp1);
     ShowValues();
+    ShowVerdict();
     if (!ResultIsOfMode(state_, state_.selectedMode)) return;
     // The chart follows what the two main fields show.
     auto shown = [this](int f) {
@@ -524,6 +626,7 @@ void CDlg2::SelectMode(QTreeWidgetItem* item) {
     ShowLabels();
     ShowCorrection();
     ShowValues();
+    ShowVerdict();
   };
   mainWindow_->RunDeviceOperation(std::move(job));
 }
@@ -625,21 +728,20 @@ void CDlg2::SetCorrection() {
     Tell(why);
     return;
   }
-  auto page = std::make_shared<MeasurementPageState>();
-  auto written = std::make_shared<int>(0);
+  auto change = std::make_shared<LoggedChange>();
   DeviceJob job;
   job.title = tr("Writing the correction...");
-  job.prepare = [this, page] { *page = state_; };
-  job.work = [this, page, written](const std::atomic<bool>&) {
-    *written = ::vantrel::SetCorrection(mainWindow_->instrument(), *page);
+  job.prepare = [this, change] { PrepareLoggedChange(*change); };
+  job.work = [this, change](const std::atomic<bool>&) {
+    RunLoggedChange(*change, quality::CorrectionAction::kSet);
   };
-  job.done = [this, page, written] {
-    static_cast<CorrectionState&>(state_) = *page;
-    const int row = BaseMode(state_.selectedMode);
-    correctionState_->setText(
-        *written ? tr("Correction written: row %1 of table %2.").arg(row).arg(kCorrectionTable)
-                 : tr("Correction NOT written: the instrument did not answer."));
-    ShowCorrection();
+  job.done = [this, change] {
+    const int row = BaseMode(change->page.selectedMode);
+    FinishLoggedChange(
+        *change, change->written
+                     ? tr("Correction written: row %1 of table %2.").arg(row).arg(kCorrectionTable)
+                     : tr("Correction NOT written: the instrument did not "
+                          "answer."));
   };
   mainWindow_->RunDeviceOperation(std::move(job));
 }
@@ -647,24 +749,57 @@ void CDlg2::SetCorrection() {
 void CDlg2::ResetCorrection() {
   if (!mainWindow_) return;
   TakeCorrectionEdits();
-  auto page = std::make_shared<MeasurementPageState>();
-  auto written = std::make_shared<int>(0);
+  auto change = std::make_shared<LoggedChange>();
   DeviceJob job;
   job.title = tr("Resetting the correction...");
-  job.prepare = [this, page] { *page = state_; };
-  job.work = [this, page, written](const std::atomic<bool>&) {
-    *written = ::vantrel::ResetCorrection(mainWindow_->instrument(), *page);
+  job.prepare = [this, change] { PrepareLoggedChange(*change); };
+  job.work = [this, change](const std::atomic<bool>&) {
+    RunLoggedChange(*change, quality::CorrectionAction::kReset);
   };
-  job.done = [this, page, written] {
-    static_cast<CorrectionState&>(state_) = *page;
-    const int row = BaseMode(state_.selectedMode);
-    correctionState_->setText(
-        *written
+  job.done = [this, change] {
+    const int row = BaseMode(change->page.selectedMode);
+    FinishLoggedChange(
+        *change,
+        change->written
             ? tr("Correction reset: row %1 of table %2 holds zeros.").arg(row).arg(kCorrectionTable)
             : tr("Correction NOT reset: the instrument did not answer."));
-    ShowCorrection();
   };
   mainWindow_->RunDeviceOperation(std::move(job));
+}
+
+void CDlg2::PrepareLoggedChange(LoggedChange& change) const {
+  change.page = state_;
+  change.identity = identity_;
+  change.identityPort = identityPort_;
+  change.operatorName = operatorEdit_->text().trimmed().toStdString();
+}
+
+void CDlg2::RunLoggedChange(LoggedChange& change, quality::CorrectionAction action) {
+  Instrument& instrument = mainWindow_->instrument();
+  {
+    // Who the instrument is goes into the log; asked before the change, in its own hold.
+    DeviceLockHold hold(instrument, instrument.messages());
+    if (!hold) return;
+    KnowIdentity(instrument, change.identity, change.identityPort);
+  }
+  const std::string id =
+      change.identity.serial.empty() ? change.identity.identification : change.identity.serial;
+  HeldCorrectionLog log;
+  const quality::LoggedCorrection done =
+      action == quality::CorrectionAction::kSet
+          ? quality::SetCorrectionLogged(instrument, change.page, id, change.operatorName, log)
+          : quality::ResetCorrectionLogged(instrument, change.page, id, change.operatorName, log);
+  change.written = done.result != 0;
+  change.entry = log.entry;
+}
+
+void CDlg2::FinishLoggedChange(LoggedChange& change, const QString& text) {
+  static_cast<CorrectionState&>(state_) = change.page;
+  identity_ = change.identity;
+  identityPort_ = change.identityPort;
+  correctionState_->setText(text);
+  ShowCorrection();
+  if (history_ && change.entry) history_->RecordCorrection(*change.entry);
 }
 
 // ---- Results ----
@@ -714,6 +849,11 @@ void CDlg2::AddAndSave() {
     MeasurementPageState page;
     ResultsJournal journal;
     SaveOutcome outcome;
+    bool toHistory = false;
+    history::InstrumentIdentity identity;
+    std::string identityPort;
+    std::optional<bool> correction;
+    HistoryPage::SampleFields sample;
   };
   auto save = std::make_shared<Save>();
   DeviceJob job;
@@ -721,19 +861,35 @@ void CDlg2::AddAndSave() {
   job.prepare = [this, save] {
     save->page = state_;
     save->journal = journal_;
+    save->toHistory = history_ != nullptr;
+    save->identity = identity_;
+    save->identityPort = identityPort_;
+    save->sample = {sampleEdit_->text().trimmed().toStdString(),
+                    operatorEdit_->text().trimmed().toStdString(),
+                    noteEdit_->text().trimmed().toStdString()};
   };
   job.work = [this, save](const std::atomic<bool>&) {
-    save->outcome = ::vantrel::AddAndSave(mainWindow_->instrument(), save->page, save->journal);
+    Instrument& instrument = mainWindow_->instrument();
+    save->outcome = ::vantrel::AddAndSave(instrument, save->page, save->journal);
+    if (!save->outcome.inList || !save->toHistory) return;
+    // What the history keeps besides the row is asked here, on the device thread.
+    DeviceLockHold hold(instrument, instrument.messages());
+    if (!hold) return;
+    KnowIdentity(instrument, save->identity, save->identityPort);
+    save->correction = history::AskCorrectionInForce(instrument, save->page.selectedMode);
   };
   job.done = [this, save] {
     journal_ = std::move(save->journal);
+    identity_ = save->identity;
+    identityPort_ = save->identityPort;
     ShowEntries();
     ShowResults();
     if (save->outcome.inList) {
       state_.resultRecorded = true;
       if (history_)
-        history_->RecordSaved(mainWindow_->instrument(), save->page,
-                              journal_.list.rows().back().cells);
+        history_->RecordSaved(save->page, journal_.list.rows().back().cells, save->identity,
+                              save->correction, save->sample);
+      if (settings_) settings_->SetOperatorName(save->sample.operatorName);
       emit resultRecorded(static_cast<int>(journal_.list.size()) - 1);
     }
   };
@@ -754,12 +910,18 @@ void CDlg2::ReadStoredResults() {
     StoredReadGaps gaps;
     bool started = false;
     bool cancelled = false;
+    history::InstrumentIdentity identity;
+    std::string identityPort;
   };
   auto read = std::make_shared<Read>();
   DeviceJob job;
   job.title = tr("Reading the results kept in the instrument...");
   job.cancellable = true;
-  job.prepare = [this, read] { read->manufacturerName = state_.manufacturerName; };
+  job.prepare = [this, read] {
+    read->manufacturerName = state_.manufacturerName;
+    read->identity = identity_;
+    read->identityPort = identityPort_;
+  };
   job.work = [this, read](const std::atomic<bool>& cancelled) {
     Instrument& instrument = mainWindow_->instrument();
     DeviceLockHold hold(instrument, instrument.messages());
@@ -776,6 +938,8 @@ void CDlg2::ReadStoredResults() {
           return !cancelled;
         });
     read->cancelled = cancelled;
+    if (!read->cancelled && !read->rows.empty())
+      KnowIdentity(instrument, read->identity, read->identityPort);
   };
   job.done = [this, read] {
     if (!read->started) return;
@@ -785,12 +949,14 @@ void CDlg2::ReadStoredResults() {
       return;
     }
     state_.manufacturerName = read->manufacturerName;
+    identity_ = read->identity;
+    identityPort_ = read->identityPort;
     for (const ResultRow& row : read->rows) journal_.list.Add(row, false);
     RewriteWorkbook(journal_, messages_);
     if (history_ && !read->rows.empty()) {
       std::vector<history::Cells> rows;
       for (const ResultRow& row : read->rows) rows.push_back(row);
-      history_->RecordStored(mainWindow_->instrument(), rows);
+      history_->RecordStored(rows, read->identity);
     }
     ShowResults();
     // Rows the instrument did not answer are not in the list: the operator hears of it.

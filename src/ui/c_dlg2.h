@@ -11,14 +11,18 @@
 
 #include <QWidget>
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "history/recording.h"
 #include "journal/results_journal.h"
 #include "journal/stored_results.h"
 #include "measure/correction.h"
 #include "measure/measurement_page_state.h"
 #include "measure/modes.h"
+#include "quality/correction_log.h"
+#include "quality/product_catalogue.h"
 
 class QComboBox;
 class QLabel;
@@ -36,6 +40,10 @@ class MessageSink;
 class MeasurementResultsModel;
 class HistoryPage;
 class LiveChart;
+class AppSettings;
+namespace ui {
+class VerdictLabel;
+}
 
 class CDlg2 : public QWidget {
   Q_OBJECT
@@ -74,8 +82,15 @@ class CDlg2 : public QWidget {
   void DeleteResult();
   void ReadStoredResults();
 
-  // Where recorded results go besides the daily files (none: nowhere).
-  void SetHistory(HistoryPage* history) { history_ = history; }
+  // Where recorded results go besides the daily files (none: nowhere); it also suggests the
+  // day's next sample id.
+  void SetHistory(HistoryPage* history);
+  // Where the operator's name is remembered (none: not remembered).
+  void SetSettings(AppSettings* settings);
+  // The product catalogue the verdict judges by; error says why there is none (a faulty file).
+  void SetCatalogue(std::optional<quality::ProductCatalogue> catalogue, const QString& error);
+  // Suggests the next sample id of the day in the "Sample" field.
+  void SuggestNextSample();
   LiveChart* liveChart() const { return liveChart_; }
 
   PageHost* mainWindow() const { return mainWindow_; }
@@ -108,6 +123,11 @@ class CDlg2 : public QWidget {
   QPushButton* deleteButton() const { return deleteButton_; }
   QPushButton* fromDeviceButton() const { return fromDeviceButton_; }
   QTableView* resultsView() const { return resultsView_; }
+  ui::VerdictLabel* verdictLabel() const { return verdict_; }
+  QLineEdit* sampleEdit() const { return sampleEdit_; }
+  QPushButton* newSampleButton() const { return newSampleButton_; }
+  QLineEdit* operatorEdit() const { return operatorEdit_; }
+  QLineEdit* noteEdit() const { return noteEdit_; }
   // The ten controls correction mode enables: the two edits, the six step buttons, "Set"
   // and "Reset".
   std::vector<QWidget*> CorrectionControls() const;
@@ -135,14 +155,35 @@ class CDlg2 : public QWidget {
   void ShowCorrection();
   void ShowEntries();
   void ShowResults();
+  // The verdict of the live result of the selected mode for the product typed.
+  void ShowVerdict();
   // What the operator typed into the controls, into state_ and journal_.
   void TakeCorrectionEdits();
   void TakeEntries();
   void ResizePage();
+  // "Set" / "Reset" through the correction log: the job's copy of the page, the instrument's
+  // identity, the operator, and the entry the log got.
+  struct LoggedChange {
+    MeasurementPageState page;
+    history::InstrumentIdentity identity;
+    std::string identityPort;
+    std::string operatorName;
+    bool written = false;
+    std::optional<quality::CorrectionLogEntry> entry;
+  };
+  void PrepareLoggedChange(LoggedChange& change) const;
+  void RunLoggedChange(LoggedChange& change, quality::CorrectionAction action);  // device thread
+  void FinishLoggedChange(LoggedChange& change, const QString& text);
 
   MessageSink& messages_;
   PageHost* mainWindow_ = nullptr;
   HistoryPage* history_ = nullptr;
+  AppSettings* settings_ = nullptr;
+  std::optional<quality::ProductCatalogue> catalogue_;
+  QString catalogueError_;
+  // Who the instrument on identityPort_ is, asked once per connection on the device thread.
+  history::InstrumentIdentity identity_;
+  std::string identityPort_;
   LiveChart* liveChart_ = nullptr;
   MeasurementPageState state_;
   ResultsJournal journal_;
@@ -176,6 +217,11 @@ class CDlg2 : public QWidget {
   QPushButton* deleteButton_ = nullptr;
   QPushButton* fromDeviceButton_ = nullptr;
   QTableView* resultsView_ = nullptr;
+  ui::VerdictLabel* verdict_ = nullptr;
+  QLineEdit* sampleEdit_ = nullptr;
+  QPushButton* newSampleButton_ = nullptr;
+  QLineEdit* operatorEdit_ = nullptr;
+  QLineEdit* noteEdit_ = nullptr;
   MeasurementResultsModel* resultsModel_ = nullptr;
 };
 

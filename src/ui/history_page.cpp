@@ -19,19 +19,27 @@
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStandardItemModel>
+#include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <cmath>
 
 #include "base/atomic_file.h"
-#include "device/instrument.h"
 #include "history/history_format.h"
 #include "history/history_import.h"
 #include "history/history_store.h"
 #include "history/recording.h"
 #include "measure/measurement_page_state.h"
 #include "measure/modes.h"
+#include "quality/history_correction_log.h"
+#include "quality/sample_id.h"
+#include "quality/sample_stats.h"
+#include "report/history_protocol.h"
+#include "ui/app_settings.h"
+#include "ui/correction_log_model.h"
+#include "ui/protocol_export.h"
 
 namespace vantrel {
 namespace {
@@ -43,7 +51,15 @@ enum Column { kTime, kPlace, kProduct, kMode, kFirstValue };
 constexpr int kValueColumns = history::kValueCount;
 const char* const kOwnColumns[] = {"Instrument", "Sample",     "Operator",
                                    "Note",       "Correction", "Origin"};
-constexpr int kColumnCount = kFirstValue + kValueColumns + 6;
+constexpr int kVerdictColumn = kFirstValue + kValueColumns + 6;
+constexpr int kColumnCount = kVerdictColumn + 1;
+
+// The verdict filter's choices: any, then the outcomes.
+constexpr quality::Outcome kFilterOutcomes[] = {
+    quality::Outcome::kPass, quality::Outcome::kBorderline, quality::Outcome::kFail,
+    quality::Outcome::kNotJudged};
+
+QString Figure(double v, int decimals = 2) { return QString::number(v, 'f', decimals); }
 
 QStandardItem* Item(const QString& text) {
   auto* item = new QStandardItem(text);
@@ -94,6 +110,11 @@ HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
   mode_->addItem(tr("any mode"), -1);
   for (const ModeEntry& m : kModeTable)
     if (mode_->findData(m.code) < 0) mode_->addItem(QString::fromUtf8(m.name), m.code);
+  verdict_ = new QComboBox(this);
+  verdict_->setObjectName(QStringLiteral("verdictFilter"));
+  verdict_->addItem(tr("any verdict"), -1);
+  for (quality::Outcome o : kFilterOutcomes)
+    verdict_->addItem(tr(std::string(quality::OutcomeWord(o)).c_str()), static_cast<int>(o));
   auto* search = new QPushButton(tr("Search"), this);
   auto* exportCsv = new QPushButton(tr("Export CSV..."), this);
   auto* importFolder = new QPushButton(tr("Import folder..."), this);
@@ -112,7 +133,9 @@ HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
   filters->addWidget(new QLabel(tr("Instrument"), this), 1, 2);
   filters->addWidget(serial_, 1, 3);
   filters->addWidget(new QLabel(tr("Text"), this), 1, 4);
-  filters->addWidget(text_, 1, 5, 1, 3);
+  filters->addWidget(text_, 1, 5);
+  filters->addWidget(new QLabel(tr("Verdict"), this), 1, 6);
+  filters->addWidget(verdict_, 1, 7);
   filters->addWidget(search, 0, 8);
   filters->addWidget(exportCsv, 1, 8);
   filters->addWidget(importFolder, 1, 9);
@@ -122,6 +145,7 @@ HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
   for (int c = history::kFirstValueCell; c < history::kCellCount; ++c)
     headers << QString::fromUtf8(history::kCellNames[static_cast<size_t>(c)]);
   for (const char* own : kOwnColumns) headers << tr(own);
+  headers << tr("Verdict");
   model_->setHorizontalHeaderLabels(headers);
   sorted_ = new QSortFilterProxyModel(this);
   sorted_->setSourceModel(model_);
@@ -147,9 +171,40 @@ HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
   chartLayout->addLayout(chartTop);
   chartLayout->addWidget(chart_, 1);
 
+  // Under the table: the chart, the statistics of the selected sample, the correction log.
+  stats_ = new QTableWidget(0, 7, this);
+  stats_->setObjectName(QStringLiteral("sampleStats"));
+  stats_->setHorizontalHeaderLabels({tr("Quantity"), tr("n"), tr("Mean"), tr("SD"), tr("Range"),
+                                     tr("Repeatability limit"), tr("Repeatability")});
+  stats_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  stats_->verticalHeader()->setVisible(false);
+  stats_->horizontalHeader()->setStretchLastSection(true);
+  statsCaption_ = new QLabel(tr("Select results of one sample to see its statistics."), this);
+  statsCaption_->setWordWrap(true);
+  protocol_ = new QPushButton(tr("Protocol..."), this);
+  protocol_->setToolTip(tr("The protocol of analysis (PDF) of the selected results of one sample"));
+  auto* statsBox = new QWidget(this);
+  auto* statsLayout = new QVBoxLayout(statsBox);
+  statsLayout->setContentsMargins(0, 0, 0, 0);
+  auto* statsTop = new QHBoxLayout;
+  statsTop->addWidget(statsCaption_, 1);
+  statsTop->addWidget(protocol_);
+  statsLayout->addLayout(statsTop);
+  statsLayout->addWidget(stats_, 1);
+  correctionsModel_ = new ui::CorrectionLogModel(this);
+  correctionsView_ = new QTableView(this);
+  correctionsView_->setObjectName(QStringLiteral("corrections"));
+  correctionsView_->setModel(correctionsModel_);
+  correctionsView_->verticalHeader()->setVisible(false);
+  correctionsView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  lower_ = new QTabWidget(this);
+  lower_->addTab(chartBox, tr("Chart"));
+  lower_->addTab(statsBox, tr("Sample statistics"));
+  lower_->addTab(correctionsView_, tr("Corrections"));
+
   auto* split = new QSplitter(Qt::Vertical, this);
   split->addWidget(table_);
-  split->addWidget(chartBox);
+  split->addWidget(lower_);
   split->setStretchFactor(0, 3);
   split->setStretchFactor(1, 2);
 
@@ -173,6 +228,10 @@ HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
   connect(exportCsv, &QPushButton::clicked, this, &HistoryPage::ExportClicked);
   connect(importFolder, &QPushButton::clicked, this, &HistoryPage::ImportClicked);
   connect(chartValue_, &QComboBox::currentIndexChanged, this, &HistoryPage::ShowChart);
+  connect(verdict_, &QComboBox::currentIndexChanged, this, &HistoryPage::Search);
+  connect(protocol_, &QPushButton::clicked, this, &HistoryPage::ProtocolClicked);
+  connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &HistoryPage::ShowSampleStats);
   connect(sorted_, &QSortFilterProxyModel::layoutChanged, this, [] {});
   Search();
 }
@@ -224,9 +283,189 @@ void HistoryPage::Search() {
         },
         Qt::QueuedConnection);
   });
+  LoadCorrections();
+}
+
+void HistoryPage::LoadCorrections() {
+  const history::HistoryFilter filter = Filter();
+  const history::DatabaseTarget target = target_;
+  QPointer<HistoryPage> self(this);
+  worker_.start([self, filter, target] {
+    std::vector<history::CorrectionRecord> records;
+    try {
+      history::HistoryStore store(target);
+      records = store.Corrections(filter);
+    } catch (const std::exception&) {
+      return;  // the search says what is wrong with the database
+    }
+    QMetaObject::invokeMethod(
+        self,
+        [self, records = std::move(records)]() mutable {
+          if (self) self->correctionsModel_->SetRecords(std::move(records));
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void HistoryPage::SetCatalogue(std::optional<quality::ProductCatalogue> catalogue,
+                               const QString& error) {
+  catalogue_ = std::move(catalogue);
+  catalogueError_ = error;
+  Search();
+}
+
+QString HistoryPage::VerdictOf(const history::HistoryEntry& entry) const {
+  if (!catalogue_) return tr("not judged: the product catalogue cannot be read");
+  return Q(report::JudgeEntry(entry, *catalogue_).Text());
+}
+
+std::vector<history::HistoryEntry> HistoryPage::SelectedEntries() const {
+  std::vector<size_t> picked;
+  for (const QModelIndex& index : table_->selectionModel()->selectedRows(kTime))
+    picked.push_back(index.data(Qt::UserRole).toULongLong());
+  std::vector<history::HistoryEntry> out;
+  for (size_t i : picked)
+    if (i < shown_.size()) out.push_back(shown_[i]);
+  std::sort(out.begin(), out.end(),
+            [](const auto& a, const auto& b) { return a.ResultTime() < b.ResultTime(); });
+  return out;
+}
+
+void HistoryPage::ShowSampleStats() {
+  stats_->setRowCount(0);
+  const std::vector<history::HistoryEntry> selected = SelectedEntries();
+  const ui::SelectedSample sample = ui::SampleOfSelection(selected);
+  protocol_->setEnabled(sample.error.isEmpty());
+  if (!sample.error.isEmpty()) {
+    statsCaption_->setText(tr(sample.error.toUtf8().constData()));
+    return;
+  }
+  std::vector<std::vector<quality::QuantityValue>> values;
+  for (const auto& e : selected) values.push_back(report::QuantitiesOfEntry(e));
+  const quality::ProductSpec* product =
+      catalogue_ ? catalogue_->Find(selected.back().product) : nullptr;
+  const quality::SampleStats stats = quality::ComputeSampleStats(values, product);
+  statsCaption_->setText(tr("Sample %1: %n result(s)", nullptr, static_cast<int>(selected.size()))
+                             .arg(Q(sample.sampleId)));
+  for (const quality::QuantityStats& q : stats.quantities) {
+    const int row = stats_->rowCount();
+    stats_->insertRow(row);
+    auto put = [&](int column, const QString& text) {
+      stats_->setItem(row, column, new QTableWidgetItem(text));
+    };
+    put(0, QString::fromUtf8(quality::InfoOf(q.quantity).key));
+    put(1, QString::number(q.n));
+    put(2, Figure(q.mean));
+    put(3, q.standardDeviation ? Figure(*q.standardDeviation, 3) : QStringLiteral("-"));
+    put(4, Figure(q.range()));
+    put(5, q.repeatability ? Figure(*q.repeatability) : QStringLiteral("-"));
+    put(6, !q.repeatability          ? QString()
+           : q.repeatabilityExceeded ? tr("EXCEEDED: the repeats disagree")
+                                     : tr("within"));
+  }
+}
+
+bool HistoryPage::ExportProtocolOfSelection(const QString& path, QString* why) {
+  const std::vector<history::HistoryEntry> selected = SelectedEntries();
+  const ui::SelectedSample sample = ui::SampleOfSelection(selected);
+  if (!sample.error.isEmpty()) {
+    if (why) *why = tr(sample.error.toUtf8().constData());
+    return false;
+  }
+  if (!catalogue_) {
+    if (why) *why = tr("The product catalogue cannot be read: %1").arg(catalogueError_);
+    return false;
+  }
+  report::ProtocolHeader header;
+  if (settings_) {
+    header.organisationName = settings_->OrganisationName();
+    header.organisationAddress = settings_->OrganisationAddress();
+  }
+  return ui::ExportProtocol(selected, *catalogue_, header, path, why);
+}
+
+void HistoryPage::ProtocolClicked() {
+  const std::vector<history::HistoryEntry> selected = SelectedEntries();
+  const ui::SelectedSample sample = ui::SampleOfSelection(selected);
+  if (!sample.error.isEmpty()) {
+    QMessageBox::information(this, tr("Protocol"), tr(sample.error.toUtf8().constData()));
+    return;
+  }
+  const QString path =
+      QFileDialog::getSaveFileName(this, tr("Protocol of analysis"),
+                                   ui::SuggestedProtocolFile(sample.sampleId), tr("PDF (*.pdf)"));
+  if (path.isEmpty()) return;
+  QString why;
+  if (!ExportProtocolOfSelection(path, &why))
+    QMessageBox::warning(this, tr("Error"), why);
+  else
+    SetStatus(tr("Protocol written to %1").arg(path));
+}
+
+void HistoryPage::RecordCorrection(const quality::CorrectionLogEntry& entry) {
+  const history::DatabaseTarget target = target_;
+  QPointer<HistoryPage> self(this);
+  worker_.start([self, target, entry] {
+    QString text;
+    try {
+      history::HistoryStore store(target);
+      quality::HistoryCorrectionLog log(store);
+      std::string error;
+      if (!log.Append(entry, &error))
+        text = tr("The correction was written but not logged: %1").arg(Q(error));
+    } catch (const std::exception& e) {
+      text = tr("The correction was written but not logged: %1").arg(Q(e.what()));
+    }
+    QMetaObject::invokeMethod(
+        self,
+        [self, text] {
+          if (!self) return;
+          if (!text.isEmpty()) self->SetStatus(text);
+          self->LoadCorrections();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void HistoryPage::SuggestSampleId(std::function<void(const QString&)> then) {
+  const history::DatabaseTarget target = target_;
+  QPointer<HistoryPage> self(this);
+  worker_.start([self, target, then = std::move(then)] {
+    const std::time_t t = std::time(nullptr);
+    std::tm today{};
+    localtime_r(&t, &today);
+    std::vector<std::string> ids;
+    try {
+      history::HistoryStore store(target);
+      history::HistoryFilter f;
+      f.from = f.to =
+          history::IsoTime(today.tm_year + 1900, today.tm_mon + 1, today.tm_mday, 0, 0, 0)
+              .substr(0, 10);
+      for (const auto& e : store.Query(f))
+        if (!e.sampleId.empty()) ids.push_back(e.sampleId);
+    } catch (const std::exception&) {
+      // Without the history the day's first number is as good a suggestion as any.
+    }
+    const QString id = Q(quality::SuggestSampleId(today, ids));
+    QMetaObject::invokeMethod(
+        self,
+        [self, then, id] {
+          if (self) then(id);
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 void HistoryPage::ShowEntries(std::vector<history::HistoryEntry> entries) {
+  // The verdict is judged here, by the catalogue as it is now.
+  const int wanted = verdict_->currentData().toInt();
+  if (wanted >= 0) {
+    std::erase_if(entries, [&](const history::HistoryEntry& e) {
+      const quality::Outcome o =
+          catalogue_ ? report::JudgeEntry(e, *catalogue_).outcome : quality::Outcome::kNotJudged;
+      return static_cast<int>(o) != wanted;
+    });
+  }
   shown_ = std::move(entries);
   model_->setRowCount(0);
   for (size_t i = 0; i < shown_.size(); ++i) {
@@ -240,7 +479,7 @@ void HistoryPage::ShowEntries(std::vector<history::HistoryEntry> entries) {
     for (const history::CellValue& v : e.values) row << ValueItem(v);
     row << Item(Q(e.serial)) << Item(Q(e.sampleId)) << Item(Q(e.operatorName)) << Item(Q(e.note))
         << Item(e.correction ? (*e.correction ? tr("yes") : tr("no")) : QString())
-        << Item(Q(std::string(history::OriginName(e.origin))));
+        << Item(Q(std::string(history::OriginName(e.origin)))) << Item(VerdictOf(e));
     model_->appendRow(row);
   }
   count_->setText(tr("%n result(s)", nullptr, static_cast<int>(shown_.size())));
@@ -260,6 +499,7 @@ void HistoryPage::ShowEntries(std::vector<history::HistoryEntry> entries) {
     if (again >= 0) chartValue_->setCurrentIndex(again);
   }
   ShowChart();
+  ShowSampleStats();
   emit searched();
 }
 
@@ -392,39 +632,28 @@ void HistoryPage::Record(history::HistoryEntry entry, bool refresh) {
   });
 }
 
-void HistoryPage::RecordSaved(Instrument& instrument, const MeasurementPageState& page,
-                              const history::Cells& cells) {
+void HistoryPage::RecordSaved(const MeasurementPageState& page, const history::Cells& cells,
+                              const history::InstrumentIdentity& identity,
+                              std::optional<bool> correction, const SampleFields& sample) {
   history::HistoryEntry e = history::EntryFromCells(cells, history::Origin::kLive);
   history::TakeMeasured(e, page.selectedMode, page.current.par1, page.current.par2,
                         page.current.temp1);
   e.pcTime = history::LocalTimeNow();
-  {
-    DeviceLockHold hold(instrument, instrument.messages());
-    if (hold) {
-      if (identityPort_ != instrument.PortPath() || identity_.identification.empty()) {
-        identity_ = history::AskInstrumentIdentity(instrument);
-        identityPort_ = instrument.PortPath();
-      }
-      e.correction = history::AskCorrectionInForce(instrument, page.selectedMode);
-    }
-  }
-  history::TakeIdentity(e, identity_);
+  e.correction = correction;
+  e.sampleId = sample.sampleId;
+  e.operatorName = sample.operatorName;
+  e.note = sample.note;
+  history::TakeIdentity(e, identity);
   Record(std::move(e), true);
 }
 
-void HistoryPage::RecordStored(Instrument& instrument, const std::vector<history::Cells>& rows) {
-  {
-    DeviceLockHold hold(instrument, instrument.messages());
-    if (hold && (identityPort_ != instrument.PortPath() || identity_.identification.empty())) {
-      identity_ = history::AskInstrumentIdentity(instrument);
-      identityPort_ = instrument.PortPath();
-    }
-  }
+void HistoryPage::RecordStored(const std::vector<history::Cells>& rows,
+                               const history::InstrumentIdentity& identity) {
   const std::string now = history::LocalTimeNow();
   for (size_t i = 0; i < rows.size(); ++i) {
     history::HistoryEntry e = history::EntryFromCells(rows[i], history::Origin::kStored);
     e.pcTime = now;
-    history::TakeIdentity(e, identity_);
+    history::TakeIdentity(e, identity);
     Record(std::move(e), i + 1 == rows.size());
   }
 }

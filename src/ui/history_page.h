@@ -4,17 +4,24 @@
 // a folder's daily files, and a chart of one value over time.
 //
 // The page owns the history recorder of the window: the measurement page hands it every result
-// it recorded (RecordSaved, RecordStored). Database work runs on the page's own worker thread,
-// one job at a time and in order, so the window never waits on a database server.
+// it recorded (RecordSaved, RecordStored) with what its device job asked the instrument on the
+// device thread, so the page itself never talks to the instrument. Database work runs on the
+// page's own worker thread, one job at a time and in order, so the window never waits on a
+// database server.
 
 #include <QThreadPool>
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "history/history_entry.h"
 #include "history/history_recorder.h"
 #include "history/recording.h"
+#include "quality/correction_log.h"
+#include "quality/product_catalogue.h"
 
 class QChartView;
 class QComboBox;
@@ -25,11 +32,16 @@ class QPushButton;
 class QSortFilterProxyModel;
 class QStandardItemModel;
 class QTableView;
+class QTableWidget;
+class QTabWidget;
 
 namespace vantrel {
 
-class Instrument;
 struct MeasurementPageState;
+class AppSettings;
+namespace ui {
+class CorrectionLogModel;
+}
 
 class HistoryPage : public QWidget {
   Q_OBJECT
@@ -39,11 +51,31 @@ class HistoryPage : public QWidget {
   explicit HistoryPage(QWidget* parent = nullptr);
   ~HistoryPage() override;
 
-  // After "Add and Save" put cells into the list: asks the instrument who it is (under the
-  // device lock) and records the result. After "Items from dev.": its new rows.
-  void RecordSaved(Instrument& instrument, const MeasurementPageState& page,
-                   const history::Cells& cells);
-  void RecordStored(Instrument& instrument, const std::vector<history::Cells>& rows);
+  // The operator's optional fields that go with a live result into the history (never into
+  // the workbook or journal).
+  struct SampleFields {
+    std::string sampleId;
+    std::string operatorName;
+    std::string note;
+  };
+  // After "Add and Save" put cells into the list: the result with the instrument's identity and
+  // the correction in force, as the job asked them on the device thread. After "Items from
+  // dev.": its new rows.
+  void RecordSaved(const MeasurementPageState& page, const history::Cells& cells,
+                   const history::InstrumentIdentity& identity, std::optional<bool> correction,
+                   const SampleFields& sample = {});
+  void RecordStored(const std::vector<history::Cells>& rows,
+                    const history::InstrumentIdentity& identity);
+
+  // A "Set" or "Reset" of the correction, for the correction log (written on the worker).
+  void RecordCorrection(const quality::CorrectionLogEntry& entry);
+  // The day's next sample id after those the history holds, handed to then on this thread.
+  void SuggestSampleId(std::function<void(const QString&)> then);
+
+  // The catalogue the verdict column judges by (none: every result not judged, with error).
+  void SetCatalogue(std::optional<quality::ProductCatalogue> catalogue, const QString& error);
+  // Where the protocol's organisation comes from (none: left empty).
+  void SetSettings(AppSettings* settings) { settings_ = settings; }
 
   // Runs the search with the filter fields; the table follows when it is done.
   void Search();
@@ -57,6 +89,18 @@ class HistoryPage : public QWidget {
   QComboBox* chartValue() const { return chartValue_; }
   QLineEdit* productEdit() const { return product_; }
   QLineEdit* textEdit() const { return text_; }
+  QComboBox* verdictFilter() const { return verdict_; }
+  QTableWidget* sampleStats() const { return stats_; }
+  QTableView* correctionsView() const { return correctionsView_; }
+  ui::CorrectionLogModel* corrections() const { return correctionsModel_; }
+  QTabWidget* lowerTabs() const { return lower_; }
+  QPushButton* protocolButton() const { return protocol_; }
+  // The shown results the table has selected, oldest first.
+  std::vector<history::HistoryEntry> SelectedEntries() const;
+  // The protocol of the selected results (one sample) into path; false with why.
+  bool ExportProtocolOfSelection(const QString& path, QString* why);
+  // The verdict column's text of a shown result.
+  QString VerdictOf(const history::HistoryEntry& entry) const;
   const history::DatabaseTarget& target() const { return target_; }
   // CSV of the rows as the table shows them (its sort order); false with why when not written.
   bool ExportCsv(const QString& path, QString* why);
@@ -71,6 +115,10 @@ class HistoryPage : public QWidget {
   void ShowChart();
   void ExportClicked();
   void ImportClicked();
+  void ProtocolClicked();
+  // Statistics of the sample the selection belongs to.
+  void ShowSampleStats();
+  void LoadCorrections();
   void Record(history::HistoryEntry entry, bool refresh);
   void SetStatus(const QString& text);
 
@@ -78,8 +126,9 @@ class HistoryPage : public QWidget {
   std::unique_ptr<history::DatabaseRecorder> recorder_;
   QThreadPool worker_;
   std::vector<history::HistoryEntry> shown_;
-  history::InstrumentIdentity identity_;
-  std::string identityPort_;
+  std::optional<quality::ProductCatalogue> catalogue_;
+  QString catalogueError_;
+  AppSettings* settings_ = nullptr;
 
   QDateEdit* from_;
   QDateEdit* to_;
@@ -95,6 +144,13 @@ class HistoryPage : public QWidget {
   QSortFilterProxyModel* sorted_;
   QComboBox* chartValue_;
   QChartView* chart_;
+  QComboBox* verdict_;
+  QTabWidget* lower_;
+  QTableWidget* stats_;
+  QLabel* statsCaption_;
+  QTableView* correctionsView_;
+  ui::CorrectionLogModel* correctionsModel_;
+  QPushButton* protocol_;
 };
 
 }  // namespace vantrel

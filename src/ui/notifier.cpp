@@ -15,6 +15,16 @@ bool QtNotifier::Confirm(const std::string& title, const std::string& text) {
                                QMessageBox::Ok) == QMessageBox::Ok;
 }
 
+bool QtNotifier::ConfirmWithDetails(const std::string& title, const std::string& text,
+                                    const std::string& details) {
+  QMessageBox box(QMessageBox::Question, QString::fromStdString(title),
+                  QString::fromStdString(text), QMessageBox::Ok | QMessageBox::Cancel, parent_);
+  box.setDefaultButton(QMessageBox::Cancel);
+  box.setEscapeButton(QMessageBox::Cancel);
+  if (!details.empty()) box.setDetailedText(QString::fromStdString(details));
+  return box.exec() == QMessageBox::Ok;
+}
+
 std::optional<std::string> QtNotifier::ChooseOpenFile(const std::string& title,
                                                       const std::string& filter) {
   const QString path =

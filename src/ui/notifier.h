@@ -16,6 +16,13 @@ class Notifier : public MessageSink {
  public:
   // OK/Cancel question; true for OK.
   virtual bool Confirm(const std::string& title, const std::string& text) = 0;
+  // OK/Cancel question with a details view under it; Cancel is the default answer. Without
+  // a details view of its own, the plain question.
+  virtual bool ConfirmWithDetails(const std::string& title, const std::string& text,
+                                  const std::string& details) {
+    (void)details;
+    return Confirm(title, text);
+  }
   // File-open dialog; filter as QFileDialog takes it ("Tbl (*.hex);;All files (*)").
   // The chosen path, or nothing when the operator cancels.
   virtual std::optional<std::string> ChooseOpenFile(const std::string& title,
@@ -30,6 +37,8 @@ class QtNotifier : public Notifier {
 
   void ShowMessage(const std::string& title, const std::string& text) override;
   bool Confirm(const std::string& title, const std::string& text) override;
+  bool ConfirmWithDetails(const std::string& title, const std::string& text,
+                          const std::string& details) override;
   std::optional<std::string> ChooseOpenFile(const std::string& title,
                                             const std::string& filter) override;
 

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "link/trace.h"
+#include "quality/product_catalogue.h"
 #include "ui/about_dlg.h"
 #include "ui/c_dlg1.h"
 #include "ui/c_dlg2.h"
@@ -95,6 +96,11 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
   tabs_->addTab(historyPage_, style()->standardIcon(QStyle::SP_FileDialogDetailedView),
                 tr("History"));
   measurementPage_->SetHistory(historyPage_);
+  measurementPage_->SetSettings(settings_);
+  historyPage_->SetSettings(settings_);
+  settingsPage_->SetSettings(settings_);
+  connect(settingsPage_, &CDlg1::catalogueReloadRequested, this, &CVantrelDlg::ReloadCatalogue);
+  ReloadCatalogue();
   tabs_->setCurrentIndex(0);
 
   // The indicator and, beside it, the connection state in words.
@@ -190,6 +196,24 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
 }
 
 CVantrelDlg::~CVantrelDlg() { Shutdown(); }
+
+void CVantrelDlg::ReloadCatalogue() {
+  // A small local file: read on the window's thread. A faulty file judges nothing and is left
+  // as the operator wrote it.
+  const std::string path = quality::DefaultCataloguePath();
+  quality::CatalogueLoad load = quality::LoadCatalogue(path);
+  const QString error = QString::fromStdString(load.error);
+  measurementPage_->SetCatalogue(load.catalogue, error);
+  historyPage_->SetCatalogue(load.catalogue, error);
+  settingsPage_->ShowCatalogueState(
+      QString::fromStdString(path),
+      load.catalogue
+          ? tr("%n product(s) read.", nullptr, static_cast<int>(load.catalogue->products().size()))
+          : tr("The catalogue cannot be read: %1. Results are not judged until it is "
+               "mended.")
+                .arg(error),
+      !load.catalogue.has_value());
+}
 
 void CVantrelDlg::StartTimer() {
   if (timerId_ > 0) return;

@@ -90,6 +90,10 @@ class CVantrelDlg : public QDialog, public PageHost {
   // listing.
   std::vector<std::string> Candidates() const;
 
+  // Reads the product catalogue again and hands it to the pages that judge by it; what the
+  // settings page shows of it follows.
+  void ReloadCatalogue();
+
   bool IndicatorOnline() const { return indicatorOnline_; }
   QTabWidget* tabs() const { return tabs_; }
   CDlg2* measurementPage() const { return measurementPage_; }

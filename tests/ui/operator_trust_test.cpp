@@ -301,8 +301,9 @@ TEST_F(OperatorTrust, ClosingDuringADownloadAsksAndWaits) {
   program.notifier.fileAnswers.push_back(Path("backup_tbl.hex"));
   settings.tablesBrowseButton()->click();
 
-  // No: the window stays, and stays after the writing.
-  program.notifier.confirmAnswers = {true, false};
+  // No: the window stays, and stays after the writing. (The close question comes first: the
+  // restore asks once the tables are read.)
+  program.notifier.confirmAnswers = {false, true};
   settings.downloadButton()->click();
   ASSERT_TRUE(window.DeviceOperationRunning());
   window.close();

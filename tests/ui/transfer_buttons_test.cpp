@@ -47,6 +47,14 @@ void WriteLines(const std::string& path, const std::vector<std::string>& lines) 
   for (const std::string& l : lines) out << l << "\r\n";
 }
 
+// Row requests that carry row bytes: writes.
+size_t RowWrites(const sim::SimulatedInstrument& instrument) {
+  size_t n = 0;
+  for (const std::string& f : RequestsWithoutPolls(instrument))
+    if (f.size() > 9 && f.compare(3, 2, "03") == 0) ++n;
+  return n;
+}
+
 TEST(TablesGroup, UploadWritesTheBackupFile) {
   InScratchDirectory scratch;
   sim::SimulatedInstrument instrument;
@@ -89,6 +97,7 @@ TEST(TablesGroup, DownloadAfterChoiceAndConfirmation) {
   for (size_t i = 0; i + 1 < lines.size() && !at; ++i)
     if (lines[i] == "Table" + std::to_string(table)) at = i + 1;
   ASSERT_NE(at, 0u);
+  const std::string original = lines[at];
   std::string changed = lines[at];
   changed[0] = changed[0] == '0' ? '1' : '0';
   lines[at] = changed;
@@ -100,13 +109,20 @@ TEST(TablesGroup, DownloadAfterChoiceAndConfirmation) {
   ASSERT_TRUE(page.downloadButton()->isEnabled());
   page.SetStateText("State");
 
+  // The tables are read and compared first; the question shows what changes, and Cancel
+  // writes nothing (nor keeps a safety backup).
   instrument.ClearLog();
   program.notifier.confirmAnswers.push_back(false);
   page.downloadButton()->click();
   Settle(*program.window);
-  EXPECT_TRUE(instrument.RequestLog().empty());
-  EXPECT_EQ(page.tablesState()->text(), "State");
+  EXPECT_EQ(RowWrites(instrument), 0u);
+  EXPECT_EQ(page.tablesState()->text(), "Cancelled: nothing was written");
   EXPECT_NE(instrument.TableRows(table)[0], changed);
+  EXPECT_FALSE(QDir(QString::fromStdString(scratch.Path("backups"))).exists() &&
+               !QDir(QString::fromStdString(scratch.Path("backups")))
+                    .entryList({"before-restore-*"})
+                    .isEmpty());
+  EXPECT_FALSE(page.undoButton()->isEnabled());
 
   program.notifier.confirmAnswers.push_back(true);
   page.downloadButton()->click();
@@ -114,9 +130,73 @@ TEST(TablesGroup, DownloadAfterChoiceAndConfirmation) {
   EXPECT_EQ(instrument.TableRows(table)[0], changed);
   EXPECT_EQ(page.tablesState()->text(), "OK");
   EXPECT_EQ(page.tablesProgress()->value(), 0);
-  const Told question{"Attention!", "New tables \n" + chosen + "\n will write into device"};
-  EXPECT_EQ(program.notifier.questions, (std::vector<Told>{question, question}));
+  // The specified question at the head, the summary under it, the changed row in the details.
+  const std::string head = "New tables \n" + chosen + "\n will write into device";
+  ASSERT_EQ(program.notifier.questions.size(), 2u);
+  for (const Told& q : program.notifier.questions) {
+    EXPECT_EQ(q.title, "Attention!");
+    EXPECT_TRUE(q.text.starts_with(head + "\n\n")) << q.text;
+    EXPECT_NE(q.text.find("1 row differs"), std::string::npos) << q.text;
+  }
+  ASSERT_EQ(program.notifier.details.size(), 2u);
+  EXPECT_EQ(program.notifier.details[1],
+            "table " + std::to_string(table) + ", row 0: " + original + " -> " + changed + "\n");
   EXPECT_TRUE(program.notifier.messages.empty());
+  // The safety backup went into backups/ of the data folder, and the page says so.
+  EXPECT_TRUE(page.backupWhere()->text().contains("before-restore-"))
+      << page.backupWhere()->text().toStdString();
+  EXPECT_TRUE(page.undoButton()->isEnabled());
+}
+
+// Undo writes the safety backup of the last download back: the simulator's tables are as they
+// were before it, byte for byte; the same preview and question come first.
+TEST(TablesGroup, UndoBringsTheTablesBackAfterThePreview) {
+  InScratchDirectory scratch;
+  sim::SimulatedInstrument instrument;
+  ConnectedProgram program(instrument);
+  CDlg1& page = *program.window->settingsPage();
+  const std::string before = scratch.Path("before.hex");
+  ASSERT_TRUE(instrument.DumpTables(before));
+  page.uploadButton()->click();
+  Settle(*program.window);
+  std::vector<std::string> lines = Lines(scratch.Path("backup_tbl.hex"));
+  // Two rows of the correction table changed.
+  size_t at = 0;
+  for (size_t i = 0; i + 2 < lines.size() && !at; ++i)
+    if (lines[i] == "Table20") at = i + 1;
+  ASSERT_NE(at, 0u);
+  for (size_t i : {at, at + 1}) lines[i][1] = lines[i][1] == '7' ? '8' : '7';
+  const std::string chosen = scratch.Path("changed.hex");
+  WriteLines(chosen, lines);
+  program.notifier.fileAnswers.push_back(chosen);
+  page.tablesBrowseButton()->click();
+  program.notifier.confirmAnswers.push_back(true);
+  page.downloadButton()->click();
+  Settle(*program.window);
+  ASSERT_EQ(page.tablesState()->text(), "OK");
+  ASSERT_EQ(instrument.TableRows(20)[0], lines[at]);
+
+  // Cancel at the undo's question: nothing written.
+  ASSERT_TRUE(page.undoButton()->isEnabled());
+  instrument.ClearLog();
+  program.notifier.confirmAnswers.push_back(false);
+  page.undoButton()->click();
+  Settle(*program.window);
+  EXPECT_EQ(RowWrites(instrument), 0u);
+  EXPECT_EQ(page.tablesState()->text(), "Cancelled: nothing was written");
+  EXPECT_EQ(instrument.TableRows(20)[0], lines[at]);
+
+  program.notifier.confirmAnswers.push_back(true);
+  page.undoButton()->click();
+  Settle(*program.window);
+  EXPECT_EQ(page.tablesState()->text(), "OK");
+  ASSERT_EQ(program.notifier.questions.size(), 3u);
+  EXPECT_NE(program.notifier.questions[2].text.find("2 rows differ in 1 table (20)"),
+            std::string::npos)
+      << program.notifier.questions[2].text;
+  const std::string after = scratch.Path("after.hex");
+  ASSERT_TRUE(instrument.DumpTables(after));
+  EXPECT_EQ(Lines(after), Lines(before));
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ class QtEnvironment : public ::testing::Environment {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // The window's results history goes to a scratch folder, never the user's.
     qputenv("XDG_DATA_HOME", data_.path().toLocal8Bit());
+    // And so do the product catalogue and the protocol settings.
+    qputenv("XDG_CONFIG_HOME", (data_.path() + QStringLiteral("/config")).toLocal8Bit());
     qunsetenv("VANTREL_DB");
     app_ = std::make_unique<QApplication>(argc_, argv_);
   }
@@ -42,6 +44,12 @@ bool ScriptedNotifier::Confirm(const std::string& title, const std::string& text
   const bool answer = confirmAnswers.front();
   confirmAnswers.pop_front();
   return answer;
+}
+
+bool ScriptedNotifier::ConfirmWithDetails(const std::string& title, const std::string& text,
+                                          const std::string& more) {
+  details.push_back(more);
+  return Confirm(title, text);
 }
 
 std::optional<std::string> ScriptedNotifier::ChooseOpenFile(const std::string&,

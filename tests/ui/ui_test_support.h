@@ -33,11 +33,15 @@ class ScriptedNotifier : public Notifier {
  public:
   void ShowMessage(const std::string& title, const std::string& text) override;
   bool Confirm(const std::string& title, const std::string& text) override;
+  // Answered as Confirm; the details go to details.
+  bool ConfirmWithDetails(const std::string& title, const std::string& text,
+                          const std::string& details) override;
   std::optional<std::string> ChooseOpenFile(const std::string& title,
                                             const std::string& filter) override;
 
   std::vector<Told> messages;
   std::vector<Told> questions;
+  std::vector<std::string> details;  // of the questions that had a details view
   std::vector<std::string> fileFilters;
   std::deque<bool> confirmAnswers;                     // none left: Cancel
   std::deque<std::optional<std::string>> fileAnswers;  // none left: cancelled
