@@ -1,0 +1,309 @@
+// The window's quality parts against the simulated instrument: the verdict beside the live
+// values, the sample, operator and note that go into the history with a result, the logged
+// correction, the History tab's verdicts, sample statistics and protocol, and the settings
+// page's organisation and product catalogue.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <fstream>
+#include <sstream>
+
+#include "history/database_target.h"
+#include "history/history_store.h"
+#include "quality/product_catalogue.h"
+#include "sim/simulated_instrument.h"
+#include "ui/c_dlg1.h"
+#include "ui/c_dlg2.h"
+#include "ui/correction_log_model.h"
+#include "ui/history_page.h"
+#include "ui/verdict_view.h"
+#include "ui_test_support.h"
+
+namespace vantrel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+sim::SimOptions QuietInstrument() {
+  sim::SimOptions o;
+  o.resultPeriod = 0ms;  // results only when a test triggers them
+  o.storedResults = 3;
+  return o;
+}
+
+sim::ResultValues Values(float temp1, float par1, float par2) {
+  sim::ResultValues v;
+  v.temp1 = temp1;
+  v.par1 = par1;
+  v.par2 = par2;
+  return v;
+}
+
+// Each test in a folder of its own, with a history of its own.
+class QualityWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.isValid());
+    previous_ = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder_.path()));
+    // Beside the day's files, not among them.
+    database_ = folder_.filePath(QStringLiteral("db/history.sqlite")).toStdString();
+    qputenv("VANTREL_DB", QByteArray::fromStdString(database_));
+  }
+  void TearDown() override {
+    qunsetenv("VANTREL_DB");
+    QDir::setCurrent(previous_);
+  }
+  std::vector<history::HistoryEntry> Stored() {
+    history::HistoryStore store(history::ParseTarget(database_));
+    return store.Query({});
+  }
+
+  QTemporaryDir folder_;
+  QString previous_;
+  std::string database_;
+};
+
+struct PollingProgram : ConnectedProgram {
+  explicit PollingProgram(sim::SimulatedInstrument& instrument) : ConnectedProgram(instrument) {
+    window->ResumePolling();
+  }
+  CDlg2& page() { return *window->measurementPage(); }
+  HistoryPage& history() { return *window->historyPage(); }
+};
+
+bool Select(CVantrelDlg& window, const char* text) {
+  CDlg2& page = *window.measurementPage();
+  const auto found =
+      page.modeTree()->findItems(QString::fromUtf8(text), Qt::MatchExactly | Qt::MatchRecursive);
+  if (found.isEmpty()) return false;
+  page.modeTree()->setCurrentItem(found.first());
+  return Settle(window);
+}
+
+bool ShowResult(sim::SimulatedInstrument& instrument, CDlg2& page,
+                const sim::ResultValues& values) {
+  instrument.TriggerResult(values);
+  const QString temperature = QString::asprintf("%.1f", static_cast<double>(*values.temp1));
+  return WaitUntil([&] { return page.temperatureValue()->text() == temperature; });
+}
+
+TEST_F(QualityWindow, TheVerdictFollowsTheResultAndTheProduct) {
+  sim::SimulatedInstrument instrument(QuietInstrument());
+  PollingProgram program(instrument);
+  CDlg2& page = program.page();
+  ASSERT_TRUE(Select(*program.window, "Octane"));
+  EXPECT_TRUE(page.verdictLabel()->text().isEmpty()) << "no result yet";
+
+  page.productCombo()->setEditText(QStringLiteral("ai-95"));
+  ASSERT_TRUE(ShowResult(instrument, page, Values(20.0f, 96.0f, 86.0f)));
+  EXPECT_EQ(page.verdictLabel()->outcome(), quality::Outcome::kPass);
+  EXPECT_TRUE(page.verdictLabel()->text().contains("PASS"));
+  ASSERT_TRUE(ShowResult(instrument, page, Values(20.5f, 94.0f, 86.0f)));
+  EXPECT_EQ(page.verdictLabel()->outcome(), quality::Outcome::kFail);
+  EXPECT_TRUE(page.verdictLabel()->text().contains("FAIL"));
+  EXPECT_TRUE(page.verdictLabel()->toolTip().contains("RON 94.0"))
+      << page.verdictLabel()->toolTip().toStdString();
+
+  // Another product judges the same result anew; an unknown one is not judged.
+  page.productCombo()->setEditText(QStringLiteral("AI-92"));
+  EXPECT_EQ(page.verdictLabel()->outcome(), quality::Outcome::kPass);
+  page.productCombo()->setEditText(QStringLiteral("Kerosene X"));
+  EXPECT_EQ(page.verdictLabel()->outcome(), quality::Outcome::kNotJudged);
+  EXPECT_TRUE(page.verdictLabel()->text().contains("NOT JUDGED"));
+  page.productCombo()->setEditText(QString());
+  EXPECT_TRUE(page.verdictLabel()->text().isEmpty());
+
+  // A lost instrument's values are judged no more.
+  page.productCombo()->setEditText(QStringLiteral("AI-95"));
+  EXPECT_EQ(page.verdictLabel()->outcome(), quality::Outcome::kFail);
+  page.DeviceLost();
+  EXPECT_TRUE(page.verdictLabel()->text().isEmpty());
+}
+
+// What goes with a result into the history: the sample, operator and note (never into the
+// day's files), the instrument's identity and the correction in force, asked on the device
+// thread: with slow information replies the window's thread keeps serving its timer.
+TEST_F(QualityWindow, AResultGoesIntoTheHistoryWithItsSampleWithoutStallingTheWindow) {
+  sim::SimulatedInstrument instrument(QuietInstrument());
+  PollingProgram program(instrument);
+  CDlg2& page = program.page();
+  ASSERT_TRUE(program.history().WaitIdle());
+  // The day's first sample is suggested.
+  ASSERT_TRUE(WaitUntil([&] { return !page.sampleEdit()->text().isEmpty(); }));
+  EXPECT_TRUE(page.sampleEdit()->text().endsWith("-001"))
+      << page.sampleEdit()->text().toStdString();
+
+  ASSERT_TRUE(Select(*program.window, "Octane"));
+  page.productCombo()->setEditText(QStringLiteral("AI-95"));
+  page.sampleEdit()->setText(QStringLiteral("S-17"));
+  page.operatorEdit()->setText(QStringLiteral("Иванова"));
+  page.noteEdit()->setText(QStringLiteral("tank 3, after filling"));
+  ASSERT_TRUE(ShowResult(instrument, page, Values(21.0f, 95.4f, 85.2f)));
+
+  // The information strings and the correction row answer late (within the reply wait).
+  instrument.SetCodeLatency(0x00, 450ms);
+  instrument.SetCodeLatency(0x03, 450ms);
+  qint64 longestGap = 0;
+  QElapsedTimer sinceTick;
+  sinceTick.start();
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout,
+                   [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+  probe.start(10);
+  page.addButton()->click();
+  ASSERT_TRUE(Settle(*program.window));
+  probe.stop();
+  instrument.SetCodeLatency(0x00, -1ms);
+  instrument.SetCodeLatency(0x03, -1ms);
+  EXPECT_LT(longestGap, 700) << "the window's thread waited on the instrument";
+  ASSERT_TRUE(program.history().WaitIdle());
+
+  const std::vector<history::HistoryEntry> stored = Stored();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].sampleId, "S-17");
+  EXPECT_EQ(stored[0].operatorName, "Иванова");
+  EXPECT_EQ(stored[0].note, "tank 3, after filling");
+  EXPECT_EQ(stored[0].product, "AI-95");
+  EXPECT_EQ(program.window->settings().OperatorName(), "Иванова");
+  // The day's files know nothing of them.
+  for (const QString& name : QDir().entryList(QDir::Files)) {
+    const std::string text = ReadFile(name.toStdString());
+    EXPECT_EQ(text.find("S-17"), std::string::npos) << name.toStdString();
+    EXPECT_EQ(text.find("tank 3"), std::string::npos) << name.toStdString();
+  }
+
+  // With quick replies again the identity is asked once per connection and kept.
+  ASSERT_TRUE(ShowResult(instrument, page, Values(21.5f, 95.6f, 85.4f)));
+  page.addButton()->click();
+  ASSERT_TRUE(Settle(*program.window));
+  ASSERT_TRUE(program.history().WaitIdle());
+  const std::vector<history::HistoryEntry> both = Stored();
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[1].sampleId, "S-17");
+  EXPECT_TRUE(both[1].correction.has_value());
+  EXPECT_EQ(both[1].serial, both[0].serial);
+
+  // The History tab: the verdict column, the sample's statistics and its protocol.
+  HistoryPage& tab = program.history();
+  tab.Search();
+  ASSERT_TRUE(tab.WaitIdle());
+  ASSERT_EQ(tab.shown().size(), 2u);
+  EXPECT_EQ(tab.VerdictOf(tab.shown()[0]).toStdString(), "pass");
+  tab.table()->selectAll();
+  QTableWidget* stats = tab.sampleStats();
+  ASSERT_GE(stats->rowCount(), 2);
+  EXPECT_EQ(stats->item(0, 0)->text(), "RON");
+  EXPECT_EQ(stats->item(0, 1)->text(), "2");
+  EXPECT_EQ(stats->item(0, 2)->text(), "95.50");
+  EXPECT_EQ(stats->item(0, 4)->text(), "0.20");
+  EXPECT_TRUE(tab.protocolButton()->isEnabled());
+  program.window->settings().SetOrganisationName("Fuel Lab No. 2");
+  const QString pdf = folder_.filePath(QStringLiteral("protocol.pdf"));
+  QString why;
+  ASSERT_TRUE(tab.ExportProtocolOfSelection(pdf, &why)) << why.toStdString();
+  EXPECT_TRUE(ReadFile(pdf.toStdString()).starts_with("%PDF"));
+
+  // The verdict filter keeps the failing results only: none here.
+  tab.verdictFilter()->setCurrentIndex(
+      tab.verdictFilter()->findData(static_cast<int>(quality::Outcome::kFail)));
+  ASSERT_TRUE(tab.WaitIdle());
+  EXPECT_TRUE(tab.shown().empty());
+}
+
+// "Set" and "Reset" go into the correction log of the history with the deltas before and
+// after and the operator.
+TEST_F(QualityWindow, SetAndResetAreLogged) {
+  sim::SimulatedInstrument instrument(QuietInstrument());
+  PollingProgram program(instrument);
+  CDlg2& page = program.page();
+  ASSERT_TRUE(Select(*program.window, "Octane1"));
+  ASSERT_TRUE(ShowResult(instrument, page, Values(20.0f, 94.2f, 85.0f)));
+  page.operatorEdit()->setText(QStringLiteral("Petrov"));
+  page.correctionButton()->click();
+  ASSERT_TRUE(Settle(*program.window));
+  page.correctionFirstEdit()->setText("95.0");
+  page.correctionSecondEdit()->setText("84.5");
+  page.setButton()->click();
+  ASSERT_TRUE(Settle(*program.window));
+  page.resetButton()->click();
+  ASSERT_TRUE(Settle(*program.window));
+  // The log takes the instrument's time (the test clock's day): the tab looks back that far.
+  program.history().findChildren<QDateEdit*>().at(0)->setDate(QDate(2014, 1, 1));
+  program.history().Search();
+  ASSERT_TRUE(program.history().WaitIdle());
+  ASSERT_TRUE(WaitUntil([&] { return program.history().corrections()->records().size() == 2; }))
+      << program.history().lastStatus().toStdString() << " / "
+      << page.correctionState()->text().toStdString();
+
+  const auto& log = program.history().corrections()->records();
+  EXPECT_EQ(log[0].action, "Set");
+  EXPECT_EQ(log[1].action, "Reset");
+  EXPECT_EQ(log[0].operatorName, "Petrov");
+  EXPECT_EQ(log[0].modeCode, 1);
+  EXPECT_NEAR(log[0].afterFirst, 95.0 - 94.2, 1e-4);
+  ASSERT_TRUE(log[1].beforeFirst.has_value());
+  EXPECT_NEAR(*log[1].beforeFirst, 95.0 - 94.2, 1e-4);
+  EXPECT_EQ(log[1].afterFirst, 0.0);
+  EXPECT_EQ(page.correctionState()->text(), "Correction reset: row 1 of table 20 holds zeros.");
+}
+
+// The organisation is kept where the command-line report reads it; a broken catalogue is
+// said so, left as it is, and judges nothing until mended and reloaded.
+TEST_F(QualityWindow, SettingsKeepTheOrganisationAndReloadTheCatalogue) {
+  sim::SimulatedInstrument instrument(QuietInstrument());
+  PollingProgram program(instrument);
+  CDlg1& settings = *program.window->settingsPage();
+  settings.organisationEdit()->setText(QStringLiteral("Лаборатория ГСМ"));
+  emit settings.organisationEdit()->editingFinished();
+  settings.addressEdit()->setPlainText(QStringLiteral("Depot road 1"));
+  EXPECT_EQ(program.window->settings().OrganisationName(), "Лаборатория ГСМ");
+  EXPECT_EQ(program.window->settings().OrganisationAddress(), "Depot road 1");
+
+  const std::string path = quality::DefaultCataloguePath();
+  EXPECT_TRUE(settings.catalogueState()->text().contains(QString::fromStdString(path)));
+  const std::string good = ReadFile(path);
+  ASSERT_FALSE(good.empty());
+  const std::string broken = "{\"products\": [\n  {\"name\": \"AI-95\",,}\n]}\n";
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << broken;
+  settings.reloadCatalogueButton()->click();
+  EXPECT_TRUE(settings.catalogueState()->text().contains(QString::fromStdString(path) + ":2"))
+      << settings.catalogueState()->text().toStdString();
+  EXPECT_EQ(ReadFile(path), broken);
+
+  CDlg2& page = program.page();
+  ASSERT_TRUE(Select(*program.window, "Octane"));
+  page.productCombo()->setEditText(QStringLiteral("AI-95"));
+  ASSERT_TRUE(ShowResult(instrument, page, Values(20.0f, 96.0f, 86.0f)));
+  EXPECT_EQ(page.verdictLabel()->outcome(), quality::Outcome::kNotJudged);
+  EXPECT_TRUE(page.verdictLabel()->toolTip().contains("catalogue"));
+
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << good;
+  settings.reloadCatalogueButton()->click();
+  EXPECT_EQ(page.verdictLabel()->outcome(), quality::Outcome::kPass);
+}
+
+}  // namespace
+}  // namespace vantrel::test
