@@ -149,6 +149,9 @@ TEST_F(OperatorTrust, AReplugKeepsTheSelectedMode) {
   ASSERT_TRUE(Select(page, "Cetane"));
   ASSERT_EQ(first->SelectedMode(), 0x08);
   ASSERT_TRUE(WaitUntil([&] { return program.window->IndicatorOnline(); }));
+  // The lost path leaves the candidates first: its freed number may go to another test's
+  // pseudo-terminal at once.
+  program.ports.SetPaths({"/dev/does-not-exist-vantrel"});
   first->HangUp();
   ASSERT_TRUE(WaitUntil([&] { return !program.window->IndicatorOnline(); }));
   sim::SimulatedInstrument second(QuietInstrument());
@@ -202,6 +205,7 @@ TEST_F(OperatorTrust, ALostInstrumentGreysTheValuesAndRefusesToRecord) {
   EXPECT_TRUE(page.valueText(kFirstField)->isEnabled());
   EXPECT_FALSE(page.staleNote()->isVisible());
 
+  program.ports.SetPaths({"/dev/does-not-exist-vantrel"});  // its number may be reused at once
   instrument.HangUp();
   ASSERT_TRUE(WaitUntil([&] { return !program.window->IndicatorOnline(); }));
   EXPECT_EQ(page.valueText(kFirstField)->text(), "92.5");

@@ -105,19 +105,26 @@ TEST(MainWindow, LosesInstrumentOnHangUpAndFindsANewOne) {
   ASSERT_TRUE(WaitUntil([&] { return window.IndicatorOnline(); }));
   const QString caption = window.settingsPage()->portCaption()->text();
 
+  // Once the window drops the lost port, the dead terminal's number is free, and another
+  // test's pseudo-terminal may get it at once: a window still trying that path would talk to
+  // that test's instrument. So the lost path leaves the candidates before the hang-up (no
+  // discovery runs while connected), and a device that does not open stands for it. The
+  // intruder below takes the freed number as another test would.
+  program.ports.SetPaths({"/dev/does-not-exist-vantrel"});
   first.HangUp();
-  ASSERT_TRUE(WaitUntil([&] { return !window.IndicatorOnline(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !window.IndicatorOnline(); }, 30s));
   EXPECT_FALSE(window.instrument().connected());
   EXPECT_EQ(window.settingsPage()->portCaption()->text(), caption);
+  RunEvents(600ms);  // a discovery round drops the lost port
+  sim::SimulatedInstrument intruder;
 
-  // The dead terminal's number may be given to another test's pseudo-terminal at once, so a
-  // device that does not open stands for the lost one among the candidates.
   sim::SimulatedInstrument second;
   program.ports.SetPaths({"/dev/does-not-exist-vantrel", second.SlavePath()});
-  ASSERT_TRUE(WaitUntil([&] { return window.IndicatorOnline(); }));
+  ASSERT_TRUE(WaitUntil([&] { return window.IndicatorOnline(); }, 30s));
   EXPECT_EQ(window.settingsPage()->portCaption()->text().toStdString(),
             "COM-port -> " + second.SlavePath());
   EXPECT_EQ(window.instrument().PortPath(), second.SlavePath());
+  EXPECT_TRUE(intruder.RequestLog().empty());
   EXPECT_TRUE(program.notifier.messages.empty());
 }
 
