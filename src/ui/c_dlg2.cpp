@@ -17,12 +17,15 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <cmath>
 #include <ctime>
 
 #include "device/instrument.h"
 #include "device/time_source.h"
 #include "link/messages.h"
 #include "tables/catalogue.h"
+#include "ui/history_page.h"
+#include "ui/live_chart.h"
 #include "ui/measurement_results_model.h"
 #include "ui/notifier.h"
 #include "ui/page_host.h"
@@ -158,7 +161,8 @@ void CDlg2::InitPage(LocalClock& clock) {
   auto* treeColumn = new QVBoxLayout;
   treeColumn->addWidget(modeCaption);
   treeColumn->addWidget(modeTree_);
-  treeColumn->addStretch();
+  liveChart_ = new LiveChart(this);
+  treeColumn->addWidget(liveChart_, 1);
 
   // Live temperature and the five value fields.
   auto* dataGroup = new QGroupBox(tr("Measuring data"), this);
@@ -431,6 +435,16 @@ void CDlg2::StartPoll() {
     else
       state_.temperatureText = FormatTemperature(state_.current.temp1);
     ShowValues();
+    if (!ResultIsOfMode(state_, state_.selectedMode)) return;
+    // The chart follows what the two main fields show.
+    auto shown = [this](int f) {
+      const auto v = history::ValueOfCell(state_.displayTexts[static_cast<size_t>(f)]).number;
+      return v ? *v : std::nan("");
+    };
+    const QLabel* second = valueCaptions_[kSecondField];
+    liveChart_->AddResult(state_.selectedMode, valueCaptions_[kFirstField]->text(),
+                          shown(kFirstField), second->isHidden() ? QString() : second->text(),
+                          shown(kSecondField), state_.current.temp1);
   };
   mainWindow_->RunDeviceOperation(std::move(job));
 }
@@ -717,6 +731,9 @@ void CDlg2::AddAndSave() {
     ShowResults();
     if (save->outcome.inList) {
       state_.resultRecorded = true;
+      if (history_)
+        history_->RecordSaved(mainWindow_->instrument(), save->page,
+                              journal_.list.rows().back().cells);
       emit resultRecorded(static_cast<int>(journal_.list.size()) - 1);
     }
   };
@@ -770,6 +787,11 @@ void CDlg2::ReadStoredResults() {
     state_.manufacturerName = read->manufacturerName;
     for (const ResultRow& row : read->rows) journal_.list.Add(row, false);
     RewriteWorkbook(journal_, messages_);
+    if (history_ && !read->rows.empty()) {
+      std::vector<history::Cells> rows;
+      for (const ResultRow& row : read->rows) rows.push_back(row);
+      history_->RecordStored(mainWindow_->instrument(), rows);
+    }
     ShowResults();
     // Rows the instrument did not answer are not in the list: the operator hears of it.
     if (!read->gaps.unansweredRows.empty())

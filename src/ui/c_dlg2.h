@@ -34,6 +34,8 @@ class PageHost;
 class LocalClock;
 class MessageSink;
 class MeasurementResultsModel;
+class HistoryPage;
+class LiveChart;
 
 class CDlg2 : public QWidget {
   Q_OBJECT
@@ -71,6 +73,10 @@ class CDlg2 : public QWidget {
   void AddAndSave();
   void DeleteResult();
   void ReadStoredResults();
+
+  // Where recorded results go besides the daily files (none: nowhere).
+  void SetHistory(HistoryPage* history) { history_ = history; }
+  LiveChart* liveChart() const { return liveChart_; }
 
   PageHost* mainWindow() const { return mainWindow_; }
   const MeasurementPageState& state() const { return state_; }
@@ -136,6 +142,8 @@ class CDlg2 : public QWidget {
 
   MessageSink& messages_;
   PageHost* mainWindow_ = nullptr;
+  HistoryPage* history_ = nullptr;
+  LiveChart* liveChart_ = nullptr;
   MeasurementPageState state_;
   ResultsJournal journal_;
   ModeEnableFlags flags_;

@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QThread>
@@ -21,6 +22,7 @@
 #include "ui/c_dlg1.h"
 #include "ui/c_dlg2.h"
 #include "ui/c_dlg_help.h"
+#include "ui/history_page.h"
 #include "ui/resources.h"
 #include "ui/wait_cursor.h"
 #include "ui/widget_helpers.h"
@@ -88,6 +90,11 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
                 tr("Measuring"));
   tabs_->addTab(settingsPage_, QIcon(QStringLiteral(":/icons/tab_settings.svg")), tr("Settings"));
   tabs_->addTab(helpPage_, QIcon(QStringLiteral(":/icons/tab_help.svg")), tr("?"));
+  // The results history: the measurement page records every saved result through it.
+  historyPage_ = new HistoryPage(tabs_);
+  tabs_->addTab(historyPage_, style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                tr("History"));
+  measurementPage_->SetHistory(historyPage_);
   tabs_->setCurrentIndex(0);
 
   // The indicator and, beside it, the connection state in words.

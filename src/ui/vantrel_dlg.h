@@ -30,6 +30,7 @@ namespace vantrel {
 class CDlg1;
 class CDlg2;
 class CDlg_Help_;
+class HistoryPage;
 
 struct WindowOptions {
   // Remembered port choice and data folder; null: nothing remembered, files in the working
@@ -94,6 +95,7 @@ class CVantrelDlg : public QDialog, public PageHost {
   CDlg2* measurementPage() const { return measurementPage_; }
   CDlg1* settingsPage() const { return settingsPage_; }
   CDlg_Help_* helpPage() const { return helpPage_; }
+  HistoryPage* historyPage() const { return historyPage_; }
   QMenuBar* menuBar() const { return menuBar_; }
   QLabel* connectionText() const { return connectionText_; }
   QLabel* problemLine() const { return problemLine_; }
@@ -165,6 +167,7 @@ class CVantrelDlg : public QDialog, public PageHost {
   CDlg2* measurementPage_ = nullptr;
   CDlg1* settingsPage_ = nullptr;
   CDlg_Help_* helpPage_ = nullptr;
+  HistoryPage* historyPage_ = nullptr;
   int timerId_ = -1;
   int pageOperations_ = 0;
   int connectionNumber_ = 0;
