@@ -50,10 +50,10 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=
 cmake --build build-fuzz -j "$jobs" --target fuzzers
 
 status=0
-# The fuzz runs are bounded by time, not by work: all of them at once, at the lowest priority,
+# The fuzz runs are bounded by time, not by work: all of them at once, at a low priority,
 # while the tests run (those mostly wait on terminals and processes).
 step "fuzz targets, ${fuzz_seconds} s each, in the background"
-nice -n 19 ctest --test-dir build-fuzz -L '^fuzz$' --output-on-failure -j 16 >build-fuzz/fuzz.log 2>&1 &
+nice -n 10 ctest --test-dir build-fuzz -L '^fuzz$' --output-on-failure -j 16 >build-fuzz/fuzz.log 2>&1 &
 fuzz_pid=$!
 step "AddressSanitizer + UndefinedBehaviorSanitizer: core tests"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
