@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <atomic>
 
@@ -179,9 +180,19 @@ CDlg1::CDlg1(QWidget* parent) : QWidget(parent) {
   timeRow->addWidget(getTimeButton_);
   timeRow->addWidget(sinchroButton_);
 
+  // Where the day's files, the lists and the table backup go.
+  auto* filesGroup = new QGroupBox(tr("Data folder"), this);
+  dataFolderLink_ = new QLabel(filesGroup);
+  dataFolderLink_->setObjectName(QStringLiteral("dataFolderLink"));
+  dataFolderLink_->setTextFormat(Qt::RichText);
+  dataFolderLink_->setOpenExternalLinks(true);
+  dataFolderLink_->setWordWrap(true);
+  (new QVBoxLayout(filesGroup))->addWidget(dataFolderLink_);
+
   auto* left = new QVBoxLayout;
   left->addWidget(portGroup);
   left->addWidget(firmwareGroup);
+  left->addWidget(filesGroup);
   left->addStretch();
   auto* right = new QVBoxLayout;
   right->addWidget(microcodeGroup);
@@ -206,6 +217,11 @@ int CDlg1::AttachSettingsPage(PageHost* mainWindow) {
   portCaption_->setText(Q(kPortCaption));
   getTimeButton_->setText(tr("Get Time"));
   sinchroButton_->setText(tr("Sinchro"));
+  const std::string folder = mainWindow_ ? mainWindow_->DataFolder() : std::string();
+  const QDir dir(folder.empty() ? QDir::currentPath() : Q(folder));
+  dataFolderLink_->setText(QStringLiteral("<a href=\"%1\">%2</a>")
+                               .arg(QUrl::fromLocalFile(dir.absolutePath()).toString(),
+                                    dir.absolutePath().toHtmlEscaped()));
   return 1;
 }
 

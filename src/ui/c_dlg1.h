@@ -78,6 +78,7 @@ class CDlg1 : public QWidget, public InfoView, public TransferView {
   QPushButton* sinchroButton() const { return sinchroButton_; }
   QComboBox* portChoice() const { return portChoice_; }
   QLabel* backupWhere() const { return backupWhere_; }
+  QLabel* dataFolderLink() const { return dataFolderLink_; }
 
  signals:
   // The operator chose a port: empty for automatic.
@@ -97,6 +98,7 @@ class CDlg1 : public QWidget, public InfoView, public TransferView {
   QLabel* portCaption_ = nullptr;
   QComboBox* portChoice_ = nullptr;
   QLabel* backupWhere_ = nullptr;
+  QLabel* dataFolderLink_ = nullptr;
   QLabel* infoLines_[kInfoStringCount] = {};
   QLabel* clockDisplay_ = nullptr;
   QLabel* firmwareState_ = nullptr;

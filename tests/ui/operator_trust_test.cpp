@@ -413,6 +413,7 @@ TEST_F(OperatorTrust, TheDaysFilesShowWithTheirFolder) {
   EXPECT_TRUE(text.contains(workbook)) << text.toStdString();
   EXPECT_TRUE(text.contains(QUrl::fromLocalFile(QDir::currentPath()).toString()))
       << text.toStdString();
+  EXPECT_TRUE(window.settingsPage()->dataFolderLink()->text().contains(QDir::currentPath()));
 }
 
 // A second window on the same data folder says so and records nothing there.
