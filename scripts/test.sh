@@ -32,4 +32,6 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   setarch "$(uname -m)" -R ctest --test-dir build-tsan -L '^threaded$' --output-on-failure -j "$jobs" || status=1
 echo "== All tests"
 ctest --test-dir build --output-on-failure -j "$jobs" || status=1
+echo "== Debian package"
+bash scripts/check_package.sh || status=1
 exit $status
