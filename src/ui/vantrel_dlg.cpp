@@ -11,7 +11,9 @@
 #include "ui/c_dlg1.h"
 #include "ui/c_dlg2.h"
 #include "ui/c_dlg_help.h"
+#include "ui/help_window.h"
 #include "ui/resources.h"
+#include "ui/tool_tips.h"
 
 namespace vantrel {
 
@@ -53,6 +55,8 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
   tabs_->addTab(settingsPage_, QIcon(QStringLiteral(":/icons/tab_settings.svg")), tr("Settings"));
   tabs_->addTab(helpPage_, QIcon(QStringLiteral(":/icons/tab_help.svg")), tr("?"));
   tabs_->setCurrentIndex(0);
+  AttachManual(this, helpPage_);
+  SetToolTips(*measurementPage_, *settingsPage_, *helpPage_);
 
   indicator_ = new QLabel(tabs_);
   indicator_->setContentsMargins(4, 2, 8, 2);
