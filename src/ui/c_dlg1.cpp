@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/core_texts.h"
 #include "ui/vantrel_dlg.h"
 
 namespace vantrel {
@@ -17,7 +18,8 @@ namespace vantrel {
 namespace {
 constexpr char kPortCaption[] = "COM-port";
 constexpr char kPortCaptionBeforeAttach[] = "COM-порт";
-constexpr char kTableFileFilter[] = "Tbl (*.hex);;All files (*)";
+constexpr char kTableFileFilter[] =
+    QT_TRANSLATE_NOOP("vantrel::CDlg1", "Tbl (*.hex);;All files (*)");
 constexpr QSize kButtonIconSize(20, 20);
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -51,7 +53,7 @@ CDlg1::CDlg1(QWidget* parent) : QWidget(parent) {
   auto* firmwareGroup = new QGroupBox(tr("Firmware parameters"), this);
   auto* firmwareGrid = new QGridLayout(firmwareGroup);
   for (int i = 0; i < kInfoStringCount; ++i) {
-    firmwareGrid->addWidget(new QLabel(Q(kInfoCaptions[i]), firmwareGroup), i, 0);
+    firmwareGrid->addWidget(new QLabel(ShownText(kInfoCaptions[i]), firmwareGroup), i, 0);
     infoLines_[i] = new QLabel(firmwareGroup);
     infoLines_[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
     infoLines_[i]->setMinimumWidth(220);
@@ -143,14 +145,14 @@ CDlg1::CDlg1(QWidget* parent) : QWidget(parent) {
 
 int CDlg1::AttachSettingsPage(CVantrelDlg* mainWindow) {
   mainWindow_ = mainWindow;
-  portCaption_->setText(Q(kPortCaption));
+  portCaption_->setText(ShownText(kPortCaption));
   getTimeButton_->setText(tr("Get Time"));
   sinchroButton_->setText(tr("Sinchro"));
   return 1;
 }
 
 void CDlg1::ShowPortCaption(const std::string& path) {
-  portCaption_->setText(Q(kPortCaption) +
+  portCaption_->setText(ShownText(kPortCaption) +
                         (path.empty() ? QStringLiteral(" --- ") : " -> " + Q(path)));
 }
 
@@ -167,7 +169,7 @@ void CDlg1::ShowTableProgress(int done, int total) {
   tablesProgress_->setValue(TableProgressPercent(done, total));
 }
 
-void CDlg1::SetStateText(const std::string& text) { tablesState_->setText(Q(text)); }
+void CDlg1::SetStateText(const std::string& text) { tablesState_->setText(ShownText(text)); }
 
 bool CDlg1::Confirm(const std::string& title, const std::string& text) {
   if (!mainWindow_) return false;
@@ -212,8 +214,8 @@ void CDlg1::DownloadTables() {
 
 void CDlg1::ChooseTableFile() {
   if (!mainWindow_) return;
-  const auto path =
-      mainWindow_->notifier().ChooseOpenFile(tr("Open").toStdString(), kTableFileFilter);
+  const auto path = mainWindow_->notifier().ChooseOpenFile(tr("Open").toStdString(),
+                                                           tr(kTableFileFilter).toStdString());
   if (!path) return;
   tableFilePath_ = *path;
   tableFileEdit_->setText(Q(tableFilePath_));

@@ -1,6 +1,8 @@
 // vantrel: the desktop program. Everything is created and wired here.
 
 #include <QCommandLineParser>
+#include <QLocale>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 
@@ -8,11 +10,18 @@
 #include "link/port_list.h"
 #include "sim/simulated_instrument.h"
 #include "ui/notifier.h"
+#include "ui/remembered_state.h"
+#include "ui/translations.h"
+#include "ui/user_settings.h"
 #include "ui/vantrel_app.h"
 #include "ui/vantrel_dlg.h"
 
 int main(int argc, char** argv) {
   vantrel::CVantrelApp app(argc, argv);
+  // The language is settled before the first text is made.
+  vantrel::UserSettings settings;
+  vantrel::InstallTranslations(
+      app, vantrel::ResolveLanguage(settings.language(), QLocale::system().uiLanguages()));
 
   QCommandLineParser options;
   options.setApplicationDescription(QStringLiteral("Desktop companion of the express analyser."));
@@ -45,5 +54,10 @@ int main(int argc, char** argv) {
 
   vantrel::CVantrelDlg window(pauser, clock, notifier, *ports);
   notifier.SetParentWidget(&window);
+  vantrel::RememberWindowState(window, settings);
+  if (!settings.problem().isEmpty())
+    QTimer::singleShot(0, &window, [&notifier, &settings] {
+      notifier.ShowMessage("Vantrel", settings.problem().toStdString());
+    });
   return app.Run(window);
 }

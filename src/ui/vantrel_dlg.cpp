@@ -19,7 +19,7 @@ namespace vantrel {
 
 namespace {
 constexpr char kCaption[] = "Fenmark(ver 1.2)";
-constexpr char kAboutEntry[] = "&About Vantrel...";
+constexpr char kAboutEntry[] = QT_TRANSLATE_NOOP("vantrel::CVantrelDlg", "&About Vantrel...");
 constexpr QSize kTabPictureSize(40, 40);
 constexpr QSize kIndicatorSize(32, 32);
 }  // namespace

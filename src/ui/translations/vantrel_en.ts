@@ -1,0 +1,687 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>CoreTexts</name>
+    <message>
+        <source>Warning</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Attention!</source>
+        <translation>Attention!</translation>
+    </message>
+    <message>
+        <source>No answer from device</source>
+        <translation>No answer from device</translation>
+    </message>
+    <message>
+        <source>Reading...</source>
+        <translation>Reading...</translation>
+    </message>
+    <message>
+        <source>Writing...</source>
+        <translation>Writing...</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Failed: %1</source>
+        <translation>Failed: %1</translation>
+    </message>
+    <message>
+        <source>New tables 
+%1
+ will write into device</source>
+        <translation>New tables 
+%1
+ will write into device</translation>
+    </message>
+    <message>
+        <source>The workbook &lt;%1&gt; cannot be opened: %2. The list starts empty; the workbook is left as it is.</source>
+        <translation>The workbook &lt;%1&gt; cannot be opened: %2. The list starts empty; the workbook is left as it is.</translation>
+    </message>
+    <message>
+        <source>The journal &lt;%1&gt; was not rewritten: %2. It holds what it held before.</source>
+        <translation>The journal &lt;%1&gt; was not rewritten: %2. It holds what it held before.</translation>
+    </message>
+    <message>
+        <source>The workbook &lt;%1&gt; was not rewritten: %2. It holds what it held before.</source>
+        <translation>The workbook &lt;%1&gt; was not rewritten: %2. It holds what it held before.</translation>
+    </message>
+    <message>
+        <source>File &lt;%1&gt; in use, close it ...</source>
+        <translation>File &lt;%1&gt; in use, close it ...</translation>
+    </message>
+    <message>
+        <source>The result was not recorded: the journal &lt;%1&gt; cannot be opened (%2).</source>
+        <translation>The result was not recorded: the journal &lt;%1&gt; cannot be opened (%2).</translation>
+    </message>
+    <message>
+        <source>The result is in the list only: not in the workbook &lt;%1&gt; (%2), not in the journal &lt;%3&gt; (%4).</source>
+        <translation>The result is in the list only: not in the workbook &lt;%1&gt; (%2), not in the journal &lt;%3&gt; (%4).</translation>
+    </message>
+    <message>
+        <source>The result is in the list and in the journal &lt;%1&gt; but not in the workbook &lt;%2&gt;: %3.</source>
+        <translation>The result is in the list and in the journal &lt;%1&gt; but not in the workbook &lt;%2&gt;: %3.</translation>
+    </message>
+    <message>
+        <source>The result is in the list and in the workbook &lt;%1&gt; but not in the journal &lt;%2&gt;: %3.</source>
+        <translation>The result is in the list and in the workbook &lt;%1&gt; but not in the journal &lt;%2&gt;: %3.</translation>
+    </message>
+    <message>
+        <source>COM-port</source>
+        <translation>COM-port</translation>
+    </message>
+    <message>
+        <source>ID program</source>
+        <translation>ID program</translation>
+    </message>
+    <message>
+        <source>ID device</source>
+        <translation>ID device</translation>
+    </message>
+    <message>
+        <source>Program Ver.</source>
+        <translation>Program Ver.</translation>
+    </message>
+    <message>
+        <source>Date/Ser.Num</source>
+        <translation>Date/Ser.Num</translation>
+    </message>
+    <message>
+        <source>Time/Date</source>
+        <translation>Time/Date</translation>
+    </message>
+    <message>
+        <source>Name/Load cnt</source>
+        <translation>Name/Load cnt</translation>
+    </message>
+    <message>
+        <source>RON1</source>
+        <translation>RON1</translation>
+    </message>
+    <message>
+        <source>RON2</source>
+        <translation>RON2</translation>
+    </message>
+    <message>
+        <source>MON1</source>
+        <translation>MON1</translation>
+    </message>
+    <message>
+        <source>MON2</source>
+        <translation>MON2</translation>
+    </message>
+    <message>
+        <source>AKI</source>
+        <translation>AKI</translation>
+    </message>
+    <message>
+        <source>ON+</source>
+        <translation>ON+</translation>
+    </message>
+    <message>
+        <source>Cet.</source>
+        <translation>Cet.</translation>
+    </message>
+    <message>
+        <source>T° Freezing</source>
+        <translation>T° Freezing</translation>
+    </message>
+    <message>
+        <source>CET Type</source>
+        <translation>CET Type</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>% Clarity</source>
+        <translation>% Clarity</translation>
+    </message>
+    <message>
+        <source>Epsilon</source>
+        <translation>Epsilon</translation>
+    </message>
+    <message>
+        <source>Temp</source>
+        <translation>Temp</translation>
+    </message>
+    <message>
+        <source>ALK</source>
+        <translation>ALK</translation>
+    </message>
+    <message>
+        <source>Oil Manufacturer</source>
+        <translation>Oil Manufacturer</translation>
+    </message>
+    <message>
+        <source>tangent d. </source>
+        <translation>tangent d. </translation>
+    </message>
+    <message>
+        <source>Voltage kv</source>
+        <translation>Voltage kv</translation>
+    </message>
+    <message>
+        <source>Where</source>
+        <translation>Where</translation>
+    </message>
+    <message>
+        <source>Product</source>
+        <translation>Product</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>Cet</source>
+        <translation>Cet</translation>
+    </message>
+    <message>
+        <source>T_Freez</source>
+        <translation>T_Freez</translation>
+    </message>
+    <message>
+        <source>%/Pur</source>
+        <translation>%/Pur</translation>
+    </message>
+    <message>
+        <source>Eps</source>
+        <translation>Eps</translation>
+    </message>
+    <message>
+        <source>Sens</source>
+        <translation>Sens</translation>
+    </message>
+    <message>
+        <source>ON</source>
+        <translation>ON</translation>
+    </message>
+    <message>
+        <source>Typ/AKI</source>
+        <translation>Typ/AKI</translation>
+    </message>
+    <message>
+        <source>Alk/Pol</source>
+        <translation>Alk/Pol</translation>
+    </message>
+    <message>
+        <source>Tga</source>
+        <translation>Tga</translation>
+    </message>
+    <message>
+        <source>VBr</source>
+        <translation>VBr</translation>
+    </message>
+    <message>
+        <source>Place of sampling</source>
+        <translation>Place of sampling</translation>
+    </message>
+    <message>
+        <source>Product of the sample</source>
+        <translation>Product of the sample</translation>
+    </message>
+    <message>
+        <source>Time of the result</source>
+        <translation>Time of the result</translation>
+    </message>
+    <message>
+        <source>Measuring mode</source>
+        <translation>Measuring mode</translation>
+    </message>
+    <message>
+        <source>Research octane number</source>
+        <translation>Research octane number</translation>
+    </message>
+    <message>
+        <source>Research octane number, second model</source>
+        <translation>Research octane number, second model</translation>
+    </message>
+    <message>
+        <source>Motor octane number</source>
+        <translation>Motor octane number</translation>
+    </message>
+    <message>
+        <source>Motor octane number, second model</source>
+        <translation>Motor octane number, second model</translation>
+    </message>
+    <message>
+        <source>Sample temperature, °C</source>
+        <translation>Sample temperature, °C</translation>
+    </message>
+    <message>
+        <source>Cetane number</source>
+        <translation>Cetane number</translation>
+    </message>
+    <message>
+        <source>Freezing temperature, °C</source>
+        <translation>Freezing temperature, °C</translation>
+    </message>
+    <message>
+        <source>Additive or kerosene content, %, or clarity</source>
+        <translation>Additive or kerosene content, %, or clarity</translation>
+    </message>
+    <message>
+        <source>Dielectric permittivity</source>
+        <translation>Dielectric permittivity</translation>
+    </message>
+    <message>
+        <source>Sensor</source>
+        <translation>Sensor</translation>
+    </message>
+    <message>
+        <source>Coefficient K or water cut Kw</source>
+        <translation>Coefficient K or water cut Kw</translation>
+    </message>
+    <message>
+        <source>Selected oil manufacturer</source>
+        <translation>Selected oil manufacturer</translation>
+    </message>
+    <message>
+        <source>Octane number increment</source>
+        <translation>Octane number increment</translation>
+    </message>
+    <message>
+        <source>P or breakdown time</source>
+        <translation>P or breakdown time</translation>
+    </message>
+    <message>
+        <source>Type of diesel fuel, or the mean of research and motor octane numbers (AKI)</source>
+        <translation>Type of diesel fuel, or the mean of research and motor octane numbers (AKI)</translation>
+    </message>
+    <message>
+        <source>Base number or polarity of the oil</source>
+        <translation>Base number or polarity of the oil</translation>
+    </message>
+    <message>
+        <source>Dielectric loss tangent</source>
+        <translation>Dielectric loss tangent</translation>
+    </message>
+    <message>
+        <source>Breakdown voltage, kV</source>
+        <translation>Breakdown voltage, kV</translation>
+    </message>
+</context>
+<context>
+    <name>RememberedState</name>
+    <message>
+        <source>&amp;Language</source>
+        <translation>&amp;Language</translation>
+    </message>
+    <message>
+        <source>As the desktop</source>
+        <translation>As the desktop</translation>
+    </message>
+</context>
+<context>
+    <name>ToolTips</name>
+    <message>
+        <source>Correct the instrument&apos;s readings against reference values; live measuring stops while it is on</source>
+        <translation>Correct the instrument&apos;s readings against reference values; live measuring stops while it is on</translation>
+    </message>
+    <message>
+        <source>Write the corrected values into the instrument</source>
+        <translation>Write the corrected values into the instrument</translation>
+    </message>
+    <message>
+        <source>Remove the correction of this mode from the instrument</source>
+        <translation>Remove the correction of this mode from the instrument</translation>
+    </message>
+    <message>
+        <source>Place of sampling, at most 15 characters</source>
+        <translation>Place of sampling, at most 15 characters</translation>
+    </message>
+    <message>
+        <source>Product of the sample, at most 15 characters</source>
+        <translation>Product of the sample, at most 15 characters</translation>
+    </message>
+    <message>
+        <source>Record the shown result with place and product in the results list, the day&apos;s workbook and the day&apos;s journal</source>
+        <translation>Record the shown result with place and product in the results list, the day&apos;s workbook and the day&apos;s journal</translation>
+    </message>
+    <message>
+        <source>Delete the selected row from the results list and the day&apos;s workbook</source>
+        <translation>Delete the selected row from the results list and the day&apos;s workbook</translation>
+    </message>
+    <message>
+        <source>Read the results stored in the instrument into the results list and the day&apos;s workbook</source>
+        <translation>Read the results stored in the instrument into the results list and the day&apos;s workbook</translation>
+    </message>
+    <message>
+        <source>Read the information strings of the instrument&apos;s program</source>
+        <translation>Read the information strings of the instrument&apos;s program</translation>
+    </message>
+    <message>
+        <source>Read the information strings of the instrument&apos;s boot loader (the instrument switches to it and back)</source>
+        <translation>Read the information strings of the instrument&apos;s boot loader (the instrument switches to it and back)</translation>
+    </message>
+    <message>
+        <source>Not available in this program</source>
+        <translation>Not available in this program</translation>
+    </message>
+    <message>
+        <source>Choose the table file to write into the instrument</source>
+        <translation>Choose the table file to write into the instrument</translation>
+    </message>
+    <message>
+        <source>Save every table of the instrument into the table backup file</source>
+        <translation>Save every table of the instrument into the table backup file</translation>
+    </message>
+    <message>
+        <source>Write the chosen table file into the instrument, after a question; it replaces the instrument&apos;s calibration</source>
+        <translation>Write the chosen table file into the instrument, after a question; it replaces the instrument&apos;s calibration</translation>
+    </message>
+    <message>
+        <source>Read the instrument&apos;s clock</source>
+        <translation>Read the instrument&apos;s clock</translation>
+    </message>
+    <message>
+        <source>Set the instrument&apos;s clock to this computer&apos;s time</source>
+        <translation>Set the instrument&apos;s clock to this computer&apos;s time</translation>
+    </message>
+    <message>
+        <source>Open the user manual (F1)</source>
+        <translation>Open the user manual (F1)</translation>
+    </message>
+    <message>
+        <source>Open this site in the web browser</source>
+        <translation>Open this site in the web browser</translation>
+    </message>
+</context>
+<context>
+    <name>UserSettings</name>
+    <message>
+        <source>The settings file %1 could not be read. It was kept as %2 and the default settings are used.</source>
+        <translation>The settings file %1 could not be read. It was kept as %2 and the default settings are used.</translation>
+    </message>
+    <message>
+        <source>The settings file %1 could not be read and was replaced by the default settings.</source>
+        <translation>The settings file %1 could not be read and was replaced by the default settings.</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::CAboutDlg</name>
+    <message>
+        <source>Build %1, %2</source>
+        <translation>Build %1, %2</translation>
+    </message>
+    <message>
+        <source>About Vantrel</source>
+        <translation>About Vantrel</translation>
+    </message>
+    <message>
+        <source>Vantrel Version 1.1</source>
+        <translation>Vantrel Version 1.1</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::CDlg1</name>
+    <message>
+        <source>Tbl (*.hex);;All files (*)</source>
+        <translation>Tbl (*.hex);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Comport parameters</source>
+        <translation>Comport parameters</translation>
+    </message>
+    <message>
+        <source>Firmware parameters</source>
+        <translation>Firmware parameters</translation>
+    </message>
+    <message>
+        <source>Prg.Info</source>
+        <translation>Prg.Info</translation>
+    </message>
+    <message>
+        <source>Boot Info</source>
+        <translation>Boot Info</translation>
+    </message>
+    <message>
+        <source>Update microcode</source>
+        <translation>Update microcode</translation>
+    </message>
+    <message>
+        <source>&amp;Browse</source>
+        <translation>&amp;Browse</translation>
+    </message>
+    <message>
+        <source>&amp;Update</source>
+        <translation>&amp;Update</translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>Update tables</source>
+        <translation>Update tables</translation>
+    </message>
+    <message>
+        <source>B&amp;rowse</source>
+        <translation>B&amp;rowse</translation>
+    </message>
+    <message>
+        <source>Upload</source>
+        <translation>Upload</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>Tbl *.hex</source>
+        <translation>Tbl *.hex</translation>
+    </message>
+    <message>
+        <source>Upload table from device</source>
+        <translation>Upload table from device</translation>
+    </message>
+    <message>
+        <source>Download table into device</source>
+        <translation>Download table into device</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Get Time</source>
+        <translation>Get Time</translation>
+    </message>
+    <message>
+        <source>Sinchro</source>
+        <translation>Sinchro</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::CDlg2</name>
+    <message>
+        <source>First value -0.1</source>
+        <translation>First value -0.1</translation>
+    </message>
+    <message>
+        <source>First value +0.1</source>
+        <translation>First value +0.1</translation>
+    </message>
+    <message>
+        <source>Second value -0.1</source>
+        <translation>Second value -0.1</translation>
+    </message>
+    <message>
+        <source>Second value +0.1</source>
+        <translation>Second value +0.1</translation>
+    </message>
+    <message>
+        <source>Both values -x/500</source>
+        <translation>Both values -x/500</translation>
+    </message>
+    <message>
+        <source>Both values +x/500</source>
+        <translation>Both values +x/500</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>Measuring data</source>
+        <translation>Measuring data</translation>
+    </message>
+    <message>
+        <source>T°C</source>
+        <translation>T°C</translation>
+    </message>
+    <message>
+        <source>Control</source>
+        <translation>Control</translation>
+    </message>
+    <message>
+        <source>CORRECTION</source>
+        <translation>CORRECTION</translation>
+    </message>
+    <message>
+        <source>Input parameters</source>
+        <translation>Input parameters</translation>
+    </message>
+    <message>
+        <source>Set</source>
+        <translation>Set</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>Save Measuring data</source>
+        <translation>Save Measuring data</translation>
+    </message>
+    <message>
+        <source>Add and Save</source>
+        <translation>Add and Save</translation>
+    </message>
+    <message>
+        <source>Delete Item</source>
+        <translation>Delete Item</translation>
+    </message>
+    <message>
+        <source>Items from dev.</source>
+        <translation>Items from dev.</translation>
+    </message>
+    <message>
+        <source>Where</source>
+        <translation>Where</translation>
+    </message>
+    <message>
+        <source>Product</source>
+        <translation>Product</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::CDlg_Help_</name>
+    <message>
+        <source>Express-analysis laboratory of oil products quality</source>
+        <translation>Express-analysis laboratory of oil products quality</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Help</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::CVantrelDlg</name>
+    <message>
+        <source>&amp;About Vantrel...</source>
+        <translation>&amp;About Vantrel...</translation>
+    </message>
+    <message>
+        <source>&amp;Window</source>
+        <translation>&amp;Window</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <source>Measuring</source>
+        <translation>Measuring</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>?</source>
+        <translation>?</translation>
+    </message>
+    <message>
+        <source>Instrument connected</source>
+        <translation>Instrument connected</translation>
+    </message>
+    <message>
+        <source>No instrument connected</source>
+        <translation>No instrument connected</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::HelpWindow</name>
+    <message>
+        <source>Vantrel user manual</source>
+        <translation>Vantrel user manual</translation>
+    </message>
+    <message>
+        <source>&amp;Back</source>
+        <translation>&amp;Back</translation>
+    </message>
+    <message>
+        <source>&amp;Forward</source>
+        <translation>&amp;Forward</translation>
+    </message>
+    <message>
+        <source>&amp;Contents</source>
+        <translation>&amp;Contents</translation>
+    </message>
+    <message>
+        <source>Back to the previous place in the manual</source>
+        <translation>Back to the previous place in the manual</translation>
+    </message>
+    <message>
+        <source>Forward again</source>
+        <translation>Forward again</translation>
+    </message>
+    <message>
+        <source>The start of the manual with its contents</source>
+        <translation>The start of the manual with its contents</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>manual_en.html</source>
+        <extracomment>The manual&apos;s file in the program&apos;s resources: manual_en.html or manual_ru.html.</extracomment>
+        <translation>manual_en.html</translation>
+    </message>
+</context>
+</TS>
