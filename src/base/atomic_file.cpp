@@ -1,6 +1,8 @@
 #include "base/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,20 +18,102 @@ namespace {
 constexpr size_t kFlushAt = 64 * 1024;
 constexpr int kNameTries = 100;
 
-bool WriteAll(int fd, const char* data, size_t count) {
-  while (count > 0) {
-    const ssize_t n = ::write(fd, data, count);
+}  // namespace
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
     }
-    data += n;
-    count -= static_cast<size_t>(n);
+    if (n == 0) {  // nothing taken: no progress is to be had by trying again
+      errno = EIO;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
   }
   return true;
 }
 
-}  // namespace
+std::string TemporaryNameFor(const std::string& path, long pid, unsigned serial) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  char tail[64];
+  std::snprintf(tail, sizeof tail, "%s%ld-%u%s", kTemporaryMark, pid, serial, kTemporaryEnd);
+  return folder + "." + name + tail;
+}
+
+std::optional<long> TemporaryFileOwner(std::string_view name) {
+  if (name.size() < 2 || name[0] != '.' || !name.ends_with(kTemporaryEnd)) return std::nullopt;
+  name.remove_suffix(std::string_view(kTemporaryEnd).size());
+  const size_t mark = name.rfind(kTemporaryMark);
+  if (mark == std::string_view::npos || mark < 2) return std::nullopt;
+  std::string_view digits = name.substr(mark + std::string_view(kTemporaryMark).size());
+  const size_t dash = digits.find('-');
+  if (dash == std::string_view::npos || dash == 0 || dash > 18) return std::nullopt;
+  long pid = 0;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i == dash) continue;
+    if (digits[i] < '0' || digits[i] > '9') return std::nullopt;
+    if (i < dash) pid = pid * 10 + (digits[i] - '0');
+  }
+  if (dash + 1 == digits.size() || pid <= 0) return std::nullopt;
+  return pid;
+}
+
+size_t RemoveStaleTemporaryFiles(const std::string& folder) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return 0;
+  size_t removed = 0;
+  const int dfd = ::dirfd(dir);
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::optional<long> owner = TemporaryFileOwner(entry->d_name);
+    if (!owner || *owner == static_cast<long>(::getpid())) continue;
+    // Only a process that is gone: a live one (or one we may not signal) may still write it.
+    if (::kill(static_cast<pid_t>(*owner), 0) == 0 || errno != ESRCH) continue;
+    struct stat st {};
+    if (::fstatat(dfd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+      continue;
+    if (::unlinkat(dfd, entry->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
+}
+
+int OpenForAppend(const std::string& path, int* error) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                          0644);
+  struct stat st {};
+  int failure = 0;
+  if (fd < 0)
+    failure = errno;  // a link: ELOOP
+  else if (::fstat(fd, &st) != 0)
+    failure = errno;
+  else if (!S_ISREG(st.st_mode))
+    failure = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  if (failure == 0) return fd;
+  if (fd >= 0) ::close(fd);
+  if (error) *error = failure;
+  errno = failure;
+  return -1;
+}
+
+bool AppendWhole(int fd, std::string_view data, int* error) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    if (error) *error = errno;
+    return false;
+  }
+  if (WriteAll(fd, data) && ::fsync(fd) == 0) return true;
+  const int failure = errno;
+  // A piece of a line would stay as a bogus entry: back to the length before.
+  if (::ftruncate(fd, st.st_size) == 0) ::fsync(fd);
+  if (error) *error = failure;
+  errno = failure;
+  return false;
+}
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -58,10 +142,8 @@ bool AtomicFileWriter::Open(const std::string& path) {
   // O_EXCL on a name of our own rather than mkstemp: a new file gets the usual 0666 & ~umask.
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < kNameTries; ++attempt) {
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".tmp%ld.%u", static_cast<long>(::getpid()), counter++);
-    tempPath_ = path + suffix;
-    fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    tempPath_ = TemporaryNameFor(path, ::getpid(), counter++);
+    fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd_ >= 0) break;
     if (errno != EEXIST) break;
   }
@@ -69,16 +151,18 @@ bool AtomicFileWriter::Open(const std::string& path) {
     tempPath_.clear();
     return Failed(Step::kCreate, "cannot create " + path);
   }
+  // The permissions, never a setuid, setgid or sticky bit: whoever planted the old file does
+  // not get them on our content.
   struct stat old {};
-  if (::stat(path.c_str(), &old) == 0 && ::fchmod(fd_, old.st_mode & 07777) != 0)
+  if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+      ::fchmod(fd_, old.st_mode & 0777) != 0)
     return Failed(Step::kCreate, "cannot set the permissions of " + path);
   return true;
 }
 
 bool AtomicFileWriter::Flush() {
   if (failed_ || fd_ < 0) return false;
-  if (!WriteAll(fd_, pending_.data(), pending_.size()))
-    return Failed(Step::kWrite, "cannot write " + path_);
+  if (!WriteAll(fd_, pending_)) return Failed(Step::kWrite, "cannot write " + path_);
   pending_.clear();
   return true;
 }
@@ -87,8 +171,7 @@ bool AtomicFileWriter::Write(std::string_view text) {
   if (failed_ || fd_ < 0) return false;
   if (pending_.empty() && text.size() >= kFlushAt) {
     // A large piece goes straight to the file rather than through the buffer.
-    if (!WriteAll(fd_, text.data(), text.size()))
-      return Failed(Step::kWrite, "cannot write " + path_);
+    if (!WriteAll(fd_, text)) return Failed(Step::kWrite, "cannot write " + path_);
     return true;
   }
   pending_ += text;

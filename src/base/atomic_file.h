@@ -3,8 +3,10 @@
 // file beside it, which is flushed to disk and renamed over the old one. Until Commit()
 // succeeds the old file stays as it was; a writer dropped without Commit() removes its
 // temporary file. The new file keeps the permissions of the one it replaces (a new one gets
-// 0666 & ~umask).
+// 0666 & ~umask); setuid, setgid and sticky bits are never carried over.
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +52,29 @@ class AtomicFileWriter {
 // The whole content at once; false with error (when given) set to the writer's error().
 bool ReplaceFileContents(const std::string& path, std::string_view content,
                          std::string* error = nullptr);
+
+// Writes all of data to fd, going on after short writes and interruptions; false (errno set)
+// when a write fails.
+bool WriteAll(int fd, std::string_view data);
+
+// Temporary files are hidden and carry the writer's process id, so that they are recognisably
+// ours and can be cleared after a crash: ".<name>.vantrel-<pid>-<serial>.tmp" beside the target.
+inline constexpr char kTemporaryMark[] = ".vantrel-";
+inline constexpr char kTemporaryEnd[] = ".tmp";
+std::string TemporaryNameFor(const std::string& path, long pid, unsigned serial);
+// The process id in a temporary file's name, if the name is one of ours.
+std::optional<long> TemporaryFileOwner(std::string_view name);
+// Removes the temporary files in folder (empty: the working directory) whose writer no longer
+// runs. Returns how many went.
+size_t RemoveStaleTemporaryFiles(const std::string& folder);
+
+// Opens a file to append to (created 0644 when missing) without following a symbolic link,
+// and only when it is a regular file. -1 with the cause in *error (and errno) otherwise; a
+// link gives ELOOP, a folder EISDIR, any other kind of file EINVAL.
+int OpenForAppend(const std::string& path, int* error = nullptr);
+// Appends data as one piece: written whole and synced, or, when anything fails (a full disk),
+// the file cut back to its length before and false with the cause in *error (and errno).
+bool AppendWhole(int fd, std::string_view data, int* error = nullptr);
 
 // The folder part of a path ("." for a bare name).
 std::string FolderOf(const std::string& path);

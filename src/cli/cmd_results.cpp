@@ -8,8 +8,8 @@
 #include "cli/cli_runtime.h"
 #include "device/text_codec.h"
 #include "measure/measurement_page_state.h"
-#include "measure/results_journal.h"
-#include "measure/stored_results.h"
+#include "journal/results_journal.h"
+#include "journal/stored_results.h"
 
 namespace vantrel::cli {
 namespace {

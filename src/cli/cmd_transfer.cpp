@@ -1,4 +1,5 @@
-// backup, restore: the settings page's "Upload" and "Download" from the command line.
+// backup, restore: the settings page's "Upload" and "Download" from the command line; diff
+// compares two backup files.
 #include <poll.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "cli/cli_runtime.h"
 #include "transfer/table_transfer.h"
@@ -76,49 +78,100 @@ bool AskOnTerminal(const std::string& title, const std::string& text) {
   throw CliFailure(kExitFailed, failure.text);
 }
 
+void Warn(const TransferOutcome& outcome) {
+  if (!outcome.warning.empty()) PrintError("warning: " + outcome.warning);
+}
+
+void PrintDifferences(const TableDifferences& changes) {
+  for (const std::string& line : DifferenceLines(changes)) std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
 void Backup(CliRuntime& rt, const std::string& file) {
   rt.Connect();
   CliTransferView view;
   TransferFailure failure;
-  if (!UploadTables(rt.instrument(), view, file, &failure)) Failed(failure);
+  TransferOutcome outcome;
+  if (!UploadTables(rt.instrument(), view, file, &failure, &outcome)) Failed(failure);
+  Warn(outcome);
 }
 
-void Restore(CliRuntime& rt, const std::string& file, bool yes) {
+struct RestoreFlags {
+  std::string file;
+  bool yes = false;
+  bool dryRun = false;
+  bool noSafetyBackup = false;
+};
+
+void Restore(CliRuntime& rt, const RestoreFlags& flags) {
   // A damaged file would write nothing anyway: say so before asking or connecting.
   BackupPlan plan;
   TransferFailure failure;
-  if (!LoadBackupPlan(file, plan, &failure)) Failed(failure);
-  if (!yes) {
+  if (!LoadBackupPlan(flags.file, plan, &failure)) Failed(failure);
+  RestoreOptions options;
+  options.ask = RestoreOptions::Ask::kNever;
+  options.safetyBackup = !flags.noSafetyBackup;
+  options.dryRun = flags.dryRun;
+  if (!flags.yes && !flags.dryRun) {
     if (isatty(STDIN_FILENO) != 1 || isatty(STDERR_FILENO) != 1)
       throw CliFailure(
           kExitUsage,
           "restore writes into the instrument: confirm with --yes when not on a terminal");
-    if (!AskOnTerminal(kConfirmTitle, RestoreQuestion(file)))
+    if (!AskOnTerminal(kConfirmTitle, RestoreQuestion(flags.file)))
       throw CliFailure(kExitFailed, "not confirmed; nothing was written");
   }
   rt.Connect();
   CliTransferView view(true);
-  if (!DownloadTables(rt.instrument(), view, file, &failure)) Failed(failure);
+  TransferOutcome outcome;
+  if (!DownloadTables(rt.instrument(), view, flags.file, &failure, options, &outcome))
+    Failed(failure);
+  if (flags.dryRun) PrintDifferences(outcome.changes);
+}
+
+void Diff(const std::string& a, const std::string& b) {
+  BackupPlan before, after;
+  TransferFailure failure;
+  if (!LoadBackupPlan(a, before, &failure, RowCheck::kAsRead) ||
+      !LoadBackupPlan(b, after, &failure, RowCheck::kAsRead))
+    Failed(failure);
+  PrintDifferences(CompareTables(before, after));
 }
 
 }  // namespace
 
 void RegisterTransferCommands(CLI::App& app, CliRuntime& rt) {
   auto* backup = app.add_subcommand(
-      "backup", "\"Upload\": all tables (0-27) into FILE, replaced only when complete");
+      "backup",
+      "\"Upload\": all tables (0-27) into FILE, replaced only when complete; the previous FILE "
+      "is kept in backups/ beside it when it differs");
   auto backupFile = std::make_shared<std::string>(kBackupFileName);
   backup->add_option("FILE", *backupFile,
                      "table backup file (default \"backup_tbl.hex\" in the working directory)");
   backup->callback([&rt, backupFile] { Backup(rt, *backupFile); });
 
-  auto* restore = app.add_subcommand("restore",
-                                     "\"Download\": FILE into the instrument; the whole file is "
-                                     "checked before the first row is written");
-  auto restoreFile = std::make_shared<std::string>();
-  auto yes = std::make_shared<bool>(false);
-  restore->add_option("FILE", *restoreFile, "table backup file")->required();
-  restore->add_flag("--yes", *yes, "write without asking (needed when not on a terminal)");
-  restore->callback([&rt, restoreFile, yes] { Restore(rt, *restoreFile, *yes); });
+  auto* restore = app.add_subcommand(
+      "restore",
+      "\"Download\": FILE into the instrument; the whole file is checked before the first row is "
+      "written, and the instrument's tables are first saved into backups/before-restore-"
+      "YYYYMMDD-HHMMSS.hex (nothing is written when that fails)");
+  auto flags = std::make_shared<RestoreFlags>();
+  restore->add_option("FILE", flags->file, "table backup file")->required();
+  restore->add_flag("--yes", flags->yes, "write without asking (needed when not on a terminal)");
+  restore->add_flag("--dry-run", flags->dryRun,
+                    "write nothing: print what FILE would change, one line per row (table, row, "
+                    "old -> new) and per changed row count");
+  restore->add_flag("--no-safety-backup", flags->noSafetyBackup,
+                    "do not save the instrument's tables before writing");
+  restore->callback([&rt, flags] { Restore(rt, *flags); });
+
+  auto* diff = app.add_subcommand(
+      "diff",
+      "compare two table backup files: one line per differing row (table, row, A -> B) "
+      "and per changed row count; nothing when they hold the same tables");
+  auto files = std::make_shared<std::pair<std::string, std::string>>();
+  diff->add_option("FILE_A", files->first, "table backup file")->required();
+  diff->add_option("FILE_B", files->second, "table backup file")->required();
+  diff->callback([files] { Diff(files->first, files->second); });
 }
 
 }  // namespace vantrel::cli

@@ -81,11 +81,30 @@ CSpreadSheet::CSpreadSheet(const std::string& file, const std::string& sheet, bo
     const std::string saved = sheetName;
     sheetName = kBackupSheet;
     sheetExisted = false;
-    if (!WriteSheet()) backupWanted = false;
+    // A copy that cannot be written (full disk, read-only folder) is no reason to give up the
+    // sheet: the store carries on without it, the file as it was.
+    try {
+      if (!WriteSheet()) backupWanted = false;
+    } catch (const SpreadSheetError& e) {
+      lastError = std::string(e.what()) + "\n";
+      backupWanted = false;
+    }
     sheetExisted = true;
     sheetName = saved;
     currentRow = 1;
   }
+}
+
+CSpreadSheet::CSpreadSheet(const std::string& file, const std::string& sheet, FreshWorkbook)
+    : fileName(file) {
+  if (!EndsWithXls(fileName)) {
+    throw SpreadSheetError("The workbook file " + fileName + " is not an .xls file");
+  }
+  sheetName = sheet;
+  separator = kSeparator;
+  driverName = kDriverName;
+  connectionText =
+      PrintfText(kConnectionFormat, driverName.c_str(), fileName.c_str(), fileName.c_str());
 }
 
 CSpreadSheet::~CSpreadSheet() = default;
@@ -318,7 +337,23 @@ bool CSpreadSheet::FetchRow(std::vector<std::string>& values, int32_t row) {
   return true;
 }
 
-bool CSpreadSheet::WriteSheet() {
+void CSpreadSheet::ClearSheet() {
+  rows.clear();
+  fieldNames.clear();
+  totalRows = 0;
+  totalColumns = 0;
+  currentRow = 1;
+  sheetExisted = false;
+}
+
+bool CSpreadSheet::ComposeWorkbook(std::string& bytes) {
+  std::string stream;
+  if (!ComposeStream(stream)) return false;
+  bytes = WrapInCompoundFile(stream);
+  return true;
+}
+
+bool CSpreadSheet::ComposeStream(std::string& stream) {
   WorkbookSheet* target = FindSheet(sheetName);
   // Creating a sheet the workbook already holds with content fails, as a spreadsheet driver
   // refuses to create an existing table; an empty sheet of that name is simply filled.
@@ -352,20 +387,17 @@ bool CSpreadSheet::WriteSheet() {
   };
   std::vector<SheetSource> sources;
   sources.reserve(database.size() + 1);
-  bool otherLive = false;
   for (WorkbookSheet& s : database) {
     if (&s == target) {
       sources.push_back(ownRows(sheetName));
     } else if (s.live) {
       sources.push_back(ownRows(s.content.name));
-      otherLive = true;
     } else {
       sources.push_back(SourceOf(s.content));
     }
   }
   if (!target) sources.push_back(ownRows(sheetName));
 
-  std::string stream;
   try {
     stream = BuildWorkbookStream(sources);
   } catch (const SpreadSheetError& e) {
@@ -373,8 +405,19 @@ bool CSpreadSheet::WriteSheet() {
     lastError = workText + "\n";
     return false;
   }
+  return true;
+}
+
+bool CSpreadSheet::WriteSheet() {
+  std::string stream;
+  if (!ComposeStream(stream)) return false;
   // A file that cannot be written throws, and the old file stays as it was.
   ReplaceFileAtomically(fileName, WrapInCompoundFile(stream));
+
+  WorkbookSheet* target = FindSheet(sheetName);
+  bool otherLive = false;
+  for (const WorkbookSheet& s : database)
+    if (s.live && &s != target) otherLive = true;
 
   if (!target) {
     database.push_back({});

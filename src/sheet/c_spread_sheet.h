@@ -15,6 +15,9 @@
 // file is then left exactly as it was. A file that exists but cannot be read is never replaced.
 // Outside batch mode StoreHeaders and StoreRow write at once, and may throw as WriteSheet does.
 //
+// A backup copy that cannot be written at construction is skipped (the copy is wanted no more,
+// LastErrorText() says why); the store carries on with the sheet as read.
+//
 // Limits: 65,536 rows (header included), 256 columns, 255 characters (code points) a value;
 // texts are UTF-8. Not thread-safe: one store at a time, on one thread.
 
@@ -34,6 +37,9 @@ class CSpreadSheet {
   // first write). With `backup` set, a sheet found with content is also copied, once per
   // workbook, to the sheet "CSpreadSheetBackup" of the same file.
   CSpreadSheet(const std::string& file, const std::string& sheet, bool backup);
+  // A store for a workbook made anew, whatever is at `file` now: nothing is read, no backup.
+  struct FreshWorkbook {};
+  CSpreadSheet(const std::string& file, const std::string& sheet, FreshWorkbook);
   ~CSpreadSheet();
   CSpreadSheet(const CSpreadSheet&) = delete;
   CSpreadSheet& operator=(const CSpreadSheet&) = delete;
@@ -54,6 +60,14 @@ class CSpreadSheet {
   // SpreadSheetError when the file cannot be replaced.
   bool WriteSheet();
 
+  // Empties this store's sheet, header row included: the next StoreHeaders starts it anew and
+  // the next write replaces the sheet; the workbook's other sheets stay as they are.
+  void ClearSheet();
+  // The bytes of the workbook file as WriteSheet would write it, without touching the file or
+  // the store; false with LastErrorText() when the content cannot be written. For a caller that
+  // puts the file in place itself.
+  bool ComposeWorkbook(std::string& bytes);
+
   int32_t RowCount() const { return totalRows; }  // header row included
   int16_t ColumnCount() const { return totalColumns; }
   std::string LastErrorText() const { return lastError; }
@@ -66,6 +80,8 @@ class CSpreadSheet {
   };
 
   bool OpenSheet();
+  // The Workbook stream of the sheets with this store's rows; false with lastError.
+  bool ComposeStream(std::string& stream);
   WorkbookSheet* FindSheet(const std::string& name);
   std::string EncodeRow(const std::vector<std::string>& values) const;
   std::string FillerRow() const;

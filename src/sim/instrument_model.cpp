@@ -39,6 +39,7 @@ InstrumentModel::InstrumentModel(const SimOptions& options)
       mode_(options.mode),
       capacity_(options.storedCapacity),
       clockOffset_(options.clockOffset),
+      refusedWrites_(options.refusedWrites),
       rng_(options.seed) {
   for (int i = 0; i < kInfoStringCount; ++i) {
     SetInfoString(SimState::kApplication, i, options.applicationInfo[static_cast<size_t>(i)]);
@@ -146,7 +147,7 @@ std::string InstrumentModel::Row(const std::vector<uint8_t>& data) {
     return AppendChecksum(reply);
   }
   const std::vector<uint8_t> bytes(data.begin() + 2, data.end());
-  if (!tables_.Write(table, row, bytes)) return Refuse(kCodeRow);
+  if (RefusesWrite(table, row) || !tables_.Write(table, row, bytes)) return Refuse(kCodeRow);
   return BuildFrame(kCodeRow, {data[0], data[1]});
 }
 

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "sim/sim_options.h"
 #include "sim/sim_records.h"
@@ -67,6 +69,12 @@ class InstrumentModel {
   void SetClockOffset(std::chrono::seconds offset) { clockOffset_ = offset; }
   CivilTime Now() const;
 
+  // Row writes refused with code 0x83: (table, row), row -1 for the whole table.
+  void SetRefusedWrites(std::set<std::pair<int, int>> rows) { refusedWrites_ = std::move(rows); }
+  bool RefusesWrite(int table, int row) const {
+    return refusedWrites_.count({table, row}) > 0 || refusedWrites_.count({table, -1}) > 0;
+  }
+
   TableStore& Tables() { return tables_; }
   const TableStore& Tables() const { return tables_; }
 
@@ -85,6 +93,7 @@ class InstrumentModel {
   int capacity_;
   std::chrono::seconds clockOffset_;
   TableStore tables_;
+  std::set<std::pair<int, int>> refusedWrites_;
   std::mt19937_64 rng_;
   uint8_t nextNum_ = 1;
   bool pending_ = false;

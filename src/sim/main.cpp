@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/simulated_instrument.h"
@@ -55,6 +57,27 @@ bool ParseInfo(const std::string& entry, vantrel::sim::InfoStrings& strings, std
     return false;
   }
   strings[static_cast<size_t>(entry[0] - '0')] = *text;
+  return true;
+}
+
+// "T" or "T:R", decimal, T 0-29 and R 0-255.
+bool ParseRowAddress(const std::string& entry, std::set<std::pair<int, int>>& rows,
+                     std::string& error) {
+  const auto number = [](const std::string& text, int max, int& out) {
+    if (text.empty() || text.size() > 3 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+      return false;
+    out = std::stoi(text);
+    return out <= max;
+  };
+  const size_t colon = entry.find(':');
+  int table = 0, row = -1;
+  if (!number(entry.substr(0, colon), 29, table) ||
+      (colon != std::string::npos && !number(entry.substr(colon + 1), 255, row))) {
+    error = "expected T or T:R (table 0-29, row 0-255), got \"" + entry + "\"";
+    return false;
+  }
+  rows.insert({table, row});
   return true;
 }
 
@@ -133,6 +156,11 @@ int main(int argc, char** argv) {
       ->type_name("PATH");
   app.add_option("--dump", dumpPath, "Dump the tables into this table backup file when stopped")
       ->type_name("PATH");
+  std::vector<std::string> refusedWrites;
+  app.add_option("--refuse-write", refusedWrites,
+                 "Refuse row writes to table T (all its rows) or to row R of it (0x83); "
+                 "repeatable")
+      ->type_name("T[:R]");
   app.add_flag("--silent", o.silent, "Answer nothing");
   app.add_option("--latency", latency, "Delay of every reply")
       ->capture_default_str()
@@ -212,6 +240,11 @@ int main(int argc, char** argv) {
   for (const auto& entry : bootInfo)
     if (!ParseInfo(entry, o.bootInfo, error)) {
       std::fprintf(stderr, "vantrel-sim: --boot-info: %s\n", error.c_str());
+      return 2;
+    }
+  for (const auto& entry : refusedWrites)
+    if (!ParseRowAddress(entry, o.refusedWrites, error)) {
+      std::fprintf(stderr, "vantrel-sim: --refuse-write: %s\n", error.c_str());
       return 2;
     }
   o.resultPeriod = Ms(resultPeriod);

@@ -5,7 +5,9 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 
 namespace vantrel::sim {
 
@@ -44,6 +46,9 @@ struct SimOptions {
   int storedCapacity = 20;                       // table 22 keeps at most this many
   std::chrono::seconds clockOffset{0};           // instrument clock minus host local time
   std::string tablesFile;                        // table backup file to load at start
+  // Row writes the instrument refuses (reply code 0x83): (table, row), row -1 for every row of
+  // the table.
+  std::set<std::pair<int, int>> refusedWrites;
 
   // Line and faults
   bool silent = false;                         // answer nothing

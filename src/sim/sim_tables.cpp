@@ -223,7 +223,11 @@ void TableStore::Resize(int table, int rows) {
 }
 
 bool TableStore::Write(int table, int row, const std::vector<uint8_t>& bytes) {
-  if (!ValidTable(table) || row < 0 || row >= RowCount(table) || bytes.size() > kMaxRowBytes)
+  return Store(table, row, bytes, kMaxRowBytes);
+}
+
+bool TableStore::Store(int table, int row, const std::vector<uint8_t>& bytes, size_t maxBytes) {
+  if (!ValidTable(table) || row < 0 || row >= RowCount(table) || bytes.size() > maxBytes)
     return false;
   tables_[static_cast<size_t>(table)][static_cast<size_t>(row)] = ToHex(bytes);
   if (table == kDirectoryTable && row > 0 && row < kTableCount && !bytes.empty())
@@ -234,8 +238,8 @@ bool TableStore::Write(int table, int row, const std::vector<uint8_t>& bytes) {
 
 bool TableStore::Set(int table, int row, const std::vector<uint8_t>& bytes) {
   const bool append = ValidTable(table) && table != kDirectoryTable && row == RowCount(table) &&
-                      row < kMaxRows && bytes.size() <= kMaxRowBytes;
-  if (!append) return Write(table, row, bytes);
+                      row < kMaxRows && bytes.size() <= kMaxStoredBytes;
+  if (!append) return Store(table, row, bytes, kMaxStoredBytes);
   tables_[static_cast<size_t>(table)].push_back(ToHex(bytes));
   SyncDirectory();
   return true;
@@ -301,7 +305,7 @@ bool TableStore::Load(std::istream& in, std::string* error) {
     if (current < 0) return fail(lineNo, "row before the first table header");
     const auto bytes = FromHex(text);
     if (!bytes) return fail(lineNo, "row is not hexadecimal text");
-    if (bytes->size() > kMaxRowBytes) return fail(lineNo, "row longer than 59 bytes");
+    if (bytes->size() > kMaxStoredBytes) return fail(lineNo, "row longer than 64 bytes");
     auto& rows = *loaded[static_cast<size_t>(current)];
     if (static_cast<int>(rows.size()) >= kMaxRows) return fail(lineNo, "more than 255 rows");
     rows.push_back(ToHex(*bytes));

@@ -20,8 +20,9 @@ inline constexpr int kNamesTable = 19;
 inline constexpr int kCorrectionTable = 20;
 inline constexpr int kEnableTable = 21;
 inline constexpr int kStoredResultsTable = 22;
-inline constexpr size_t kMaxRowBytes = 59;  // what one row write can carry
-inline constexpr int kMaxRows = 255;        // R(t) is one byte
+inline constexpr size_t kMaxRowBytes = 59;     // what one row write can carry
+inline constexpr size_t kMaxStoredBytes = 64;  // what a row can hold (and a row read return)
+inline constexpr int kMaxRows = 255;           // R(t) is one byte
 
 // The 17 oil manufacturer names of table 19, as CP1251 bytes.
 const std::array<std::string, 17>& ManufacturerNames();
@@ -42,7 +43,8 @@ class TableStore {
   // row t (t >= 1) sets table t to R(t) rows (new rows zero-filled, surplus dropped) and
   // keeps V(t); R(0) always stays the directory's own 30 rows. False when refused.
   bool Write(int table, int row, const std::vector<uint8_t>& bytes);
-  // As Write, but row == RowCount(table) appends a row (tests build tables this way).
+  // As Write, but row == RowCount(table) appends a row (tests build tables this way), and a
+  // row may hold up to kMaxStoredBytes: more than a write over the line can carry.
   bool Set(int table, int row, const std::vector<uint8_t>& bytes);
 
   // Appends a stored result to table 22, dropping the oldest beyond capacity rows.
@@ -57,6 +59,7 @@ class TableStore {
   bool Load(std::istream& in, std::string* error);
 
  private:
+  bool Store(int table, int row, const std::vector<uint8_t>& bytes, size_t maxBytes);
   void Resize(int table, int rows);
   void SyncDirectory();
 

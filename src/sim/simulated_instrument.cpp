@@ -233,6 +233,11 @@ bool SimulatedInstrument::SetTableRow(int table, int row, const std::string& hex
   return model_.Tables().Set(table, row, *bytes);
 }
 
+void SimulatedInstrument::SetRefusedWrites(std::set<std::pair<int, int>> rows) {
+  std::lock_guard lock(mutex_);
+  model_.SetRefusedWrites(std::move(rows));
+}
+
 bool SimulatedInstrument::LoadTables(const std::string& path, std::string* error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {

@@ -15,8 +15,10 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "sim/instrument_model.h"
@@ -105,6 +107,9 @@ class SimulatedInstrument {
   // Sets a row from hex text (row == the row count appends one); writes to table 0 change the
   // directory as a row write over the line does. False for bad hex or an impossible row.
   bool SetTableRow(int table, int row, const std::string& hex);
+  // Row writes to these (table, row) are refused with code 0x83 (row -1: the whole table);
+  // an empty set refuses none. The rows are left as they are.
+  void SetRefusedWrites(std::set<std::pair<int, int>> rows);
   // Loads the tables from / dumps them to a table backup file. Load leaves the tables alone
   // and gives the reason in error when the file is not well formed; Dump replaces the file
   // atomically. Both return false on failure.

@@ -57,6 +57,7 @@ inline constexpr int kEnableTable = 21;
 inline constexpr int kStoredResultsTable = 22;
 inline constexpr int kBackupTableCount = 28;  // tables 0-27 travel in the table backup
 inline constexpr int kMaxRowTextChars = 118;  // a row write carries at most 59 bytes
+inline constexpr int kMaxRowReadChars = 128;  // a row read returns at most 64 bytes
 
 // Interpreted row layouts (byte offsets within a row).
 inline constexpr int kManufacturerNameOffset = 4;  // table 19: a single, then the name

@@ -1,8 +1,13 @@
 #include "transfer/backup_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
 #include "base/printf_text.h"
 #include "link/frame.h"
@@ -24,7 +29,7 @@ struct Line {
 
 class LineReader {
  public:
-  static constexpr size_t kKept = kMaxRowTextChars + 2;
+  static constexpr size_t kKept = kMaxRowReadChars + 2;
 
   explicit LineReader(std::istream& in) : buffer_(in.rdbuf()) {}
 
@@ -62,7 +67,8 @@ class LineReader {
 
 class PlanReader {
  public:
-  PlanReader(std::istream& in, TransferFailure* failure) : reader_(in), failure_(failure) {}
+  PlanReader(std::istream& in, TransferFailure* failure, RowCheck check)
+      : reader_(in), failure_(failure), check_(check) {}
 
   // The next row line, for row r of table t, checked.
   bool Take(int t, int r, BackupRow& out) {
@@ -108,8 +114,7 @@ class PlanReader {
                   PrintfText("line %d: table %d has more rows than its directory row gives", n,
                              previousTable_),
                   previousTable_, -1, n);
-    const RowTextProblem problem =
-        line.length > kMaxRowTextChars ? RowTextProblem::kTooLong : CheckRowText(line.text);
+    const RowTextProblem problem = Problem(line);
     if (problem != RowTextProblem::kNone)
       return Fail(
           failure_, TransferFailure::Kind::kBadLine,
@@ -121,8 +126,18 @@ class PlanReader {
   }
 
  private:
+  RowTextProblem Problem(const Line& line) const {
+    if (check_ == RowCheck::kSendable)
+      return line.length > kMaxRowTextChars ? RowTextProblem::kTooLong : CheckRowText(line.text);
+    if (line.length > kMaxRowReadChars) return RowTextProblem::kTooLongToRead;
+    for (char c : line.text)
+      if (!IsUpperHex(c)) return RowTextProblem::kNotHex;
+    return RowTextProblem::kNone;
+  }
+
   LineReader reader_;
   TransferFailure* failure_;
+  RowCheck check_;
   bool headersUsed_ = false;
   int previousTable_ = -1;
 };
@@ -169,6 +184,8 @@ const char* RowTextProblemText(RowTextProblem problem) {
       return "is empty";
     case RowTextProblem::kTooLong:
       return "is longer than 118 characters";
+    case RowTextProblem::kTooLongToRead:
+      return "is longer than 128 characters";
     case RowTextProblem::kOdd:
       return "has an odd number of characters";
     case RowTextProblem::kNotHex:
@@ -177,14 +194,37 @@ const char* RowTextProblemText(RowTextProblem problem) {
   return "";
 }
 
-bool ReadBackupPlan(std::istream& in, BackupPlan& plan, TransferFailure* failure) {
+int BackupPlan::RowCount(int table) const {
+  if (table < 0 || table >= static_cast<int>(directory.size())) return -1;
+  return RowCountOf(directory[static_cast<size_t>(table)].text);
+}
+
+std::vector<const BackupRow*> BackupPlan::TableRows(int table) const {
+  std::vector<const BackupRow*> out;
+  if (table == kDirectoryTable) {
+    for (const BackupRow& r : directory) out.push_back(&r);
+    return out;
+  }
+  // Rows are in table order: find the first of the table, then take while it lasts.
+  auto it = std::lower_bound(rows.begin(), rows.end(), table,
+                             [](const BackupRow& r, int t) { return r.table < t; });
+  for (; it != rows.end() && it->table == table; ++it) out.push_back(&*it);
+  return out;
+}
+
+bool ReadBackupPlan(std::istream& in, BackupPlan& plan, TransferFailure* failure, RowCheck check) {
   plan = {};
-  PlanReader reader(in, failure);
+  PlanReader reader(in, failure, check);
   int counts[kBackupTableCount] = {};
   plan.directory.resize(kBackupTableCount);
   for (int i = 0; i < kBackupTableCount; ++i) {
-    if (!reader.Take(kDirectoryTable, i, plan.directory[static_cast<size_t>(i)])) return false;
-    counts[i] = RowCountOf(plan.directory[static_cast<size_t>(i)].text);
+    BackupRow& row = plan.directory[static_cast<size_t>(i)];
+    if (!reader.Take(kDirectoryTable, i, row)) return false;
+    counts[i] = RowCountOf(row.text);
+    if (counts[i] < 0)
+      return Fail(failure, TransferFailure::Kind::kBadLine,
+                  PrintfText("line %d: directory row %d gives no row count", row.line, i),
+                  kDirectoryTable, i, row.line);
     plan.total += counts[i];
   }
   plan.directoryRows = counts[0];
@@ -199,12 +239,74 @@ bool ReadBackupPlan(std::istream& in, BackupPlan& plan, TransferFailure* failure
   return true;
 }
 
-bool LoadBackupPlan(const std::string& path, BackupPlan& plan, TransferFailure* failure) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    return Fail(failure, TransferFailure::Kind::kFile,
-                "cannot open " + path + ": " + std::strerror(errno));
-  return ReadBackupPlan(in, plan, failure);
+bool LoadBackupPlan(const std::string& path, BackupPlan& plan, TransferFailure* failure,
+                    RowCheck check) {
+  using Kind = TransferFailure::Kind;
+  // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0)
+    return Fail(failure, Kind::kFile, "cannot open " + path + ": " + std::strerror(errno));
+  struct stat st {};
+  std::string text;
+  std::string problem;
+  if (::fstat(fd, &st) != 0) {
+    problem = "cannot open " + path + ": " + std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    problem = path + " is not a regular file";
+  } else if (st.st_size > kMaxBackupFileBytes) {
+    problem = PrintfText("%s is larger than %lld MB: no table backup", path.c_str(),
+                         kMaxBackupFileBytes / (1024 * 1024));
+  } else {
+    // At most one byte past the limit, in case the file grows while it is read.
+    text.resize(static_cast<size_t>(kMaxBackupFileBytes) + 1);
+    size_t got = 0;
+    while (got < text.size()) {
+      const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        problem = "cannot read " + path + ": " + std::strerror(errno);
+        break;
+      }
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+    }
+    text.resize(got);
+    if (problem.empty() && got > static_cast<size_t>(kMaxBackupFileBytes))
+      problem = PrintfText("%s is larger than %lld MB: no table backup", path.c_str(),
+                           kMaxBackupFileBytes / (1024 * 1024));
+  }
+  ::close(fd);
+  if (!problem.empty()) return Fail(failure, Kind::kFile, problem);
+  std::istringstream in(std::move(text));
+  return ReadBackupPlan(in, plan, failure, check);
+}
+
+std::string FormatBackupFile(const BackupPlan& plan) {
+  std::string out;
+  auto line = [&out](const std::string& text) {
+    out += text;
+    out += kBackupLineEnd;
+  };
+  line(TableHeaderLine(kDirectoryTable));
+  for (const BackupRow& r : plan.directory) line(r.text);
+  size_t next = 0;
+  for (int t = 1; t < kBackupTableCount; ++t) {
+    line(TableHeaderLine(t));
+    for (; next < plan.rows.size() && plan.rows[next].table == t; ++next)
+      line(plan.rows[next].text);
+  }
+  line(ClosingLine(kBackupTableCount));
+  return out;
+}
+
+std::vector<UnsendableRow> UnsendableRows(const BackupPlan& plan) {
+  std::vector<UnsendableRow> out;
+  for (const auto* part : {&plan.directory, &plan.rows})
+    for (const BackupRow& r : *part) {
+      const RowTextProblem problem = CheckRowText(r.text);
+      if (problem != RowTextProblem::kNone) out.push_back({r.table, r.row, problem});
+    }
+  return out;
 }
 
 }  // namespace vantrel

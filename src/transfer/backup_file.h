@@ -20,6 +20,9 @@ namespace vantrel {
 
 inline constexpr char kBackupFileName[] = "backup_tbl.hex";
 inline constexpr char kBackupLineEnd[] = "\r\n";
+// A full backup (28 tables of 255 rows of 128 characters) is under 1 MB; anything much larger
+// is no table backup, and reading it whole is not worth the memory.
+inline constexpr long long kMaxBackupFileBytes = 4LL * 1024 * 1024;
 
 std::string TableHeaderLine(int table);  // "Table%d"
 std::string ClosingLine(int tables);     // "FINISH  = %d tables"
@@ -34,7 +37,7 @@ int RowCountOf(std::string_view rowText);
 
 // What keeps a row text from being written into the instrument. An empty row cannot be
 // written at all: a write without row bytes is the row read request.
-enum class RowTextProblem { kNone, kEmpty, kTooLong, kOdd, kNotHex };
+enum class RowTextProblem { kNone, kEmpty, kTooLong, kOdd, kNotHex, kTooLongToRead };
 RowTextProblem CheckRowText(std::string_view rowText);
 const char* RowTextProblemText(RowTextProblem problem);  // "is empty", ...
 
@@ -45,17 +48,44 @@ struct BackupRow {
   std::string text;
 };
 
-// The rows a backup file writes, in the order they are written.
+// The rows a backup file writes, in the order they are written. The instrument's tables as
+// read by a backup are held the same way (line: where the row goes in the file).
 struct BackupPlan {
   std::vector<BackupRow> directory;  // rows 0-27 of table 0
   std::vector<BackupRow> rows;       // rows 0 to R(t) - 1 of tables 1-27
   int total = 0;                     // R(0) + ... + R(27)
   int directoryRows = 0;             // R(0): where the progress stands after the directory
+
+  // R(t) as the plan's directory gives it (-1 when its row gives none).
+  int RowCount(int table) const;
+  // The rows of table t (the directory: its 28 rows), in order.
+  std::vector<const BackupRow*> TableRows(int table) const;
 };
+
+// How strictly row lines are checked. kSendable: every row must be one a row write can carry
+// (what a restore needs). kAsRead: any row a row read can return (at most 128 upper-case
+// hexadecimal characters, empty and odd lengths too), for comparing backups.
+enum class RowCheck { kSendable, kAsRead };
 
 // Takes the row lines the file's directory calls for and checks every one. On a damaged
 // file it returns false and names the line; what follows the last row is not read.
-bool ReadBackupPlan(std::istream& in, BackupPlan& plan, TransferFailure* failure);
-bool LoadBackupPlan(const std::string& path, BackupPlan& plan, TransferFailure* failure);
+bool ReadBackupPlan(std::istream& in, BackupPlan& plan, TransferFailure* failure,
+                    RowCheck check = RowCheck::kSendable);
+// The same from a file, which must be a regular file of at most kMaxBackupFileBytes (a
+// device, a FIFO or a huge file is refused before anything is read from it).
+bool LoadBackupPlan(const std::string& path, BackupPlan& plan, TransferFailure* failure,
+                    RowCheck check = RowCheck::kSendable);
+
+// The backup file of a plan: header lines, every row text as it stands, the closing line,
+// CR LF line ends.
+std::string FormatBackupFile(const BackupPlan& plan);
+
+// A row of a plan that a restore cannot write back, and why.
+struct UnsendableRow {
+  int table = 0;
+  int row = 0;
+  RowTextProblem problem = RowTextProblem::kNone;
+};
+std::vector<UnsendableRow> UnsendableRows(const BackupPlan& plan);
 
 }  // namespace vantrel

@@ -1,7 +1,13 @@
 #include "transfer/table_transfer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 
 #include "base/atomic_file.h"
 #include "base/printf_text.h"
@@ -13,6 +19,7 @@ namespace vantrel {
 namespace {
 
 using Kind = TransferFailure::Kind;
+namespace fs = std::filesystem;
 
 constexpr int kRowCode = 0x03;
 constexpr int kRefusedBit = 0x80;
@@ -21,6 +28,9 @@ constexpr int kRefusedBit = 0x80;
 // that the real answer, still on its way, is not taken for the answer to the next request.
 constexpr int kRowAttempts = 3;
 constexpr auto kSettle = std::chrono::milliseconds(200);
+// Rows named in one line of text; the rest are counted.
+constexpr size_t kRowsNamed = 8;
+constexpr size_t kCopyPiece = 64 * 1024;
 
 enum class RowAnswer { kDone, kNoAnswer, kRefused, kForeign };
 
@@ -83,6 +93,28 @@ int RowFailure(TransferFailure* failure, const RowExchange& x, int table, int ro
   return Fail(failure, kind, std::move(text), table, row, line);
 }
 
+// "table 3, row 2; table 5, row 0" (with " is empty" and the like when given), the first
+// kRowsNamed of them, then "and N more".
+template <typename Row, typename Describe>
+std::string RowList(const std::vector<Row>& rows, Describe describe) {
+  std::string text;
+  for (size_t k = 0; k < rows.size() && k < kRowsNamed; ++k) {
+    if (k > 0) text += "; ";
+    text += describe(rows[k]);
+  }
+  if (rows.size() > kRowsNamed) text += PrintfText("; and %zu more", rows.size() - kRowsNamed);
+  return text;
+}
+
+std::string UnsendableWarning(const std::vector<UnsendableRow>& rows) {
+  if (rows.empty()) return {};
+  return PrintfText("the backup holds %zu %s a restore cannot write back: ", rows.size(),
+                    rows.size() == 1 ? "row" : "rows") +
+         RowList(rows, [](const UnsendableRow& r) {
+           return PrintfText("table %d, row %d %s", r.table, r.row, RowTextProblemText(r.problem));
+         });
+}
+
 // The transfers run in the application; leave the boot loader first. False when the
 // program question goes unanswered: then nothing is transferred.
 bool LeaveBootLoader(Instrument& instrument, TransferFailure* failure) {
@@ -94,128 +126,408 @@ bool LeaveBootLoader(Instrument& instrument, TransferFailure* failure) {
 
 void EmptyBar(TransferView& view, int total) { view.ShowTableProgress(0, total > 0 ? total : 1); }
 
+std::string TimeStamp(const std::tm& t) {
+  return PrintfText("%04d%02d%02d-%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                    t.tm_hour, t.tm_min, t.tm_sec);
+}
+
+std::string BackupsFolderOf(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  return folder == "." ? std::string(kBackupsFolder) : folder + "/" + kBackupsFolder;
+}
+
+// The folder exists (made when missing) and is a folder.
+bool MakeFolder(const std::string& folder, TransferFailure* failure) {
+  if (::mkdir(folder.c_str(), 0777) == 0) return true;
+  const int made = errno;
+  struct stat st {};
+  if (made == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  return Fail(
+      failure, Kind::kFile,
+      "cannot make the folder " + folder + ": " + std::strerror(made == EEXIST ? ENOTDIR : made));
+}
+
+// folder/stem + extension, or with "-2", "-3", ... before the extension when that is taken.
+std::optional<std::string> FreeName(const std::string& folder, const std::string& stem,
+                                    const std::string& extension) {
+  for (int n = 1; n < 1000; ++n) {
+    const std::string name =
+        folder + "/" + stem + (n == 1 ? std::string() : "-" + std::to_string(n)) + extension;
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0 && errno == ENOENT) return name;
+  }
+  return std::nullopt;
+}
+
+// Reads up to count bytes; false on a read error.
+bool ReadFully(int fd, char* data, size_t count, size_t& got) {
+  got = 0;
+  while (got < count) {
+    const ssize_t n = ::read(fd, data + got, count - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+int RestoreLocked(Instrument& instrument, TransferView& view, const std::string& path,
+                  const RestoreOptions& options, TransferOutcome& out, TransferFailure* f) {
+  BackupPlan plan;
+  if (!LoadBackupPlan(path, plan, f)) return 0;
+  if (!LeaveBootLoader(instrument, f)) return 0;
+
+  BackupPlan before;
+  const bool read =
+      options.dryRun || options.safetyBackup || options.ask == RestoreOptions::Ask::kAfterComparing;
+  if (read) {
+    if (!ReadTables(instrument, view, before, f)) {
+      if (!options.dryRun)
+        f->text = (options.safetyBackup ? "no safety backup: " : "cannot compare: ") + f->text +
+                  "; nothing was written";
+      return 0;
+    }
+    out.changes = CompareTables(before, plan);
+    out.compared = true;
+  }
+  if (options.dryRun) return 1;
+
+  if (options.ask == RestoreOptions::Ask::kAfterComparing) {
+    view.SetWaitCursor(false);
+    const bool yes = view.ConfirmRestore(kConfirmTitle, RestoreQuestion(path), out.changes);
+    view.SetWaitCursor(true);
+    if (!yes) return Fail(f, Kind::kCancelled, kCancelledText);
+  }
+  if (options.safetyBackup) {
+    const auto saved = SaveSafetyBackup(before, options.safetyFolder, instrument.clock().Now(), f);
+    if (!saved) {
+      f->kind = Kind::kSafety;
+      f->text = "no safety backup: " + f->text + "; nothing was written";
+      return 0;
+    }
+    out.safetyBackup = *saved;
+  }
+  return WriteTables(instrument, plan, view, f);
+}
+
 }  // namespace
 
 std::string RestoreQuestion(const std::string& path) {
   return PrintfText("New tables \n%s\n will write into device", path.c_str());
 }
 
+std::string RestoreQuestionWithChanges(const std::string& path, const TableDifferences& changes) {
+  return RestoreQuestion(path) + "\n\n" + DifferenceSummary(changes);
+}
+
 std::string FailureStateText(const TransferFailure& failure) {
   return kFailedPrefix + failure.text;
 }
 
-int BackupTables(Instrument& instrument, const std::string& path, TransferView& view,
-                 TransferFailure* failure) {
-  AtomicFileWriter file;
-  if (!file.Open(path)) return Fail(failure, Kind::kFile, file.error());
-  auto line = [&file](const std::string& text) {
-    return file.Write(text) && file.Write(kBackupLineEnd);
-  };
-  auto fileFailed = [&] { return Fail(failure, Kind::kFile, file.error()); };
+std::string DoneStateText(const TransferOutcome& outcome) {
+  return outcome.warning.empty() ? std::string(kDoneText)
+                                 : std::string(kDoneText) + "; warning: " + outcome.warning;
+}
 
-  // A row goes into the backup only when a restore can write it back.
-  auto take = [&](int table, int row, std::string& text) {
-    const RowExchange x = ReadRow(instrument, table, row, text);
-    if (x.answer != RowAnswer::kDone) return RowFailure(failure, x, table, row, 0);
-    const RowTextProblem problem = CheckRowText(text);
-    if (problem != RowTextProblem::kNone)
-      return Fail(failure, Kind::kBadRow,
-                  PrintfText("table %d, row %d from the instrument %s", table, row,
-                             RowTextProblemText(problem)),
-                  table, row);
-    return line(text) ? 1 : fileFailed();
+int ReadTables(Instrument& instrument, TransferView& view, BackupPlan& plan,
+               TransferFailure* failure) {
+  plan = {};
+  int line = 1;  // the header of table 0
+  auto take = [&](int table, int row, BackupRow& out) {
+    out = {table, row, ++line, {}};
+    const RowExchange x = ReadRow(instrument, table, row, out.text);
+    return x.answer == RowAnswer::kDone ? 1 : RowFailure(failure, x, table, row, 0);
   };
 
-  if (!line(TableHeaderLine(kDirectoryTable))) return fileFailed();
+  plan.directory.resize(kBackupTableCount);
   int counts[kBackupTableCount] = {};
-  int total = 0;
-  std::string text;
   for (int i = 0; i < kBackupTableCount; ++i) {
-    if (!take(kDirectoryTable, i, text)) return 0;
-    counts[i] = RowCountOf(text);
-    total += counts[i];
+    BackupRow& row = plan.directory[static_cast<size_t>(i)];
+    if (!take(kDirectoryTable, i, row)) return 0;
+    // A directory row too short for a count describes an empty table.
+    counts[i] = std::max(RowCountOf(row.text), 0);
+    plan.total += counts[i];
   }
+  plan.directoryRows = counts[0];
 
   int done = counts[0];
+  plan.rows.reserve(static_cast<size_t>(plan.total - counts[0]));
   for (int t = 1; t < kBackupTableCount; ++t) {
-    if (!line(TableHeaderLine(t))) {
-      EmptyBar(view, total);
-      return fileFailed();
-    }
+    ++line;  // the header of table t
     for (int r = 0; r < counts[t]; ++r) {
-      if (!take(t, r, text)) {
-        EmptyBar(view, total);
+      BackupRow row;
+      if (!take(t, r, row)) {
+        EmptyBar(view, plan.total);
         return 0;
       }
+      plan.rows.push_back(std::move(row));
       ++done;
-      view.ShowTableProgress(done, total);
+      view.ShowTableProgress(done, plan.total);
     }
   }
-  const bool complete = line(ClosingLine(kBackupTableCount)) && file.Commit();
-  EmptyBar(view, total);
-  return complete ? 1 : fileFailed();
+  EmptyBar(view, plan.total);
+  return 1;
+}
+
+int WriteTables(Instrument& instrument, const BackupPlan& plan, TransferView& view,
+                TransferFailure* failure) {
+  // The file's directory goes in first: its row counts tell the instrument how many rows
+  // each table has before they are written. A refused row is noted and the rest still go
+  // in, so the instrument is not left with the file's directory and part of its tables.
+  std::vector<std::pair<int, int>> refused;
+  auto send = [&](const BackupRow& row) {
+    const RowExchange x = WriteRow(instrument, row.table, row.row, row.text);
+    if (x.answer == RowAnswer::kRefused) {
+      Trace("table transfer: table %d, row %d refused (reply code 0x%02X)\n", row.table, row.row,
+            x.code);
+      refused.push_back({row.table, row.row});
+      return true;
+    }
+    if (x.answer == RowAnswer::kDone) return true;
+    RowFailure(failure, x, row.table, row.row, row.line);
+    if (failure && !refused.empty()) {
+      failure->text += PrintfText("; refused before it: %zu %s", refused.size(),
+                                  refused.size() == 1 ? "row" : "rows");
+      failure->refusedRows = refused;
+    }
+    return false;
+  };
+
+  for (const BackupRow& row : plan.directory)
+    if (!send(row)) return 0;
+  int done = plan.directoryRows;
+  for (const BackupRow& row : plan.rows) {
+    if (!send(row)) {
+      EmptyBar(view, plan.total);
+      return 0;
+    }
+    ++done;
+    view.ShowTableProgress(done, plan.total);
+  }
+  EmptyBar(view, plan.total);
+  if (refused.empty()) return 1;
+  const std::string text = PrintfText("the instrument refused %zu of %zu rows: ", refused.size(),
+                                      plan.directory.size() + plan.rows.size()) +
+                           RowList(refused, [](const std::pair<int, int>& r) {
+                             return PrintfText("table %d, row %d", r.first, r.second);
+                           });
+  Fail(failure, Kind::kRefused, text, refused.front().first, refused.front().second);
+  if (failure) failure->refusedRows = std::move(refused);
+  return 0;
+}
+
+int BackupTables(Instrument& instrument, const std::string& path, TransferView& view,
+                 TransferFailure* failure, TransferOutcome* outcome) {
+  // Created first: a folder that cannot take the file fails before the instrument is read.
+  AtomicFileWriter file;
+  if (!file.Open(path)) return Fail(failure, Kind::kFile, file.error());
+  BackupPlan plan;
+  if (!ReadTables(instrument, view, plan, failure)) return 0;
+  if (!file.Write(FormatBackupFile(plan)) || !file.Commit())
+    return Fail(failure, Kind::kFile, file.error());
+  if (outcome) {
+    outcome->unsendable = UnsendableRows(plan);
+    outcome->warning = UnsendableWarning(outcome->unsendable);
+  }
+  return 1;
 }
 
 int RestoreTables(Instrument& instrument, const std::string& path, TransferView& view,
                   TransferFailure* failure) {
   BackupPlan plan;
   if (!LoadBackupPlan(path, plan, failure)) return 0;
+  return WriteTables(instrument, plan, view, failure);
+}
 
-  // The file's directory goes in first: its row counts tell the instrument how many rows
-  // each table has before they are written.
-  for (const BackupRow& row : plan.directory) {
-    const RowExchange x = WriteRow(instrument, row.table, row.row, row.text);
-    if (x.answer != RowAnswer::kDone) return RowFailure(failure, x, row.table, row.row, row.line);
+int KeepEarlierBackup(const std::string& path, const std::string& newContent,
+                      TransferFailure* failure, std::string* kept) {
+  if (kept) kept->clear();
+  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return 1;
+    return Fail(failure, Kind::kFile,
+                "cannot read the earlier backup " + path + ": " + std::strerror(errno));
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    return Fail(failure, Kind::kFile, path + " is not a regular file; it is left as it is");
+
+  auto readFailed = [&] {
+    return Fail(failure, Kind::kFile,
+                "cannot read the earlier backup " + path + ": " + std::strerror(errno));
+  };
+  if (static_cast<unsigned long long>(st.st_size) == newContent.size()) {
+    std::string old(newContent.size() + 1, '\0');
+    size_t got = 0;
+    if (!ReadFully(fd.get(), old.data(), old.size(), got)) return readFailed();
+    old.resize(got);
+    if (old == newContent) return 1;  // the same tables: nothing to keep
+    if (::lseek(fd.get(), 0, SEEK_SET) != 0) return readFailed();
   }
 
-  int done = plan.directoryRows;
-  for (const BackupRow& row : plan.rows) {
-    const RowExchange x = WriteRow(instrument, row.table, row.row, row.text);
-    if (x.answer != RowAnswer::kDone) {
-      EmptyBar(view, plan.total);
-      return RowFailure(failure, x, row.table, row.row, row.line);
-    }
-    ++done;
-    view.ShowTableProgress(done, plan.total);
+  // Named by the time of the earlier backup: when its tables were read.
+  std::tm when{};
+  const time_t mtime = st.st_mtim.tv_sec;
+  localtime_r(&mtime, &when);
+  const std::string folder = BackupsFolderOf(path);
+  if (!MakeFolder(folder, failure)) return 0;
+  const std::string name = fs::path(path).filename().string();
+  const std::string extension = fs::path(name).extension().string();
+  const std::string stem = name.substr(0, name.size() - extension.size()) + "-" + TimeStamp(when);
+  const auto target = FreeName(folder, stem, extension);
+  if (!target) return Fail(failure, Kind::kFile, "no free name in " + folder + " for " + stem);
+
+  AtomicFileWriter copy;
+  if (!copy.Open(*target)) return Fail(failure, Kind::kFile, copy.error());
+  std::string piece(kCopyPiece, '\0');
+  for (;;) {
+    size_t got = 0;
+    if (!ReadFully(fd.get(), piece.data(), piece.size(), got)) return readFailed();
+    if (got == 0) break;
+    if (!copy.Write(std::string_view(piece.data(), got)))
+      return Fail(failure, Kind::kFile, copy.error());
   }
-  EmptyBar(view, plan.total);
+  if (!copy.Commit()) return Fail(failure, Kind::kFile, copy.error());
+  if (kept) *kept = *target;
   return 1;
 }
 
+std::optional<std::string> SaveSafetyBackup(const BackupPlan& plan, const std::string& folder,
+                                            const std::tm& now, TransferFailure* failure) {
+  if (!MakeFolder(folder, failure)) return std::nullopt;
+  const auto target = FreeName(folder, kSafetyBackupPrefix + TimeStamp(now), ".hex");
+  if (!target) {
+    Fail(failure, Kind::kSafety, "no free name in " + folder);
+    return std::nullopt;
+  }
+  std::string error;
+  if (!ReplaceFileContents(*target, FormatBackupFile(plan), &error)) {
+    Fail(failure, Kind::kSafety, error);
+    return std::nullopt;
+  }
+  return target;
+}
+
+std::optional<std::string> LastSafetyBackup(const std::string& folder) {
+  // "before-restore-YYYYMMDD-HHMMSS.hex" or "...-HHMMSS-N.hex"; the newest is the greatest
+  // time, then the greatest N.
+  std::optional<std::string> best;
+  std::string bestStamp;
+  int bestN = 0;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    const std::string prefix = kSafetyBackupPrefix;
+    if (!name.starts_with(prefix) || !name.ends_with(".hex")) continue;
+    const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    if (middle.size() < 15 || middle[8] != '-') continue;
+    const std::string stamp = middle.substr(0, 15);
+    if (stamp.find_first_not_of("0123456789-") != std::string::npos) continue;
+    int n = 1;
+    if (middle.size() > 15) {
+      const std::string rest = middle.substr(15);
+      if (rest.size() < 2 || rest.size() > 4 || rest[0] != '-' ||
+          rest.find_first_not_of("0123456789", 1) != std::string::npos)
+        continue;
+      n = std::stoi(rest.substr(1));
+    }
+    std::error_code e;
+    if (!entry.is_regular_file(e)) continue;
+    if (!best || stamp > bestStamp || (stamp == bestStamp && n > bestN)) {
+      best = entry.path().string();
+      bestStamp = stamp;
+      bestN = n;
+    }
+  }
+  return best;
+}
+
 int UploadTables(Instrument& instrument, TransferView& view, const std::string& path,
-                 TransferFailure* failure) {
+                 TransferFailure* failure, TransferOutcome* outcome) {
   TransferFailure local;
   TransferFailure* f = failure ? failure : &local;
+  TransferOutcome localOutcome;
+  TransferOutcome& out = outcome ? *outcome : localOutcome;
+  out = {};
   int result = 0;
   {
     DeviceLockHold hold(instrument, instrument.messages());
     if (!hold) return Fail(failure, Kind::kLock, kNoAnswerText);
     view.SetStateText(kReadingText);
     view.SetWaitCursor(true);
-    if (LeaveBootLoader(instrument, f)) result = BackupTables(instrument, path, view, f);
+    result = [&] {
+      AtomicFileWriter file;
+      if (!file.Open(path)) return Fail(f, Kind::kFile, file.error());
+      if (!LeaveBootLoader(instrument, f)) return 0;
+      BackupPlan plan;
+      if (!ReadTables(instrument, view, plan, f)) return 0;
+      const std::string content = FormatBackupFile(plan);
+      // The earlier file is kept before it is replaced; when it cannot be, it stays.
+      if (!KeepEarlierBackup(path, content, f, &out.earlierKept)) return 0;
+      if (!file.Write(content) || !file.Commit()) return Fail(f, Kind::kFile, file.error());
+      out.unsendable = UnsendableRows(plan);
+      out.warning = UnsendableWarning(out.unsendable);
+      return 1;
+    }();
   }
-  view.SetStateText(result ? std::string(kDoneText) : FailureStateText(*f));
+  view.SetStateText(result ? DoneStateText(out) : FailureStateText(*f));
   view.SetWaitCursor(false);
   return result;
 }
 
 int DownloadTables(Instrument& instrument, TransferView& view, const std::string& path,
-                   TransferFailure* failure) {
-  if (!view.Confirm(kConfirmTitle, RestoreQuestion(path)))
+                   TransferFailure* failure, const RestoreOptions& options,
+                   TransferOutcome* outcome) {
+  if (!options.dryRun && options.ask == RestoreOptions::Ask::kFirst &&
+      !view.Confirm(kConfirmTitle, RestoreQuestion(path)))
     return Fail(failure, Kind::kCancelled, "cancelled");
   TransferFailure local;
   TransferFailure* f = failure ? failure : &local;
+  TransferOutcome localOutcome;
+  TransferOutcome& out = outcome ? *outcome : localOutcome;
+  out = {};
   int result = 0;
   {
     DeviceLockHold hold(instrument, instrument.messages());
     if (!hold) return Fail(failure, Kind::kLock, kNoAnswerText);
     view.SetWaitCursor(true);
-    view.SetStateText(kWritingText);
-    if (LeaveBootLoader(instrument, f)) result = RestoreTables(instrument, path, view, f);
-    view.SetStateText(result ? std::string(kDoneText) : FailureStateText(*f));
+    view.SetStateText(options.dryRun ? kReadingText : kWritingText);
+    result = RestoreLocked(instrument, view, path, options, out, f);
+    if (result)
+      view.SetStateText(DoneStateText(out));
+    else
+      view.SetStateText(f->kind == Kind::kCancelled ? std::string(kCancelledText)
+                                                    : FailureStateText(*f));
   }
   view.SetWaitCursor(false);
   return result;
+}
+
+int UndoLastDownload(Instrument& instrument, TransferView& view, TransferFailure* failure,
+                     const RestoreOptions& options, TransferOutcome* outcome) {
+  const auto last = LastSafetyBackup(options.safetyFolder);
+  if (!last) {
+    view.SetStateText(kFailedPrefix + std::string("no backup made before a download in ") +
+                      options.safetyFolder);
+    return Fail(failure, Kind::kFile,
+                "no backup made before a download in " + options.safetyFolder);
+  }
+  return DownloadTables(instrument, view, *last, failure, options, outcome);
 }
 
 }  // namespace vantrel

@@ -2,14 +2,21 @@
 // Backup of all instrument tables into a table backup file, and restore of such a file into
 // the instrument, with the settings page's parts ("Upload", "Download") behind TransferView.
 //
-// Both transfers hold the device lock throughout. A backup replaces its file only when it is
-// complete. A restore checks the whole file before it writes the first row, so a damaged file
-// writes nothing.
+// Both transfers hold the device lock throughout. A backup keeps every row exactly as the
+// instrument returns it and replaces its file only when it is complete; "Upload" first keeps
+// the previous file in backups/. A restore checks the whole file before it writes the first
+// row, so a damaged file writes nothing; "Download" first reads the instrument's tables into
+// a safety backup in backups/, so that a wrong restore can be undone, and can show what the
+// file changes before anything is written.
 
+#include <ctime>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "device/instrument.h"
 #include "transfer/backup_file.h"
+#include "transfer/table_diff.h"
 #include "transfer/transfer_failure.h"
 
 namespace vantrel {
@@ -19,6 +26,10 @@ inline constexpr char kWritingText[] = "Writing...";
 inline constexpr char kDoneText[] = "OK";
 inline constexpr char kFailedPrefix[] = "Failed: ";
 inline constexpr char kConfirmTitle[] = "Attention!";
+inline constexpr char kCancelledText[] = "Cancelled: nothing was written";
+// Earlier backups and the backups made before restores, beside the backup file.
+inline constexpr char kBackupsFolder[] = "backups";
+inline constexpr char kSafetyBackupPrefix[] = "before-restore-";
 
 // The "Update tables" group of the settings page as the transfers see it.
 class TransferView {
@@ -31,30 +42,112 @@ class TransferView {
   virtual void SetWaitCursor(bool on) = 0;
   // OK/Cancel question; true for OK.
   virtual bool Confirm(const std::string& title, const std::string& text) = 0;
+  // The question of a restore that has compared the file with the instrument's tables
+  // (RestoreOptions::kAfterComparing): question is RestoreQuestion(path), changes what the
+  // file changes. A window shows DifferenceSummary under the question, offers the
+  // DifferenceLines as details and makes Cancel the default. By default the plain question.
+  virtual bool ConfirmRestore(const std::string& title, const std::string& question,
+                              const TableDifferences& changes) {
+    (void)changes;
+    return Confirm(title, question);
+  }
 };
 
 inline int TableProgressPercent(int done, int total) { return total > 0 ? done * 100 / total : 0; }
 
 // "New tables \n%s\n will write into device" with the path.
 std::string RestoreQuestion(const std::string& path);
+// The question with the summary of the changes under it (for a message box's text).
+std::string RestoreQuestionWithChanges(const std::string& path, const TableDifferences& changes);
 // What the state line shows after a failure: "Failed: " and the failure's text.
 std::string FailureStateText(const TransferFailure& failure);
 
-// Reads tables 0-27 into path (replaced only when complete). 1 when complete, else 0.
+// What a finished transfer has to tell besides its result.
+struct TransferOutcome {
+  // Backup: rows kept in the file that a restore cannot write back (empty, odd, longer than
+  // 118 characters). The backup is complete; this is a warning.
+  std::vector<UnsendableRow> unsendable;
+  // One short line for the operator when there is something to warn of, else empty.
+  std::string warning;
+  // Upload: where the previous backup file was kept (empty when there was none, or it held
+  // the same tables).
+  std::string earlierKept;
+  // Download: the safety backup made before the first write (empty when none was made).
+  std::string safetyBackup;
+  // Download: what the file changes in the instrument (a dry run: would change). Only
+  // filled when the instrument's tables were read first.
+  TableDifferences changes;
+  bool compared = false;
+};
+
+// The state line after success: "OK", or "OK; warning: ..." when the outcome warns.
+std::string DoneStateText(const TransferOutcome& outcome);
+
+// Reads tables 0-27 of the instrument into plan, every row exactly as it comes; progress as
+// a backup shows it. 1 when every row was read, else 0. Neither locks nor switches.
+int ReadTables(Instrument& instrument, TransferView& view, BackupPlan& plan,
+               TransferFailure* failure = nullptr);
+// Writes plan into the instrument, directory first. A refused row does not stop it: every row
+// is sent and the refused ones are named at the end (failure kRefused, refusedRows). An
+// unanswered row ends it. 1 when every row was written, else 0.
+int WriteTables(Instrument& instrument, const BackupPlan& plan, TransferView& view,
+                TransferFailure* failure = nullptr);
+
+// Reads tables 0-27 into path (replaced only when complete). 1 when complete, else 0; rows a
+// restore cannot write back are kept and named in outcome (a warning).
 int BackupTables(Instrument& instrument, const std::string& path, TransferView& view,
-                 TransferFailure* failure = nullptr);
+                 TransferFailure* failure = nullptr, TransferOutcome* outcome = nullptr);
 // Writes the backup file at path into the instrument, directory first. The file is checked
 // whole before anything is written. 1 when every row was written, else 0.
 int RestoreTables(Instrument& instrument, const std::string& path, TransferView& view,
                   TransferFailure* failure = nullptr);
 
-// "Upload": device lock, "Reading...", leave the boot loader, backup, "OK" or "Failed: ...".
+// Before path is replaced by newContent: when path exists and holds something else, it is
+// copied into backups/ beside it as "<name>-YYYYMMDD-HHMMSS<extension>", the time being
+// that of the file. 1 when done (kept names the copy, or is empty); 0 when path is no
+// regular file or the copy cannot be made, and then path must not be replaced.
+int KeepEarlierBackup(const std::string& path, const std::string& newContent,
+                      TransferFailure* failure = nullptr, std::string* kept = nullptr);
+// Saves plan as "before-restore-YYYYMMDD-HHMMSS.hex" (with "-2", "-3", ... when the name is
+// taken) in folder, made when missing. The path, or nothing (failure says why).
+std::optional<std::string> SaveSafetyBackup(const BackupPlan& plan, const std::string& folder,
+                                            const std::tm& now, TransferFailure* failure = nullptr);
+// The newest safety backup in folder, by the time in its name; nothing when there is none.
+std::optional<std::string> LastSafetyBackup(const std::string& folder = kBackupsFolder);
+
+// "Upload": device lock, "Reading...", leave the boot loader, read every row, keep the
+// earlier file in backups/, replace path, "OK" (with the warning) or "Failed: ...".
 // 1 when the backup is complete.
 int UploadTables(Instrument& instrument, TransferView& view,
-                 const std::string& path = kBackupFileName, TransferFailure* failure = nullptr);
-// "Download": confirmation, device lock, "Writing...", leave the boot loader, restore, "OK" or
-// "Failed: ...". 1 when every row was written.
+                 const std::string& path = kBackupFileName, TransferFailure* failure = nullptr,
+                 TransferOutcome* outcome = nullptr);
+
+struct RestoreOptions {
+  enum class Ask {
+    kFirst,           // the plain question before the device is touched (as the page asks)
+    kAfterComparing,  // ConfirmRestore with the changes, once the tables are read
+    kNever,           // the caller has asked already
+  };
+  Ask ask = Ask::kFirst;
+  // Read the instrument's tables into the safety folder before the first write; when that
+  // fails nothing is written. Off only by the operator's explicit choice.
+  bool safetyBackup = true;
+  std::string safetyFolder = kBackupsFolder;
+  // Compare only: read the tables, fill outcome->changes, write nothing, ask nothing.
+  bool dryRun = false;
+};
+
+// "Download": the question (per options.ask), device lock, "Writing...", check the file,
+// leave the boot loader, read the tables (safety backup, comparison), write every row, "OK"
+// or "Failed: ...". The device lock is held from the first request to the last, the
+// question after comparing included. 1 when every row was written (a dry run: compared).
 int DownloadTables(Instrument& instrument, TransferView& view, const std::string& path,
-                   TransferFailure* failure = nullptr);
+                   TransferFailure* failure = nullptr, const RestoreOptions& options = {},
+                   TransferOutcome* outcome = nullptr);
+// "Restore the backup made before the last download": DownloadTables of
+// LastSafetyBackup(options.safetyFolder). That restore makes its own safety backup, so an
+// undo can itself be undone.
+int UndoLastDownload(Instrument& instrument, TransferView& view, TransferFailure* failure = nullptr,
+                     const RestoreOptions& options = {}, TransferOutcome* outcome = nullptr);
 
 }  // namespace vantrel

@@ -19,6 +19,7 @@
 #include "link/messages.h"
 #include "ui/core_texts.h"
 #include "ui/measurement_results_model.h"
+#include "ui/results_view_widths.h"
 #include "ui/vantrel_dlg.h"
 
 namespace vantrel {

@@ -15,8 +15,8 @@
 #include "measure/correction.h"
 #include "measure/measurement_page_state.h"
 #include "measure/modes.h"
-#include "measure/results_journal.h"
-#include "measure/stored_results.h"
+#include "journal/results_journal.h"
+#include "journal/stored_results.h"
 #include "ui/wait_cursor.h"
 
 class QComboBox;

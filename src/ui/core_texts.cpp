@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "measure/results_journal.h"
+#include "journal/result_rows.h"
 
 namespace vantrel {
 
@@ -24,8 +24,11 @@ constexpr const char* kTexts[] = {
     QT_TRANSLATE_NOOP("CoreTexts", "Reading..."),
     QT_TRANSLATE_NOOP("CoreTexts", "Writing..."),
     QT_TRANSLATE_NOOP("CoreTexts", "OK"),
+    QT_TRANSLATE_NOOP("CoreTexts", "OK; warning: %1"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Cancelled: nothing was written"),
     QT_TRANSLATE_NOOP("CoreTexts", "Failed: %1"),
-    QT_TRANSLATE_NOOP("CoreTexts", "New tables \n%1\n will write into device"),
+    // The question of a restore, with the summary of what it changes (%2) under it.
+    QT_TRANSLATE_NOOP("CoreTexts", "New tables \n%1\n will write into device%2"),
     // Journal messages.
     QT_TRANSLATE_NOOP("CoreTexts",
                       "The workbook <%1> cannot be opened: %2. The list starts "
@@ -37,6 +40,11 @@ constexpr const char* kTexts[] = {
     QT_TRANSLATE_NOOP("CoreTexts", "File <%1> in use, close it ..."),
     QT_TRANSLATE_NOOP("CoreTexts",
                       "The result was not recorded: the journal <%1> cannot be opened (%2)."),
+    // After the more particular one above.
+    QT_TRANSLATE_NOOP("CoreTexts", "The result was not recorded: %1."),
+    QT_TRANSLATE_NOOP("CoreTexts",
+                      "The result is deleted from the list only: %1. The files "
+                      "hold what they held before."),
     QT_TRANSLATE_NOOP("CoreTexts",
                       "The result is in the list only: not in the workbook <%1> "
                       "(%2), not in the journal <%3> (%4)."),

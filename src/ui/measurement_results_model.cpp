@@ -1,6 +1,6 @@
 #include "ui/measurement_results_model.h"
 
-#include "measure/results_journal.h"
+#include "journal/results_journal.h"
 #include "ui/core_texts.h"
 
 namespace vantrel {

@@ -1,11 +1,17 @@
-// The backup file's lines and the whole-file check a restore makes before it writes.
+// The backup file's lines, the whole-file check a restore makes before it writes, and the
+// comparison of two sets of tables.
 #include "transfer/backup_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "transfer/table_diff.h"
 
 namespace vantrel {
 namespace {
@@ -238,6 +244,87 @@ TEST(BackupFilePlan, MissingFileSaysWhy) {
   EXPECT_FALSE(LoadBackupPlan("/nonexistent/backup_tbl.hex", plan, &failure));
   EXPECT_EQ(failure.kind, TransferFailure::Kind::kFile);
   EXPECT_EQ(failure.text, "cannot open /nonexistent/backup_tbl.hex: No such file or directory");
+}
+
+// Only a regular file of sane size is read: a device or a FIFO would never end, or block.
+TEST(BackupFilePlan, OnlyRegularFilesOfSaneSizeAreRead) {
+  char name[] = "/tmp/vantrel-backup-file-XXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  const std::string dir = name;
+  const std::string fifo = dir + "/fifo.hex", huge = dir + "/huge.hex";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::ofstream(huge, std::ios::binary) << Build(Sample());
+  std::filesystem::resize_file(huge, 5 * 1024 * 1024);  // sparse: no disk used
+  const struct {
+    std::string path;
+    std::string says;
+  } cases[] = {
+      {"/dev/zero", "/dev/zero is not a regular file"},
+      {fifo, fifo + " is not a regular file"},
+      {dir, dir + " is not a regular file"},
+      {huge, huge + " is larger than 4 MB: no table backup"},
+  };
+  for (const auto& c : cases) {
+    BackupPlan plan;
+    TransferFailure failure;
+    EXPECT_FALSE(LoadBackupPlan(c.path, plan, &failure)) << c.path;
+    EXPECT_EQ(failure.kind, TransferFailure::Kind::kFile) << c.path;
+    EXPECT_EQ(failure.text, c.says);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// For comparing, every row a row read can return is taken; a restore still refuses them.
+TEST(BackupFilePlan, RowsAsReadAreTakenForComparing) {
+  FileShape s = Sample();
+  s.tables[1] = {"", "ABC", std::string(128, 'F')};
+  BackupPlan plan;
+  TransferFailure failure;
+  std::istringstream in(Build(s));
+  ASSERT_TRUE(ReadBackupPlan(in, plan, &failure, RowCheck::kAsRead)) << failure.text;
+  ASSERT_EQ(plan.TableRows(1).size(), 3u);
+  EXPECT_EQ(plan.TableRows(1)[1]->text, "ABC");
+  EXPECT_EQ(FormatBackupFile(plan), Build(s));
+  const auto unsendable = UnsendableRows(plan);
+  ASSERT_EQ(unsendable.size(), 3u);
+  EXPECT_EQ(unsendable[0].problem, RowTextProblem::kEmpty);
+  EXPECT_EQ(unsendable[1].problem, RowTextProblem::kOdd);
+  EXPECT_EQ(unsendable[2].problem, RowTextProblem::kTooLong);
+  EXPECT_FALSE(Read(Build(s), plan, failure));
+
+  s.tables[1] = {std::string(129, 'F')};
+  std::istringstream longer(Build(s));
+  EXPECT_FALSE(ReadBackupPlan(longer, plan, &failure, RowCheck::kAsRead));
+  EXPECT_EQ(failure.text, "line 31: row 0 of table 1 is longer than 128 characters");
+}
+
+TEST(TableDiff, ChangedRowsRowsOnOneSideAndRowCounts) {
+  FileShape a = Sample(), b = Sample();
+  b.tables[1] = {"0011223344", "AABBCCDDEEF0", "01"};  // one changed, one more
+  b.tables[3] = {};                                    // its row only in a
+  b.tables[27] = {""};                                 // emptied
+  BackupPlan pa, pb;
+  TransferFailure failure;
+  ASSERT_TRUE(Read(Build(a), pa, failure));
+  std::istringstream in(Build(b));
+  ASSERT_TRUE(ReadBackupPlan(in, pb, &failure, RowCheck::kAsRead)) << failure.text;
+  const TableDifferences d = CompareTables(pa, pb);
+  EXPECT_EQ(DifferenceLines(d), (std::vector<std::string>{
+                                    "table 0, row 1: 0204 -> 0304",
+                                    "table 0, row 3: 0104 -> 0004",
+                                    "table 1, row 1: AABBCCDDEEFF -> AABBCCDDEEF0",
+                                    "table 1, row 2: (none) -> 01",
+                                    "table 3, row 0: 01 -> (none)",
+                                    "table 27, row 0: 7F7F -> (empty)",
+                                    "table 1: 2 -> 3 rows",
+                                    "table 3: 1 -> 0 rows",
+                                }));
+  EXPECT_EQ(DifferenceSummary(d),
+            "6 rows differ in 4 tables (0, 1, 3, 27); table 1: 2 -> 3 rows; table 3: 1 -> 0 rows.");
+  EXPECT_EQ(d.tables, (std::vector<int>{0, 1, 3, 27}));
+  EXPECT_TRUE(CompareTables(pa, pa).Same());
+  EXPECT_TRUE(DifferenceLines(CompareTables(pa, pa)).empty());
+  EXPECT_EQ(DifferenceSummary(CompareTables(pa, pa)), "No row differs.");
 }
 
 }  // namespace

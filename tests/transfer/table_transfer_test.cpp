@@ -1,10 +1,13 @@
 // Backup and restore against the simulated instrument.
 #include "transfer/table_transfer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -247,9 +250,309 @@ TEST_F(TransferTest, RefusedRowsFailInsteadOfBecomingEmptyRows) {
   EXPECT_EQ(failure.text, "the instrument refused table 0, row 0 (reply code 0x83)");
   EXPECT_FALSE(fs::exists(Path("b.hex")));
 
+  // The tables cannot be read for the safety backup, so nothing is written.
+  sim.ClearLog();
   EXPECT_EQ(DownloadTables(instrument, view, good, &failure), 0);
-  EXPECT_EQ(failure.text, "the instrument refused table 0, row 0 (reply code 0x83) (line 2)");
-  EXPECT_EQ(failure.line, 2);
+  EXPECT_EQ(failure.text,
+            "no safety backup: the instrument refused table 0, row 0 (reply code 0x83); nothing "
+            "was written");
+  EXPECT_EQ(RowWrites(), 0u);
+  EXPECT_FALSE(fs::exists(dir / "backups"));
+
+  // Without it every row is still sent, and every one is named as refused.
+  RestoreOptions noSafety;
+  noSafety.safetyBackup = false;
+  sim.ClearLog();
+  EXPECT_EQ(DownloadTables(instrument, view, good, &failure, noSafety), 0);
+  BackupPlan plan;
+  ASSERT_TRUE(LoadBackupPlan(good, plan, nullptr));
+  const size_t rows = plan.directory.size() + plan.rows.size();
+  EXPECT_EQ(RowWrites(), rows);
+  EXPECT_EQ(failure.kind, Kind::kRefused);
+  EXPECT_EQ(failure.refusedRows.size(), rows);
+  EXPECT_TRUE(failure.text.starts_with("the instrument refused " + std::to_string(rows) + " of " +
+                                       std::to_string(rows) +
+                                       " rows: table 0, row 0; table 0, row 1;"))
+      << failure.text;
+}
+
+// A recording view that also keeps what a restore's question was shown.
+class ComparingView : public RecordingView {
+ public:
+  bool ConfirmRestore(const std::string& title, const std::string& question,
+                      const TableDifferences& changes) override {
+    shown.push_back(changes);
+    writesWhenAsked.push_back(writesSoFar ? writesSoFar() : 0);
+    return Confirm(title, question);
+  }
+  std::vector<TableDifferences> shown;
+  std::vector<size_t> writesWhenAsked;
+  std::function<size_t()> writesSoFar;
+};
+
+std::vector<std::string> Describe(const TableDifferences& d) {
+  std::vector<std::string> out;
+  for (const RowDifference& r : d.rows)
+    out.push_back(std::to_string(r.table) + "/" + std::to_string(r.row) + " " +
+                  r.before.value_or("-") + " " + r.after.value_or("-"));
+  for (const RowCountDifference& c : d.counts)
+    out.push_back("R(" + std::to_string(c.table) + ") " + std::to_string(c.before) + " " +
+                  std::to_string(c.after));
+  return out;
+}
+
+std::vector<fs::path> FilesIn(const fs::path& folder) {
+  std::vector<fs::path> out;
+  std::error_code e;
+  for (const auto& entry : fs::directory_iterator(folder, e)) out.push_back(entry.path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The instrument refuses some rows: the restore still sends every row of the file, writes
+// all the others and names the refused ones at the end.
+TEST_F(TransferTest, RefusedRowsDoNotStopTheRestore) {
+  const std::string file = Path("b.hex");
+  ASSERT_EQ(BackupTables(instrument, file, view), 1);
+  const auto saved = TablesOf(file);
+  ASSERT_TRUE(sim.SetTableRow(4, 1, "0102030405060708090A0B0C"));   // before the refused rows
+  ASSERT_TRUE(sim.SetTableRow(27, 0, "0102030405060708090A0B0C"));  // after them
+  const auto before8 = sim.TableRows(8);
+  ASSERT_TRUE(sim.SetTableRow(8, 0, "0000000000000001"));
+  sim.SetRefusedWrites({{3, 2}, {8, -1}});
+  sim.ClearLog();
+
+  RestoreOptions noSafety;
+  noSafety.safetyBackup = false;
+  RecordingView v;
+  TransferFailure failure;
+  EXPECT_EQ(DownloadTables(instrument, v, file, &failure, noSafety), 0);
+  BackupPlan plan;
+  ASSERT_TRUE(LoadBackupPlan(file, plan, nullptr));
+  EXPECT_EQ(RowWrites(), plan.directory.size() + plan.rows.size());
+  std::vector<std::pair<int, int>> refused{{3, 2}};
+  for (int r = 0; r < static_cast<int>(saved[8].size()); ++r) refused.push_back({8, r});
+  EXPECT_EQ(failure.refusedRows, refused);
+  EXPECT_EQ(failure.kind, Kind::kRefused);
+  const std::string says = "the instrument refused 16 of " +
+                           std::to_string(plan.directory.size() + plan.rows.size()) +
+                           " rows: table 3, row 2; table 8, row 0; table 8, row 1; table 8, row "
+                           "2; table 8, row 3; table 8, row 4; table 8, row 5; table 8, row 6; "
+                           "and 8 more";
+  EXPECT_EQ(failure.text, says);
+  EXPECT_EQ(v.states, (std::vector<std::string>{"Writing...", "Failed: " + says}));
+  EXPECT_EQ(v.progress.back().first, 0);
+  EXPECT_EQ(sim.TableRows(4), saved[4]);
+  EXPECT_EQ(sim.TableRows(27), saved[27]);
+  EXPECT_EQ(sim.TableRows(8)[0], "0000000000000001");
+  EXPECT_NE(before8, sim.TableRows(8));
+}
+
+// Rows a restore cannot send back are still the instrument's rows: the backup keeps them
+// exactly and warns.
+TEST_F(TransferTest, BackupKeepsEmptyAndLongRowsExactlyAndWarns) {
+  const std::string long60(120, 'A');
+  ASSERT_TRUE(sim.SetTableRow(3, 2, ""));
+  ASSERT_TRUE(sim.SetTableRow(5, 0, long60));
+  const std::string file = Path("backup_tbl.hex");
+  TransferFailure failure;
+  TransferOutcome outcome;
+  ASSERT_EQ(UploadTables(instrument, view, file, &failure, &outcome), 1) << failure.text;
+  EXPECT_TRUE(SameLines(ReadFile(file), DumpOf(sim)));
+  EXPECT_NE(ReadFile(file).find("\r\nTable3\r\n"), std::string::npos);
+  BackupPlan plan;
+  ASSERT_TRUE(LoadBackupPlan(file, plan, &failure, RowCheck::kAsRead)) << failure.text;
+  EXPECT_EQ(plan.TableRows(3)[2]->text, "");
+  EXPECT_EQ(plan.TableRows(5)[0]->text, long60);
+
+  const std::string warning =
+      "the backup holds 2 rows a restore cannot write back: table 3, row 2 is empty; table 5, "
+      "row 0 is longer than 118 characters";
+  EXPECT_EQ(outcome.warning, warning);
+  ASSERT_EQ(outcome.unsendable.size(), 2u);
+  EXPECT_EQ(view.states, (std::vector<std::string>{"Reading...", "OK; warning: " + warning}));
+  // Such a file is refused whole by a restore, so nothing of it is written.
+  sim.ClearLog();
+  EXPECT_EQ(RestoreTables(instrument, file, view, &failure), 0);
+  EXPECT_EQ(failure.kind, Kind::kBadLine);
+  EXPECT_EQ(RowWrites(), 0u);
+}
+
+// A restore of a changed file: the tables as they were go into the safety backup before the
+// first row is written, and the question shows exactly the rows that change.
+TEST_F(TransferTest, SafetyBackupFirstAndThePreviewListsTheChangedRows) {
+  clock.now = At(2026, 12, 18, 19, 30, 5);
+  const std::string file = Path("b.hex");
+  ASSERT_EQ(BackupTables(instrument, file, view), 1);
+  const std::string table3row2 = sim.TableRows(3)[2];
+  const std::string dir7 = sim.TableRows(0)[7];
+  ASSERT_TRUE(sim.SetTableRow(3, 2, "00112233445566778899AABB"));
+  ASSERT_TRUE(sim.SetTableRow(0, 7, RowOf(3)));  // table 7 shrinks to 3 rows
+  ASSERT_TRUE(sim.SetTableRow(21, 0, "00"));
+  const std::string before = DumpOf(sim);
+  const auto saved = TablesOf(file);
+
+  const fs::path safety = dir / "backups" / "before-restore-20261218-193005.hex";
+  std::atomic<bool> safetyAtFirstWrite{false}, seenWrite{false};
+  sim.SetRequestObserver([&](const sim::SimulatedInstrument::LoggedRequest& r) {
+    if (r.frame.size() > 11 && r.frame.compare(3, 2, "03") == 0 && !seenWrite.exchange(true))
+      safetyAtFirstWrite = fs::exists(safety);
+  });
+  ComparingView v;
+  v.writesSoFar = [this] { return RowWrites(); };
+  RestoreOptions options;
+  options.ask = RestoreOptions::Ask::kAfterComparing;
+  TransferFailure failure;
+  TransferOutcome outcome;
+  ASSERT_EQ(DownloadTables(instrument, v, file, &failure, options, &outcome), 1) << failure.text;
+  sim.SetRequestObserver(nullptr);
+
+  EXPECT_TRUE(safetyAtFirstWrite);
+  EXPECT_EQ(outcome.safetyBackup, "backups/before-restore-20261218-193005.hex");
+  EXPECT_TRUE(SameLines(ReadFile(safety), before));
+  EXPECT_EQ(TablesOf(sim), saved);
+
+  std::vector<std::string> expected{"0/7 0304 " + dir7,
+                                    "3/2 00112233445566778899AABB " + table3row2};
+  for (int r = 3; r < 48; ++r) expected.push_back("7/" + std::to_string(r) + " - " + saved[7][r]);
+  expected.push_back("21/0 00 01");
+  expected.push_back("R(7) 3 48");
+  ASSERT_EQ(v.shown.size(), 1u);
+  EXPECT_EQ(Describe(v.shown[0]), expected);
+  EXPECT_EQ(Describe(outcome.changes), expected);
+  EXPECT_EQ(v.writesWhenAsked, (std::vector<size_t>{0}));
+  EXPECT_EQ(v.questions, (std::vector<std::string>{"Attention!|" + RestoreQuestion(file)}));
+  EXPECT_EQ(DifferenceSummary(outcome.changes),
+            "48 rows differ in 4 tables (0, 3, 7, 21); table 7: 3 -> 48 rows.");
+  EXPECT_EQ(v.states, (std::vector<std::string>{"Writing...", "OK"}));
+  // No wait cursor while the question is open.
+  EXPECT_EQ(v.cursor, (std::vector<bool>{true, false, true, false}));
+}
+
+TEST_F(TransferTest, CancelAfterThePreviewWritesNothingAndKeepsNoSafetyBackup) {
+  const std::string file = Path("b.hex");
+  ASSERT_EQ(BackupTables(instrument, file, view), 1);
+  ASSERT_TRUE(sim.SetTableRow(3, 2, "00112233445566778899AABB"));
+  sim.ClearLog();
+  ComparingView v;
+  v.answer = false;
+  RestoreOptions options;
+  options.ask = RestoreOptions::Ask::kAfterComparing;
+  TransferFailure failure;
+  EXPECT_EQ(DownloadTables(instrument, v, file, &failure, options), 0);
+  EXPECT_EQ(failure.kind, Kind::kCancelled);
+  EXPECT_EQ(RowWrites(), 0u);
+  EXPECT_FALSE(fs::exists(dir / "backups"));
+  EXPECT_EQ(v.states.back(), "Cancelled: nothing was written");
+}
+
+TEST_F(TransferTest, FailingSafetyBackupWritesNothing) {
+  const std::string file = Path("b.hex");
+  ASSERT_EQ(BackupTables(instrument, file, view), 1);
+  ASSERT_TRUE(sim.SetTableRow(3, 2, "00112233445566778899AABB"));
+  WriteFile(dir / "backups", "a file where the folder should be\n");
+  sim.ClearLog();
+  RecordingView v;
+  TransferFailure failure;
+  EXPECT_EQ(DownloadTables(instrument, v, file, &failure), 0);
+  EXPECT_EQ(failure.kind, Kind::kSafety);
+  const std::string says =
+      "no safety backup: cannot make the folder backups: Not a directory; nothing was written";
+  EXPECT_EQ(failure.text, says);
+  EXPECT_EQ(v.states, (std::vector<std::string>{"Writing...", "Failed: " + says}));
+  EXPECT_EQ(RowWrites(), 0u);
+  EXPECT_EQ(sim.TableRows(3)[2], "00112233445566778899AABB");
+}
+
+TEST_F(TransferTest, DryRunComparesAndSendsNoWriteFrame) {
+  const std::string file = Path("b.hex");
+  ASSERT_EQ(BackupTables(instrument, file, view), 1);
+  ASSERT_TRUE(sim.SetTableRow(21, 4, "00"));
+  sim.ClearLog();
+  RecordingView v;
+  RestoreOptions options;
+  options.dryRun = true;
+  TransferFailure failure;
+  TransferOutcome outcome;
+  ASSERT_EQ(DownloadTables(instrument, v, file, &failure, options, &outcome), 1) << failure.text;
+  EXPECT_EQ(RowWrites(), 0u);
+  EXPECT_GT(Requests().size(), 28u);
+  EXPECT_TRUE(v.questions.empty());
+  EXPECT_FALSE(fs::exists(dir / "backups"));
+  EXPECT_EQ(DifferenceLines(outcome.changes),
+            (std::vector<std::string>{"table 21, row 4: 00 -> 01"}));
+  EXPECT_EQ(sim.TableRows(21)[4], "00");
+}
+
+// The previous backup file goes into backups/, named by its own time, when it differs.
+TEST_F(TransferTest, SecondUploadKeepsTheFirstInBackups) {
+  const std::string file = Path("backup_tbl.hex");
+  ASSERT_EQ(UploadTables(instrument, view, file), 1);
+  const std::string first = ReadFile(file);
+  std::tm made = At(2026, 3, 4, 5, 6, 7);
+  made.tm_isdst = -1;
+  const timespec times[2] = {{mktime(&made), 0}, {mktime(&made), 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+
+  TransferOutcome outcome;
+  ASSERT_EQ(UploadTables(instrument, view, file, nullptr, &outcome), 1);
+  EXPECT_TRUE(outcome.earlierKept.empty());  // the same tables: nothing to keep
+  EXPECT_FALSE(fs::exists(dir / "backups"));
+
+  ASSERT_TRUE(sim.SetTableRow(2, 0, "0102030405060708090A0B0C"));
+  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  ASSERT_EQ(UploadTables(instrument, view, file, nullptr, &outcome), 1);
+  const fs::path kept = dir / "backups" / "backup_tbl-20260304-050607.hex";
+  EXPECT_EQ(outcome.earlierKept, kept.string());
+  EXPECT_EQ(FilesIn(dir / "backups"), (std::vector<fs::path>{kept}));
+  EXPECT_EQ(ReadFile(kept), first);
+  EXPECT_TRUE(SameLines(ReadFile(file), DumpOf(sim)));
+  EXPECT_TRUE(view.questions.empty());
+}
+
+// A folder that cannot take the earlier file: the new backup does not replace it.
+TEST_F(TransferTest, EarlierBackupThatCannotBeKeptStays) {
+  const std::string file = Path("backup_tbl.hex");
+  WriteFile(file, "an earlier backup\r\n");
+  WriteFile(dir / "backups", "not a folder");
+  TransferFailure failure;
+  EXPECT_EQ(UploadTables(instrument, view, file, &failure), 0);
+  EXPECT_EQ(failure.text, "cannot make the folder " + Path("backups") + ": Not a directory");
+  EXPECT_EQ(ReadFile(file), "an earlier backup\r\n");
+  EXPECT_EQ(FilesIn(dir).size(), 2u);  // no temporary file left
+}
+
+// Undo writes the safety backup of the last download back; it makes its own first, so a
+// second undo brings the download back.
+TEST_F(TransferTest, UndoBringsTheTablesBackByteForByte) {
+  clock.now = At(2026, 12, 18, 19, 30, 5);
+  const std::string file = Path("b.hex");
+  ASSERT_EQ(BackupTables(instrument, file, view), 1);
+  const std::string downloaded = DumpOf(sim);
+  ASSERT_TRUE(sim.SetTableRow(3, 2, "00112233445566778899AABB"));
+  ASSERT_TRUE(sim.SetTableRow(0, 7, RowOf(3)));
+  ASSERT_TRUE(sim.SetTableRow(0, 14, RowOf(70, 2)));
+  const std::string original = DumpOf(sim);
+  ASSERT_NE(original, downloaded);
+
+  TransferFailure failure;
+  EXPECT_EQ(UndoLastDownload(instrument, view, &failure), 0);
+  EXPECT_EQ(failure.text, "no backup made before a download in backups");
+
+  ASSERT_EQ(DownloadTables(instrument, view, file, &failure), 1) << failure.text;
+  ASSERT_EQ(DumpOf(sim), downloaded);
+  TransferOutcome outcome;
+  RecordingView v;
+  ASSERT_EQ(UndoLastDownload(instrument, v, &failure, {}, &outcome), 1) << failure.text;
+  EXPECT_EQ(DumpOf(sim), original);
+  EXPECT_EQ(v.questions,
+            (std::vector<std::string>{
+                "Attention!|" + RestoreQuestion("backups/before-restore-20261218-193005.hex")}));
+  EXPECT_EQ(outcome.safetyBackup, "backups/before-restore-20261218-193005-2.hex");
+  EXPECT_EQ(LastSafetyBackup(), outcome.safetyBackup);
+
+  ASSERT_EQ(UndoLastDownload(instrument, view, &failure), 1) << failure.text;
+  EXPECT_EQ(DumpOf(sim), downloaded);
 }
 
 // Real pauses, counted.

@@ -70,11 +70,15 @@ class TransferTest : public ::testing::Test {
     char name[] = "/tmp/vantrel-transfer-XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
     dir = name;
+    // Restores keep their safety backups in backups/ of the working folder.
+    previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
     sim.SetResultPeriod(std::chrono::milliseconds(0));  // table 22 stays as it is
     ASSERT_TRUE(instrument.OpenPort(sim.SlavePath()));
   }
   void TearDown() override {
     instrument.DropPort();
+    std::filesystem::current_path(previous);
     std::filesystem::remove_all(dir);
   }
 
@@ -107,6 +111,7 @@ class TransferTest : public ::testing::Test {
   Instrument instrument;
   RecordingView view;
   std::filesystem::path dir;
+  std::filesystem::path previous;
 };
 
 }  // namespace vantrel::test

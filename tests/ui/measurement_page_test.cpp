@@ -19,7 +19,7 @@
 #include <mutex>
 #include <sstream>
 
-#include "measure/results_journal.h"
+#include "journal/results_journal.h"
 #include "sim/simulated_instrument.h"
 #include "tables/catalogue.h"
 #include "ui/c_dlg2.h"

@@ -36,14 +36,6 @@
         <translation>Failed: %1</translation>
     </message>
     <message>
-        <source>New tables 
-%1
- will write into device</source>
-        <translation>New tables 
-%1
- will write into device</translation>
-    </message>
-    <message>
         <source>The workbook &lt;%1&gt; cannot be opened: %2. The list starts empty; the workbook is left as it is.</source>
         <translation>The workbook &lt;%1&gt; cannot be opened: %2. The list starts empty; the workbook is left as it is.</translation>
     </message>
@@ -314,6 +306,30 @@
     <message>
         <source>Breakdown voltage, kV</source>
         <translation>Breakdown voltage, kV</translation>
+    </message>
+    <message>
+        <source>OK; warning: %1</source>
+        <translation>OK; warning: %1</translation>
+    </message>
+    <message>
+        <source>Cancelled: nothing was written</source>
+        <translation>Cancelled: nothing was written</translation>
+    </message>
+    <message>
+        <source>New tables 
+%1
+ will write into device%2</source>
+        <translation>New tables 
+%1
+ will write into device%2</translation>
+    </message>
+    <message>
+        <source>The result was not recorded: %1.</source>
+        <translation>The result was not recorded: %1.</translation>
+    </message>
+    <message>
+        <source>The result is deleted from the list only: %1. The files hold what they held before.</source>
+        <translation>The result is deleted from the list only: %1. The files hold what they held before.</translation>
     </message>
 </context>
 <context>

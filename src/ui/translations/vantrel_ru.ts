@@ -36,14 +36,6 @@
         <translation>Ошибка: %1</translation>
     </message>
     <message>
-        <source>New tables 
-%1
- will write into device</source>
-        <translation>Таблицы из файла
-%1
-будут записаны в прибор</translation>
-    </message>
-    <message>
         <source>The workbook &lt;%1&gt; cannot be opened: %2. The list starts empty; the workbook is left as it is.</source>
         <translation>Не удаётся открыть книгу &lt;%1&gt;: %2. Список результатов пуст; книга оставлена без изменений.</translation>
     </message>
@@ -314,6 +306,30 @@
     <message>
         <source>Breakdown voltage, kV</source>
         <translation>Пробивное напряжение, кВ</translation>
+    </message>
+    <message>
+        <source>OK; warning: %1</source>
+        <translation>Готово; предупреждение: %1</translation>
+    </message>
+    <message>
+        <source>Cancelled: nothing was written</source>
+        <translation>Отменено: ничего не записано</translation>
+    </message>
+    <message>
+        <source>New tables 
+%1
+ will write into device%2</source>
+        <translation>Таблицы из файла
+%1
+будут записаны в прибор%2</translation>
+    </message>
+    <message>
+        <source>The result was not recorded: %1.</source>
+        <translation>Результат не записан: %1.</translation>
+    </message>
+    <message>
+        <source>The result is deleted from the list only: %1. The files hold what they held before.</source>
+        <translation>Результат удалён только из списка: %1. Файлы остались прежними.</translation>
     </message>
 </context>
 <context>

@@ -7,8 +7,8 @@
 
 #include "link/frame.h"
 #include "measure/readout.h"
-#include "measure/results_journal.h"
-#include "measure/stored_results.h"
+#include "journal/results_journal.h"
+#include "journal/stored_results.h"
 
 namespace vantrel {
 namespace {

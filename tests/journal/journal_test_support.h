@@ -11,7 +11,7 @@
 
 #include "device/time_source.h"
 #include "link/messages.h"
-#include "measure/results_journal.h"
+#include "journal/results_journal.h"
 #include "stand_ins.h"
 
 namespace vantrel::test {

@@ -1,4 +1,4 @@
-#include "measure/stored_results.h"
+#include "journal/stored_results.h"
 
 #include <cstdio>
 #include <cstring>

@@ -12,7 +12,7 @@
 #include "journal_test_support.h"
 #include "link/frame.h"
 #include "measure/measurement_page_state.h"
-#include "measure/stored_results.h"
+#include "journal/stored_results.h"
 #include "pty_peer.h"
 
 namespace vantrel {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "journal/results_journal.h"
 #include "measure/readout.h"
-#include "measure/results_journal.h"
 
 namespace vantrel {
 

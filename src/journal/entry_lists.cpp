@@ -1,0 +1,157 @@
+#include "journal/entry_lists.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "base/atomic_file.h"
+#include "device/text_codec.h"
+#include "journal/row_text.h"
+
+namespace vantrel {
+
+namespace {
+
+using namespace journal_detail;
+
+// ---- Letter case of Latin and Cyrillic text ----
+
+// One code point of UTF-8 text; a byte that starts no whole sequence is taken as it is.
+char32_t NextCodePoint(std::string_view s, size_t& i) {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  const size_t extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+  if (extra == 0 || i + extra >= s.size()) {
+    ++i;
+    return c;
+  }
+  char32_t cp = c & (0x3F >> extra);
+  for (size_t k = 1; k <= extra; ++k) {
+    const unsigned char cc = static_cast<unsigned char>(s[i + k]);
+    if ((cc & 0xC0) != 0x80) {
+      ++i;
+      return c;
+    }
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  i += extra + 1;
+  return cp;
+}
+
+char32_t FoldCase(char32_t c) {
+  if (c >= U'A' && c <= U'Z') return c + 0x20;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;    // Latin-1 capitals
+  if (c >= 0x410 && c <= 0x42F) return c + 0x20;               // А-Я
+  if (c >= 0x400 && c <= 0x40F) return c + 0x50;               // Ѐ-Џ (Ё among them)
+  if (c >= 0x490 && c <= 0x4BF && (c & 1) == 0) return c + 1;  // Ґ and the other pairs
+  return c;
+}
+
+std::u32string Folded(std::string_view s) {
+  std::u32string out;
+  for (size_t i = 0; i < s.size();) out.push_back(FoldCase(NextCodePoint(s, i)));
+  return out;
+}
+
+}  // namespace
+
+// ---- Drop-downs and list files ----
+
+void EntryCombo::Type(std::string_view text) {
+  typed = Utf8Prefix(text, kTypedLimit);
+  selection.reset();
+}
+
+std::string EntryCombo::Text() const {
+  if (selection && *selection < entries.size()) return entries[*selection];
+  return typed;
+}
+
+bool EntryCombo::HasEntryBeginningWith(std::string_view text) const {
+  const std::u32string wanted = Folded(text);
+  for (const std::string& entry : entries)
+    if (Folded(entry).starts_with(wanted)) return true;
+  return false;
+}
+
+std::vector<std::string> ReadListFile(const std::string& path, std::string* note) {
+  std::vector<std::string> entries;
+  // Not a FIFO or a device that would block or never end; a link is read through (reading
+  // harms nothing) but what it names must be a plain file too.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (note && errno != ENOENT) *note = "<" + path + "> cannot be read (" + ErrnoText(errno) + ")";
+    return entries;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (note) *note = "<" + path + "> is not a plain file and is not read";
+    return entries;
+  }
+  std::string content;
+  bool cut = false;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    const size_t room = kMaxListFileBytes - content.size();
+    content.append(buffer, std::min(static_cast<size_t>(n), room));
+    if (static_cast<size_t>(n) > room) {
+      cut = true;
+      break;
+    }
+  }
+  ::close(fd);
+  if (cut) {
+    // The last line may be a piece of one: it goes.
+    const size_t end = content.rfind('\n');
+    content.resize(end == std::string::npos ? 0 : end + 1);
+  }
+  if (content.starts_with("\xEF\xBB\xBF")) content.erase(0, 3);
+  size_t start = 0;
+  while (start < content.size()) {
+    if (entries.size() == kMaxListEntries) {
+      cut = true;
+      break;
+    }
+    size_t end = content.find('\n', start);
+    const size_t next = end == std::string::npos ? content.size() : end + 1;
+    if (end == std::string::npos) end = content.size();
+    std::string_view line(content.data() + start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    entries.push_back(IsValidUtf8(line) ? std::string(line) : Cp1251ToUtf8(line));
+    start = next;
+  }
+  if (cut && note)
+    *note = "only the first " + std::to_string(entries.size()) + " entries of <" + path +
+            "> are used: a list file is read up to " + std::to_string(kMaxListEntries) +
+            " entries and " + std::to_string(kMaxListFileBytes / 1024) + " KiB";
+  return entries;
+}
+
+bool AppendListLine(const std::string& path, std::string_view text, std::string* why) {
+  int error = 0;
+  const int fd = OpenForAppend(path, &error);
+  if (fd < 0) {
+    if (why) *why = ErrnoText(error);
+    return false;
+  }
+  std::string line;
+  struct stat st {};
+  char last = '\n';
+  if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 &&
+      last != '\n')
+    line = "\n";  // the last line lacks its line feed: the new entry must not join it
+  line.append(text).append("\n");
+  bool ok = AppendWhole(fd, line, &error);
+  if (::close(fd) != 0 && ok) ok = false, error = errno;
+  if (!ok && why) *why = ErrnoText(error);
+  return ok;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,61 @@
+#pragma once
+// One process at a time changes a working folder's journal files (the day's workbook and text
+// journal, the place and product lists).
+//
+// JournalLock: an exclusive lock held for one read-modify-write of those files. It is a flock()
+// on the folder itself, so it needs no file of its own and every program that takes it (the
+// window, vantrel-cli, a second copy of either) excludes the others; it goes with the process
+// when the process ends, however it ends.
+//
+// WindowFolderLock: held by a window for as long as it shows a folder, so that a second window
+// on the same folder can tell and open read-only or refuse. A flock() on the hidden file
+// ".vantrel-window.lock" in the folder, created when missing and never removed (removing a lock
+// file races with the next one who opens it).
+//
+// Both are per open file: two holders in one process exclude each other as two processes do.
+
+#include <chrono>
+#include <string>
+
+namespace vantrel {
+
+inline constexpr char kWindowLockFile[] = ".vantrel-window.lock";
+// How long a journal operation waits for another program's read-modify-write to end.
+inline constexpr std::chrono::milliseconds kJournalLockWait{3000};
+
+class JournalLock {
+ public:
+  JournalLock() = default;
+  ~JournalLock();
+  JournalLock(const JournalLock&) = delete;
+  JournalLock& operator=(const JournalLock&) = delete;
+
+  // Takes the lock of folder (empty: the working directory), waiting at most `wait`. False,
+  // with why (e.g. "the files in <folder> are in use by another program"), when it is not had.
+  bool Acquire(const std::string& folder, std::chrono::milliseconds wait, std::string* why);
+  void Release();
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+class WindowFolderLock {
+ public:
+  WindowFolderLock() = default;
+  ~WindowFolderLock();
+  WindowFolderLock(const WindowFolderLock&) = delete;
+  WindowFolderLock& operator=(const WindowFolderLock&) = delete;
+
+  // Takes the folder for this window without waiting. False with why when another window (or
+  // any other holder) has it, or when the lock file cannot be made; `busy` tells the first case
+  // from the second.
+  bool TryAcquire(const std::string& folder, std::string* why, bool* busy = nullptr);
+  void Release();
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,407 @@
+#include "journal/results_journal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "base/atomic_file.h"
+#include "device/instrument.h"
+#include "device/text_codec.h"
+#include "journal/folder_lock.h"
+#include "journal/row_text.h"
+#include "link/messages.h"
+#include "measure/measurement_page_state.h"
+#include "measure/modes.h"
+#include "measure/readout.h"
+#include "sheet/c_spread_sheet.h"
+
+namespace vantrel {
+
+namespace {
+
+using namespace journal_detail;
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Replaces path by content atomically; why gets the cause of a failure.
+bool ReplaceFile(const std::string& path, std::string_view content, std::string* why) {
+  AtomicFileWriter writer;
+  if (writer.Open(path) && writer.Write(content) && writer.Commit()) return true;
+  if (why) *why = ErrnoText(writer.errorNumber());
+  return false;
+}
+
+// A row of the sheet as the list holds it: the first `columns` values (at most 23), each cut
+// as a list cell is.
+ResultRow ListRowOf(const std::vector<std::string>& values, int columns) {
+  ResultRow row;
+  for (int i = 0; i < columns && i < static_cast<int>(values.size()); ++i)
+    row[static_cast<size_t>(i)] = CutCell(values[static_cast<size_t>(i)]);
+  return row;
+}
+
+// Reads the data rows of an open store as list rows.
+std::vector<ResultRow> ListRowsOf(CSpreadSheet& sheet) {
+  std::vector<ResultRow> rows;
+  const int columns = std::min<int>(sheet.ColumnCount(), kResultColumnCount);
+  int count = sheet.RowCount();
+  std::vector<std::string> values;
+  if (count > 0) {  // the header row
+    sheet.FetchRow(values, 0);
+    --count;
+  }
+  for (; count > 0; --count) {
+    if (!sheet.FetchRow(values, 0)) break;
+    rows.push_back(ListRowOf(values, columns));
+  }
+  return rows;
+}
+
+// Whether replacing the file's rows by the list loses none that the list does not mean to
+// drop: every row of the file is a row of the list known to be in it, or one deleted from the
+// list since. A file row the list never had (it did not load them all, or another program
+// added it) stops the rewrite.
+bool ListAccountsFor(const ResultsList& list, const std::vector<ResultRow>& fileRows) {
+  std::vector<const ResultRow*> known;
+  for (const ResultEntry& entry : list.rows())
+    if (entry.inWorkbook) known.push_back(&entry.cells);
+  for (const ResultRow& row : list.deletedFromWorkbook()) known.push_back(&row);
+  std::vector<bool> used(known.size(), false);
+  for (const ResultRow& row : fileRows) {
+    bool found = false;
+    for (size_t k = 0; k < known.size() && !found; ++k)
+      if (!used[k] && *known[k] == row) used[k] = found = true;
+    if (!found) return false;
+  }
+  return true;
+}
+
+constexpr const char* kNotAllInList =
+    "it holds results the list does not have (they were not all loaded, or another program "
+    "added some since)";
+
+// The check of ListAccountsFor on the workbook as it is now. False with why when the workbook
+// holds rows the list lacks, or cannot be read (what cannot be read is not replaced: it may
+// hold results nobody else has). A missing workbook, or something other than a file at its
+// name, holds no rows.
+bool WorkbookRowsAccountedFor(const ResultsJournal& journal, std::string* why) {
+  const std::string path = journal.PathOf(journal.workbookName);
+  if (!IsRegularFile(path)) return true;
+  try {
+    CSpreadSheet existing(path, kResultsSheet, false);
+    if (ListAccountsFor(journal.list, ListRowsOf(existing))) return true;
+    *why = kNotAllInList;
+  } catch (const std::exception& e) {
+    *why = "it cannot be read (" + Trimmed(e.what()) + ")";
+  }
+  return false;
+}
+
+// The lock of the journal's folder, with the message for an operation that did not get it.
+bool LockFolder(const ResultsJournal& journal, JournalLock& lock, std::string* why) {
+  return lock.Acquire(journal.folder, journal.lockWait, why);
+}
+
+std::vector<std::string> ColumnNames() { return {kResultColumns.begin(), kResultColumns.end()}; }
+
+// Adds one row to the workbook: the sheet as the file holds it, plus the row.
+bool AppendToWorkbook(const std::string& path, const ResultRow& cells, std::string* why) {
+  try {
+    CSpreadSheet sheet(path, kResultsSheet, true);
+    sheet.BeginBatch();
+    sheet.StoreHeaders(ColumnNames(), false);  // an existing sheet refuses them as duplicates
+    if (!sheet.StoreRow(std::vector<std::string>(cells.begin(), cells.end()), 0, false) ||
+        !sheet.WriteSheet()) {
+      *why = Trimmed(sheet.LastErrorText());
+      return false;
+    }
+    return true;
+  } catch (const std::exception& e) {
+    *why = Trimmed(e.what());
+    return false;
+  }
+}
+
+// The text of a drop-down for a record: the selection, else the typed text, which a new entry
+// is made of. Empty becomes "...".
+std::string ChosenText(EntryCombo& combo, const std::string& listPath) {
+  if (combo.selection && *combo.selection < combo.entries.size())
+    return CleanEntryText(combo.entries[*combo.selection]);
+  std::string text = CleanEntryText(Utf8Prefix(combo.typed, EntryCombo::kTypedLimit));
+  if (text.empty()) return "...";
+  // A failed append leaves the entry out of the drop-down too; recording goes on.
+  if (!combo.HasEntryBeginningWith(text) && AppendListLine(listPath, text))
+    combo.entries.push_back(text);
+  return text;
+}
+
+}  // namespace
+
+// ---- The journal ----
+
+std::string ResultsJournal::PathOf(const std::string& name) const {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+void StartJournal(ResultsJournal& journal, const std::tm& pcNow) {
+  journal.workbookName = DailyWorkbookName(pcNow);
+  journal.textFileName = DailyTextFileName(pcNow);
+  // Temporary files a killed writer left behind are of no use to anyone.
+  RemoveStaleTemporaryFiles(journal.folder);
+}
+
+void LoadListFiles(ResultsJournal& journal) {
+  journal.place.entries = ReadListFile(journal.PathOf(kPlaceListFile));
+  journal.product.entries = ReadListFile(journal.PathOf(kProductListFile));
+}
+
+void LoadListFiles(ResultsJournal& journal, MessageSink& messages) {
+  for (auto [combo, name] :
+       {std::pair{&journal.place, kPlaceListFile}, std::pair{&journal.product, kProductListFile}}) {
+    std::string note;
+    combo->entries = ReadListFile(journal.PathOf(name), &note);
+    if (!note.empty()) {
+      note[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(note[0])));
+      messages.ShowMessage(kWarningTitle, note + ".");
+    }
+  }
+}
+
+bool LoadResultsList(ResultsJournal& journal, MessageSink& messages) {
+  const std::string path = journal.PathOf(journal.workbookName);
+  // Opening makes the backup copy, a write of the workbook: only under the folder's lock. Without
+  // it the sheet is only read.
+  JournalLock lock;
+  const bool locked = LockFolder(journal, lock, nullptr);
+  try {
+    CSpreadSheet sheet(path, kResultsSheet, locked);
+    sheet.BeginBatch();
+    int next = 1;
+    for (const ResultRow& row : ListRowsOf(sheet)) journal.list.AppendRow(next++, row, true);
+    return true;
+  } catch (const std::exception& e) {
+    messages.ShowMessage(kErrorTitle,
+                         "The workbook <" + journal.workbookName +
+                             "> cannot be opened: " + Trimmed(e.what()) +
+                             ". The list starts empty; the workbook is left as it is.");
+    return false;
+  }
+}
+
+SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
+                       ResultsJournal& journal) {
+  return AddAndSave(instrument, page, journal, instrument.messages());
+}
+
+SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
+                       ResultsJournal& journal, MessageSink& messages) {
+  SaveOutcome outcome;
+  if (!page.attached) return outcome;
+  std::optional<std::string> deviceTime;
+  {
+    DeviceLockHold hold(instrument, messages);
+    if (!hold) return outcome;
+    uint8_t reply[512] = {};
+    if (instrument.Transact(":0110", reply))
+      deviceTime = DeviceTimeText(std::string_view(
+          reinterpret_cast<const char*>(reply), strnlen(reinterpret_cast<const char*>(reply), 14)));
+  }
+  outcome.started = true;
+  const std::tm now = instrument.clock().Now();
+
+  const std::string textName = DailyTextFileName(now);
+  // Another program saving into the same folder finishes first; one that holds the files too
+  // long means nothing is recorded, as when the journal cannot be opened.
+  JournalLock lock;
+  std::string lockWhy;
+  if (!LockFolder(journal, lock, &lockWhy)) {
+    outcome.report = "The result was not recorded: " + lockWhy + ".";
+    messages.ShowMessage(kErrorTitle, outcome.report);
+    return outcome;
+  }
+
+  // The text journal opens first: when it cannot, nothing is recorded anywhere.
+  int openError = 0;
+  const int fd = OpenForAppend(journal.PathOf(textName), &openError);
+  if (fd < 0) {
+    outcome.report = "The result was not recorded: the journal <" + textName +
+                     "> cannot be opened (" + ErrnoText(openError) + ").";
+    messages.ShowMessage(kErrorTitle, outcome.report);
+    return outcome;
+  }
+
+  const std::string place =
+      PadToHeader(ChosenText(journal.place, journal.PathOf(kPlaceListFile)), kPlaceHeaderWidth);
+  const std::string product = PadToHeader(
+      ChosenText(journal.product, journal.PathOf(kProductListFile)), kProductHeaderWidth);
+  const std::string line = JournalLine(page.selectedMode, page.current, now);
+
+  ResultRow row;
+  row[kWhereColumn] = place;
+  row[kProductColumn] = product;
+  row[kTimeColumn] = deviceTime ? *deviceTime : PcTimeText(now);
+  if (const auto name = ModeNameOf(page.selectedMode)) row[kModeColumn] = std::string(*name);
+  FormatRow(page.selectedMode, page.current, page.manufacturerName, row);
+  row[kTempColumn] = FormatValue("%.1lf ", static_cast<double>(page.current.temp1));
+  journal.list.Add(row, false);
+  outcome.inList = true;
+
+  std::string workbookWhy;
+  outcome.inWorkbook = AppendToWorkbook(journal.PathOf(journal.workbookName), row, &workbookWhy);
+  // The file holds what it held plus this row; rows that missed it before are still missing.
+  if (outcome.inWorkbook) journal.list.MarkInWorkbook(journal.list.size() - 1);
+
+  std::string text;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size == 0) text = JournalHeader();
+  text += JournalRecord(place, product, line);
+  int textError = 0;
+  outcome.inTextFile = AppendWhole(fd, text, &textError);
+  std::string textWhy = outcome.inTextFile ? "" : ErrnoText(textError);
+  if (::close(fd) != 0 && outcome.inTextFile)
+    outcome.inTextFile = false, textWhy = ErrnoText(errno);
+
+  const std::string workbookPart = "the workbook <" + journal.workbookName + ">";
+  const std::string textPart = "the journal <" + textName + ">";
+  if (!outcome.inWorkbook && !outcome.inTextFile)
+    outcome.report = "The result is in the list only: not in " + workbookPart + " (" + workbookWhy +
+                     "), not in " + textPart + " (" + textWhy + ").";
+  else if (!outcome.inWorkbook)
+    outcome.report = "The result is in the list and in " + textPart + " but not in " +
+                     workbookPart + ": " + workbookWhy + ".";
+  else if (!outcome.inTextFile)
+    outcome.report = "The result is in the list and in " + workbookPart + " but not in " +
+                     textPart + ": " + textWhy + ".";
+  if (!outcome.report.empty()) messages.ShowMessage(kErrorTitle, outcome.report);
+  return outcome;
+}
+
+namespace {
+
+void ShowNotRewritten(MessageSink& messages, const std::string& what, const std::string& name,
+                      const std::string& why) {
+  messages.ShowMessage(kErrorTitle, "The " + what + " <" + name + "> was not rewritten: " + why +
+                                        ". It holds what it held before.");
+}
+
+// RewriteTextFile under the folder's lock, the workbook checked.
+bool RewriteTextFileLocked(const ResultsJournal& journal, MessageSink& messages) {
+  std::string why;
+  if (!WorkbookRowsAccountedFor(journal, &why)) {
+    ShowNotRewritten(messages, "journal", journal.textFileName,
+                     "the workbook <" + journal.workbookName + "> " +
+                         (why == kNotAllInList ? why : why.substr(3)));
+    return false;
+  }
+  std::string text;
+  for (const char* name : kResultColumns) text.append(name).append("   ");
+  text += "\n";
+  for (const ResultEntry& row : journal.list.rows()) {
+    for (const std::string& cell : row.cells)
+      text.append(WithoutControls(Utf8Prefix(cell, 255))).append("   ");
+    text += "\n";
+  }
+  if (ReplaceFile(journal.PathOf(journal.textFileName), text, &why)) return true;
+  ShowNotRewritten(messages, "journal", journal.textFileName, why);
+  return false;
+}
+
+// RewriteWorkbook under the folder's lock.
+bool RewriteWorkbookLocked(ResultsJournal& journal, MessageSink& messages) {
+  const std::string path = journal.PathOf(journal.workbookName);
+  auto fail = [&](const std::string& why) {
+    ShowNotRewritten(messages, "workbook", journal.workbookName, why);
+    return false;
+  };
+
+  // The sheet is replaced by the list; the workbook's other sheets (the backup copy, the
+  // operator's own) stay as they are. The store reads the file as it is now.
+  std::string bytes;
+  try {
+    std::unique_ptr<CSpreadSheet> sheet;
+    if (IsRegularFile(path)) {
+      sheet = std::make_unique<CSpreadSheet>(path, kResultsSheet, false);
+      if (!ListAccountsFor(journal.list, ListRowsOf(*sheet))) return fail(kNotAllInList);
+    } else {
+      // Nothing readable at the name (missing, or a folder in the way): a workbook of its own.
+      sheet = std::make_unique<CSpreadSheet>(path, kResultsSheet, CSpreadSheet::FreshWorkbook{});
+    }
+    sheet->ClearSheet();
+    sheet->BeginBatch();
+    bool stored = sheet->StoreHeaders(ColumnNames(), false);
+    for (const ResultEntry& row : journal.list.rows()) {
+      if (!stored) break;
+      stored =
+          sheet->StoreRow(std::vector<std::string>(row.cells.begin(), row.cells.end()), 0, false);
+    }
+    if (!stored || !sheet->ComposeWorkbook(bytes)) {
+      const std::string why = Trimmed(sheet->LastErrorText());
+      return fail(why.empty() ? "a row could not be stored" : why);
+    }
+  } catch (const std::exception& e) {
+    return fail("it cannot be read (" + Trimmed(e.what()) + ")");
+  }
+
+  // Written whole beside it first, then put in its place; a workbook held open elsewhere is
+  // asked for once.
+  for (int attempt = 0;; ++attempt) {
+    AtomicFileWriter writer;
+    if (writer.Open(path) && writer.Write(bytes) && writer.Commit()) break;
+    if (attempt == 1 || writer.failedStep() != AtomicFileWriter::Step::kReplace)
+      return fail(ErrnoText(writer.errorNumber()));
+    messages.ShowMessage(kApplicationTitle,
+                         "File <" + journal.workbookName + "> in use, close it ...");
+  }
+  journal.list.MarkAllInWorkbook();
+  return true;
+}
+
+}  // namespace
+
+bool DeleteResult(ResultsJournal& journal, MessageSink& messages) {
+  if (!journal.list.DeleteSelected()) return false;
+  JournalLock lock;
+  std::string why;
+  if (!LockFolder(journal, lock, &why)) {
+    messages.ShowMessage(kErrorTitle, "The result is deleted from the list only: " + why +
+                                          ". The files hold what they held before.");
+    return true;
+  }
+  RewriteTextFileLocked(journal, messages);
+  RewriteWorkbookLocked(journal, messages);
+  return true;
+}
+
+bool RewriteTextFile(const ResultsJournal& journal, MessageSink& messages) {
+  JournalLock lock;
+  std::string why;
+  if (!LockFolder(journal, lock, &why)) {
+    ShowNotRewritten(messages, "journal", journal.textFileName, why);
+    return false;
+  }
+  return RewriteTextFileLocked(journal, messages);
+}
+
+bool RewriteWorkbook(ResultsJournal& journal, MessageSink& messages) {
+  JournalLock lock;
+  std::string why;
+  if (!LockFolder(journal, lock, &why)) {
+    ShowNotRewritten(messages, "workbook", journal.workbookName, why);
+    return false;
+  }
+  return RewriteWorkbookLocked(journal, messages);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,81 @@
+#pragma once
+// The results journal: every result the operator keeps goes into the results list, the day's
+// workbook (sheet "Octane_sheet") and the day's text journal, with the place and product of the
+// sample picked from (or typed into) two drop-downs kept in two small list files.
+//
+// All of it is plain data the measurement page binds to: the list rows (23 texts each) and the
+// selection, the two drop-downs, the page-start file names. The operations report to the
+// operator through a MessageSink. Files live in `folder` (empty: the working directory) under
+// their fixed names.
+
+#include <chrono>
+#include <ctime>
+#include <string>
+
+#include "journal/entry_lists.h"
+#include "journal/folder_lock.h"
+#include "journal/result_rows.h"
+#include "journal/results_list.h"
+
+namespace vantrel {
+
+class Instrument;
+class MessageSink;
+struct MeasurementPageState;
+
+// ---- The journal of one page ----
+
+struct ResultsJournal {
+  std::string folder;  // where the files are; empty: the working directory
+  EntryCombo place;    // "Where"
+  EntryCombo product;  // "Product"
+  ResultsList list;
+  // Page-start names (the page shows workbookName): a save after midnight still goes to the
+  // start day's workbook, a delete rewrites the start day's text file.
+  std::string workbookName;
+  std::string textFileName;
+
+  // How long an operation waits for another program's use of the folder's files to end.
+  std::chrono::milliseconds lockWait = kJournalLockWait;
+
+  std::string PathOf(const std::string& name) const;
+};
+
+// Page start: compose the page-start names from the PC date.
+void StartJournal(ResultsJournal& journal, const std::tm& pcNow);
+// Page start: fill both drop-downs from their list files.
+void LoadListFiles(ResultsJournal& journal);
+// Page start: fill the list from the day's workbook. A workbook that exists but cannot be read
+// is reported; false then. A missing one is an empty list.
+bool LoadResultsList(ResultsJournal& journal, MessageSink& messages);
+
+// What "Add and Save" recorded.
+struct SaveOutcome {
+  bool started = false;  // the device lock was had and a row composed
+  bool inList = false;
+  bool inWorkbook = false;
+  bool inTextFile = false;
+  std::string report;  // what the operator was told, if anything
+  bool Complete() const { return inList && inWorkbook && inTextFile; }
+};
+
+// "Add and Save": records page.current with the place and product of the drop-downs. Reads the
+// instrument clock (under the device lock) for the "Time" column; uses the PC time when it
+// does not answer. Whatever could not be recorded is reported through messages
+// (instrument.messages() when not given).
+SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
+                       ResultsJournal& journal);
+SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
+                       ResultsJournal& journal, MessageSink& messages);
+
+// "Delete Item": deletes the selected row and rewrites the text file and the workbook from the
+// list. False, with nothing changed anywhere, when no row is selected.
+bool DeleteResult(ResultsJournal& journal, MessageSink& messages);
+// Replaces the page-start text file by the column names and the list's rows.
+bool RewriteTextFile(const ResultsJournal& journal, MessageSink& messages);
+// Replaces the page-start workbook by the header and the list's rows. The new workbook is
+// written whole first and then put in place of the old one, which stays as it was when anything
+// fails; a workbook that exists but cannot be read is never replaced.
+bool RewriteWorkbook(ResultsJournal& journal, MessageSink& messages);
+
+}  // namespace vantrel
