@@ -21,8 +21,9 @@ class SettingsTexts {
 };
 
 QString StandardFile() {
-  // What QSettings(organisation, application) would use, as a file the program can check.
-  QSettings standard(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("vantrel"),
+  // Where QSettings(organisation, application) keeps its file on this desktop
+  // (~/.config/vantrel/vantrel.conf), named so that the program can check the file itself.
+  QSettings standard(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("vantrel"),
                      QStringLiteral("vantrel"));
   return standard.fileName();
 }
@@ -38,6 +39,8 @@ UserSettings::~UserSettings() {
 
 void UserSettings::Open(const QString& file) {
   settings_ = std::make_unique<QSettings>(file, QSettings::IniFormat);
+  // The file is read on first use; its status is known only after that.
+  settings_->allKeys();
   if (settings_->status() != QSettings::FormatError) return;
   // The damaged file is kept for whoever wants to look at it; the program starts afresh.
   settings_.reset();

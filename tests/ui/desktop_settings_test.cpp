@@ -10,9 +10,10 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QTabWidget>
-#include <QTextBrowser>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTranslator>
 #include <QTreeWidget>
 
@@ -119,6 +120,28 @@ TEST_F(Remembered, ADamagedFileIsKeptAsideReportedAndReplacedByDefaults) {
   UserSettings s(File());
   EXPECT_TRUE(s.problem().isEmpty());
   EXPECT_EQ(s.lastTab(), 1);
+}
+
+// The desktop's own place, as the program opens it (the test points it at a scratch folder).
+TEST_F(Remembered, TheDesktopsPlaceIsUsedAndADamagedFileThereIsReplaced) {
+  QTemporaryDir config;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+  const QString file = config.filePath("vantrel/vantrel.conf");
+  {
+    UserSettings s;
+    EXPECT_EQ(s.fileName(), file);
+    s.setLastTab(2);
+  }
+  EXPECT_EQ(UserSettings().lastTab(), 2);
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray("\x00\x01\xff\xfe garbage\n[[[\n", 20));
+  }
+  UserSettings s;
+  EXPECT_FALSE(s.problem().isEmpty());
+  EXPECT_TRUE(QFile::exists(file + ".damaged"));
+  EXPECT_EQ(s.lastTab(), -1);
 }
 
 TEST(RememberedDatabase, APasswordIsNeverStored) {
