@@ -21,9 +21,9 @@ class SettingsTexts {
 };
 
 QString StandardFile() {
-  // Where QSettings(organisation, application) keeps its file on this desktop
-  // (~/.config/vantrel/vantrel.conf), named so that the program can check the file itself.
-  QSettings standard(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("vantrel"),
+  // Where QSettings("Vantrel", "vantrel") keeps its file on this desktop
+  // (~/.config/Vantrel/vantrel.conf), named so that the program can check the file itself.
+  QSettings standard(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vantrel"),
                      QStringLiteral("vantrel"));
   return standard.fileName();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // UserSettings: what the window remembers between starts, over QSettings in the desktop's
-// standard place (~/.config/vantrel/vantrel.conf). Every value is checked when read and a
+// standard place (~/.config/Vantrel/vantrel.conf). Every value is checked when read and a
 // missing or unusable one gives its default; a settings file that cannot be read at all is
 // kept aside as "<file>.damaged", reported, and replaced by the defaults.
 //
@@ -23,7 +23,7 @@ inline constexpr char kPlace[] = "measure/place";
 inline constexpr char kProduct[] = "measure/product";
 inline constexpr char kOperator[] = "measure/operator";
 inline constexpr char kDataFolder[] = "files/dataFolder";
-inline constexpr char kPort[] = "device/port";
+inline constexpr char kPort[] = "connection/port";
 inline constexpr char kDatabase[] = "history/database";
 inline constexpr char kOrganisation[] = "report/organisation";
 }  // namespace settings_key

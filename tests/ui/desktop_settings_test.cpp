@@ -126,7 +126,7 @@ TEST_F(Remembered, ADamagedFileIsKeptAsideReportedAndReplacedByDefaults) {
 TEST_F(Remembered, TheDesktopsPlaceIsUsedAndADamagedFileThereIsReplaced) {
   QTemporaryDir config;
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
-  const QString file = config.filePath("vantrel/vantrel.conf");
+  const QString file = config.filePath("Vantrel/vantrel.conf");
   {
     UserSettings s;
     EXPECT_EQ(s.fileName(), file);
