@@ -1,37 +1,67 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the normal build, the core tests under
-# AddressSanitizer + UndefinedBehaviorSanitizer, and the threaded tests under ThreadSanitizer.
+# Builds everything and runs every check: the format and clang-tidy checks, the normal build
+# (warnings are errors), the core tests under AddressSanitizer + UndefinedBehaviorSanitizer, the
+# threaded tests under ThreadSanitizer, and each fuzz target for a bounded time.
+#   VANTREL_FUZZ_SECONDS  seconds each fuzz target runs (default 25)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/deps.sh
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
+fuzz_seconds=${VANTREL_FUZZ_SECONDS:-25}
+
+step() { echo "== $* ($(date -u +%T))"; }
 
 configure() { # dir, extra args...
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WERROR=ON "$@" >/dev/null
 }
+# Sanitizer trees: -O1 without debug information builds fastest and still names every frame.
+sanitized=(-DCMAKE_BUILD_TYPE=Sanitize -DCMAKE_CXX_FLAGS_SANITIZE=-O1 -DCMAKE_C_FLAGS_SANITIZE=-O1
+  -DVANTREL_UI=OFF -DVANTREL_BENCH=OFF)
 
+step "format"
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+
+step "build"
 configure build
 cmake --build build -j "$jobs"
 
-configure build-asan -DVANTREL_SANITIZE=address,undefined -DVANTREL_UI=OFF -DVANTREL_BENCH=OFF
+step "clang-tidy"
+# Over the program's own sources only (not the generated ones in the build tree).
+run-clang-tidy -p build -quiet -j "$jobs" -header-filter="^$root/src/" "^$root/src/.*\.cpp$" \
+  >build/clang-tidy.log 2>&1 || { grep -E 'warning:|error:' -A3 build/clang-tidy.log; exit 1; }
+
+step "build: AddressSanitizer + UndefinedBehaviorSanitizer"
+configure build-asan -DVANTREL_SANITIZE=address,undefined "${sanitized[@]}"
 cmake --build build-asan -j "$jobs" --target core_tests
 
-configure build-tsan -DVANTREL_SANITIZE=thread -DVANTREL_UI=OFF -DVANTREL_BENCH=OFF
+step "build: ThreadSanitizer"
+configure build-tsan -DVANTREL_SANITIZE=thread "${sanitized[@]}"
 cmake --build build-tsan -j "$jobs" --target threaded_tests
 
+step "build: fuzz targets"
+# clang's -Wall differs from gcc's; the gcc trees hold the warnings to zero.
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DVANTREL_FUZZ=ON -DVANTREL_FUZZ_SECONDS="$fuzz_seconds" -DVANTREL_SANITIZE=address,undefined \
+  -DCMAKE_BUILD_TYPE=Sanitize -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -gline-tables-only" \
+  -DCMAKE_C_FLAGS_SANITIZE="-O1 -gline-tables-only" -DVANTREL_UI=OFF -DVANTREL_BENCH=OFF >/dev/null
+cmake --build build-fuzz -j "$jobs" --target fuzzers
+
 status=0
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer: core tests"
+step "AddressSanitizer + UndefinedBehaviorSanitizer: core tests"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan -L '^(unit|pty|threaded)$' --output-on-failure -j "$jobs" || status=1
-echo "== ThreadSanitizer: threaded tests"
+step "ThreadSanitizer: threaded tests"
 # setarch -R: ThreadSanitizer needs a memory layout without high-entropy randomisation.
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   setarch "$(uname -m)" -R ctest --test-dir build-tsan -L '^threaded$' --output-on-failure -j "$jobs" || status=1
-echo "== All tests"
+step "fuzz targets, ${fuzz_seconds} s each"
+ctest --test-dir build-fuzz -L '^fuzz$' --output-on-failure -j "$jobs" || status=1
+step "all tests"
 ctest --test-dir build --output-on-failure -j "$jobs" || status=1
-echo "== Debian package"
+step "Debian package"
 bash scripts/check_package.sh || status=1
+step "done"
 exit $status

@@ -38,6 +38,11 @@ std::vector<std::string> CliRuntime::Candidates() {
   return lister.ListVirtualPorts();
 }
 
+std::string CliRuntime::CannotOpen() {
+  const std::string why = instrument_.PortOpenError();
+  return "cannot open " + portOption + (why.empty() ? "" : ": " + why);
+}
+
 namespace {
 class QuietListener : public DiscoveryListener {
  public:
@@ -50,8 +55,7 @@ class QuietListener : public DiscoveryListener {
 void CliRuntime::Connect() {
   const std::vector<std::string> candidates = Candidates();
   if (!portOption.empty() && !demo) {
-    if (!instrument_.OpenPort(portOption))
-      throw CliFailure(kExitNoInstrument, "cannot open " + portOption);
+    if (!instrument_.OpenPort(portOption)) throw CliFailure(kExitNoInstrument, CannotOpen());
     const Identification id = instrument_.Identify();
     if (!id.answered) throw CliFailure(kExitNoInstrument, "no answer on " + portOption);
     if (id.type != kTypeInstrument)

@@ -55,6 +55,8 @@ class CliRuntime {
   // Identifies the port once (--port or discovery); throws CliFailure(3) when there is no
   // instrument. After it, instrument() talks to the instrument.
   void Connect();
+  // "cannot open PATH: why" for --port after a failed open.
+  std::string CannotOpen();
   Instrument& instrument() { return instrument_; }
   CliMessageSink& messages() { return messages_; }
   sim::SimulatedInstrument* simulator() { return simulator_.get(); }

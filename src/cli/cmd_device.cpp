@@ -2,10 +2,15 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "base/printf_text.h"
 #include "cli/cli_runtime.h"
 #include "device/info_operations.h"
+#include "device/text_codec.h"
 #include "tables/catalogue.h"
 
 namespace vantrel::cli {
@@ -13,14 +18,36 @@ namespace {
 
 class CollectingInfoView : public InfoView {
  public:
-  std::string lines[kInfoStringCount];
+  std::optional<std::string> lines[kInfoStringCount];
+  std::string missing[kInfoStringCount];  // why a line was not got
   std::string clock;
   void ShowInfoString(int index, const std::string& text) override {
     if (index >= 0 && index < kInfoStringCount) lines[index] = text;
   }
+  void InfoStringMissing(int index, const Reply& reply) override {
+    if (index >= 0 && index < kInfoStringCount) missing[index] = ReplyOutcomeText(reply);
+  }
   void ShowClock(const std::string& text) override { clock = text; }
   void SetWaitCursor(bool) override {}
 };
+
+// "no answer" or "refused (reply code 0xNN)" for the last request of the instrument.
+std::string LastOutcome(Instrument& instrument) {
+  const int code = instrument.LastReplyCode();
+  return code < 0 ? "no answer" : PrintfText("refused (reply code 0x%02X)", code & 0xFF);
+}
+
+// "what: a, b; other: c" from groups that are not empty.
+std::string Joined(const std::vector<std::pair<std::string, std::vector<std::string>>>& groups) {
+  std::string out;
+  for (const auto& [what, items] : groups) {
+    if (items.empty()) continue;
+    if (!out.empty()) out += "; ";
+    out += what + " ";
+    for (size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + items[i];
+  }
+  return out;
+}
 
 void Ports(CliRuntime& rt) {
   for (const std::string& path : rt.Candidates()) std::printf("%s\n", path.c_str());
@@ -31,7 +58,7 @@ void Identify(CliRuntime& rt) {
   int type = kTypeUnknown;
   if (!rt.portOption.empty() && !rt.demo) {
     if (!rt.instrument().OpenPort(rt.portOption))
-      throw CliFailure(kExitNoInstrument, "cannot open " + rt.portOption);
+      throw CliFailure(kExitNoInstrument, rt.CannotOpen());
     type = rt.instrument().Identify().type;
   } else {
     try {
@@ -52,35 +79,56 @@ void Info(CliRuntime& rt, bool boot) {
     ShowBootInfo(rt.instrument(), view);
   else
     ShowProgramInfo(rt.instrument(), view);
-  for (int i = 0; i < kInfoStringCount; ++i)
-    std::printf("%s: %s\n", kInfoCaptions[i], view.lines[i].c_str());
+  std::vector<std::string> unanswered, refused;
+  for (int i = 0; i < kInfoStringCount; ++i) {
+    if (view.lines[i]) {
+      std::printf("%s: %s\n", kInfoCaptions[i], DisplayText(*view.lines[i]).c_str());
+      continue;
+    }
+    (view.missing[i].starts_with("refused") ? refused : unanswered).push_back(kInfoCaptions[i]);
+  }
+  std::fflush(stdout);
+  if (!unanswered.empty() || !refused.empty())
+    throw CliFailure(kExitFailed, Joined({{"no answer for", unanswered}, {"refused:", refused}}));
 }
 
 void Clock(CliRuntime& rt, bool set) {
   rt.Connect();
   if (set) {
     if (!SetDeviceClock(rt.instrument()))
-      throw CliFailure(kExitFailed, "the instrument did not answer");
+      throw CliFailure(kExitFailed, "clock not set: " + LastOutcome(rt.instrument()));
     return;
   }
   CollectingInfoView view;
   if (!ShowDeviceClock(rt.instrument(), view))
-    throw CliFailure(kExitFailed, "the instrument did not answer");
+    throw CliFailure(kExitFailed, "clock not read: " + LastOutcome(rt.instrument()));
   std::printf("%s\n", view.clock.c_str());
 }
 
 void Tables(CliRuntime& rt) {
   rt.Connect();
   std::string out;
-  for (int t = 0; t < kBackupTableCount; ++t) {
-    char row[kReplySize];
-    if (rt.instrument().ReadTableRow(kDirectoryTable, t, row) == kNoReply)
-      throw CliFailure(kExitFailed, "no answer at directory row " + std::to_string(t));
-    const DirectoryEntry e = DecodeDirectoryRow(row);
-    out += std::to_string(t) + "," + kTableCatalogue[static_cast<size_t>(t)].name + "," +
-           std::to_string(e.rows) + "," + std::to_string(e.values) + "\n";
+  std::vector<std::string> unanswered, refused;
+  {
+    DeviceLockHold hold(rt.instrument(), rt.messages());
+    if (!hold) throw CliFailure(kExitFailed, "the instrument is busy");
+    for (int t = 0; t < kBackupTableCount; ++t) {
+      // A refusal is no directory entry: printing it would show made-up counts.
+      const Reply row = rt.instrument().RowOf(kDirectoryTable, t);
+      if (!row.ok()) {
+        (row.answered ? refused : unanswered).push_back(std::to_string(t));
+        continue;
+      }
+      const DirectoryEntry e = DecodeDirectoryRow(row.text);
+      out += std::to_string(t) + "," + kTableCatalogue[static_cast<size_t>(t)].name + "," +
+             std::to_string(e.rows) + "," + std::to_string(e.values) + "\n";
+    }
   }
   std::fputs(out.c_str(), stdout);
+  std::fflush(stdout);
+  if (!unanswered.empty() || !refused.empty())
+    throw CliFailure(kExitFailed, Joined({{"no answer at directory rows", unanswered},
+                                          {"refused directory rows", refused}}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // mode, poll.
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -9,7 +10,9 @@
 #include <optional>
 #include <string>
 
+#include "base/printf_text.h"
 #include "cli/cli_runtime.h"
+#include "device/text_codec.h"
 #include "measure/measurement_page_state.h"
 #include "measure/modes.h"
 #include "measure/readout.h"
@@ -19,23 +22,27 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A mode name of the mode table, or a code (decimal or 0x hex) that one of its entries has.
+// A mode name of the mode table, or any mode code 0x00-0xFF as a number (decimal or 0x hex):
+// the instrument decides which codes it takes.
 int ParseMode(const std::string& text) {
   if (const std::optional<int> code = ModeCodeOf(text)) return *code;
+  const bool digits = !text.empty() && std::isdigit(static_cast<unsigned char>(text[0]));
   errno = 0;
   char* end = nullptr;
-  const long value = std::strtol(text.c_str(), &end, 0);
-  if (!text.empty() && errno == 0 && end && *end == '\0' && ModeNameOf(static_cast<int>(value)) &&
-      value >= 0 && value <= 0xFF)
+  const long value = digits ? std::strtol(text.c_str(), &end, 0) : -1;
+  if (digits && errno == 0 && end && *end == '\0' && value >= 0 && value <= 0xFF)
     return static_cast<int>(value);
-  throw CliFailure(kExitUsage, "unknown mode \"" + text + "\" (a name or code of the mode table)");
+  throw CliFailure(kExitUsage,
+                   "unknown mode \"" + text + "\" (a name of the mode table or a code 0x00-0xFF)");
 }
 
 void SendMode(CliRuntime& rt, int mode) {
   DeviceLockHold hold(rt.instrument(), rt.messages());
   if (!hold) throw CliFailure(kExitFailed, "the instrument is busy");
-  if (!rt.instrument().SetMode(mode))
-    throw CliFailure(kExitFailed, "the instrument did not answer");
+  const Reply reply = rt.instrument().SelectMode(mode);
+  if (!reply.ok())
+    throw CliFailure(kExitFailed,
+                     PrintfText("mode 0x%02X not set: %s", mode, ReplyOutcomeText(reply).c_str()));
 }
 
 void Mode(CliRuntime& rt, const std::string& text) {
@@ -56,7 +63,8 @@ void PrintResult(const MeasurementPageState& page) {
   for (int field : {kNoteField, kFirstField, kSecondField, kThirdField, kFourthField}) {
     const ValuePair& pair = page.labels.pairs[static_cast<size_t>(field)];
     if (pair.visible)
-      out += pair.caption + ": " + page.displayTexts[static_cast<size_t>(field)] + "\n";
+      out +=
+          pair.caption + ": " + DisplayText(page.displayTexts[static_cast<size_t>(field)]) + "\n";
   }
   out += "T\u00B0C: " + page.temperatureText + "\n\n";
   std::fputs(out.c_str(), stdout);
@@ -105,7 +113,10 @@ void Poll(CliRuntime& rt, const PollOptions& o) {
 void RegisterMeasureCommands(CLI::App& app, CliRuntime& rt) {
   auto* mode = app.add_subcommand("mode", "switch the instrument to a measuring mode");
   auto modeText = std::make_shared<std::string>();
-  mode->add_option("MODE", *modeText, "a mode name (\"Cetane\") or its code (8, 0x26)")->required();
+  mode->add_option("MODE", *modeText,
+                   "a mode name (\"Cetane\") or any mode code 0x00-0xFF (8, 0x26, 26); exit 1 "
+                   "when the instrument refuses it")
+      ->required();
   mode->callback([&rt, modeText] { Mode(rt, *modeText); });
 
   auto* poll = app.add_subcommand(

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/cli_runtime.h"
@@ -30,8 +31,44 @@ class CollectingSink : public MessageSink {
   }
 };
 
-// RFC 4180: a cell with a comma, a quote or a line end is quoted, its quotes doubled.
-std::string CsvCell(const std::string& cell) {
+// A number as a spreadsheet reads one, spaces around it allowed: sign, digits, decimals,
+// exponent.
+bool IsNumberCell(std::string_view t) {
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  size_t i = 0;
+  auto digits = [&] {
+    const size_t start = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    return i > start;
+  };
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  bool any = digits();
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    any = digits() || any;
+  }
+  if (!any) return false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == t.size();
+}
+
+// The place and product of a stored result; it calls nothing and stays as scripts know it.
+constexpr std::string_view kNoEntry = "---";
+
+// RFC 4180: a cell with a comma, a quote or a line end is quoted, its quotes doubled. A text
+// cell that a spreadsheet would take for a formula (it starts with = + - @, a tab or a carriage
+// return and is no number) gets a leading apostrophe; control characters from the instrument
+// are replaced.
+std::string CsvCell(const std::string& raw) {
+  std::string cell = DisplayText(raw);
+  if (!cell.empty() && std::string_view("=+-@\t\r").find(cell[0]) != std::string_view::npos &&
+      !IsNumberCell(cell) && cell != kNoEntry)
+    cell.insert(cell.begin(), '\'');
   if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
   std::string out = "\"";
   for (char c : cell) {
@@ -60,6 +97,22 @@ void PrintRows(const std::vector<ResultRow>& rows) {
   std::fflush(stdout);
 }
 
+// Stored results that went unanswered are missing from what was printed (and saved).
+void FailOnGaps(const StoredReadGaps& gaps) {
+  if (gaps.Complete()) return;
+  std::string text;
+  if (gaps.countMissing)
+    text = "the number of stored results was not read (" + gaps.countOutcome + "; " +
+           std::to_string(kDefaultStoredCount) + " rows tried)";
+  if (!gaps.unansweredRows.empty()) {
+    if (!text.empty()) text += "; ";
+    text += "no answer for stored rows ";
+    for (size_t i = 0; i < gaps.unansweredRows.size(); ++i)
+      text += (i ? ", " : "") + std::to_string(gaps.unansweredRows[i]);
+  }
+  throw CliFailure(kExitFailed, text);
+}
+
 void StartJournalHere(CliRuntime& rt, ResultsJournal& journal) {
   StartJournal(journal, rt.instrument().clock().Now());
   LoadListFiles(journal);
@@ -73,7 +126,9 @@ void Results(CliRuntime& rt, bool save) {
     DeviceLockHold hold(instrument, sink);
     if (!hold) sink.Fail("the instrument is busy");
     std::string manufacturer;
-    PrintRows(ReadStoredRows(instrument, manufacturer));
+    StoredReadGaps gaps;
+    PrintRows(ReadStoredRows(instrument, manufacturer, &gaps));
+    FailOnGaps(gaps);
     return;
   }
   // As "Items from dev." on a page that has just started: the day's workbook in the list, the
@@ -91,6 +146,7 @@ void Results(CliRuntime& rt, bool save) {
   PrintRows(rows);
   if (!outcome.workbookWritten) sink.Fail("the workbook was not rewritten");
   sink.PrintAll();
+  FailOnGaps(outcome.gaps);
 }
 
 // What poll --save needs between results: one journal for the whole run.

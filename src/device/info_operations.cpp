@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "device/text_codec.h"
 #include "link/frame.h"
 
 namespace vantrel {
@@ -24,9 +25,13 @@ class WaitCursor {
 int ReadInfoStrings(Instrument& instrument, InfoView& view) {
   int result = 0;
   for (int n = 0; n < kInfoStringCount; ++n) {
-    std::string text;
-    result = instrument.ReadInfoString(n, &text);
-    if (result) view.ShowInfoString(n, text);
+    const Reply reply = instrument.InfoString(n);
+    result = reply.answered ? 1 : 0;
+    // A refusal carries no string: the line keeps what it showed, as for no answer.
+    if (reply.ok())
+      view.ShowInfoString(n, Cp1251ToUtf8(reply.text));
+    else
+      view.InfoStringMissing(n, reply);
   }
   return result;
 }
@@ -72,8 +77,7 @@ std::string ClockRequest(const std::tm& t) {
 int SetDeviceClock(Instrument& instrument) {
   DeviceLockHold lock(instrument, instrument.messages());
   if (!lock) return 0;
-  uint8_t reply[512] = {};
-  return instrument.Transact(ClockRequest(instrument.clock().Now()), reply);
+  return instrument.Exchange(ClockRequest(instrument.clock().Now())).ok() ? 1 : 0;
 }
 
 std::string ClockDisplay(std::string_view reply) {
@@ -87,12 +91,10 @@ std::string ClockDisplay(std::string_view reply) {
 bool ShowDeviceClock(Instrument& instrument, InfoView& view) {
   DeviceLockHold lock(instrument, instrument.messages());
   if (!lock) return false;
-  uint8_t reply[kReplySize] = {};
-  uint8_t buffer[512] = {};
-  const int answered = instrument.Transact(":0110", buffer);
-  if (answered) std::memcpy(reply, buffer, kReplySize);
-  view.ShowClock(ClockDisplay(std::string_view(reinterpret_cast<const char*>(reply), kReplySize)));
-  return answered != 0;
+  const Reply reply = instrument.ClockOf();
+  // A refusal (the boot loader has no clock) shows only the separators, as no answer does.
+  view.ShowClock(ClockDisplay(reply.ok() ? reply.text : std::string()));
+  return reply.ok();
 }
 
 }  // namespace vantrel

@@ -22,9 +22,12 @@ class InfoView {
   virtual void ShowInfoString(int index, const std::string& text) = 0;
   virtual void ShowClock(const std::string& text) = 0;
   virtual void SetWaitCursor(bool on) = 0;
+  // A string that was not shown: unanswered or refused. The page needs nothing here.
+  virtual void InfoStringMissing(int /*index*/, const Reply& /*reply*/) {}
 };
 
-// Asks strings 0-5 in order and shows each answered one; the result of the last request.
+// Asks strings 0-5 in order and shows each answered one (a refusal shows nothing); the result
+// of the last request (1 answered).
 int ReadInfoStrings(Instrument& instrument, InfoView& view);
 
 // "Prg.Info": leaves the boot loader (7-character test, 2000 ms after a switch, 1000 ms in
@@ -33,10 +36,12 @@ void ShowProgramInfo(Instrument& instrument, InfoView& view);
 // "Boot Info": enters the boot loader, reads the six strings, leaves it. No device lock.
 void ShowBootInfo(Instrument& instrument, InfoView& view);
 // "Sinchro": sets the instrument clock from the PC's local time. Takes the device lock.
-// Returns whether the request was answered (the desktop page reports nothing either way).
+// Returns whether the request was answered and not refused (the desktop page reports nothing
+// either way).
 int SetDeviceClock(Instrument& instrument);
 // "Get Time": reads the clock and shows it. Takes the device lock.
-// Returns whether the read was answered (the display is set either way).
+// Returns whether the read was answered and not refused (the display is set either way; a
+// refusal shows only the separators).
 bool ShowDeviceClock(Instrument& instrument, InfoView& view);
 
 // ":08" "10" YYYYMMDDhhmmss for a local time.

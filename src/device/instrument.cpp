@@ -76,13 +76,67 @@ bool Instrument::HasOpenPort() const { return port_ && port_->IsOpen(); }
 
 std::string Instrument::PortPath() const { return port_ ? port_->Path() : std::string(); }
 
-int Instrument::Transact(std::string_view request, uint8_t* out) {
-  if (!port_) return 0;
-  const std::string text(request);
-  return port_->Transact(text.c_str(), out);
+std::string Instrument::PortOpenError() const { return port_ ? port_->OpenError() : std::string(); }
+
+Reply Instrument::Exchange(std::string_view request) {
+  Reply reply;
+  if (port_) reply = Reply::Of(port_->Exchange(request));
+  lastReplyCode_ = reply.code;
+  return reply;
 }
 
-int Instrument::LastReplyCode() { return port_ ? port_->LastReplyCode() : -1; }
+Reply Instrument::InfoString(int index) {
+  return Exchange(RequestWith(":0200", {static_cast<uint8_t>(index)}));
+}
+
+Reply Instrument::Measure() {
+  Reply reply = Exchange(":0104");
+  if (!reply.answered) connected_ = false;
+  return reply;
+}
+
+Reply Instrument::SelectMode(int mode) {
+  return Exchange(RequestWith(":0205", {static_cast<uint8_t>(mode)}));
+}
+
+Reply Instrument::RowOf(int table, int row) {
+  return Exchange(RequestWith(":0303", {static_cast<uint8_t>(table), static_cast<uint8_t>(row)}));
+}
+
+Reply Instrument::StoreRow(int table, int row, std::string_view rowText) {
+  std::string request = ":00";
+  AppendHexByte(request, 0x03);
+  AppendHexByte(request, static_cast<uint8_t>(table));
+  AppendHexByte(request, static_cast<uint8_t>(row));
+  request += rowText;
+  const size_t ll = 3 + rowText.size() / 2;
+  request[1] = NibbleToHex(static_cast<uint8_t>((ll >> 4) & 0x0F));
+  request[2] = NibbleToHex(static_cast<uint8_t>(ll & 0x0F));
+  return Exchange(request);
+}
+
+Reply Instrument::StoreRowValues(int table, int row, uint32_t a, uint32_t b, uint32_t c) {
+  std::string request = ":0F03";
+  AppendHexByte(request, static_cast<uint8_t>(table));
+  AppendHexByte(request, static_cast<uint8_t>(row));
+  for (uint32_t v : {a, b, c})
+    for (int k = 0; k < 4; ++k) AppendHexByte(request, static_cast<uint8_t>(v >> (8 * k)));
+  return Exchange(request);
+}
+
+Reply Instrument::ProgramId() { return Exchange(":020000"); }
+
+Reply Instrument::Switch() { return Exchange(":0102"); }
+
+Reply Instrument::ClockOf() { return Exchange(":0110"); }
+
+int Instrument::Transact(std::string_view request, uint8_t* out) {
+  const Reply reply = Exchange(request);
+  if (reply.answered) std::memcpy(out, reply.bytes.data(), kReplySize);
+  return reply.answered ? 1 : 0;
+}
+
+int Instrument::LastReplyCode() { return lastReplyCode_; }
 
 Identification Instrument::Identify() {
   if (!port_) {
@@ -100,67 +154,43 @@ int Instrument::IdentifyDevice() {
 }
 
 int Instrument::ReadInfoString(int index, std::string* text) {
-  uint8_t buffer[512] = {};
-  const int r = Transact(RequestWith(":0200", {static_cast<uint8_t>(index)}), buffer);
-  if (r && text) *text = Cp1251ToUtf8(TextOf(buffer));
-  return r;
+  const Reply reply = InfoString(index);
+  if (reply.answered && text) *text = Cp1251ToUtf8(TextOf(reply.bytes.data()));
+  return reply.answered ? 1 : 0;
 }
 
 int Instrument::ReadMeasurement(uint8_t* out) {
-  const int r = Transact(":0104", out);
-  if (!r) connected_ = false;
-  return r;
+  const Reply reply = Measure();
+  if (reply.answered) std::memcpy(out, reply.bytes.data(), kReplySize);
+  return reply.answered ? 1 : 0;
 }
 
-int Instrument::SetMode(int mode) {
-  uint8_t buffer[512] = {};
-  return Transact(RequestWith(":0205", {static_cast<uint8_t>(mode)}), buffer);
-}
+int Instrument::SetMode(int mode) { return SelectMode(mode).answered ? 1 : 0; }
 
 int Instrument::ReadTableRow(int table, int row, char* out) {
-  uint8_t buffer[512] = {};
-  if (!Transact(RequestWith(":0303", {static_cast<uint8_t>(table), static_cast<uint8_t>(row)}),
-                buffer))
-    return kNoReply;
-  std::memcpy(out, buffer, kReplySize);
+  const Reply reply = RowOf(table, row);
+  if (!reply.answered) return kNoReply;
+  std::memcpy(out, reply.bytes.data(), kReplySize);
   out[kReplySize - 1] = '\0';
   return static_cast<unsigned char>(out[0]) == 255 ? 0 : static_cast<unsigned char>(out[0]);
 }
 
 int Instrument::WriteTableRowText(int table, int row, std::string_view rowText) {
-  std::string request = ":00";
-  AppendHexByte(request, 0x03);
-  AppendHexByte(request, static_cast<uint8_t>(table));
-  AppendHexByte(request, static_cast<uint8_t>(row));
-  request += rowText;
-  const size_t ll = 3 + rowText.size() / 2;
-  request[1] = NibbleToHex(static_cast<uint8_t>((ll >> 4) & 0x0F));
-  request[2] = NibbleToHex(static_cast<uint8_t>(ll & 0x0F));
-  uint8_t buffer[512] = {};
-  return Transact(request, buffer) ? 1 : 0;
+  return StoreRow(table, row, rowText).answered ? 1 : 0;
 }
 
 int Instrument::WriteTableRowValues(int table, int row, uint32_t a, uint32_t b, uint32_t c) {
-  std::string request = ":0F03";
-  AppendHexByte(request, static_cast<uint8_t>(table));
-  AppendHexByte(request, static_cast<uint8_t>(row));
-  for (uint32_t v : {a, b, c})
-    for (int k = 0; k < 4; ++k) AppendHexByte(request, static_cast<uint8_t>(v >> (8 * k)));
-  uint8_t buffer[512] = {};
-  if (!Transact(request, buffer)) return kNoReply;
-  return buffer[0];
+  const Reply reply = StoreRowValues(table, row, a, b, c);
+  return reply.answered ? reply.bytes[0] : kNoReply;
 }
 
 std::optional<std::string> Instrument::AskProgramId() {
-  uint8_t buffer[512] = {};
-  if (!Transact(":020000", buffer)) return std::nullopt;
-  return TextOf(buffer);
+  const Reply reply = ProgramId();
+  if (!reply.answered) return std::nullopt;
+  return TextOf(reply.bytes.data());
 }
 
-int Instrument::SwitchProgram() {
-  uint8_t buffer[512] = {};
-  return Transact(":0102", buffer);
-}
+int Instrument::SwitchProgram() { return Switch().answered ? 1 : 0; }
 
 DeviceLockHold::DeviceLockHold(Instrument& instrument, MessageSink& messages)
     : instrument_(instrument), held_(instrument.deviceLock().try_lock_for(kDeviceLockWait)) {

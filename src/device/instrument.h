@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "device/device_lock.h"
+#include "device/reply.h"
 #include "device/time_source.h"
 #include "link/com_port.h"
 #include "link/messages.h"
@@ -52,12 +53,28 @@ class Instrument {
   void DropPort();
   bool HasOpenPort() const;
   std::string PortPath() const;
+  // Why the current port is not open ("" when it is, or when there is none).
+  std::string PortOpenError() const;
 
-  // One exchange through the current port; 0 at once when there is none.
-  int Transact(std::string_view request, uint8_t* out);
-  int LastReplyCode();
+  // One exchange through the current port: the reply that answers request, unanswered at
+  // once when there is no port.
+  Reply Exchange(std::string_view request);
 
-  // Command operations. None takes the device lock itself.
+  // Command operations returning their reply. None takes the device lock itself.
+  Reply InfoString(int index);      // ":0200" NN; text: the string's raw CP1251 bytes
+  Reply Measure();                  // ":0104"; 0x84 (refused) = no new result; unanswered clears
+                                    // the connected flag
+  Reply SelectMode(int mode);       // ":0205" MM
+  Reply RowOf(int table, int row);  // ":0303" TT RR; text: the row's hex text
+  Reply StoreRow(int table, int row, std::string_view rowText);  // ":" LL "03" TT RR row
+  Reply StoreRowValues(int table, int row, uint32_t a, uint32_t b, uint32_t c);  // ":0F03"...
+  Reply ProgramId();  // ":020000"; text: the program id (raw CP1251 bytes)
+  Reply Switch();     // ":0102"
+  Reply ClockOf();    // ":0110"; text: the 14 clock digits
+
+  // The specified operations, as thin adapters over the ones above.
+  int Transact(std::string_view request, uint8_t* out);  // 1 answered (refusals too), else 0
+  int LastReplyCode();        // code of the last reply taken; -1 when the last request had none
   int IdentifyDevice();       // the device type; the stored one when unanswered
   Identification Identify();  // the same, telling whether it was answered
   int ReadInfoString(int index, std::string* text);  // 1 answered (text UTF-8), else 0
@@ -90,6 +107,7 @@ class Instrument {
   MessageSink& messages_;
   DeviceLock deviceLock_;
   std::unique_ptr<ComPort> port_;
+  int lastReplyCode_ = -1;
   int deviceType_ = kTypeUnknown;
   bool connected_ = false;
   bool pollingSuspended_ = false;

@@ -14,5 +14,8 @@ bool IsValidUtf8(std::string_view text);
 size_t Utf8Length(std::string_view text);
 // The first n characters of a UTF-8 text.
 std::string Utf8Prefix(std::string_view text, size_t n);
+// A text from the instrument made safe to show on a terminal: control characters (C0, DEL and
+// C1, escape among them) become U+FFFD; everything else stays.
+std::string DisplayText(std::string_view utf8);
 
 }  // namespace vantrel

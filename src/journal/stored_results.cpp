@@ -17,11 +17,7 @@ namespace {
 constexpr size_t kRowBufferBytes = 64;
 constexpr int kOilManufacturerMode = 14;
 
-bool Refused(int replyCode) { return replyCode >= 0x80 && replyCode <= 0x8F; }
-
-std::string_view ReplyText(const char* row) {
-  return std::string_view(row, strnlen(row, kReplySize));
-}
+bool Refused(const Reply& reply) { return reply.code >= 0x80 && reply.code <= 0x8F; }
 
 class CursorHold {
  public:
@@ -88,26 +84,39 @@ ResultRow StoredResultRow(const MeasurementRecord& r, std::string_view manufactu
   return row;
 }
 
-int StoredResultCount(Instrument& instrument) {
-  char row[kReplySize] = {};
-  if (instrument.ReadTableRow(kDirectoryTable, kStoredResultsTable, row) == kNoReply)
-    return kDefaultStoredCount;
+std::optional<int> StoredResultCountOf(Instrument& instrument, std::string* outcome) {
+  const Reply reply = instrument.RowOf(kDirectoryTable, kStoredResultsTable);
+  if (outcome) *outcome = ReplyOutcomeText(reply);
   // A refused directory row carries no count either.
-  const std::string_view text = ReplyText(row);
-  if (Refused(instrument.LastReplyCode()) || text.size() < 2 || HexToNibble(text[0]) > 15 ||
+  const std::string_view text = reply.text;
+  if (!reply.answered || Refused(reply) || text.size() < 2 || HexToNibble(text[0]) > 15 ||
       HexToNibble(text[1]) > 15)
-    return kDefaultStoredCount;
+    return std::nullopt;
   return DecodeDirectoryRow(text).rows;
 }
 
-std::vector<ResultRow> ReadStoredRows(Instrument& instrument, std::string& manufacturerName) {
+int StoredResultCount(Instrument& instrument) {
+  return StoredResultCountOf(instrument).value_or(kDefaultStoredCount);
+}
+
+std::vector<ResultRow> ReadStoredRows(Instrument& instrument, std::string& manufacturerName,
+                                      StoredReadGaps* gaps) {
   std::vector<ResultRow> rows;
-  const int count = StoredResultCount(instrument);
+  std::string countOutcome;
+  const std::optional<int> known = StoredResultCountOf(instrument, &countOutcome);
+  if (gaps) {
+    gaps->countMissing = !known;
+    gaps->countOutcome = countOutcome;
+  }
+  const int count = known.value_or(kDefaultStoredCount);
   for (int r = 0; r < count; ++r) {
-    char text[kReplySize] = {};
-    if (instrument.ReadTableRow(kStoredResultsTable, r, text) == kNoReply) continue;
-    if (Refused(instrument.LastReplyCode())) continue;
-    const MeasurementRecord record = DecodeStoredRow(ReplyText(text));
+    const Reply reply = instrument.RowOf(kStoredResultsTable, r);
+    if (!reply.answered) {
+      if (gaps) gaps->unansweredRows.push_back(r);
+      continue;
+    }
+    if (Refused(reply)) continue;
+    const MeasurementRecord record = DecodeStoredRow(reply.text);
     if (record.mode == kOilManufacturerMode)
       manufacturerName = LookUpManufacturerName(instrument, record.par1);
     rows.push_back(StoredResultRow(record, manufacturerName));
@@ -129,7 +138,7 @@ StoredResultsOutcome ReadStoredResults(Instrument& instrument, MeasurementPageSt
   if (!hold) return outcome;
   CursorHold wait(cursor);
   outcome.started = true;
-  for (const ResultRow& row : ReadStoredRows(instrument, page.manufacturerName)) {
+  for (const ResultRow& row : ReadStoredRows(instrument, page.manufacturerName, &outcome.gaps)) {
     journal.list.Add(row, false);
     ++outcome.rows;
   }

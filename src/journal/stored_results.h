@@ -4,6 +4,7 @@
 // product.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,15 +53,29 @@ ResultRow StoredResultRow(const MeasurementRecord& r, std::string_view manufactu
 // How many results the instrument keeps: the first byte of directory row 22, or 20 when the
 // directory does not answer. No lock taken.
 int StoredResultCount(Instrument& instrument);
+// What a read of the stored results did not get: the row count (20 rows were tried then) and
+// the rows that went unanswered. Refused rows are the instrument's "no such row", not missing.
+struct StoredReadGaps {
+  bool countMissing = false;  // the directory row went unanswered, was refused or held no count
+  std::string countOutcome;   // "no answer", "refused (reply code 0x83)" or "answered"
+  std::vector<int> unansweredRows;
+  bool Complete() const { return !countMissing && unansweredRows.empty(); }
+};
+
 // Reads every stored result as a results row, leaving out rows not answered or refused
 // (reply codes 0x80-0x8F). Mode-14 rows look their manufacturer up, which becomes
-// manufacturerName. No lock taken.
-std::vector<ResultRow> ReadStoredRows(Instrument& instrument, std::string& manufacturerName);
+// manufacturerName. No lock taken. gaps, when given, receives what was not got.
+std::vector<ResultRow> ReadStoredRows(Instrument& instrument, std::string& manufacturerName,
+                                      StoredReadGaps* gaps = nullptr);
+// The row count, or nothing when the directory row went unanswered, was refused or held no
+// count; outcome, when given, says which.
+std::optional<int> StoredResultCountOf(Instrument& instrument, std::string* outcome = nullptr);
 
 struct StoredResultsOutcome {
   bool started = false;  // an instrument was there and the device lock was had
   size_t rows = 0;       // rows added to the list
   bool workbookWritten = false;
+  StoredReadGaps gaps;  // what the instrument did not answer
 };
 
 // "Items from dev.": under the device lock and the wait cursor, appends every stored result to

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstring>
 
 #include "link/frame.h"
+#include "link/frame_scan.h"
 #include "link/trace.h"
 
 namespace vantrel {
@@ -28,6 +30,15 @@ constexpr auto kStopPollInterval = 100ms;  // 20 x 100 ms, then it keeps waiting
 constexpr int kWritePollMs = 1000;         // bound on one wait for room in the output queue
 }  // namespace
 
+std::string NotATerminalReason(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return std::strerror(errno);
+  if (!S_ISCHR(st.st_mode)) return "not a serial device (not a character device)";
+  termios tio{};
+  if (tcgetattr(fd, &tio) != 0) return "not a serial device (not a terminal)";
+  return {};
+}
+
 ComPort::ComPort(std::string devicePath, MessageSink* messages) : path_(std::move(devicePath)) {
   MessageSink& sink = messages ? *messages : DefaultMessageSink();
   stopEvent_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -35,7 +46,16 @@ ComPort::ComPort(std::string devicePath, MessageSink* messages) : path_(std::mov
 
   portHandle_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (portHandle_ < 0) {
+    openError_ = std::strerror(errno);
     Trace("Error open com port\n");
+    return;
+  }
+  // Checked before anything is written: a request frame must never land in a file or a disk.
+  if (std::string why = NotATerminalReason(portHandle_); !why.empty()) {
+    openError_ = std::move(why);
+    Trace("Error open com port\n");
+    ::close(portHandle_);
+    portHandle_ = -1;
     return;
   }
   if (ioctl(portHandle_, TIOCEXCL) != 0 && errno != ENOTTY) {
@@ -199,70 +219,36 @@ done:
 
 void ComPort::ScanAccumulation() {
   const std::string_view text(accumBuffer_, static_cast<size_t>(accumCount_));
-  for (int i = 0; i < accumCount_; ++i) {
-    if (accumBuffer_[i] != ':') continue;
-    if (i + 2 >= accumCount_) return;  // length not here yet
-    const int c = FrameCharCount(text.substr(static_cast<size_t>(i)));
-    if (i + c > accumCount_) return;  // frame not complete yet
-    std::lock_guard lock(portLock_);
-    std::memcpy(frameBuffer_, accumBuffer_ + i, static_cast<size_t>(c));
-    const std::string_view frame(frameBuffer_, static_cast<size_t>(c));
-    if (!VerifyFrame(frame, c)) {
-      replyCode_ = -1;
-      continue;
-    }
-    replyCode_ = ReplyCode(frame);
-    frameBuffer_[c] = '\0';
-    DispatchFrame(c);
-    accumCount_ = 0;  // whatever came after the frame is dropped
-    return;
+  size_t from = 0;
+  size_t consumed = 0;  // end of the last intact frame passed over
+  for (;;) {
+    const ScanResult s = ScanFrame(text, from);
+    if (s.step == ScanStep::kNeedMore) break;
+    from = s.at + 1;
+    if (s.step == ScanStep::kInvalid) continue;  // a bad checksum: scan on after its colon
+    if (DispatchFrame(text.substr(s.at, s.length))) return;
+    // A frame that answers nothing waiting is used up; the answer may follow it.
+    from = consumed = s.at + s.length;
   }
+  if (consumed == 0) return;
+  std::lock_guard lock(portLock_);
+  std::memmove(accumBuffer_, accumBuffer_ + consumed, text.size() - consumed);
+  accumCount_ -= static_cast<int>(consumed);
 }
 
-void ComPort::DispatchFrame(int c) {
-  if (frameBuffer_[0] != ':' || c < 7) return;
-  const std::string_view f(frameBuffer_, static_cast<size_t>(c));
-  uint8_t* const r = replyBuffer_;
-  auto copyText = [&](int from, size_t count) { std::memcpy(r, frameBuffer_ + from, count); };
-  auto decodeFrom = [&](int from) {
-    int k = 0;
-    for (int j = from; j < c - 2; j += 2)
-      r[k++] = static_cast<uint8_t>(HexPairValue(f, static_cast<size_t>(j)) & 0xFF);
-    r[k] = 0;
-  };
-  switch (replyCode_) {
-    case 0x14:
-      copyText(5, 256);
-      break;
-    case 0x05:
-      decodeFrom(5);
-      break;
-    case 0x03:
-      copyText(9, 128);
-      // A frame too short to hold the echoed table and row gives an empty row text.
-      r[c >= 11 ? c - 11 : 0] = 0;
-      break;
-    case 0x04:
-      copyText(5, 256);
-      break;
-    case 0x10:
-      copyText(5, 14);
-      r[14] = 0;
-      break;
-    case 0x07:
-      copyText(5, 2);
-      r[2] = 0;
-      break;
-    default:
-      if (replyCode_ == 0x01 || c == 269)
-        copyText(11, 256);
-      else
-        decodeFrom(7);
-      break;
+bool ComPort::DispatchFrame(std::string_view frame) {
+  std::lock_guard lock(portLock_);
+  const bool take = awaiting_ && !replyTaken_ && Answers(rule_, frame);
+  if (take) {
+    replyCode_ = ReplyCode(frame);
+    RouteReply(frame, replyBuffer_);
+    replyTaken_ = true;
+    accumCount_ = 0;  // whatever came after the answer is dropped
+    replyEvent_.notify_all();
+  } else if (frame.size() >= 7) {
+    Trace("Frame not taken as a reply: %.*s\n", static_cast<int>(frame.size()), frame.data());
   }
-  std::lock_guard lock(eventMutex_);
-  replySignalled_ = true;
-  eventCv_.notify_all();
+  return take;
 }
 
 void ComPort::ResetReplyCode() {
@@ -275,31 +261,44 @@ int32_t ComPort::LastReplyCode() {
   return replyCode_;
 }
 
-int ComPort::Transact(const char* request, uint8_t* out) {
-  if (!IsOpen()) return 0;
-  ResetReplyCode();
+LinkReply ComPort::Exchange(std::string_view request) {
+  LinkReply reply;
+  if (!IsOpen()) return reply;
   {
-    // A frame routed before this request (a late answer to an earlier one) is not its reply.
-    std::lock_guard lock(eventMutex_);
-    replySignalled_ = false;
+    std::lock_guard lock(portLock_);
+    rule_ = AnswerRuleFor(request);
+    awaiting_ = true;
+    replyTaken_ = false;
+    replyCode_ = -1;
   }
   const std::string frame = AppendChecksum(request);
-  for (int attempt = 0; attempt < kSends; ++attempt) {
-    if (!IsOpen()) return 0;
+  for (int attempt = 0; attempt < kSends && IsOpen(); ++attempt) {
     Write(frame.data(), frame.size());
-    for (int w = 0; w < kWaitsPerSend; ++w) {
-      std::unique_lock lock(eventMutex_);
-      if (eventCv_.wait_for(lock, kWaitSlice, [this] { return replySignalled_; })) {
-        replySignalled_ = false;
-        lock.unlock();
-        std::lock_guard portGuard(portLock_);
-        std::memcpy(out, replyBuffer_, kReplySize);
-        return 1;
+    // The six waits are fixed slices after the send: frames that answer nothing do not
+    // shorten or lengthen them.
+    const auto sent = std::chrono::steady_clock::now();
+    for (int w = 1; w <= kWaitsPerSend; ++w) {
+      std::unique_lock lock(portLock_);
+      if (replyEvent_.wait_until(lock, sent + w * kWaitSlice, [this] { return replyTaken_; })) {
+        reply.answered = true;
+        reply.code = replyCode_;
+        reply.buffer = replyBuffer_;
+        awaiting_ = false;
+        return reply;
       }
-      if (!IsOpen()) return 0;
+      lock.unlock();
+      if (!IsOpen()) break;
     }
   }
-  return 0;
+  std::lock_guard lock(portLock_);
+  awaiting_ = false;
+  return reply;
+}
+
+int ComPort::Transact(const char* request, uint8_t* out) {
+  const LinkReply reply = Exchange(request);
+  if (reply.answered) std::memcpy(out, reply.buffer.data(), kReplySize);
+  return reply.answered ? 1 : 0;
 }
 
 }  // namespace vantrel

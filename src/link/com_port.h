@@ -2,8 +2,10 @@
 // ComPort: one serial device, its reader thread and the request/reply transaction.
 //
 // The reader thread sleeps in poll() on the device and an eventfd (the stop request),
-// gathers characters, cuts out frames, verifies them and routes each intact frame into
-// the reply state under portLock; Transact sends a request and waits for that hand-over.
+// gathers characters, cuts out frames (ScanFrame) and, under portLock, takes an intact frame
+// only when it answers the request being waited for (Answers), routing it into the reply state
+// (RouteReply). Transact sends a request and waits for that hand-over; a frame that answers
+// nothing waiting (a late answer to an earlier request, a frame sent unasked) is dropped.
 
 #include <atomic>
 #include <condition_variable>
@@ -13,10 +15,22 @@
 #include <thread>
 
 #include "link/messages.h"
+#include "link/reply_routing.h"
 
 namespace vantrel {
 
-inline constexpr size_t kReplySize = 256;  // what Transact copies to its caller
+// What one exchange brought: whether a frame answered the request, its code and the reply
+// buffer as routed.
+struct LinkReply {
+  bool answered = false;
+  int code = -1;
+  ReplyBuffer buffer{};
+};
+
+// Opens only terminals: a character device on which tcgetattr succeeds. Anything else (a
+// regular file, a disk, a FIFO) would take the request frames as data. Empty when fd is a
+// terminal, else the reason.
+std::string NotATerminalReason(int fd);
 
 class ComPort {
  public:
@@ -34,10 +48,16 @@ class ComPort {
   // Writes all characters; 1 when the write was issued, 0 when not open or it failed at once.
   int Write(const char* data, size_t count);
 
-  // Sends request (colon, LL, CC, data; no checksum) up to four times and waits for a reply.
-  // out receives kReplySize bytes of the reply buffer. 1 when a reply arrived, else 0.
+  // Why the device was not opened (empty when it is open or was never tried).
+  const std::string& OpenError() const { return openError_; }
+
+  // Sends request (colon, LL, CC, data; no checksum) up to four times, each followed by six
+  // 20 ms waits, and takes the first frame that answers it.
+  LinkReply Exchange(std::string_view request);
+  // The same; out receives kReplySize bytes of the reply buffer. 1 when answered, else 0.
   int Transact(const char* request, uint8_t* out);
   void ResetReplyCode();
+  // The code of the reply the last exchange took; -1 when it took none.
   int32_t LastReplyCode();
 
  private:
@@ -46,16 +66,14 @@ class ComPort {
   int Read(char* buffer, size_t maxCount);
   bool StopRequested() const { return stopRequested_.load(std::memory_order_acquire); }
   void ScanAccumulation();
-  void DispatchFrame(int c);  // frameBuffer holds c characters and a NUL; portLock held
+  // An intact frame: taken when it answers the waiting request. True when taken.
+  bool DispatchFrame(std::string_view frame);
   void Configure(MessageSink& messages);
   void StopReader();
 
   std::string path_;
 
-  // Reply event: auto-reset, signalled once per routed frame.
-  std::mutex eventMutex_;
-  std::condition_variable eventCv_;
-  bool replySignalled_ = false;
+  std::string openError_;
 
   std::thread readerThread_;
   std::mutex readerMutex_;
@@ -70,10 +88,16 @@ class ComPort {
   std::atomic<bool> open_{false};  // cleared when the device goes away
 
   char accumBuffer_[513] = {};
-  uint8_t replyBuffer_[512] = {};
-  int32_t replyCode_ = -1;
-  char frameBuffer_[512] = {};
+
+  // Reply state, under portLock_. replyEvent_ is signalled when a frame answering the waiting
+  // request has been routed (replyTaken_).
   std::mutex portLock_;
+  std::condition_variable replyEvent_;
+  bool awaiting_ = false;
+  bool replyTaken_ = false;
+  AnswerRule rule_;
+  ReplyBuffer replyBuffer_{};
+  int32_t replyCode_ = -1;
 };
 
 }  // namespace vantrel

@@ -261,23 +261,20 @@ std::string ManufacturerNameOfRow(std::string_view rowText) {
 std::string LookUpManufacturerName(Instrument& instrument, float par1) {
   const double index = std::trunc(static_cast<double>(par1));
   if (!(index >= 0 && index <= 16)) return kUndefinedManufacturer;
-  char row[kReplySize] = {};
-  if (instrument.ReadTableRow(kManufacturerTable, static_cast<int>(index), row) == kNoReply ||
-      (instrument.LastReplyCode() & 0x80))
-    return kUndefinedManufacturer;
-  return ManufacturerNameOfRow(std::string_view(row, strnlen(row, sizeof row)));
+  const Reply row = instrument.RowOf(kManufacturerTable, static_cast<int>(index));
+  if (!row.ok()) return kUndefinedManufacturer;
+  return ManufacturerNameOfRow(row.text);
 }
 
 int DecodeMeasurement(Instrument& instrument, MeasurementPageState& page, bool* newResult) {
   if (newResult) *newResult = false;
   if (!page.attached) return 0;
-  uint8_t reply[kReplySize] = {};
-  if (!instrument.ReadMeasurement(reply)) return 0;
-  if (instrument.LastReplyCode() == kNoNewResultCode) return 1;
-  const std::string_view text(reinterpret_cast<const char*>(reply),
-                              strnlen(reinterpret_cast<const char*>(reply), kReplySize));
+  // Only a result (0x04) or "no new result" (0x84) answers the poll.
+  const Reply reply = instrument.Measure();
+  if (!reply.answered) return 0;
+  if (reply.code == kNoNewResultCode) return 1;
   // A reply too short to hold a result counts as no new result: decoding it would show garbage.
-  if (!DecodePollText(text, page.current)) return 1;
+  if (!DecodePollText(reply.text, page.current)) return 1;
   if (page.current.mode == 14)
     page.manufacturerName = LookUpManufacturerName(instrument, page.current.par1);
   if (newResult) *newResult = true;

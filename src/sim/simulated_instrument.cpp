@@ -34,7 +34,7 @@ std::chrono::nanoseconds LineTime(size_t chars) { return kCharTime * static_cast
 
 }  // namespace
 
-SimulatedInstrument::SimulatedInstrument(SimOptions options)
+SimulatedInstrument::SimulatedInstrument(const SimOptions& options)
     : model_(options), line_(options), faultRng_(options.seed) {
   if (!options.tablesFile.empty()) {
     std::string error;

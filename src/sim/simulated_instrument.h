@@ -42,7 +42,7 @@ class SimulatedInstrument {
 
   // Creates the pseudo-terminal, loads options.tablesFile if given, and starts serving.
   // Throws std::runtime_error when the terminal cannot be made or the tables file is bad.
-  explicit SimulatedInstrument(SimOptions options = {});
+  explicit SimulatedInstrument(const SimOptions& options = {});
   // Stops the serving thread and closes the terminal.
   ~SimulatedInstrument();
   SimulatedInstrument(const SimulatedInstrument&) = delete;

@@ -13,7 +13,9 @@ namespace {
 
 constexpr char kContext[] = "CoreTexts";
 
-// Fixed texts and patterns of the core that reach the window.
+// Fixed texts and patterns of the core that reach the window. Long ones are written in
+// pieces, which the check for a missing comma would take for a mistake.
+// NOLINTBEGIN(bugprone-suspicious-missing-comma)
 constexpr const char* kTexts[] = {
     // Message titles.
     QT_TRANSLATE_NOOP("CoreTexts", "Warning"),
@@ -96,6 +98,7 @@ constexpr const char* kTexts[] = {
     QT_TRANSLATE_NOOP("CoreTexts", "Tga"),
     QT_TRANSLATE_NOOP("CoreTexts", "VBr"),
 };
+// NOLINTEND(bugprone-suspicious-missing-comma)
 
 // Tool tips of the columns, by column; null where the name says it all.
 constexpr std::array<const char*, kResultColumnCount> kColumnToolTips = {{
@@ -161,7 +164,7 @@ const std::vector<Pattern>& Patterns() {
 }  // namespace
 
 QString ShownText(const std::string& text) {
-  const QString shown = QString::fromStdString(text);
+  QString shown = QString::fromStdString(text);
   for (const Pattern& p : Patterns()) {
     if (p.fixed) {
       if (text == p.source) return QCoreApplication::translate(kContext, p.source);

@@ -16,7 +16,7 @@ QString ResolveLanguage(const QString& chosen, const QStringList& desktopLanguag
   if (kSpoken.contains(chosen)) return chosen;
   for (const QString& l : desktopLanguages) {
     // "ru-RU", "ru_UA", "en-GB"
-    const QString base = l.left(2).toLower();
+    QString base = l.left(2).toLower();
     if (kSpoken.contains(base)) return base;
   }
   return QStringLiteral("en");

@@ -25,7 +25,8 @@ PtyPeer::Script AnswerWith(std::string reply) {
 
 struct RoutingCase {
   const char* name;
-  std::string reply;  // without checksum
+  std::string request;  // a request the reply answers
+  std::string reply;    // without checksum
   int code;
   // Expectations on the 256 bytes handed to the caller.
   std::function<void(const uint8_t* r, const std::string& frame)> check;
@@ -35,44 +36,44 @@ TEST(ComPortRouting, EveryReplyCodeLandsWhereItsCallerLooks) {
   std::string longReply = ":8481";  // LL = 0x84, 269 characters on the wire
   for (int i = 0; i < 0x83; ++i) AppendHexByte(longReply, static_cast<uint8_t>(i));
   const RoutingCase cases[] = {
-      {"0x14 text from the data on", ":0314AABB", 0x14,
+      {"0x14 text from the data on", ":0114", ":0314AABB", 0x14,
        [](const uint8_t* r, const std::string& f) {
          EXPECT_EQ(Text(r), "AABB" + f.substr(f.size() - 2));
        }},
-      {"0x05 decoded bytes", ":0405010203", 0x05,
+      {"0x05 decoded bytes", ":020501", ":0405010203", 0x05,
        [](const uint8_t* r, const std::string&) {
          EXPECT_EQ(r[0], 1);
          EXPECT_EQ(r[1], 2);
          EXPECT_EQ(r[2], 3);
          EXPECT_EQ(r[3], 0);
        }},
-      {"0x03 row text after table and row", ":070315021234ABCD", 0x03,
+      {"0x03 row text after table and row", ":03031502", ":070315021234ABCD", 0x03,
        [](const uint8_t* r, const std::string&) { EXPECT_EQ(Text(r), "1234ABCD"); }},
-      {"0x04 measurement text", ":0404112233", 0x04,
+      {"0x04 measurement text", ":0104", ":0404112233", 0x04,
        [](const uint8_t* r, const std::string& f) {
          EXPECT_EQ(Text(r), "112233" + f.substr(f.size() - 2));
        }},
-      {"0x10 clock digits", ":081020141028140509", 0x10,
+      {"0x10 clock digits", ":0110", ":081020141028140509", 0x10,
        [](const uint8_t* r, const std::string&) {
          EXPECT_EQ(Text(r), "20141028140509");
          EXPECT_EQ(r[14], 0);
        }},
-      {"0x07 one byte as text", ":02075A", 0x07,
+      {"0x07 one byte as text", ":0107", ":02075A", 0x07,
        [](const uint8_t* r, const std::string&) { EXPECT_EQ(Text(r), "5A"); }},
-      {"0x01 text from the fourth data byte", ":0501AABBCCDD", 0x01,
+      {"0x01 text from the fourth data byte", ":0101", ":0501AABBCCDD", 0x01,
        [](const uint8_t* r, const std::string& f) {
          EXPECT_EQ(Text(r), "DD" + f.substr(f.size() - 2));
        }},
-      {"LL 0x84 routed like 0x01", longReply, 0x81,
+      {"LL 0x84 routed like 0x01", ":0101", longReply, 0x81,
        [](const uint8_t* r, const std::string& f) {
          EXPECT_EQ(std::string(reinterpret_cast<const char*>(r), 256), f.substr(11, 256));
        }},
-      {"0x84 decoded from the second data byte", ":0384AABB", 0x84,
+      {"0x84 decoded from the second data byte", ":0104", ":0384AABB", 0x84,
        [](const uint8_t* r, const std::string&) {
          EXPECT_EQ(r[0], 0xBB);
          EXPECT_EQ(r[1], 0);
        }},
-      {"other codes: decoded from the second data byte", ":050001483A5A", 0x00,
+      {"other codes: decoded from the second data byte", ":020001", ":050001483A5A", 0x00,
        [](const uint8_t* r, const std::string&) { EXPECT_EQ(Text(r), "H:Z"); }},
   };
   PtyPeer peer;
@@ -83,19 +84,53 @@ TEST(ComPortRouting, EveryReplyCodeLandsWhereItsCallerLooks) {
     peer.SetScript(AnswerWith(c.reply));
     uint8_t out[kReplySize];
     std::memset(out, 0xEE, sizeof out);
-    ASSERT_EQ(port.Transact(":0104", out), 1);
+    ASSERT_EQ(port.Transact(c.request.c_str(), out), 1);
     EXPECT_EQ(port.LastReplyCode(), c.code);
     c.check(out, AppendChecksum(c.reply));
   }
 }
 
-TEST(ComPortRouting, ShortRowReplyGivesEmptyText) {
+// A row answer must echo its table and row; one too short to hold them answers nothing (the
+// router would give it an empty row text, see the routing table's tests).
+TEST(ComPortRouting, ShortRowReplyIsNoAnswer) {
   PtyPeer peer(AnswerWith(":0203FF"));  // 9 characters: too short for table and row
   ComPort port(peer.SlavePath());
   uint8_t out[kReplySize];
   std::memset(out, 'x', sizeof out);
-  ASSERT_EQ(port.Transact(":03031500", out), 1);
-  EXPECT_EQ(out[0], 0);
+  ASSERT_EQ(port.Transact(":03031500", out), 0);
+  EXPECT_EQ(out[0], 'x');
+  EXPECT_EQ(peer.RequestCount(), 4u);
+}
+
+// Answers to other requests (a late one to the previous row, a frame sent unasked) do not end
+// the wait; the row's own answer, behind them in the same burst, does, within the first send.
+TEST(ComPortTransact, FramesAnsweringOtherRequestsAreNotTaken) {
+  PtyPeer peer([](const std::string&, PtyPeer& p) {
+    p.Send(AppendChecksum(":05031501AABB") + AppendChecksum(":020701"));
+    std::this_thread::sleep_for(30ms);
+    p.Send(AppendChecksum(":0204AA") + AppendChecksum(":05031502CCDD"));
+  });
+  ComPort port(peer.SlavePath());
+  uint8_t out[kReplySize];
+  ASSERT_EQ(port.Transact(":03031502", out), 1);
+  EXPECT_EQ(Text(out), "CCDD");
+  EXPECT_EQ(port.LastReplyCode(), 0x03);
+  EXPECT_EQ(peer.RequestCount(), 1u);
+}
+
+// A request that only foreign frames come for still gets its four sends and six waits each.
+TEST(ComPortTransact, ForeignFramesKeepTheSendWindows) {
+  PtyPeer peer([](const std::string&, PtyPeer& p) {
+    for (int i = 0; i < 5; ++i) {
+      p.SendFrame(":020701");
+      std::this_thread::sleep_for(15ms);
+    }
+  });
+  ComPort port(peer.SlavePath());
+  uint8_t out[kReplySize];
+  EXPECT_EQ(port.Transact(":0104", out), 0);
+  EXPECT_EQ(port.LastReplyCode(), -1);
+  EXPECT_EQ(peer.RequestCount(), 4u);
 }
 
 TEST(ComPortTransact, SilentPeerGetsFourSendsAndZero) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "link/frame.h"
 #include "run_process.h"
 #include "sim/simulated_instrument.h"
 #include "sim_values.h"
@@ -131,12 +132,26 @@ TEST_F(MeasureCli, ModeTakesANameOrACodeOfTheModeTable) {
   EXPECT_EQ(simulator.SelectedMode(), 0x0C);
 
   simulator.ClearLog();
-  for (const char* bad : {"Nope", "0x14", "300", "8x", "", "cetane"}) {
+  for (const char* bad : {"Nope", "300", "8x", "", "cetane", "-1", "0x100", " 8"}) {
     run = RunOnPort({"mode", bad});
     EXPECT_EQ(run.status, 2) << bad;
     EXPECT_NE(run.err.find("unknown mode"), std::string::npos) << bad;
   }
   EXPECT_TRUE(simulator.RequestLog().empty());  // refused before any request
+}
+
+// Any code 0x00-0xFF goes to the instrument, which decides: base modes above 19 it refuses.
+TEST_F(MeasureCli, ModeSendsAnyCodeAndReportsARefusal) {
+  CliRun run = RunOnPort({"mode", "0x3A"});  // base 26, beyond the instrument's 19
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "vantrel-cli: mode 0x3A not set: refused (reply code 0x85)\n");
+  EXPECT_EQ(simulator.RequestLog().back().frame, AppendChecksum(":02053A"));
+  run = RunOnPort({"mode", "0x53"});  // a variant of base 19 no table lists
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(simulator.SelectedMode(), 0x53);
+  run = RunOnPort({"mode", "20"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(simulator.SelectedMode(), 0x53);
 }
 
 // One decimal, as "%.1f" prints it.

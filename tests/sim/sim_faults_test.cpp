@@ -150,14 +150,19 @@ TEST_F(SimFaults, PacingDeliversAtLineSpeed) {
   EXPECT_EQ(reply.Text(), sim.TableRows(22)[19]);
 }
 
-TEST_F(SimFaults, UnaskedFrameIsTakenAsTheReply) {
+// The instrument's own frames answer no request: with every reply dropped the request stays
+// unanswered however many of them come.
+TEST_F(SimFaults, UnaskedFrameIsNotTakenAsTheReply) {
   ComPort port(sim.SlavePath());
   sim.SetDropProbability(1.0);  // no replies, only the instrument's own frames
   sim.SetUnasked(10ms);
   const Reply reply = Ask(port, ":020001");
-  EXPECT_EQ(reply.ok, 1);
-  EXPECT_EQ(reply.code, 0x07);
-  EXPECT_EQ(reply.Text(), "01");
+  EXPECT_EQ(reply.ok, 0);
+  EXPECT_EQ(port.LastReplyCode(), -1);
+  sim.SetDropProbability(0.0);
+  const Reply answered = Ask(port, ":020001");
+  EXPECT_EQ(answered.ok, 1);
+  EXPECT_EQ(answered.code, 0x00);
 }
 
 TEST_F(SimFaults, HangUpClosesTheProgramsPort) {

@@ -565,9 +565,9 @@ class CountedPauses : public Pauser {
   std::atomic<int> count{0};
 };
 
-// A frame the instrument sends on its own can end the wait for a row; the row is asked again
-// once the line has settled, and the late answer is not taken for the next row. At 38400 baud
-// the instrument's frame comes just after a reply, in the wait for the next one.
+// A frame the instrument sends on its own answers no row request: the wait goes on for the
+// row's own answer, so no request is repeated after a settling pause. At 38400 baud the
+// instrument's frame comes just after a reply, in the wait for the next one.
 TEST_F(TransferTest, FramesSentUnaskedDoNotEndUpInTheBackup) {
   for (int t = 1; t < kBackupTableCount; ++t) {
     if (t == 3 || t == 21) continue;
@@ -583,7 +583,7 @@ TEST_F(TransferTest, FramesSentUnaskedDoNotEndUpInTheBackup) {
   TransferFailure failure;
   ASSERT_EQ(BackupTables(patient, file, view, &failure), 1) << failure.text;
   sim.SetUnasked(std::chrono::milliseconds(0));
-  EXPECT_GT(pauses.count, 0);
+  EXPECT_EQ(pauses.count, 0);
   EXPECT_TRUE(SameLines(ReadFile(file), DumpOf(sim)));
 }
 
