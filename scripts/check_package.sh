@@ -20,6 +20,20 @@ for page in packaging/man/*.1; do
   [ -z "$warnings" ] || fail "man page $page: $warnings"
 done
 
+# Every command and option vantrel-cli knows is in its man page and its completion.
+cli=build/src/cli/vantrel-cli
+commands=$("$cli" --help | sed -n '/^Subcommands:/,/^$/p' | awk 'NR > 1 && NF { print $1 }')
+for command in $commands; do
+  grep -q "^\.B[IR]* $command\b" packaging/man/vantrel-cli.1 || fail "man page lacks $command"
+  grep -q "\b$command\b" packaging/completion/vantrel-cli || fail "completion lacks $command"
+  for option in $("$cli" "$command" --help | grep -oE '(^|\s)--[a-z-]+' | tr -d ' ' | sort -u); do
+    [ "$option" = --help ] && continue
+    grep -qF -- "${option//-/\\-}" packaging/man/vantrel-cli.1 ||
+      fail "man page lacks $command $option"
+    grep -qF -- "$option" packaging/completion/vantrel-cli || fail "completion lacks $command $option"
+  done
+done
+
 # The completion offers the commands and each command's options (bash-completion's helper
 # is stood in for, so this runs without that package).
 completions() { # words of the command line, the last one being completed
