@@ -56,6 +56,27 @@ constexpr const char* kTexts[] = {
     QT_TRANSLATE_NOOP("CoreTexts",
                       "The result is in the list and in the workbook <%1> but not "
                       "in the journal <%2>: %3."),
+    // Refusals of the measurement page and problems of a port.
+    QT_TRANSLATE_NOOP("CoreTexts",
+                      "The first correction value is not a number. Type a decimal "
+                      "number such as 72.9 or 72,9; nothing was changed."),
+    QT_TRANSLATE_NOOP("CoreTexts",
+                      "The second correction value is not a number. Type a decimal "
+                      "number such as 72.9 or 72,9; nothing was changed."),
+    QT_TRANSLATE_NOOP("CoreTexts", "Nothing recorded: no result has come from the instrument yet."),
+    QT_TRANSLATE_NOOP("CoreTexts",
+                      "Nothing recorded: the last result was measured in another "
+                      "mode. Wait for a result of the selected mode."),
+    QT_TRANSLATE_NOOP("CoreTexts",
+                      "Nothing recorded: the last result came before the instrument "
+                      "was lost. Wait for a new result."),
+    QT_TRANSLATE_NOOP("CoreTexts", "This result has been recorded already. Record it once more?"),
+    QT_TRANSLATE_NOOP("CoreTexts",
+                      "permission denied — add your user to the group dialout and "
+                      "log in again"),
+    QT_TRANSLATE_NOOP("CoreTexts", "busy — another program uses it"),
+    QT_TRANSLATE_NOOP("CoreTexts", "not present"),
+    QT_TRANSLATE_NOOP("CoreTexts", "not a serial device"),
     // Port caption and the information captions of the settings page.
     QT_TRANSLATE_NOOP("CoreTexts", "COM-port"),
     QT_TRANSLATE_NOOP("CoreTexts", "ID program"),

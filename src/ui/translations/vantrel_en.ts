@@ -331,6 +331,46 @@
         <source>The result is deleted from the list only: %1. The files hold what they held before.</source>
         <translation>The result is deleted from the list only: %1. The files hold what they held before.</translation>
     </message>
+    <message>
+        <source>The first correction value is not a number. Type a decimal number such as 72.9 or 72,9; nothing was changed.</source>
+        <translation>The first correction value is not a number. Type a decimal number such as 72.9 or 72,9; nothing was changed.</translation>
+    </message>
+    <message>
+        <source>The second correction value is not a number. Type a decimal number such as 72.9 or 72,9; nothing was changed.</source>
+        <translation>The second correction value is not a number. Type a decimal number such as 72.9 or 72,9; nothing was changed.</translation>
+    </message>
+    <message>
+        <source>Nothing recorded: no result has come from the instrument yet.</source>
+        <translation>Nothing recorded: no result has come from the instrument yet.</translation>
+    </message>
+    <message>
+        <source>Nothing recorded: the last result was measured in another mode. Wait for a result of the selected mode.</source>
+        <translation>Nothing recorded: the last result was measured in another mode. Wait for a result of the selected mode.</translation>
+    </message>
+    <message>
+        <source>Nothing recorded: the last result came before the instrument was lost. Wait for a new result.</source>
+        <translation>Nothing recorded: the last result came before the instrument was lost. Wait for a new result.</translation>
+    </message>
+    <message>
+        <source>This result has been recorded already. Record it once more?</source>
+        <translation>This result has been recorded already. Record it once more?</translation>
+    </message>
+    <message>
+        <source>permission denied — add your user to the group dialout and log in again</source>
+        <translation>permission denied — add your user to the group dialout and log in again</translation>
+    </message>
+    <message>
+        <source>busy — another program uses it</source>
+        <translation>busy — another program uses it</translation>
+    </message>
+    <message>
+        <source>not present</source>
+        <translation>not present</translation>
+    </message>
+    <message>
+        <source>not a serial device</source>
+        <translation>not a serial device</translation>
+    </message>
 </context>
 <context>
     <name>RememberedState</name>
@@ -530,6 +570,54 @@
         <source>Open</source>
         <translation>Open</translation>
     </message>
+    <message>
+        <source>Automatic</source>
+        <translation type="vanished">Automatic</translation>
+    </message>
+    <message>
+        <source>Automatic finds the instrument among the USB serial ports; or type or pick the device path of its port.</source>
+        <translation type="vanished">Automatic finds the instrument among the USB serial ports; or type or pick the device path of its port.</translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation type="vanished">Port:</translation>
+    </message>
+    <message>
+        <source>Reading the program information...</source>
+        <translation type="vanished">Reading the program information...</translation>
+    </message>
+    <message>
+        <source>Reading the boot loader information...</source>
+        <translation type="vanished">Reading the boot loader information...</translation>
+    </message>
+    <message>
+        <source>Reading the clock...</source>
+        <translation type="vanished">Reading the clock...</translation>
+    </message>
+    <message>
+        <source>Setting the clock...</source>
+        <translation type="vanished">Setting the clock...</translation>
+    </message>
+    <message>
+        <source>Saving the instrument&apos;s tables...</source>
+        <translation type="vanished">Saving the instrument&apos;s tables...</translation>
+    </message>
+    <message>
+        <source>Tables saved to %1</source>
+        <translation type="vanished">Tables saved to %1</translation>
+    </message>
+    <message>
+        <source>Cancelled: %1 is as it was before.</source>
+        <translation type="vanished">Cancelled: %1 is as it was before.</translation>
+    </message>
+    <message>
+        <source>Not saved: %1 is as it was before.</source>
+        <translation type="vanished">Not saved: %1 is as it was before.</translation>
+    </message>
+    <message>
+        <source>Writing the tables into the instrument...</source>
+        <translation type="vanished">Writing the tables into the instrument...</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::CDlg2</name>
@@ -613,6 +701,74 @@
         <source>Product</source>
         <translation>Product</translation>
     </message>
+    <message>
+        <source>Files: &lt;a href=&quot;%1&quot;&gt;%2&lt;/a&gt;</source>
+        <translation type="vanished">Files: &lt;a href=&quot;%1&quot;&gt;%2&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Open the folder of the day&apos;s workbook and journal</source>
+        <translation type="vanished">Open the folder of the day&apos;s workbook and journal</translation>
+    </message>
+    <message>
+        <source>Reading the instrument&apos;s modes...</source>
+        <translation type="vanished">Reading the instrument&apos;s modes...</translation>
+    </message>
+    <message>
+        <source>Setting the mode...</source>
+        <translation type="vanished">Setting the mode...</translation>
+    </message>
+    <message>
+        <source>Result of %1; the instrument that sent it is not connected now.</source>
+        <translation type="vanished">Result of %1; the instrument that sent it is not connected now.</translation>
+    </message>
+    <message>
+        <source>Reading the correction...</source>
+        <translation type="vanished">Reading the correction...</translation>
+    </message>
+    <message>
+        <source>Leaving correction...</source>
+        <translation type="vanished">Leaving correction...</translation>
+    </message>
+    <message>
+        <source>Writing the correction...</source>
+        <translation type="vanished">Writing the correction...</translation>
+    </message>
+    <message>
+        <source>Correction written: row %1 of table %2.</source>
+        <translation type="vanished">Correction written: row %1 of table %2.</translation>
+    </message>
+    <message>
+        <source>Correction NOT written: the instrument did not answer.</source>
+        <translation type="vanished">Correction NOT written: the instrument did not answer.</translation>
+    </message>
+    <message>
+        <source>Resetting the correction...</source>
+        <translation type="vanished">Resetting the correction...</translation>
+    </message>
+    <message>
+        <source>Correction reset: row %1 of table %2 holds zeros.</source>
+        <translation type="vanished">Correction reset: row %1 of table %2 holds zeros.</translation>
+    </message>
+    <message>
+        <source>Correction NOT reset: the instrument did not answer.</source>
+        <translation type="vanished">Correction NOT reset: the instrument did not answer.</translation>
+    </message>
+    <message>
+        <source>Attention!</source>
+        <translation type="vanished">Attention!</translation>
+    </message>
+    <message>
+        <source>Recording the result...</source>
+        <translation type="vanished">Recording the result...</translation>
+    </message>
+    <message>
+        <source>Reading the results kept in the instrument...</source>
+        <translation type="vanished">Reading the results kept in the instrument...</translation>
+    </message>
+    <message>
+        <source>Items from dev.: %1 of the instrument&apos;s rows did not answer and are not in the list.</source>
+        <translation type="vanished">Items from dev.: %1 of the instrument&apos;s rows did not answer and are not in the list.</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::CDlg_Help_</name>
@@ -658,6 +814,30 @@
     <message>
         <source>No instrument connected</source>
         <translation>No instrument connected</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="vanished">Cancel</translation>
+    </message>
+    <message>
+        <source>Correction mode</source>
+        <translation type="vanished">Correction mode</translation>
+    </message>
+    <message>
+        <source>Connected to %1</source>
+        <translation type="vanished">Connected to %1</translation>
+    </message>
+    <message>
+        <source>Searching for the instrument...</source>
+        <translation type="vanished">Searching for the instrument...</translation>
+    </message>
+    <message>
+        <source>Attention!</source>
+        <translation type="vanished">Attention!</translation>
+    </message>
+    <message>
+        <source>The tables are being written into the instrument and that cannot be stopped. Close the window when it has ended?</source>
+        <translation type="vanished">The tables are being written into the instrument and that cannot be stopped. Close the window when it has ended?</translation>
     </message>
 </context>
 <context>

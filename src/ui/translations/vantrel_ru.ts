@@ -331,6 +331,46 @@
         <source>The result is deleted from the list only: %1. The files hold what they held before.</source>
         <translation>Результат удалён только из списка: %1. Файлы остались прежними.</translation>
     </message>
+    <message>
+        <source>The first correction value is not a number. Type a decimal number such as 72.9 or 72,9; nothing was changed.</source>
+        <translation>Первое значение коррекции — не число. Введите десятичное число, например 72.9 или 72,9; ничего не изменено.</translation>
+    </message>
+    <message>
+        <source>The second correction value is not a number. Type a decimal number such as 72.9 or 72,9; nothing was changed.</source>
+        <translation>Второе значение коррекции — не число. Введите десятичное число, например 72.9 или 72,9; ничего не изменено.</translation>
+    </message>
+    <message>
+        <source>Nothing recorded: no result has come from the instrument yet.</source>
+        <translation>Ничего не записано: от прибора ещё не пришло ни одного результата.</translation>
+    </message>
+    <message>
+        <source>Nothing recorded: the last result was measured in another mode. Wait for a result of the selected mode.</source>
+        <translation>Ничего не записано: последний результат получен в другом режиме. Дождитесь результата выбранного режима.</translation>
+    </message>
+    <message>
+        <source>Nothing recorded: the last result came before the instrument was lost. Wait for a new result.</source>
+        <translation>Ничего не записано: последний результат получен до потери связи с прибором. Дождитесь нового результата.</translation>
+    </message>
+    <message>
+        <source>This result has been recorded already. Record it once more?</source>
+        <translation>Этот результат уже записан. Записать его ещё раз?</translation>
+    </message>
+    <message>
+        <source>permission denied — add your user to the group dialout and log in again</source>
+        <translation>нет доступа — добавьте пользователя в группу dialout и войдите в систему заново</translation>
+    </message>
+    <message>
+        <source>busy — another program uses it</source>
+        <translation>занят — его использует другая программа</translation>
+    </message>
+    <message>
+        <source>not present</source>
+        <translation>отсутствует</translation>
+    </message>
+    <message>
+        <source>not a serial device</source>
+        <translation>не последовательный порт</translation>
+    </message>
 </context>
 <context>
     <name>RememberedState</name>
@@ -530,6 +570,54 @@
         <source>Open</source>
         <translation>Открыть</translation>
     </message>
+    <message>
+        <source>Automatic</source>
+        <translation type="vanished">Автоматически</translation>
+    </message>
+    <message>
+        <source>Automatic finds the instrument among the USB serial ports; or type or pick the device path of its port.</source>
+        <translation type="vanished">«Автоматически» — поиск прибора среди последовательных портов USB; или введите либо выберите путь к устройству его порта.</translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation type="vanished">Порт:</translation>
+    </message>
+    <message>
+        <source>Reading the program information...</source>
+        <translation type="vanished">Чтение сведений о программе...</translation>
+    </message>
+    <message>
+        <source>Reading the boot loader information...</source>
+        <translation type="vanished">Чтение сведений о загрузчике...</translation>
+    </message>
+    <message>
+        <source>Reading the clock...</source>
+        <translation type="vanished">Чтение часов...</translation>
+    </message>
+    <message>
+        <source>Setting the clock...</source>
+        <translation type="vanished">Установка часов...</translation>
+    </message>
+    <message>
+        <source>Saving the instrument&apos;s tables...</source>
+        <translation type="vanished">Сохранение таблиц прибора...</translation>
+    </message>
+    <message>
+        <source>Tables saved to %1</source>
+        <translation type="vanished">Таблицы сохранены в %1</translation>
+    </message>
+    <message>
+        <source>Cancelled: %1 is as it was before.</source>
+        <translation type="vanished">Отменено: файл %1 не изменён.</translation>
+    </message>
+    <message>
+        <source>Not saved: %1 is as it was before.</source>
+        <translation type="vanished">Не сохранено: файл %1 не изменён.</translation>
+    </message>
+    <message>
+        <source>Writing the tables into the instrument...</source>
+        <translation type="vanished">Запись таблиц в прибор...</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::CDlg2</name>
@@ -613,6 +701,74 @@
         <source>Product</source>
         <translation>Продукт</translation>
     </message>
+    <message>
+        <source>Files: &lt;a href=&quot;%1&quot;&gt;%2&lt;/a&gt;</source>
+        <translation type="vanished">Файлы: &lt;a href=&quot;%1&quot;&gt;%2&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Open the folder of the day&apos;s workbook and journal</source>
+        <translation type="vanished">Открыть папку с книгой и журналом за сутки</translation>
+    </message>
+    <message>
+        <source>Reading the instrument&apos;s modes...</source>
+        <translation type="vanished">Чтение режимов прибора...</translation>
+    </message>
+    <message>
+        <source>Setting the mode...</source>
+        <translation type="vanished">Установка режима...</translation>
+    </message>
+    <message>
+        <source>Result of %1; the instrument that sent it is not connected now.</source>
+        <translation type="vanished">Результат от %1; прибор, который его передал, сейчас не подключён.</translation>
+    </message>
+    <message>
+        <source>Reading the correction...</source>
+        <translation type="vanished">Чтение коррекции...</translation>
+    </message>
+    <message>
+        <source>Leaving correction...</source>
+        <translation type="vanished">Выход из коррекции...</translation>
+    </message>
+    <message>
+        <source>Writing the correction...</source>
+        <translation type="vanished">Запись коррекции...</translation>
+    </message>
+    <message>
+        <source>Correction written: row %1 of table %2.</source>
+        <translation type="vanished">Коррекция записана: строка %1 таблицы %2.</translation>
+    </message>
+    <message>
+        <source>Correction NOT written: the instrument did not answer.</source>
+        <translation type="vanished">Коррекция НЕ записана: прибор не ответил.</translation>
+    </message>
+    <message>
+        <source>Resetting the correction...</source>
+        <translation type="vanished">Сброс коррекции...</translation>
+    </message>
+    <message>
+        <source>Correction reset: row %1 of table %2 holds zeros.</source>
+        <translation type="vanished">Коррекция сброшена: в строке %1 таблицы %2 нули.</translation>
+    </message>
+    <message>
+        <source>Correction NOT reset: the instrument did not answer.</source>
+        <translation type="vanished">Коррекция НЕ сброшена: прибор не ответил.</translation>
+    </message>
+    <message>
+        <source>Attention!</source>
+        <translation type="vanished">Внимание!</translation>
+    </message>
+    <message>
+        <source>Recording the result...</source>
+        <translation type="vanished">Запись результата...</translation>
+    </message>
+    <message>
+        <source>Reading the results kept in the instrument...</source>
+        <translation type="vanished">Чтение результатов из памяти прибора...</translation>
+    </message>
+    <message>
+        <source>Items from dev.: %1 of the instrument&apos;s rows did not answer and are not in the list.</source>
+        <translation type="vanished">Из прибора: %1 строк(и) памяти прибора не ответили и не попали в список.</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::CDlg_Help_</name>
@@ -658,6 +814,30 @@
     <message>
         <source>No instrument connected</source>
         <translation>Прибор не подключён</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="vanished">Отмена</translation>
+    </message>
+    <message>
+        <source>Correction mode</source>
+        <translation type="vanished">Режим коррекции</translation>
+    </message>
+    <message>
+        <source>Connected to %1</source>
+        <translation type="vanished">Подключено к %1</translation>
+    </message>
+    <message>
+        <source>Searching for the instrument...</source>
+        <translation type="vanished">Поиск прибора...</translation>
+    </message>
+    <message>
+        <source>Attention!</source>
+        <translation type="vanished">Внимание!</translation>
+    </message>
+    <message>
+        <source>The tables are being written into the instrument and that cannot be stopped. Close the window when it has ended?</source>
+        <translation type="vanished">Идёт запись таблиц в прибор, её нельзя прервать. Закрыть окно, когда запись закончится?</translation>
     </message>
 </context>
 <context>
