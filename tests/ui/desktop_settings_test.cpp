@@ -296,6 +296,8 @@ TEST_F(Remembered, TheWindowStartsInRussian) {
   EXPECT_TRUE(s.portCaption()->text().startsWith("COM-порт -> "));
   EXPECT_EQ(window.helpPage()->helpLink()->text(), "Справка");
   EXPECT_TRUE(HelpWindow().browser()->toPlainText().contains("Подключение прибора"));
+  // Qt's own dialogs speak Russian too (qt6-translations-l10n).
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Отмена");
 
   // What goes into files and to the instrument stays as it is.
   EXPECT_EQ(m.journal().workbookName.rfind("Octane ", 0), 0u);
