@@ -4,7 +4,8 @@
 // bound: every character of every request and reply of the backup ÷ 3840 per second.
 // "ratio" is the measured time over that bound.
 // BM_BackupUnpaced / BM_RestoreUnpaced: the instrument answers at once; the time per row is
-// the host's own overhead (port, reader thread, file).
+// the host's own overhead (port, reader thread, file). BM_DownloadWithSafetyBackupUnpaced:
+// the same for "Download" with its safety backup; BM_CompareTables: the preview's comparison.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -124,6 +125,43 @@ void BM_RestoreUnpaced(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RestoreUnpaced)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+
+// "Download" as the page runs it: the safety backup (every row read and saved), then every
+// row written. About a backup plus a restore.
+void BM_DownloadWithSafetyBackupUnpaced(benchmark::State& state) {
+  Bench b;
+  if (!BackupTables(b.instrument, b.file, b.view)) return state.SkipWithError("backup failed");
+  RestoreOptions options;
+  options.ask = RestoreOptions::Ask::kNever;
+  options.safetyFolder = b.dir + "/backups";
+  for (auto _ : state)
+    if (!DownloadTables(b.instrument, b.view, b.file, nullptr, options))
+      return state.SkipWithError("download failed");
+  state.counters["rows"] = RowsOf(b.file);
+}
+BENCHMARK(BM_DownloadWithSafetyBackupUnpaced)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(3);
+
+// The comparison behind the preview: two full backups, every row of one table changed.
+void BM_CompareTables(benchmark::State& state) {
+  Bench b;
+  if (!BackupTables(b.instrument, b.file, b.view)) return state.SkipWithError("backup failed");
+  BackupPlan before, after;
+  if (!LoadBackupPlan(b.file, before, nullptr)) return state.SkipWithError("load failed");
+  after = before;
+  for (BackupRow& row : after.rows)
+    if (row.table == 6) row.text[0] = row.text[0] == '0' ? '1' : '0';
+  size_t changed = 0;
+  for (auto _ : state) {
+    const TableDifferences d = CompareTables(before, after);
+    changed = d.rows.size();
+    benchmark::DoNotOptimize(changed);
+  }
+  state.counters["changed_rows"] = static_cast<double>(changed);
+}
+BENCHMARK(BM_CompareTables)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

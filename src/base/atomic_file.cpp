@@ -83,8 +83,9 @@ size_t RemoveStaleTemporaryFiles(const std::string& folder) {
 }
 
 int OpenForAppend(const std::string& path, int* error) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                          0644);
+  const int fd =
+      ::open(path.c_str(),
+             O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
   struct stat st {};
   int failure = 0;
   if (fd < 0)

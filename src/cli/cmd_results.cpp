@@ -8,9 +8,9 @@
 
 #include "cli/cli_runtime.h"
 #include "device/text_codec.h"
-#include "measure/measurement_page_state.h"
 #include "journal/results_journal.h"
 #include "journal/stored_results.h"
+#include "measure/measurement_page_state.h"
 
 namespace vantrel::cli {
 namespace {

@@ -126,6 +126,7 @@ void Restore(CliRuntime& rt, const RestoreFlags& flags) {
   if (!DownloadTables(rt.instrument(), view, flags.file, &failure, options, &outcome))
     Failed(failure);
   if (flags.dryRun) PrintDifferences(outcome.changes);
+  Warn(outcome);
 }
 
 void Diff(const std::string& a, const std::string& b) {

@@ -257,8 +257,8 @@ bool LoadBackupPlan(const std::string& path, BackupPlan& plan, TransferFailure* 
     problem = PrintfText("%s is larger than %lld MB: no table backup", path.c_str(),
                          kMaxBackupFileBytes / (1024 * 1024));
   } else {
-    // At most one byte past the limit, in case the file grows while it is read.
-    text.resize(static_cast<size_t>(kMaxBackupFileBytes) + 1);
+    // One byte past its size tells whether it grew while it was read; never past the limit.
+    text.resize(static_cast<size_t>(st.st_size) + 1);
     size_t got = 0;
     while (got < text.size()) {
       const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
@@ -269,6 +269,8 @@ bool LoadBackupPlan(const std::string& path, BackupPlan& plan, TransferFailure* 
       }
       if (n == 0) break;
       got += static_cast<size_t>(n);
+      if (got == text.size() && got <= static_cast<size_t>(kMaxBackupFileBytes))
+        text.resize(std::min(text.size() * 2, static_cast<size_t>(kMaxBackupFileBytes) + 1));
     }
     text.resize(got);
     if (problem.empty() && got > static_cast<size_t>(kMaxBackupFileBytes))

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 
@@ -21,52 +20,32 @@ namespace {
 using Kind = TransferFailure::Kind;
 namespace fs = std::filesystem;
 
-constexpr int kRowCode = 0x03;
-constexpr int kRefusedBit = 0x80;
-// Any intact frame ends a wait, so a frame the instrument sends on its own can stand in for
-// the answer to a row request. The request is then repeated after the line has settled, so
-// that the real answer, still on its way, is not taken for the answer to the next request.
-constexpr int kRowAttempts = 3;
-constexpr auto kSettle = std::chrono::milliseconds(200);
 // Rows named in one line of text; the rest are counted.
 constexpr size_t kRowsNamed = 8;
 constexpr size_t kCopyPiece = 64 * 1024;
 
-enum class RowAnswer { kDone, kNoAnswer, kRefused, kForeign };
+// The device layer takes only the answer to the row's own request (its table and row), so a
+// late answer or a frame the instrument sends on its own never stands in for it.
+enum class RowAnswer { kDone, kNoAnswer, kRefused };
 
 struct RowExchange {
   RowAnswer answer = RowAnswer::kDone;
-  int code = -1;  // reply code of the last answer
+  int code = -1;  // reply code of the answer
 };
 
+RowExchange Outcome(const Reply& reply) {
+  if (!reply.answered) return {RowAnswer::kNoAnswer, -1};
+  return {reply.refused ? RowAnswer::kRefused : RowAnswer::kDone, reply.code};
+}
+
 RowExchange ReadRow(Instrument& instrument, int table, int row, std::string& text) {
-  RowExchange x;
-  for (int attempt = 0; attempt < kRowAttempts; ++attempt) {
-    if (attempt > 0) instrument.pauser().Pause(kSettle);
-    char buffer[kReplySize];
-    if (instrument.ReadTableRow(table, row, buffer) == kNoReply) return {RowAnswer::kNoAnswer, -1};
-    x.code = instrument.LastReplyCode();
-    if (x.code == kRowCode) {
-      text.assign(buffer, strnlen(buffer, kReplySize));
-      return x;
-    }
-    if (x.code >= 0 && (x.code & kRefusedBit)) return {RowAnswer::kRefused, x.code};
-  }
-  x.answer = RowAnswer::kForeign;
-  return x;
+  const Reply reply = instrument.RowOf(table, row);
+  if (reply.ok()) text = reply.text;
+  return Outcome(reply);
 }
 
 RowExchange WriteRow(Instrument& instrument, int table, int row, const std::string& text) {
-  RowExchange x;
-  for (int attempt = 0; attempt < kRowAttempts; ++attempt) {
-    if (attempt > 0) instrument.pauser().Pause(kSettle);
-    if (!instrument.WriteTableRowText(table, row, text)) return {RowAnswer::kNoAnswer, -1};
-    x.code = instrument.LastReplyCode();
-    if (x.code == kRowCode) return x;
-    if (x.code >= 0 && (x.code & kRefusedBit)) return {RowAnswer::kRefused, x.code};
-  }
-  x.answer = RowAnswer::kForeign;
-  return x;
+  return Outcome(instrument.StoreRow(table, row, text));
 }
 
 // Failure of a row exchange; line is the backup file's line of the row (0 for a backup).
@@ -79,12 +58,8 @@ int RowFailure(TransferFailure* failure, const RowExchange& x, int table, int ro
       text = PrintfText("no answer at table %d, row %d", table, row);
       break;
     case RowAnswer::kRefused:
-      text = PrintfText("the instrument refused table %d, row %d (reply code 0x%02X)", table, row,
-                        x.code);
-      break;
-    case RowAnswer::kForeign:
     case RowAnswer::kDone:
-      text = PrintfText("no row answer at table %d, row %d (reply code 0x%02X)", table, row,
+      text = PrintfText("the instrument refused table %d, row %d (reply code 0x%02X)", table, row,
                         x.code & 0xFF);
       break;
   }
@@ -106,9 +81,10 @@ std::string RowList(const std::vector<Row>& rows, Describe describe) {
   return text;
 }
 
-std::string UnsendableWarning(const std::vector<UnsendableRow>& rows) {
+std::string UnsendableWarning(const std::vector<UnsendableRow>& rows,
+                              const char* which = "the backup") {
   if (rows.empty()) return {};
-  return PrintfText("the backup holds %zu %s a restore cannot write back: ", rows.size(),
+  return PrintfText("%s holds %zu %s a restore cannot write back: ", which, rows.size(),
                     rows.size() == 1 ? "row" : "rows") +
          RowList(rows, [](const UnsendableRow& r) {
            return PrintfText("table %d, row %d %s", r.table, r.row, RowTextProblemText(r.problem));
@@ -118,9 +94,9 @@ std::string UnsendableWarning(const std::vector<UnsendableRow>& rows) {
 // The transfers run in the application; leave the boot loader first. False when the
 // program question goes unanswered: then nothing is transferred.
 bool LeaveBootLoader(Instrument& instrument, TransferFailure* failure) {
-  const std::optional<std::string> id = instrument.AskProgramId();
-  if (!id) return Fail(failure, Kind::kNoAnswer, "no answer from device");
-  if (ShowsBootLoader5(*id)) instrument.SwitchProgram();
+  const Reply id = instrument.ProgramId();
+  if (!id.answered) return Fail(failure, Kind::kNoAnswer, "no answer from device");
+  if (id.ok() && ShowsBootLoader5(id.text)) instrument.Switch();
   return true;
 }
 
@@ -221,6 +197,9 @@ int RestoreLocked(Instrument& instrument, TransferView& view, const std::string&
       return 0;
     }
     out.safetyBackup = *saved;
+    // Such a safety backup cannot undo this restore whole: say so now, not at the undo.
+    out.unsendable = UnsendableRows(before);
+    out.warning = UnsendableWarning(out.unsendable, "the safety backup");
   }
   return WriteTables(instrument, plan, view, f);
 }
@@ -278,6 +257,10 @@ int ReadTables(Instrument& instrument, TransferView& view, BackupPlan& plan,
       plan.rows.push_back(std::move(row));
       ++done;
       view.ShowTableProgress(done, plan.total);
+      if (view.StopRequested()) {
+        EmptyBar(view, plan.total);
+        return Fail(failure, Kind::kCancelled, "cancelled");
+      }
     }
   }
   EmptyBar(view, plan.total);
@@ -354,8 +337,20 @@ int RestoreTables(Instrument& instrument, const std::string& path, TransferView&
   return WriteTables(instrument, plan, view, failure);
 }
 
+static int CopyEarlierBackup(const std::string& path, const std::string& newContent,
+                             TransferFailure* failure, std::string* kept);
+
 int KeepEarlierBackup(const std::string& path, const std::string& newContent,
                       TransferFailure* failure, std::string* kept) {
+  if (CopyEarlierBackup(path, newContent, failure, kept)) return 1;
+  if (failure)
+    failure->text =
+        "cannot keep the earlier backup: " + failure->text + "; " + path + " is left as it is";
+  return 0;
+}
+
+static int CopyEarlierBackup(const std::string& path, const std::string& newContent,
+                             TransferFailure* failure, std::string* kept) {
   if (kept) kept->clear();
   const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.get() < 0) {
@@ -365,7 +360,7 @@ int KeepEarlierBackup(const std::string& path, const std::string& newContent,
   }
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-    return Fail(failure, Kind::kFile, path + " is not a regular file; it is left as it is");
+    return Fail(failure, Kind::kFile, path + " is not a regular file");
 
   auto readFailed = [&] {
     return Fail(failure, Kind::kFile,

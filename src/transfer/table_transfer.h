@@ -42,6 +42,9 @@ class TransferView {
   virtual void SetWaitCursor(bool on) = 0;
   // OK/Cancel question; true for OK.
   virtual bool Confirm(const std::string& title, const std::string& text) = 0;
+  // Asked after each row a backup has read: true ends the backup there ("cancelled"), and
+  // the previous backup file stays as it was.
+  virtual bool StopRequested() { return false; }
   // The question of a restore that has compared the file with the instrument's tables
   // (RestoreOptions::kAfterComparing): question is RestoreQuestion(path), changes what the
   // file changes. A window shows DifferenceSummary under the question, offers the
@@ -64,8 +67,9 @@ std::string FailureStateText(const TransferFailure& failure);
 
 // What a finished transfer has to tell besides its result.
 struct TransferOutcome {
-  // Backup: rows kept in the file that a restore cannot write back (empty, odd, longer than
-  // 118 characters). The backup is complete; this is a warning.
+  // Backup (and a download's safety backup): rows kept in the file that a restore cannot
+  // write back (empty, odd, longer than 118 characters). The backup is complete; this is a
+  // warning.
   std::vector<UnsendableRow> unsendable;
   // One short line for the operator when there is something to warn of, else empty.
   std::string warning;
@@ -84,7 +88,8 @@ struct TransferOutcome {
 std::string DoneStateText(const TransferOutcome& outcome);
 
 // Reads tables 0-27 of the instrument into plan, every row exactly as it comes; progress as
-// a backup shows it. 1 when every row was read, else 0. Neither locks nor switches.
+// a backup shows it, and view.StopRequested() ends it after a row ("cancelled"). 1 when
+// every row was read, else 0. Neither locks nor switches.
 int ReadTables(Instrument& instrument, TransferView& view, BackupPlan& plan,
                TransferFailure* failure = nullptr);
 // Writes plan into the instrument, directory first. A refused row does not stop it: every row

@@ -12,11 +12,11 @@
 #include <array>
 #include <vector>
 
+#include "journal/results_journal.h"
+#include "journal/stored_results.h"
 #include "measure/correction.h"
 #include "measure/measurement_page_state.h"
 #include "measure/modes.h"
-#include "journal/results_journal.h"
-#include "journal/stored_results.h"
 #include "ui/wait_cursor.h"
 
 class QComboBox;

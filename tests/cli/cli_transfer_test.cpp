@@ -1,8 +1,10 @@
-// vantrel-cli backup and restore: the real executable against its in-process simulated instrument.
+// vantrel-cli backup, restore and diff: the real executable against its in-process simulated
+// instrument, or against one of the test's own on a pseudo-terminal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "run_process.h"
+#include "sim/simulated_instrument.h"
 #include "transfer/backup_file.h"
 
 namespace vantrel {
@@ -190,6 +193,146 @@ TEST_F(CliTransferTest, TerminalAsksBeforeWriting) {
   const auto yes = CliOnTerminal({"restore", Path("x.hex")}, dir, "y\n");
   EXPECT_EQ(yes.status, 0) << yes.err;
   EXPECT_NE(yes.err.find("100%"), std::string::npos);
+}
+
+// Against a simulated instrument of the test's own, so its tables and request log can be
+// looked at: vantrel-cli --port on its terminal.
+class CliTransferSimTest : public CliTransferTest {
+ protected:
+  void SetUp() override {
+    CliTransferTest::SetUp();
+    sim.SetResultPeriod(std::chrono::milliseconds(0));  // table 22 stays as it is
+  }
+  test::ProcessResult Run(std::vector<std::string> args) {
+    args.insert(args.begin(), {VANTREL_CLI_PATH, "--port", sim.SlavePath()});
+    return test::RunProcess(args, dir.string());
+  }
+  std::string Dump() {
+    const std::string path = Path("dump.hex");
+    EXPECT_TRUE(sim.DumpTables(path));
+    const std::string text = ReadFile(path);
+    fs::remove(path);
+    return text;
+  }
+  size_t RowWrites() {
+    size_t n = 0;
+    for (const auto& r : sim.RequestLog())
+      if (r.frame.size() > 11 && r.frame.compare(3, 2, "03") == 0) ++n;
+    return n;
+  }
+  size_t RowsOf(const std::string& file) {
+    BackupPlan plan;
+    EXPECT_TRUE(LoadBackupPlan(file, plan, nullptr));
+    return plan.directory.size() + plan.rows.size();
+  }
+  sim::SimulatedInstrument sim;
+};
+
+TEST_F(CliTransferSimTest, DryRunPrintsTheChangesAndSendsNoWriteFrame) {
+  ASSERT_EQ(Run({"backup", "x.hex"}).status, 0);
+  const std::string row = sim.TableRows(3)[2];
+  ASSERT_TRUE(sim.SetTableRow(3, 2, "00112233445566778899AABB"));
+  ASSERT_TRUE(sim.SetTableRow(21, 0, "00"));
+  sim.ClearLog();
+  const auto run = Run({"restore", "x.hex", "--dry-run"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "table 3, row 2: 00112233445566778899AABB -> " + row + "\ntable 21, row 0: 00 -> 01\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(RowWrites(), 0u);
+  EXPECT_GT(sim.RequestLog().size(), 28u);
+  EXPECT_FALSE(fs::exists(dir / "backups"));
+  EXPECT_EQ(sim.TableRows(3)[2], "00112233445566778899AABB");
+}
+
+TEST_F(CliTransferSimTest, RestoreMakesTheSafetyBackupUnlessTurnedOff) {
+  ASSERT_EQ(Run({"backup", "x.hex"}).status, 0);
+  ASSERT_TRUE(sim.SetTableRow(3, 2, "00112233445566778899AABB"));
+  const std::string before = Dump();
+  const auto run = Run({"restore", "x.hex", "--yes"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  std::vector<fs::path> kept;
+  for (const auto& e : fs::directory_iterator(dir / "backups")) kept.push_back(e.path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(kept[0].filename().string().starts_with("before-restore-")) << kept[0];
+  EXPECT_EQ(ReadFile(kept[0]), before);
+  EXPECT_EQ(Dump(), ReadFile(Path("x.hex")));
+
+  ASSERT_TRUE(sim.SetTableRow(3, 2, "00112233445566778899AABB"));
+  EXPECT_EQ(Run({"restore", "x.hex", "--yes", "--no-safety-backup"}).status, 0);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "backups"), {}), 1);
+  EXPECT_EQ(Dump(), ReadFile(Path("x.hex")));
+}
+
+TEST_F(CliTransferSimTest, RefusedRowsAreAllSentAndNamedInOneLine) {
+  ASSERT_EQ(Run({"backup", "x.hex"}).status, 0);
+  sim.SetRefusedWrites({{3, 2}, {20, 7}});
+  sim.ClearLog();
+  const auto run = Run({"restore", "x.hex", "--yes"});
+  const size_t rows = RowsOf(Path("x.hex"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "vantrel-cli: the instrument refused 2 of " + std::to_string(rows) +
+                         " rows: table 3, row 2; table 20, row 7\n");
+  EXPECT_EQ(RowWrites(), rows);
+}
+
+TEST_F(CliTransferSimTest, BackupOfRowsARestoreCannotSendIsExactWithAWarning) {
+  ASSERT_TRUE(sim.SetTableRow(3, 2, ""));
+  ASSERT_TRUE(sim.SetTableRow(5, 0, std::string(120, 'C')));
+  const auto run = Run({"backup"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "vantrel-cli: warning: the backup holds 2 rows a restore cannot write back: table 3, "
+            "row 2 is empty; table 5, row 0 is longer than 118 characters\n");
+  EXPECT_EQ(ReadFile(Path("backup_tbl.hex")), Dump());
+}
+
+TEST_F(CliTransferSimTest, SecondBackupKeepsTheFirstInBackups) {
+  ASSERT_EQ(Run({"backup"}).status, 0);
+  const std::string first = ReadFile(Path("backup_tbl.hex"));
+  ASSERT_TRUE(sim.SetTableRow(2, 0, "0102030405060708090A0B0C"));
+  const auto run = Run({"backup"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  std::vector<fs::path> kept;
+  for (const auto& e : fs::directory_iterator(dir / "backups")) kept.push_back(e.path());
+  ASSERT_EQ(kept.size(), 1u);
+  const std::string name = kept[0].filename().string();
+  EXPECT_TRUE(name.starts_with("backup_tbl-") && name.ends_with(".hex") && name.size() == 30)
+      << name;
+  EXPECT_EQ(ReadFile(kept[0]), first);
+  EXPECT_EQ(ReadFile(Path("backup_tbl.hex")), Dump());
+}
+
+TEST_F(CliTransferTest, DiffComparesTwoBackupFiles) {
+  ASSERT_EQ(Cli({"backup", "a.hex"}, dir).status, 0);
+  std::string b = ReadFile(Path("a.hex"));
+  const size_t table21 = b.find("\r\nTable21\r\n") + 11;  // row 0 of table 21: "01"
+  b.replace(table21, 2, "00");
+  std::ofstream(Path("b.hex"), std::ios::binary) << b;
+
+  const auto same = Cli({"diff", "a.hex", "a.hex"}, dir);
+  EXPECT_EQ(same.status, 0);
+  EXPECT_EQ(same.out, "");
+  const auto differ = Cli({"diff", "a.hex", "b.hex"}, dir);
+  EXPECT_EQ(differ.status, 0) << differ.err;
+  EXPECT_EQ(differ.out, "table 21, row 0: 01 -> 00\n");
+  EXPECT_EQ(differ.err, "");
+  const auto missing = Cli({"diff", "a.hex", "none.hex"}, dir);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "vantrel-cli: cannot open none.hex: No such file or directory\n");
+}
+
+// Endless or blocking input is refused at once, before the instrument is reached.
+TEST_F(CliTransferTest, RestoreRefusesWhatIsNoRegularFile) {
+  ASSERT_EQ(mkfifo(Path("fifo.hex").c_str(), 0600), 0);
+  for (const std::string& file : {std::string("/dev/zero"), Path("fifo.hex")}) {
+    const auto run = Cli({"restore", file, "--yes"}, dir);
+    EXPECT_EQ(run.status, 1) << file;
+    EXPECT_EQ(run.err, "vantrel-cli: " + file + " is not a regular file\n");
+  }
 }
 
 }  // namespace

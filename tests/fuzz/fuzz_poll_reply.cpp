@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "measure/readout.h"
 #include "journal/result_rows.h"
+#include "measure/readout.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "measure/readout.h"
 #include "journal/result_rows.h"
 #include "journal/stored_results.h"
+#include "measure/readout.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -8,9 +8,9 @@
 
 #include "../sheet/sheet_test_support.h"
 #include "device/instrument.h"
+#include "journal/results_journal.h"
 #include "journal_test_support.h"
 #include "measure/measurement_page_state.h"
-#include "journal/results_journal.h"
 #include "sheet/c_spread_sheet.h"
 
 namespace vantrel {
@@ -314,11 +314,11 @@ TEST_F(JournalFiles, DeleteRewritesTextFileAndWorkbookFromTheList) {
                 "            \n";
   EXPECT_EQ(File(kText), expected);
   // The results sheet is replaced; the backup copy made by the second save stays.
-  EXPECT_EQ(test::XlrdMismatch(dir.File(kWorkbook),
-                               {{kResultsSheet,
-                                 {Header(), Cells(CetaneRow("P1", "...")),
-                                  Cells(CetaneRow("P3", "..."))}},
-                                {kBackup, {Header(), Cells(CetaneRow("P1", "..."))}}}),
+  EXPECT_EQ(test::XlrdMismatch(
+                dir.File(kWorkbook),
+                {{kResultsSheet,
+                  {Header(), Cells(CetaneRow("P1", "...")), Cells(CetaneRow("P3", "..."))}},
+                 {kBackup, {Header(), Cells(CetaneRow("P1", "..."))}}}),
             "");
   EXPECT_EQ(Entries(), (std::vector<std::string>{kText, kWorkbook, "Octane_Place.txt"}));
   EXPECT_EQ(sink.Shown(), std::vector<std::string>{});

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "link/frame.h"
-#include "measure/readout.h"
 #include "journal/results_journal.h"
 #include "journal/stored_results.h"
+#include "link/frame.h"
+#include "measure/readout.h"
 
 namespace vantrel {
 namespace {

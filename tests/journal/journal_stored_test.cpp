@@ -9,10 +9,10 @@
 
 #include "../sheet/sheet_test_support.h"
 #include "device/instrument.h"
+#include "journal/stored_results.h"
 #include "journal_test_support.h"
 #include "link/frame.h"
 #include "measure/measurement_page_state.h"
-#include "journal/stored_results.h"
 #include "pty_peer.h"
 
 namespace vantrel {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "device/time_source.h"
-#include "link/messages.h"
 #include "journal/results_journal.h"
+#include "link/messages.h"
 #include "stand_ins.h"
 
 namespace vantrel::test {

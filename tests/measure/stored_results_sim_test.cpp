@@ -5,10 +5,10 @@
 #include <chrono>
 #include <mutex>
 
+#include "journal/stored_results.h"
 #include "measure/measurement_page_state.h"
 #include "measure/modes.h"
 #include "measure/readout.h"
-#include "journal/stored_results.h"
 #include "sim/simulated_instrument.h"
 #include "sim_values.h"
 #include "test_instrument.h"

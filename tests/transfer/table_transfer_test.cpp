@@ -429,6 +429,49 @@ TEST_F(TransferTest, SafetyBackupFirstAndThePreviewListsTheChangedRows) {
   EXPECT_EQ(v.cursor, (std::vector<bool>{true, false, true, false}));
 }
 
+// A safety backup that could not be written back whole says so at once.
+TEST_F(TransferTest, SafetyBackupWithRowsARestoreCannotSendWarns) {
+  const std::string file = Path("b.hex");
+  ASSERT_EQ(BackupTables(instrument, file, view), 1);
+  ASSERT_TRUE(sim.SetTableRow(3, 2, ""));
+  RecordingView v;
+  TransferFailure failure;
+  TransferOutcome outcome;
+  ASSERT_EQ(DownloadTables(instrument, v, file, &failure, {}, &outcome), 1) << failure.text;
+  const std::string warning =
+      "the safety backup holds 1 row a restore cannot write back: table 3, row 2 is empty";
+  EXPECT_EQ(outcome.warning, warning);
+  EXPECT_EQ(v.states.back(), "OK; warning: " + warning);
+  EXPECT_EQ(TablesOf(sim), TablesOf(file));
+}
+
+// A stop asked for while the tables are read: the old backup stays, and a download that was
+// reading for its safety backup writes nothing.
+TEST_F(TransferTest, StopWhileReadingKeepsTheOldFileAndWritesNothing) {
+  class StoppingView : public RecordingView {
+   public:
+    bool StopRequested() override { return progress.size() >= 10; }
+  };
+  const std::string file = Path("backup_tbl.hex");
+  ASSERT_EQ(BackupTables(instrument, file, view), 1);
+  const std::string before = ReadFile(file);
+  ASSERT_TRUE(sim.SetTableRow(3, 2, "00112233445566778899AABB"));
+  StoppingView up;
+  TransferFailure failure;
+  EXPECT_EQ(UploadTables(instrument, up, file, &failure), 0);
+  EXPECT_EQ(failure.kind, Kind::kCancelled);
+  EXPECT_EQ(ReadFile(file), before);
+  EXPECT_EQ(up.progress.back().first, 0);
+
+  sim.ClearLog();
+  StoppingView down;
+  EXPECT_EQ(DownloadTables(instrument, down, file, &failure), 0);
+  EXPECT_EQ(failure.kind, Kind::kCancelled);
+  EXPECT_EQ(RowWrites(), 0u);
+  EXPECT_EQ(down.states.back(), "Cancelled: nothing was written");
+  EXPECT_FALSE(fs::exists(dir / "backups"));
+}
+
 TEST_F(TransferTest, CancelAfterThePreviewWritesNothingAndKeepsNoSafetyBackup) {
   const std::string file = Path("b.hex");
   ASSERT_EQ(BackupTables(instrument, file, view), 1);
@@ -517,7 +560,8 @@ TEST_F(TransferTest, EarlierBackupThatCannotBeKeptStays) {
   WriteFile(dir / "backups", "not a folder");
   TransferFailure failure;
   EXPECT_EQ(UploadTables(instrument, view, file, &failure), 0);
-  EXPECT_EQ(failure.text, "cannot make the folder " + Path("backups") + ": Not a directory");
+  EXPECT_EQ(failure.text, "cannot keep the earlier backup: cannot make the folder " +
+                              Path("backups") + ": Not a directory; " + file + " is left as it is");
   EXPECT_EQ(ReadFile(file), "an earlier backup\r\n");
   EXPECT_EQ(FilesIn(dir).size(), 2u);  // no temporary file left
 }
