@@ -88,10 +88,8 @@ int OpenForAppend(const std::string& path, int* error) {
              O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
   struct stat st {};
   int failure = 0;
-  if (fd < 0)
+  if (fd < 0 || ::fstat(fd, &st) != 0)
     failure = errno;  // a link: ELOOP
-  else if (::fstat(fd, &st) != 0)
-    failure = errno;
   else if (!S_ISREG(st.st_mode))
     failure = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
   if (failure == 0) return fd;

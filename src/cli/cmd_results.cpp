@@ -115,7 +115,8 @@ void FailOnGaps(const StoredReadGaps& gaps) {
 
 void StartJournalHere(CliRuntime& rt, ResultsJournal& journal) {
   StartJournal(journal, rt.instrument().clock().Now());
-  LoadListFiles(journal);
+  CliMessageSink notes;  // a list file read only in part is said at once
+  LoadListFiles(journal, notes);
 }
 
 void Results(CliRuntime& rt, bool save) {
@@ -190,11 +191,13 @@ void RecordPolledResult(CliRuntime& rt, const MeasurementPageState& page) {
 }
 
 void RegisterResultsCommands(CLI::App& app, CliRuntime& rt) {
-  auto* results =
-      app.add_subcommand("results",
-                         "read the stored results (\"Items from dev.\") and print them as CSV: the "
-                         "23 column names, then one line per "
-                         "result, cells as the results list holds them (RFC 4180 quoting, UTF-8)");
+  auto* results = app.add_subcommand(
+      "results",
+      "read the stored results (\"Items from dev.\") and print them as CSV: the "
+      "23 column names, then one line per "
+      "result, cells as the results list holds them (RFC 4180 quoting, UTF-8; control "
+      "characters replaced, a text cell a spreadsheet would take for a formula "
+      "led by '); exit 1 when a stored row went unanswered");
   auto save = std::make_shared<bool>(false);
   results->add_flag(
       "--save", *save,

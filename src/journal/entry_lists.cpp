@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "base/atomic_file.h"
+#include "base/utf8.h"
 #include "device/text_codec.h"
 #include "journal/row_text.h"
 
@@ -19,27 +20,6 @@ namespace {
 using namespace journal_detail;
 
 // ---- Letter case of Latin and Cyrillic text ----
-
-// One code point of UTF-8 text; a byte that starts no whole sequence is taken as it is.
-char32_t NextCodePoint(std::string_view s, size_t& i) {
-  const unsigned char c = static_cast<unsigned char>(s[i]);
-  const size_t extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-  if (extra == 0 || i + extra >= s.size()) {
-    ++i;
-    return c;
-  }
-  char32_t cp = c & (0x3F >> extra);
-  for (size_t k = 1; k <= extra; ++k) {
-    const unsigned char cc = static_cast<unsigned char>(s[i + k]);
-    if ((cc & 0xC0) != 0x80) {
-      ++i;
-      return c;
-    }
-    cp = (cp << 6) | (cc & 0x3F);
-  }
-  i += extra + 1;
-  return cp;
-}
 
 char32_t FoldCase(char32_t c) {
   if (c >= U'A' && c <= U'Z') return c + 0x20;
@@ -52,7 +32,7 @@ char32_t FoldCase(char32_t c) {
 
 std::u32string Folded(std::string_view s) {
   std::u32string out;
-  for (size_t i = 0; i < s.size();) out.push_back(FoldCase(NextCodePoint(s, i)));
+  for (size_t i = 0; i < s.size();) out.push_back(FoldCase(utf8::Next(s, i)));
   return out;
 }
 
@@ -61,7 +41,7 @@ std::u32string Folded(std::string_view s) {
 // ---- Drop-downs and list files ----
 
 void EntryCombo::Type(std::string_view text) {
-  typed = Utf8Prefix(text, kTypedLimit);
+  typed = utf8::Prefix(text, kTypedLimit);
   selection.reset();
 }
 
@@ -124,7 +104,7 @@ std::vector<std::string> ReadListFile(const std::string& path, std::string* note
     if (end == std::string::npos) end = content.size();
     std::string_view line(content.data() + start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    entries.push_back(IsValidUtf8(line) ? std::string(line) : Cp1251ToUtf8(line));
+    entries.push_back(utf8::IsValid(line) ? std::string(line) : Cp1251ToUtf8(line));
     start = next;
   }
   if (cut && note)

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "base/printf_text.h"
-#include "device/text_codec.h"
+#include "base/utf8.h"
 #include "journal/row_text.h"
 #include "measure/modes.h"
 #include "measure/readout.h"
@@ -27,7 +27,7 @@ std::string FormatValue(const char* format, double value) {
 }
 
 std::string CutCell(std::string_view text) {
-  return Utf8Length(text) > kMaxCellChars ? Utf8Prefix(text, kMaxCellChars) : std::string(text);
+  return utf8::Length(text) > kMaxCellChars ? utf8::Prefix(text, kMaxCellChars) : std::string(text);
 }
 
 std::string WithoutControls(std::string_view text) {
@@ -196,7 +196,7 @@ std::string JournalRecord(std::string_view place, std::string_view product, std:
 }
 
 std::string PadToHeader(std::string_view text, size_t width) {
-  const size_t n = Utf8Length(text);
+  const size_t n = utf8::Length(text);
   std::string out(text);
   if (n > width) out.append(n - width, ' ');
   return out;

@@ -13,8 +13,8 @@
 #include <utility>
 
 #include "base/atomic_file.h"
+#include "base/utf8.h"
 #include "device/instrument.h"
-#include "device/text_codec.h"
 #include "journal/folder_lock.h"
 #include "journal/row_text.h"
 #include "link/messages.h"
@@ -72,17 +72,22 @@ std::vector<ResultRow> ListRowsOf(CSpreadSheet& sheet) {
 // drop: every row of the file is a row of the list known to be in it, or one deleted from the
 // list since. A file row the list never had (it did not load them all, or another program
 // added it) stops the rewrite.
-bool ListAccountsFor(const ResultsList& list, const std::vector<ResultRow>& fileRows) {
+bool ListAccountsFor(const ResultsList& list, std::vector<ResultRow> fileRows) {
   std::vector<const ResultRow*> known;
   for (const ResultEntry& entry : list.rows())
     if (entry.inWorkbook) known.push_back(&entry.cells);
   for (const ResultRow& row : list.deletedFromWorkbook()) known.push_back(&row);
-  std::vector<bool> used(known.size(), false);
+  if (fileRows.size() > known.size()) return false;
+  // Both sorted, the file's rows must be a sub-multiset of the known ones: one merge walk
+  // (a day of 65,535 rows is checked in milliseconds, not in row-by-row searches).
+  std::sort(known.begin(), known.end(),
+            [](const ResultRow* a, const ResultRow* b) { return *a < *b; });
+  std::sort(fileRows.begin(), fileRows.end());
+  size_t k = 0;
   for (const ResultRow& row : fileRows) {
-    bool found = false;
-    for (size_t k = 0; k < known.size() && !found; ++k)
-      if (!used[k] && *known[k] == row) used[k] = found = true;
-    if (!found) return false;
+    while (k < known.size() && *known[k] < row) ++k;
+    if (k == known.size() || *known[k] != row) return false;
+    ++k;
   }
   return true;
 }
@@ -110,6 +115,10 @@ bool WorkbookRowsAccountedFor(const ResultsJournal& journal, std::string* why) {
 
 // The lock of the journal's folder, with the message for an operation that did not get it.
 bool LockFolder(const ResultsJournal& journal, JournalLock& lock, std::string* why) {
+  if (!journal.readOnly.empty()) {
+    if (why) *why = journal.readOnly;
+    return false;
+  }
   return lock.Acquire(journal.folder, journal.lockWait, why);
 }
 
@@ -138,7 +147,7 @@ bool AppendToWorkbook(const std::string& path, const ResultRow& cells, std::stri
 std::string ChosenText(EntryCombo& combo, const std::string& listPath) {
   if (combo.selection && *combo.selection < combo.entries.size())
     return CleanEntryText(combo.entries[*combo.selection]);
-  std::string text = CleanEntryText(Utf8Prefix(combo.typed, EntryCombo::kTypedLimit));
+  std::string text = CleanEntryText(utf8::Prefix(combo.typed, EntryCombo::kTypedLimit));
   if (text.empty()) return "...";
   // A failed append leaves the entry out of the drop-down too; recording goes on.
   if (!combo.HasEntryBeginningWith(text) && AppendListLine(listPath, text))
@@ -296,13 +305,14 @@ void ShowNotRewritten(MessageSink& messages, const std::string& what, const std:
                                         ". It holds what it held before.");
 }
 
-// RewriteTextFile under the folder's lock, the workbook checked.
-bool RewriteTextFileLocked(const ResultsJournal& journal, MessageSink& messages) {
+// RewriteTextFile under the folder's lock, the workbook checked unless the caller just did.
+bool RewriteTextFileLocked(const ResultsJournal& journal, MessageSink& messages,
+                           bool workbookChecked = false) {
   std::string why;
-  if (!WorkbookRowsAccountedFor(journal, &why)) {
+  if (!workbookChecked && !WorkbookRowsAccountedFor(journal, &why)) {
     ShowNotRewritten(messages, "journal", journal.textFileName,
                      "the workbook <" + journal.workbookName + "> " +
-                         (why == kNotAllInList ? why : why.substr(3)));
+                         why.substr(3));  // "it holds ..." of the workbook
     return false;
   }
   std::string text;
@@ -310,7 +320,7 @@ bool RewriteTextFileLocked(const ResultsJournal& journal, MessageSink& messages)
   text += "\n";
   for (const ResultEntry& row : journal.list.rows()) {
     for (const std::string& cell : row.cells)
-      text.append(WithoutControls(Utf8Prefix(cell, 255))).append("   ");
+      text.append(WithoutControls(utf8::Prefix(cell, 255))).append("   ");
     text += "\n";
   }
   if (ReplaceFile(journal.PathOf(journal.textFileName), text, &why)) return true;
@@ -328,9 +338,8 @@ bool RewriteWorkbookLocked(ResultsJournal& journal, MessageSink& messages) {
 
   // The sheet is replaced by the list; the workbook's other sheets (the backup copy, the
   // operator's own) stay as they are. The store reads the file as it is now.
-  std::string bytes;
+  std::unique_ptr<CSpreadSheet> sheet;
   try {
-    std::unique_ptr<CSpreadSheet> sheet;
     if (IsRegularFile(path)) {
       sheet = std::make_unique<CSpreadSheet>(path, kResultsSheet, false);
       if (!ListAccountsFor(journal.list, ListRowsOf(*sheet))) return fail(kNotAllInList);
@@ -338,6 +347,11 @@ bool RewriteWorkbookLocked(ResultsJournal& journal, MessageSink& messages) {
       // Nothing readable at the name (missing, or a folder in the way): a workbook of its own.
       sheet = std::make_unique<CSpreadSheet>(path, kResultsSheet, CSpreadSheet::FreshWorkbook{});
     }
+  } catch (const std::exception& e) {
+    return fail("it cannot be read (" + Trimmed(e.what()) + ")");
+  }
+  std::string bytes;
+  try {
     sheet->ClearSheet();
     sheet->BeginBatch();
     bool stored = sheet->StoreHeaders(ColumnNames(), false);
@@ -351,7 +365,7 @@ bool RewriteWorkbookLocked(ResultsJournal& journal, MessageSink& messages) {
       return fail(why.empty() ? "a row could not be stored" : why);
     }
   } catch (const std::exception& e) {
-    return fail("it cannot be read (" + Trimmed(e.what()) + ")");
+    return fail(Trimmed(e.what()));
   }
 
   // Written whole beside it first, then put in its place; a workbook held open elsewhere is
@@ -371,7 +385,12 @@ bool RewriteWorkbookLocked(ResultsJournal& journal, MessageSink& messages) {
 }  // namespace
 
 bool DeleteResult(ResultsJournal& journal, MessageSink& messages) {
-  if (!journal.list.DeleteSelected()) return false;
+  if (!journal.list.selection()) return false;
+  if (!journal.readOnly.empty()) {
+    messages.ShowMessage(kErrorTitle, "The result is not deleted: " + journal.readOnly + ".");
+    return false;
+  }
+  journal.list.DeleteSelected();
   JournalLock lock;
   std::string why;
   if (!LockFolder(journal, lock, &why)) {
@@ -379,7 +398,9 @@ bool DeleteResult(ResultsJournal& journal, MessageSink& messages) {
                                           ". The files hold what they held before.");
     return true;
   }
-  RewriteTextFileLocked(journal, messages);
+  // The workbook's check holds for both files: read once.
+  const bool checked = WorkbookRowsAccountedFor(journal, &why);
+  RewriteTextFileLocked(journal, messages, checked);
   RewriteWorkbookLocked(journal, messages);
   return true;
 }

@@ -37,6 +37,10 @@ struct ResultsJournal {
 
   // How long an operation waits for another program's use of the folder's files to end.
   std::chrono::milliseconds lockWait = kJournalLockWait;
+  // Set (to why, e.g. WindowFolderLock's "the folder <...> is open in another window") for a
+  // window that shows the folder read-only: the files are read, never written, and every
+  // operation that would write them says why and changes nothing.
+  std::string readOnly;
 
   std::string PathOf(const std::string& name) const;
 };
@@ -45,6 +49,9 @@ struct ResultsJournal {
 void StartJournal(ResultsJournal& journal, const std::tm& pcNow);
 // Page start: fill both drop-downs from their list files.
 void LoadListFiles(ResultsJournal& journal);
+// The same, telling the operator (title "Warning") about a list file read only in part or not
+// at all (too long, not a plain file).
+void LoadListFiles(ResultsJournal& journal, MessageSink& messages);
 // Page start: fill the list from the day's workbook. A workbook that exists but cannot be read
 // is reported; false then. A missing one is an empty list.
 bool LoadResultsList(ResultsJournal& journal, MessageSink& messages);

@@ -10,14 +10,14 @@
 #include <cstring>
 #include <functional>
 
-#include "sheet/utf8_text.h"
+#include "base/utf8.h"
 #include "sheet/xls_workbook.h"
 
 namespace vantrel {
 namespace {
 
-using sheet::InspectUtf8;
-using sheet::Utf8Info;
+using utf8::Inspect;
+using Utf8Info = utf8::Info;
 
 constexpr size_t kMaxRecordData = 8224;
 constexpr size_t kMinStreamSize = 4096;  // below this a stream would go to the mini-stream
@@ -132,7 +132,7 @@ class StringTable {
       const UniqueString& u = strings_[slot - 1];
       if (u.hash == hash && u.text == text) return slot - 1;
     }
-    const Utf8Info info = InspectUtf8(text);
+    const Utf8Info info = Inspect(text);
     if (!info.valid) return kInvalid;
     strings_.push_back({text, hash, info});
     if (strings_.size() * 2 > slots_.size()) {
@@ -233,7 +233,7 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
 void CheckSheetNames(std::span<const SheetSource> sheets) {
   for (size_t i = 0; i < sheets.size(); ++i) {
     const std::string_view name = sheets[i].name;
-    const Utf8Info info = InspectUtf8(name);
+    const Utf8Info info = Inspect(name);
     const std::string quoted = "\"" + std::string(name) + "\"";
     if (!info.valid) Fail("the sheet name " + quoted + " is not valid UTF-8 text");
     if (info.characters == 0 || info.characters > kXlsMaxSheetNameChars) {
@@ -256,9 +256,9 @@ void AppendCharacters(std::string& out, std::string_view text, const Utf8Info& i
   if (info.latin1 && info.characters == text.size()) {
     out.append(text);  // ASCII
   } else if (info.latin1) {
-    sheet::AppendLatin1(out, text);
+    utf8::AppendLatin1(out, text);
   } else {
-    sheet::AppendUtf16Le(out, text);
+    utf8::AppendUtf16Le(out, text);
   }
 }
 
@@ -489,7 +489,7 @@ std::string BuildWorkbookStream(std::span<const SheetSource> sheets) {
   WriteGlobalsHead(out);
   std::vector<size_t> sheetPosFields;
   for (const SheetSource& sheet : sheets) {
-    const Utf8Info info = InspectUtf8(sheet.name);
+    const Utf8Info info = Inspect(sheet.name);
     const size_t at = out.Begin(kBoundSheet);
     sheetPosFields.push_back(out.Pos());
     out.U32(0);  // stream position of the sheet's BOF, patched below

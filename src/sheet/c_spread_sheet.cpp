@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "base/printf_text.h"
-#include "sheet/utf8_text.h"
+#include "base/utf8.h"
 
 namespace vantrel {
 namespace {
@@ -189,7 +189,7 @@ bool CSpreadSheet::CheckValues(const std::vector<std::string>& values) {
     return false;
   }
   for (size_t i = 0; i < values.size(); ++i) {
-    const sheet::Utf8Info info = sheet::InspectUtf8(values[i]);
+    const utf8::Info info = utf8::Inspect(values[i]);
     if (!info.valid) {
       lastError = PrintfText(kErrValueNotText, i + 1);
       return false;

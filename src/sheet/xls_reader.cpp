@@ -232,6 +232,13 @@ WorkbookContent ReadWorkbook(const std::string& path) {
     r = freexl_worksheet_dimensions(handle.h, &rows, &columns);
     if (r != FREEXL_OK) FailFreeXl(path, r);
     if (rows == 0 || columns == 0) continue;
+    // Damage can make the reader see far more than a BIFF8 sheet holds (a 6 KB file read as
+    // 983,296 rows): refused before the cells are made.
+    if (rows > kXlsMaxRows || columns > kXlsMaxColumns) {
+      FailRead(path, "it is damaged (sheet \"" + sheet.name + "\" would hold " +
+                         std::to_string(rows) + " rows and " + std::to_string(columns) +
+                         " columns; a workbook holds at most 65536 and 256)");
+    }
     sheet.columns = columns;
     sheet.cells.resize(static_cast<size_t>(rows) * columns);
     std::string* cell = sheet.cells.data();

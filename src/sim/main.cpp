@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -166,6 +167,11 @@ int main(int argc, char** argv) {
       ->capture_default_str()
       ->check(Quiet(CLI::NonNegativeNumber))
       ->type_name("MS");
+  std::vector<std::string> codeLatency;
+  app.add_option("--latency-for", codeLatency,
+                 "Delay of the replies to requests of one code instead (e.g. 0x03=150); "
+                 "repeatable")
+      ->type_name("CODE=MS");
   app.add_option("--switch-silence", switchSilence,
                  "Take in no request this long after a program switch")
       ->capture_default_str()
@@ -249,6 +255,20 @@ int main(int argc, char** argv) {
     }
   o.resultPeriod = Ms(resultPeriod);
   o.latency = Ms(latency);
+  for (const auto& entry : codeLatency) {
+    const size_t eq = entry.find('=');
+    char* codeEnd = nullptr;
+    char* msEnd = nullptr;
+    const long code = eq == std::string::npos ? -1 : std::strtol(entry.c_str(), &codeEnd, 0);
+    const long ms = eq == std::string::npos ? -1 : std::strtol(entry.c_str() + eq + 1, &msEnd, 10);
+    if (code < 0 || code > 0xFF || codeEnd != entry.c_str() + eq || ms < 0 ||
+        eq + 1 == entry.size() || *msEnd != '\0') {
+      std::fprintf(stderr, "vantrel-sim: --latency-for: expected CODE=MS, got \"%s\"\n",
+                   entry.c_str());
+      return 2;
+    }
+    o.codeLatency[static_cast<int>(code)] = Ms(ms);
+  }
   o.switchSilence = Ms(switchSilence);
   o.splitGap = Ms(splitGap);
   o.unaskedPeriod = Ms(unasked);

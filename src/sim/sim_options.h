@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -51,8 +52,10 @@ struct SimOptions {
   std::set<std::pair<int, int>> refusedWrites;
 
   // Line and faults
-  bool silent = false;                         // answer nothing
-  std::chrono::milliseconds latency{0};        // delay of every reply
+  bool silent = false;                   // answer nothing
+  std::chrono::milliseconds latency{0};  // delay of every reply
+  // Delay of the replies to requests of one code instead of `latency` (e.g. only row reads).
+  std::map<int, std::chrono::milliseconds> codeLatency;
   std::chrono::milliseconds switchSilence{0};  // deaf this long after a ":0102" switch
   double dropProbability = 0.0;                // a reply is not sent
   double corruptProbability = 0.0;             // a reply goes out with a wrong checksum

@@ -119,6 +119,14 @@ void SimulatedInstrument::SetLatency(Milliseconds latency) {
   line_.latency = std::max(latency, Milliseconds(0));
 }
 
+void SimulatedInstrument::SetCodeLatency(int code, Milliseconds latency) {
+  std::lock_guard lock(mutex_);
+  if (latency < Milliseconds(0))
+    line_.codeLatency.erase(code);
+  else
+    line_.codeLatency[code] = latency;
+}
+
 void SimulatedInstrument::SetSwitchSilence(Milliseconds silence) {
   std::lock_guard lock(mutex_);
   line_.switchSilence = std::max(silence, Milliseconds(0));
@@ -453,7 +461,9 @@ void SimulatedInstrument::Process(Clock::time_point now) {
     requests_.pop_front();
     if (line_.silent || request.due < deafUntil_) continue;
     const InstrumentModel::Answer answer = model_.Handle(request.frame);
-    const auto replyAt = request.due + line_.latency;
+    const auto own = line_.codeLatency.find(HexPairValue(request.frame, 3));
+    const auto replyAt =
+        request.due + (own != line_.codeLatency.end() ? own->second : line_.latency);
     if (answer.switched) deafUntil_ = replyAt + line_.switchSilence;
     if (!answer.reply || Chance(line_.dropProbability)) continue;
     std::string reply = *answer.reply;

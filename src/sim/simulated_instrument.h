@@ -64,6 +64,9 @@ class SimulatedInstrument {
   void SetSilent(bool on);
   // Every reply goes out this long after its request was taken in.
   void SetLatency(Milliseconds latency);
+  // Replies to requests of this code go out this long after the request instead; a negative
+  // latency goes back to the common one.
+  void SetCodeLatency(int code, Milliseconds latency);
   // After the reply to ":0102" the instrument takes in no request for this long.
   void SetSwitchSilence(Milliseconds silence);
   // Probability (0-1) that a reply is not sent at all.

@@ -127,8 +127,11 @@ bool MakeFolder(const std::string& folder, TransferFailure* failure) {
 std::optional<std::string> FreeName(const std::string& folder, const std::string& stem,
                                     const std::string& extension) {
   for (int n = 1; n < 1000; ++n) {
-    const std::string name =
-        folder + "/" + stem + (n == 1 ? std::string() : "-" + std::to_string(n)) + extension;
+    std::string name = folder;
+    name += '/';
+    name += stem;
+    if (n > 1) name += "-" + std::to_string(n);
+    name += extension;
     struct stat st {};
     if (::lstat(name.c_str(), &st) != 0 && errno == ENOENT) return name;
   }
@@ -405,7 +408,7 @@ static int CopyEarlierBackup(const std::string& path, const std::string& newCont
 std::optional<std::string> SaveSafetyBackup(const BackupPlan& plan, const std::string& folder,
                                             const std::tm& now, TransferFailure* failure) {
   if (!MakeFolder(folder, failure)) return std::nullopt;
-  const auto target = FreeName(folder, kSafetyBackupPrefix + TimeStamp(now), ".hex");
+  auto target = FreeName(folder, kSafetyBackupPrefix + TimeStamp(now), ".hex");
   if (!target) {
     Fail(failure, Kind::kSafety, "no free name in " + folder);
     return std::nullopt;

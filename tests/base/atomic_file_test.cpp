@@ -2,7 +2,11 @@
 #include "base/atomic_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -103,6 +107,88 @@ TEST_F(AtomicFileTest, FailuresSayWhatAndWhy) {
   EXPECT_EQ(v.failedStep(), AtomicFileWriter::Step::kReplace);
   v.Discard();
   EXPECT_EQ(Entries(), 1u);
+}
+
+TEST_F(AtomicFileTest, TemporaryFilesAreHiddenAndNamedForTheirWriter) {
+  AtomicFileWriter w;
+  ASSERT_TRUE(w.Open(target));
+  const std::string name = fs::path(w.temporaryPath()).filename().string();
+  EXPECT_EQ(name.rfind(".backup_tbl.hex.vantrel-" + std::to_string(getpid()) + "-", 0), 0u) << name;
+  EXPECT_EQ(TemporaryFileOwner(name), std::optional<long>(getpid()));
+  // Names that are not ours are no one's.
+  for (const char* other : {"backup_tbl.hex", ".backup.tmp", ".x.vantrel-12.tmp",
+                            ".x.vantrel--1.tmp", ".x.vantrel-1a-2.tmp", "x.vantrel-12-3.tmp"})
+    EXPECT_EQ(TemporaryFileOwner(other), std::nullopt) << other;
+  EXPECT_EQ(TemporaryFileOwner(".x.vantrel-12-3.tmp"), std::optional<long>(12));
+}
+
+TEST_F(AtomicFileTest, StaleTemporaryFilesOfEndedProcessesAreRemoved) {
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+  const std::string stale = TemporaryNameFor(target, ended, 7);
+  const std::string mine = TemporaryNameFor(target, getpid(), 7);
+  const std::string running = TemporaryNameFor(target, getppid(), 7);
+  for (const std::string& path : {stale, mine, running}) Put(path, "piece");
+  fs::create_directory(TemporaryNameFor(target, ended, 8));  // not a file: left alone
+  EXPECT_EQ(RemoveStaleTemporaryFiles(dir.string()), 1u);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(mine));
+  EXPECT_TRUE(fs::exists(running));
+  EXPECT_EQ(Entries(), 3u);
+}
+
+TEST_F(AtomicFileTest, ReplacementNeverCarriesSpecialBits) {
+  ASSERT_TRUE(ReplaceFileContents(target, "first"));
+  ASSERT_EQ(chmod(target.c_str(), 06755 | S_ISVTX), 0);
+  ASSERT_TRUE(ReplaceFileContents(target, "second"));
+  struct stat st {};
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+}
+
+TEST_F(AtomicFileTest, AppendsGoOnlyIntoPlainFiles) {
+  const std::string other = (dir / "elsewhere").string();
+  Put(other, "keep");
+  const std::string link = (dir / "Octane_Place.txt").string();
+  fs::create_symlink(other, link);
+  int error = 0;
+  EXPECT_EQ(OpenForAppend(link, &error), -1);
+  EXPECT_EQ(error, ELOOP);
+  fs::create_directory(dir / "folder");
+  EXPECT_EQ(OpenForAppend((dir / "folder").string(), &error), -1);
+  EXPECT_EQ(error, EISDIR);
+  const std::string fifo = (dir / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  EXPECT_EQ(OpenForAppend(fifo, &error), -1);  // and no wait for a reader
+  EXPECT_EQ(error, EINVAL);
+  EXPECT_EQ(Read(other), "keep");
+
+  const int fd = OpenForAppend((dir / "new.txt").string(), &error);
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(AppendWhole(fd, "line\n"));
+  close(fd);
+  EXPECT_EQ(Read((dir / "new.txt").string()), "line\n");
+}
+
+TEST_F(AtomicFileTest, AppendThatDoesNotFitLeavesTheFileAsItWas) {
+  Put(target, "A\nBB\n");
+  const int fd = OpenForAppend(target);
+  ASSERT_GE(fd, 0);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  const auto handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit full = old;
+  full.rlim_cur = 8;  // a full disk: the first bytes go in, the rest does not
+  setrlimit(RLIMIT_FSIZE, &full);
+  int error = 0;
+  const bool appended = AppendWhole(fd, "NewPlace\n", &error);
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, handler);
+  close(fd);
+  EXPECT_FALSE(appended);
+  EXPECT_EQ(error, EFBIG);
+  EXPECT_EQ(Read(target), "A\nBB\n");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // vantrel-cli as scripts use it: the real executable against the simulated instrument.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 
 #include "pty_peer.h"
 #include "run_process.h"
@@ -123,6 +125,36 @@ TEST(CliPort, TypesAndMissingInstruments) {
   r = Cli({"--port", silent.SlavePath(), "identify"});
   EXPECT_EQ(r.out, "type -1\n");
   EXPECT_EQ(r.status, 3);
+}
+
+// A mistyped --port naming a file or a device that is no terminal writes nothing into it.
+TEST(CliPort, OnlyTerminalsAreOpened) {
+  char dir[] = "/tmp/vantrel-cli-port-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string file = std::string(dir) + "/data.bin";
+  {
+    FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("keep me as I am", f);
+    std::fclose(f);
+  }
+  for (const std::string& path : {file, std::string("/dev/null")}) {
+    for (const char* command : {"identify", "info"}) {
+      const auto r = Cli({"--port", path, command});
+      EXPECT_EQ(r.status, 3) << path;
+      EXPECT_EQ(r.err, "vantrel-cli: cannot open " + path +
+                           (path == file ? ": not a serial device (not a character device)\n"
+                                         : ": not a serial device (not a terminal)\n"));
+    }
+  }
+  FILE* f = std::fopen(file.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char back[64] = {};
+  EXPECT_GT(std::fread(back, 1, sizeof back, f), 0u);
+  std::fclose(f);
+  EXPECT_STREQ(back, "keep me as I am");
+  std::remove(file.c_str());
+  rmdir(dir);
 }
 
 TEST(CliPort, UnansweredClockReadIsAFailure) {

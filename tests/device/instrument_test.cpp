@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "device/discovery.h"
 #include "device/info_operations.h"
+#include "device/text_codec.h"
 #include "fakes.h"
 
 namespace vantrel {
@@ -38,6 +41,14 @@ TEST(ClockTexts, RequestAndDisplay) {
   EXPECT_EQ(ClockRequest(t), ":081020141028140509");
   EXPECT_EQ(ClockDisplay("20141028140509"), "2014 10 28 14:05");
   EXPECT_EQ(ClockDisplay(std::string_view("\0\0\0\0", 4)), "   :");
+}
+
+TEST(TextCodec, DisplayTextReplacesControlCharacters) {
+  EXPECT_EQ(DisplayText("Ver. 3.21"), "Ver. 3.21");
+  EXPECT_EQ(DisplayText(Cp1251ToUtf8("\xD0\xE8\xE2/37")), "\u0420\u0438\u0432/37");
+  EXPECT_EQ(DisplayText("\x1B[2J\r\n\t\x7F"), "\uFFFD[2J\uFFFD\uFFFD\uFFFD\uFFFD");
+  EXPECT_EQ(DisplayText("a\u009Bb\u00A0"), "a\uFFFDb\u00A0");  // C1 CSI goes, NBSP stays
+  EXPECT_EQ(DisplayText(std::string("x\0y", 3)), "x\uFFFDy");
 }
 
 class DeviceOverPty : public ::testing::Test {
@@ -146,6 +157,62 @@ TEST_F(DeviceOverPty, ClockSetAndRead) {
   EXPECT_TRUE(ShowDeviceClock(instrument, view));
   EXPECT_EQ(view.clockText, "2014 10 28 14:05");
   script.silent = true;
+  EXPECT_FALSE(ShowDeviceClock(instrument, view));
+  EXPECT_EQ(view.clockText, "   :");
+}
+
+// The replies of the command operations: answered, refused, and only the answer to the
+// request itself (a late answer to the previous row, another code) is taken.
+TEST(DeviceReplies, OnlyAnswersToTheRequestAreTaken) {
+  PtyPeer peer([](const std::string& f, PtyPeer& p) {
+    if (f == AppendChecksum(":03031502")) {
+      p.Send(AppendChecksum(":05031501AAAA") + AppendChecksum(":0204BB"));
+      std::this_thread::sleep_for(10ms);
+      p.SendFrame(":05031502CCDD");
+    } else if (f == AppendChecksum(":03031503")) {
+      p.SendFrame(":0183");
+    } else if (f.substr(3, 2) == "00") {
+      p.SendFrame(":0180");  // information strings refused
+    } else if (f == AppendChecksum(":0110")) {
+      p.SendFrame(":0190");
+    }
+  });
+  test::RecordingPauser pauser;
+  test::FixedClock clock;
+  test::RecordingSink sink;
+  Instrument instrument(pauser, clock, sink);
+  ASSERT_TRUE(instrument.OpenPort(peer.SlavePath()));
+
+  const Reply row = instrument.RowOf(0x15, 0x02);
+  EXPECT_TRUE(row.ok());
+  EXPECT_EQ(row.code, 0x03);
+  EXPECT_EQ(row.text, "CCDD");
+  EXPECT_EQ(peer.RequestCount(), 1u);
+
+  const Reply refused = instrument.RowOf(0x15, 0x03);
+  EXPECT_TRUE(refused.answered);
+  EXPECT_TRUE(refused.refused);
+  EXPECT_EQ(instrument.LastReplyCode(), 0x83);
+  EXPECT_EQ(ReplyOutcomeText(refused), "refused (reply code 0x83)");
+
+  const Reply none = instrument.RowOf(0x15, 0x04);
+  EXPECT_FALSE(none.answered);
+  EXPECT_EQ(instrument.LastReplyCode(), -1);
+  EXPECT_EQ(ReplyOutcomeText(none), "no answer");
+
+  // A refused string is shown nowhere; a refused clock read shows only the separators.
+  struct View : InfoView {
+    int shown = 0;
+    std::vector<int> missing;
+    std::string clockText;
+    void ShowInfoString(int, const std::string&) override { ++shown; }
+    void InfoStringMissing(int index, const Reply&) override { missing.push_back(index); }
+    void ShowClock(const std::string& t) override { clockText = t; }
+    void SetWaitCursor(bool) override {}
+  } view;
+  EXPECT_EQ(ReadInfoStrings(instrument, view), 1);  // the last request was answered
+  EXPECT_EQ(view.shown, 0);
+  EXPECT_EQ(view.missing, (std::vector<int>{0, 1, 2, 3, 4, 5}));
   EXPECT_FALSE(ShowDeviceClock(instrument, view));
   EXPECT_EQ(view.clockText, "   :");
 }

@@ -1,8 +1,11 @@
 #include "link/com_port.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -245,6 +248,39 @@ TEST(ComPortLifecycle, MissingDeviceIsNotOpen) {
   uint8_t out[kReplySize];
   EXPECT_EQ(port.Transact(":0104", out), 0);
   EXPECT_EQ(port.Write(":0104FB", 7), 0);
+}
+
+// Only terminals are opened: a regular file, a character device that is no terminal and a FIFO
+// are refused before anything is written into them.
+TEST(ComPortLifecycle, OpensOnlyTerminals) {
+  char dir[] = "/tmp/vantrel-port-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string file = std::string(dir) + "/disk.img";
+  const std::string fifo = std::string(dir) + "/fifo";
+  {
+    FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("0123456789", f);
+    std::fclose(f);
+  }
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {file, std::string("/dev/null"), fifo}) {
+    SCOPED_TRACE(path);
+    ComPort port(path);
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_NE(port.OpenError().find("not a serial device"), std::string::npos) << port.OpenError();
+    uint8_t out[kReplySize];
+    EXPECT_EQ(port.Transact(":0104", out), 0);
+  }
+  FILE* f = std::fopen(file.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char back[32] = {};
+  EXPECT_EQ(std::fread(back, 1, sizeof back, f), 10u);
+  std::fclose(f);
+  EXPECT_STREQ(back, "0123456789");
+  std::remove(file.c_str());
+  std::remove(fifo.c_str());
+  rmdir(dir);
 }
 
 TEST(ComPortLifecycle, StopWhileTheReaderWaits) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "sheet_test_support.h"
 
@@ -404,6 +405,70 @@ TEST(CSpreadSheet, WriteThatCannotHappenThrowsAndKeepsTheOldFile) {
   // The store is still usable: the next write goes through.
   EXPECT_TRUE(sheet.WriteSheet());
   EXPECT_EQ(SheetRows(path, kSheet).size(), 3002u);
+}
+
+TEST(CSpreadSheet, BackupCopyThatCannotBeWrittenIsSkipped) {
+  TempDir dir;
+  const std::string path = dir.File("Octane.xls");
+  Rows found{ResultColumns()};
+  {
+    CSpreadSheet sheet(path, kSheet, false);
+    sheet.BeginBatch();
+    ASSERT_TRUE(sheet.StoreHeaders(ResultColumns(), false));
+    for (size_t i = 0; i < 300; ++i) {
+      ASSERT_TRUE(sheet.StoreRow(ResultRow(i)));
+      found.push_back(ResultRow(i));
+    }
+    ASSERT_TRUE(sheet.WriteSheet());
+  }
+  const std::string before = ReadBytes(path);
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit full = saved;
+  full.rlim_cur = before.size();  // no room for the copy: a full disk
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+  std::optional<CSpreadSheet> sheet;
+  bool threw = false;
+  try {
+    sheet.emplace(path, kSheet, true);
+  } catch (const SpreadSheetError&) {
+    threw = true;
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, oldHandler);
+  ASSERT_FALSE(threw) << "the store carries on without the copy";
+  EXPECT_NE(sheet->LastErrorText().find("File too large"), std::string::npos)
+      << sheet->LastErrorText();
+  EXPECT_TRUE(ReadBytes(path) == before);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Octane.xls"});
+  EXPECT_TRUE(FetchAll(*sheet) == found);
+  // The next write holds every row and one more.
+  sheet->BeginBatch();
+  EXPECT_FALSE(sheet->StoreHeaders(ResultColumns(), false));
+  ASSERT_TRUE(sheet->StoreRow(ResultRow(300)));
+  ASSERT_TRUE(sheet->WriteSheet());
+  found.push_back(ResultRow(300));
+  EXPECT_TRUE(SheetRows(path, kSheet) == found);
+}
+
+TEST(CSpreadSheet, ClearedSheetIsWrittenAnewBesideTheOthers) {
+  TempDir dir;
+  const std::string path = dir.File("Octane.xls");
+  AddAndSave(path, ResultRow(1), true);
+  AddAndSave(path, ResultRow(2), false);  // makes the backup copy
+  CSpreadSheet sheet(path, kSheet, false);
+  sheet.ClearSheet();
+  sheet.BeginBatch();
+  ASSERT_TRUE(sheet.StoreHeaders({"Where", "Product"}, false));
+  ASSERT_TRUE(sheet.StoreRow({"x", "y"}));
+  std::string bytes;
+  ASSERT_TRUE(sheet.ComposeWorkbook(bytes));
+  EXPECT_EQ(SheetRows(path, kSheet).size(), 3u) << "composing writes nothing";
+  WriteBytes(dir.File("new.xls"), bytes);
+  EXPECT_EQ(SheetNames(dir.File("new.xls")), (std::vector<std::string>{kSheet, kBackup}));
+  EXPECT_EQ(SheetRows(dir.File("new.xls"), kSheet), (Rows{{"Where", "Product"}, {"x", "y"}}));
+  EXPECT_EQ(SheetRows(dir.File("new.xls"), kBackup), (Rows{ResultColumns(), ResultRow(1)}));
 }
 
 TEST(CSpreadSheet, ValuesBeyondTheLimitsAreRefused) {

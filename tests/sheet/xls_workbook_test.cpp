@@ -442,11 +442,23 @@ TEST(XlsWorkbook, UnreadableFilesAreRefusedWithTheirName) {
     // A compound file whose stream is not a workbook.
     noWorkbook = WrapInCompoundFile(std::string(5000, 'z'));
   }
+  // A sheet whose DIMENSIONS record claims a million rows (BIFF8 holds 65,536).
+  std::string tooTall = good;
+  {
+    const std::string dimensions("\x00\x02\x0E\x00", 4);
+    const size_t at = tooTall.find(dimensions);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) {
+      const uint32_t rowsPlusOne = 1000000;
+      std::memcpy(&tooTall[at + 8], &rowsPlusOne, 4);
+    }
+  }
   const struct {
     const char* what;
     std::string bytes;
     const char* cause;
   } cases[] = {
+      {"too tall", tooTall, "it is damaged (sheet \"S\" would hold 1000000 rows and 2 columns"},
       {"truncated", good.substr(0, good.size() / 2), "it is damaged"},
       {"header only", good.substr(0, 512), "it is damaged"},
       {"text", "Where;Product;Time\nLab;АИ-95;12:00\n", "it is not an Excel 97-2003 workbook"},

@@ -96,19 +96,13 @@ TEST(SimCli, HelpListsEveryOption) {
   ASSERT_GT(p.pid, 0);
   const std::string help = ReadAll(p.out, 5s);
   EXPECT_EQ(Wait(p, 5s), 0);
-  for (const char* option : {"--boot",          "--id",
-                             "--app-info",      "--boot-info",
-                             "--mode",          "--result-period",
-                             "--stored",        "--capacity",
-                             "--clock-offset",  "--load",
-                             "--dump",          "--silent",
-                             "--latency",       "--switch-silence",
-                             "--drop",          "--corrupt",
-                             "--noise",         "--noise-max",
-                             "--split",         "--split-gap",
-                             "--unasked",       "--pacing",
-                             "--hang-up-after", "--seed",
-                             "--link",          "--log"})
+  for (const char* option :
+       {"--boot",          "--id",         "--app-info",      "--boot-info",      "--mode",
+        "--result-period", "--stored",     "--capacity",      "--clock-offset",   "--load",
+        "--dump",          "--silent",     "--latency",       "--switch-silence", "--drop",
+        "--corrupt",       "--noise",      "--noise-max",     "--split",          "--split-gap",
+        "--unasked",       "--pacing",     "--hang-up-after", "--seed",           "--link",
+        "--log",           "--latency-for"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

@@ -68,6 +68,24 @@ TEST_F(SimFaults, LateReplyEndsALaterWait) {
   EXPECT_GE(sim.RequestLog().size(), 2u) << "the first send timed out";
 }
 
+// A latency of its own for one request code: the row reads answer late, the rest at once.
+TEST_F(SimFaults, LatencyForOneCode) {
+  ComPort port(sim.SlavePath());
+  sim.SetCodeLatency(0x03, 250ms);
+  ASSERT_EQ(Ask(port, ":020001").ok, 1);
+  EXPECT_EQ(sim.RequestLog().size(), 1u);
+  sim.ClearLog();
+  const Reply row = Ask(port, ":03031613");
+  EXPECT_EQ(row.ok, 1);
+  EXPECT_EQ(row.Text(), sim.TableRows(22)[19]);
+  EXPECT_GE(sim.RequestLog().size(), 2u) << "the first send timed out";
+  sim.SetCodeLatency(0x03, -1ms);
+  std::this_thread::sleep_for(300ms);  // the answer to the second send goes out first
+  sim.ClearLog();
+  ASSERT_EQ(Ask(port, ":03031613").ok, 1);
+  EXPECT_EQ(sim.RequestLog().size(), 1u);
+}
+
 TEST_F(SimFaults, DroppedAndCorruptedRepliesAreNotTaken) {
   ComPort port(sim.SlavePath());
   sim.SetDropProbability(1.0);

@@ -1,0 +1,79 @@
+// "Delete Item" on a day of N results: the list as loaded from the workbook, one row deleted,
+// the text journal and the workbook rewritten under the folder's lock (the workbook read again
+// to check that the list holds every row of it). Every round starts from the same files.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "journal/results_journal.h"
+#include "link/messages.h"
+#include "sheet/c_spread_sheet.h"
+
+namespace {
+
+class QuietSink : public vantrel::MessageSink {
+ public:
+  void ShowMessage(const std::string&, const std::string&) override { ++shown; }
+  int shown = 0;
+};
+
+vantrel::ResultRow Result(size_t n) {
+  vantrel::ResultRow row;
+  row[0] = n % 2 ? "Lab 2" : "Склад №3";
+  row[1] = "АИ-95";
+  row[2] = "03.02.2024 14:" + std::to_string(n % 60);
+  row[3] = "Oct A91/Regular";
+  for (size_t c = 4; c < row.size(); ++c) row[c] = std::to_string((n * 7 + c * 131) % 1200) + " ";
+  return row;
+}
+
+void BM_DeleteResult(benchmark::State& state) {
+  std::string folder =
+      (std::filesystem::temp_directory_path() / "vantrel-journal-bench-XXXXXX").string();
+  if (!::mkdtemp(folder.data())) return state.SkipWithError("mkdtemp failed");
+  vantrel::ResultsJournal journal;
+  journal.folder = folder;
+  journal.workbookName = "Octane 03-02-24.xls";
+  journal.textFileName = "Octane 03-02-24.txt";
+  const std::string path = journal.PathOf(journal.workbookName);
+  {
+    vantrel::CSpreadSheet sheet(path, vantrel::kResultsSheet, false);
+    sheet.BeginBatch();
+    sheet.StoreHeaders({vantrel::kResultColumns.begin(), vantrel::kResultColumns.end()}, false);
+    for (size_t i = 0; i < static_cast<size_t>(state.range(0)); ++i) {
+      const vantrel::ResultRow row = Result(i);
+      sheet.StoreRow({row.begin(), row.end()});
+    }
+    sheet.WriteSheet();
+  }
+  std::ostringstream bytes;
+  bytes << std::ifstream(path, std::ios::binary).rdbuf();
+  QuietSink sink;
+  vantrel::LoadResultsList(journal, sink);
+  const vantrel::ResultsList loaded = journal.list;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.str();
+    journal.list = loaded;
+    journal.list.Select(loaded.size() / 2);
+    state.ResumeTiming();
+    vantrel::DeleteResult(journal, sink);
+  }
+  if (sink.shown != 0) state.SkipWithError("a rewrite was refused");
+  std::filesystem::remove_all(folder);
+  state.SetComplexityN(state.range(0));
+}
+
+BENCHMARK(BM_DeleteResult)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(60000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
+
+}  // namespace
+
+BENCHMARK_MAIN();

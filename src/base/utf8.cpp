@@ -1,0 +1,125 @@
+#include "base/utf8.h"
+
+namespace vantrel::utf8 {
+
+size_t Decode(std::string_view text, size_t i, char32_t& cp) {
+  cp = 0xFFFD;
+  const auto b0 = static_cast<unsigned char>(text[i]);
+  if (b0 < 0x80) {
+    cp = b0;
+    return 1;
+  }
+  size_t len;
+  char32_t value;
+  char32_t min;
+  if ((b0 & 0xE0) == 0xC0) {
+    len = 2, value = b0 & 0x1F, min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    len = 3, value = b0 & 0x0F, min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    len = 4, value = b0 & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + len > text.size()) return 0;
+  for (size_t k = 1; k < len; ++k) {
+    const auto b = static_cast<unsigned char>(text[i + k]);
+    if ((b & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (b & 0x3F);
+  }
+  if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  cp = value;
+  return len;
+}
+
+char32_t Next(std::string_view text, size_t& i) {
+  char32_t cp;
+  const size_t len = Decode(text, i, cp);
+  if (len == 0) return static_cast<unsigned char>(text[i++]);
+  i += len;
+  return cp;
+}
+
+bool IsValid(std::string_view text) {
+  char32_t cp;
+  for (size_t i = 0; i < text.size();) {
+    const size_t len = Decode(text, i, cp);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
+size_t Length(std::string_view text) {
+  size_t n = 0;
+  for (char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+std::string Prefix(std::string_view text, size_t n) {
+  size_t count = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      if (count == n) return std::string(text.substr(0, i));
+      ++count;
+    }
+  }
+  return std::string(text);
+}
+
+Info Inspect(std::string_view text) {
+  Info info;
+  info.latin1 = true;
+  size_t i = 0;
+  // Most cells are plain ASCII: count those bytes without decoding.
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b == 0) return Info{};
+    if (b >= 0x80) break;
+    ++i;
+  }
+  info.characters = i;
+  info.utf16Units = i;
+  while (i < text.size()) {
+    char32_t cp;
+    const size_t len = Decode(text, i, cp);
+    if (len == 0 || cp == 0) return Info{};
+    i += len;
+    ++info.characters;
+    info.utf16Units += cp > 0xFFFF ? 2 : 1;
+    if (cp > 0xFF) info.latin1 = false;
+  }
+  info.valid = true;
+  return info;
+}
+
+void AppendLatin1(std::string& out, std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    char32_t cp;
+    const size_t len = Decode(text, i, cp);
+    out.push_back(static_cast<char>(cp & 0xFF));
+    i += len ? len : 1;
+  }
+}
+
+void AppendUtf16Le(std::string& out, std::string_view text) {
+  auto put = [&out](char32_t unit) {
+    out.push_back(static_cast<char>(unit & 0xFF));
+    out.push_back(static_cast<char>(unit >> 8));
+  };
+  for (size_t i = 0; i < text.size();) {
+    char32_t cp;
+    const size_t len = Decode(text, i, cp);
+    i += len ? len : 1;
+    if (cp > 0xFFFF) {
+      cp -= 0x10000;
+      put(0xD800 | (cp >> 10));
+      put(0xDC00 | (cp & 0x3FF));
+    } else {
+      put(cp);
+    }
+  }
+}
+
+}  // namespace vantrel::utf8

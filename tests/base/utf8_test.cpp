@@ -1,0 +1,73 @@
+// The one UTF-8 module: what counts as UTF-8, and counting and cutting by characters.
+#include "base/utf8.h"
+
+#include <gtest/gtest.h>
+
+namespace vantrel {
+namespace {
+
+TEST(Utf8, WellFormedOrNot) {
+  const struct {
+    const char* what;
+    std::string text;
+    bool valid;
+    size_t characters;
+  } cases[] = {
+      {"ASCII", "Lab 2", true, 5},
+      {"Cyrillic", "АИ-95", true, 5},
+      {"four bytes", "\xF0\x9F\x98\x80", true, 1},
+      {"cut at the end", "\xD0", false, 1},
+      {"cut before the end", "\xE2\x82x", false, 2},
+      {"overlong", "\xC0\xAF", false, 1},
+      {"surrogate", "\xED\xA0\x80", false, 1},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", false, 1},
+      {"lone continuation", "\x80", false, 0},
+      {"CP1251", "\xCB\xE0\xE1", false, 3},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf8::IsValid(c.text), c.valid) << c.what;
+    EXPECT_EQ(utf8::Length(c.text), c.characters) << c.what;
+  }
+}
+
+TEST(Utf8, DecodeNextAndPrefix) {
+  char32_t cp = 0;
+  EXPECT_EQ(utf8::Decode("Ж", 0, cp), 2u);
+  EXPECT_EQ(cp, U'Ж');
+  EXPECT_EQ(utf8::Decode("\xC0\xAF", 0, cp), 0u);
+  EXPECT_EQ(cp, 0xFFFDu);
+  // A malformed byte stands for itself and is passed.
+  const std::string_view mixed = "\xCBЖ";
+  size_t i = 0;
+  EXPECT_EQ(utf8::Next(mixed, i), 0xCBu);
+  EXPECT_EQ(utf8::Next(mixed, i), U'Ж');
+  EXPECT_EQ(i, mixed.size());
+
+  EXPECT_EQ(utf8::Prefix("АИ-95", 2), "АИ");
+  EXPECT_EQ(utf8::Prefix("АИ", 5), "АИ");
+  EXPECT_EQ(utf8::Prefix("abc", 0), "");
+}
+
+TEST(Utf8, WorkbookForms) {
+  utf8::Info latin = utf8::Inspect("café");
+  EXPECT_TRUE(latin.valid && latin.latin1);
+  EXPECT_EQ(latin.characters, 4u);
+  std::string out;
+  utf8::AppendLatin1(out, "café");
+  EXPECT_EQ(out, "caf\xE9");
+
+  const utf8::Info wide = utf8::Inspect("Ж\xF0\x9F\x98\x80");
+  EXPECT_TRUE(wide.valid);
+  EXPECT_FALSE(wide.latin1);
+  EXPECT_EQ(wide.characters, 2u);
+  EXPECT_EQ(wide.utf16Units, 3u);
+  out.clear();
+  utf8::AppendUtf16Le(out, "Ж\xF0\x9F\x98\x80");
+  EXPECT_EQ(out, std::string("\x16\x04\x3D\xD8\x00\xDE", 6));
+
+  EXPECT_FALSE(utf8::Inspect(std::string("a\0b", 3)).valid);  // readers refuse U+0000
+  EXPECT_FALSE(utf8::Inspect("\xCB").valid);
+}
+
+}  // namespace
+}  // namespace vantrel

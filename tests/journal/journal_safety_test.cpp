@@ -1,0 +1,460 @@
+// The journal's files never lose rows: a full disk at the backup copy, a list that did not load
+// every row, two programs in one folder, links planted in the folder, half-written lines.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "../sheet/sheet_test_support.h"
+#include "base/atomic_file.h"
+#include "device/instrument.h"
+#include "journal/folder_lock.h"
+#include "journal/results_journal.h"
+#include "journal_test_support.h"
+#include "measure/measurement_page_state.h"
+#include "sheet/c_spread_sheet.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Cells;
+using test::Header;
+using test::ReadBytes;
+using test::WriteBytes;
+
+constexpr const char* kWorkbook = "Octane 03-02-24.xls";
+constexpr const char* kText = "Octane 03-02-24.txt";
+constexpr const char* kBackup = "CSpreadSheetBackup";
+
+// Files may grow to `bytes` at most while it lives: a full disk that root cannot get past.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit lower = old_;
+    lower.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lower);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit old_{};
+  sighandler_t oldHandler_ = SIG_DFL;
+};
+
+// Runs body in a child process; its exit status (0: all went well).
+pid_t Spawn(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  return pid;
+}
+int Wait(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+ResultRow Row(const std::string& place) {
+  ResultRow row;
+  row[kWhereColumn] = place;
+  row[kProductColumn] = "...";
+  row[kTimeColumn] = "03.02.2024 14:05";
+  row[kModeColumn] = "Cet+Cet";
+  row[kTempColumn] = "20.0 ";
+  row[kCetColumn] = "51.2 ";
+  row[kFreezingColumn] = "-12.0 ";
+  row[kTypeColumn] = "S";
+  return row;
+}
+
+// One program's view of the folder: its journal, its instrument without a port (the clock read
+// goes unanswered: PC time), its operator.
+struct Program {
+  explicit Program(const std::string& folder) {
+    clock.now = test::At(2024, 2, 3, 14, 5);
+    page.attached = true;
+    page.selectedMode = 9;
+    page.current.mode = 9;
+    page.current.par1 = 51.23f, page.current.par2 = -12.0f, page.current.temp1 = 20.0f;
+    journal.folder = folder;
+    StartJournal(journal, clock.now);
+  }
+  void Start() {
+    LoadListFiles(journal);
+    LoadResultsList(journal, sink);
+  }
+  SaveOutcome Save(const std::string& place) {
+    journal.place.Type(place);
+    journal.product.Type("");
+    return AddAndSave(instrument, page, journal, sink);
+  }
+
+  test::FixedClock clock;
+  test::RecordingPauser pauser;
+  test::RecordingSink sink;
+  Instrument instrument{pauser, clock, sink};
+  MeasurementPageState page;
+  ResultsJournal journal;
+};
+
+class JournalSafety : public ::testing::Test {
+ protected:
+  std::string File(const std::string& name) const { return ReadBytes(dir.File(name)); }
+  // The data rows of the results sheet, as the list would hold them.
+  std::vector<std::vector<std::string>> SheetRows() const {
+    CSpreadSheet sheet(dir.File(kWorkbook), kResultsSheet, false);
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> values;
+    sheet.FetchRow(values, 0);
+    while (sheet.FetchRow(values, 0)) rows.push_back(values);
+    return rows;
+  }
+  size_t TextRecords() const {
+    const std::string text = File(kText);
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) - 1;  // the header
+  }
+  void WriteWorkbook(const std::vector<std::string>& places) {
+    CSpreadSheet sheet(dir.File(kWorkbook), kResultsSheet, false);
+    sheet.BeginBatch();
+    ASSERT_TRUE(sheet.StoreHeaders(Header(), false));
+    for (const std::string& place : places) ASSERT_TRUE(sheet.StoreRow(Cells(Row(place)), 0));
+    ASSERT_TRUE(sheet.WriteSheet());
+  }
+
+  test::TempDir dir;
+};
+
+TEST_F(JournalSafety, BackupCopyThatCannotBeWrittenStillLoadsTheListAndKeepsTheRows) {
+  std::vector<std::string> morning;
+  for (int i = 0; i < 200; ++i) morning.push_back("Morning " + std::to_string(i));
+  WriteWorkbook(morning);
+  const std::string before = File(kWorkbook);
+  Program window(dir.Path());
+  {
+    // Room for the workbook as it is, none for it with the backup sheet added.
+    FileSizeLimit full(before.size());
+    window.Start();
+    EXPECT_EQ(window.sink.Shown(), std::vector<std::string>{});
+    ASSERT_EQ(window.journal.list.size(), 200u);
+    EXPECT_TRUE(File(kWorkbook) == before) << "the workbook is as it was";
+    // A delete then drops the one row, not the morning's others.
+    window.journal.list.Select(0);
+    EXPECT_TRUE(DeleteResult(window.journal, window.sink));
+  }
+  morning.erase(morning.begin());
+  std::vector<std::vector<std::string>> expected;
+  for (const std::string& place : morning) expected.push_back(Cells(Row(place)));
+  EXPECT_TRUE(SheetRows() == expected);
+  EXPECT_EQ(SheetRows().size(), 199u);
+  EXPECT_EQ(window.sink.Shown(), std::vector<std::string>{});
+}
+
+TEST_F(JournalSafety, ListWithoutTheFilesRowsRewritesNothing) {
+  WriteWorkbook({"Morning 1", "Morning 2"});
+  WriteBytes(dir.File(kText), "the morning's journal\n");
+  const std::string workbook = File(kWorkbook);
+  Program program(dir.Path());  // the list was never loaded from the workbook
+  program.journal.list.Add(Row("Stored"), false);
+
+  EXPECT_FALSE(RewriteWorkbook(program.journal, program.sink));
+  EXPECT_FALSE(RewriteTextFile(program.journal, program.sink));
+  EXPECT_EQ(File(kWorkbook), workbook);
+  EXPECT_EQ(File(kText), "the morning's journal\n");
+  ASSERT_EQ(program.sink.Shown().size(), 2u);
+  EXPECT_EQ(program.sink.Shown()[0],
+            "Error|The workbook <Octane 03-02-24.xls> was not rewritten: it holds results the list "
+            "does not have (they were not all loaded, or another program added some since). It "
+            "holds what it held before.");
+  EXPECT_EQ(program.sink.Shown()[1],
+            "Error|The journal <Octane 03-02-24.txt> was not rewritten: the workbook <Octane "
+            "03-02-24.xls> holds results the list does not have (they were not all loaded, or "
+            "another program added some since). It holds what it held before.");
+  EXPECT_FALSE(program.journal.list[0].inWorkbook);
+
+  // Loaded, the same list rewrites both, deleted rows included.
+  program.journal.list = ResultsList{};
+  program.sink.Clear();
+  program.Start();
+  program.journal.list.Add(Row("Stored"), false);
+  program.journal.list.Select(0);
+  EXPECT_TRUE(DeleteResult(program.journal, program.sink));
+  EXPECT_EQ(program.sink.Shown(), std::vector<std::string>{});
+  EXPECT_EQ(SheetRows(),
+            (std::vector<std::vector<std::string>>{Cells(Row("Morning 2")), Cells(Row("Stored"))}));
+  EXPECT_EQ(TextRecords(), 2u);
+}
+
+TEST_F(JournalSafety, OnlyTheSavedRowCountsAsInTheWorkbook) {
+  Program program(dir.Path());
+  program.Start();
+  fs::create_directory(dir.File(kWorkbook));  // in the way: the first save misses the workbook
+  EXPECT_FALSE(program.Save("First").inWorkbook);
+  fs::remove(dir.File(kWorkbook));
+  EXPECT_TRUE(program.Save("Second").inWorkbook);
+  ASSERT_EQ(program.journal.list.size(), 2u);
+  EXPECT_FALSE(program.journal.list[0].inWorkbook) << "the file does not hold it";
+  EXPECT_TRUE(program.journal.list[1].inWorkbook);
+  EXPECT_TRUE(program.journal.list.HasRowsOutsideWorkbook());
+  EXPECT_EQ(SheetRows(), std::vector<std::vector<std::string>>{Cells(Row("Second"))});
+}
+
+TEST_F(JournalSafety, TwoProcessesSavingIntoOneFolderLoseNothing) {
+  constexpr int kSaves = 12;
+  auto saver = [&](const std::string& who) {
+    return [&, who] {
+      Program program(dir.Path());
+      program.Start();
+      for (int i = 0; i < kSaves; ++i)
+        if (!program.Save(who + std::to_string(i)).Complete()) return 1;
+      return 0;
+    };
+  };
+  const pid_t a = Spawn(saver("A"));
+  const pid_t b = Spawn(saver("B"));
+  ASSERT_EQ(Wait(a), 0);
+  ASSERT_EQ(Wait(b), 0);
+
+  std::multiset<std::string> places;
+  for (const auto& row : SheetRows()) places.insert(row[kWhereColumn]);
+  std::multiset<std::string> expected;
+  for (const char* who : {"A", "B"})
+    for (int i = 0; i < kSaves; ++i) expected.insert(PadToHeader(who + std::to_string(i), 7));
+  EXPECT_EQ(places, expected);
+  EXPECT_EQ(TextRecords(), 2u * kSaves);
+  // Every new place once in the list file, each on its own line.
+  const std::vector<std::string> listed = ReadListFile(dir.File(kPlaceListFile));
+  EXPECT_EQ(std::multiset<std::string>(listed.begin(), listed.end()).size(), 2u * kSaves);
+  EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()).size(), 2u * kSaves);
+}
+
+TEST_F(JournalSafety, DeleteAfterAnotherProgramSavedKeepsItsRow) {
+  Program window(dir.Path());
+  window.Start();
+  ASSERT_TRUE(window.Save("Window 1").Complete());
+  ASSERT_TRUE(window.Save("Window 2").Complete());
+  // The other program saves a row the window's list does not know.
+  ASSERT_EQ(Wait(Spawn([&] {
+              Program cli(dir.Path());
+              cli.Start();
+              return cli.Save("Cli").Complete() ? 0 : 1;
+            })),
+            0);
+  window.journal.list.Select(0);
+  EXPECT_TRUE(DeleteResult(window.journal, window.sink));
+  ASSERT_EQ(window.sink.Shown().size(), 2u);  // the text journal and the workbook
+  EXPECT_NE(window.sink.Shown()[1].find("was not rewritten: it holds results the list does not"),
+            std::string::npos);
+  EXPECT_EQ(SheetRows().size(), 3u);
+  EXPECT_EQ(TextRecords(), 3u);
+
+  // Loaded again, it deletes.
+  Program again(dir.Path());
+  again.Start();
+  ASSERT_EQ(again.journal.list.size(), 3u);
+  again.journal.list.Select(0);
+  EXPECT_TRUE(DeleteResult(again.journal, again.sink));
+  EXPECT_EQ(again.sink.Shown(), std::vector<std::string>{});
+  EXPECT_EQ(SheetRows().size(), 2u);
+}
+
+TEST_F(JournalSafety, ProgramHoldingTheFolderTooLongMeansNothingIsRecorded) {
+  Program program(dir.Path());
+  program.Start();
+  program.journal.lockWait = std::chrono::milliseconds(100);
+  JournalLock other;  // a second descriptor excludes this one as another process would
+  ASSERT_TRUE(other.Acquire(dir.Path(), std::chrono::milliseconds(0), nullptr));
+  const SaveOutcome outcome = program.Save("Lab");
+  EXPECT_FALSE(outcome.inList);
+  EXPECT_TRUE(program.journal.list.empty());
+  EXPECT_EQ(outcome.report, "The result was not recorded: the journal files in <" + dir.Path() +
+                                "> are in use by another program.");
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
+  other.Release();
+  EXPECT_TRUE(program.Save("Lab").Complete());
+}
+
+TEST_F(JournalSafety, LockWaitsForTheOtherProcessAndNoLonger) {
+  // A child holds the folder for a moment; the save waits for it and goes on.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = Spawn([&] {
+    JournalLock lock;
+    if (!lock.Acquire(dir.Path(), std::chrono::milliseconds(0), nullptr)) return 1;
+    char c = 'x';
+    if (write(ready[1], &c, 1) != 1) return 1;
+    usleep(300 * 1000);
+    return 0;
+  });
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  Program program(dir.Path());
+  program.journal.lockWait = std::chrono::seconds(20);
+  EXPECT_TRUE(program.Save("Lab").Complete());
+  EXPECT_EQ(Wait(holder), 0);
+  close(ready[0]);
+  close(ready[1]);
+}
+
+TEST_F(JournalSafety, SecondWindowOnTheFolderIsTold) {
+  WindowFolderLock first;
+  std::string why;
+  ASSERT_TRUE(first.TryAcquire(dir.Path(), &why)) << why;
+  // Another process asks, as a second window would.
+  const pid_t second = Spawn([&] {
+    WindowFolderLock lock;
+    std::string text;
+    bool busy = false;
+    if (lock.TryAcquire(dir.Path(), &text, &busy) || !busy) return 1;
+    return text == "the folder <" + dir.Path() + "> is open in another window" ? 0 : 2;
+  });
+  EXPECT_EQ(Wait(second), 0);
+  // The window's own journal operations are not held up by it.
+  Program program(dir.Path());
+  EXPECT_TRUE(program.Save("Lab").Complete());
+  first.Release();
+  const pid_t later = Spawn([&] {
+    WindowFolderLock lock;
+    return lock.TryAcquire(dir.Path(), nullptr) ? 0 : 1;
+  });
+  EXPECT_EQ(Wait(later), 0);
+}
+
+TEST_F(JournalSafety, ReadOnlyJournalWritesNothing) {
+  WriteWorkbook({"Morning 1"});
+  const std::string workbook = File(kWorkbook);
+  Program second(dir.Path());
+  second.journal.readOnly = "the folder <" + dir.Path() + "> is open in another window";
+  second.Start();
+  ASSERT_EQ(second.journal.list.size(), 1u);  // read, without the backup copy
+  EXPECT_TRUE(File(kWorkbook) == workbook);
+  const SaveOutcome outcome = second.Save("Lab");
+  EXPECT_FALSE(outcome.inList);
+  EXPECT_EQ(outcome.report, "The result was not recorded: the folder <" + dir.Path() +
+                                "> is open in another window.");
+  second.journal.list.Select(0);
+  EXPECT_FALSE(DeleteResult(second.journal, second.sink));
+  EXPECT_EQ(second.journal.list.size(), 1u);
+  EXPECT_FALSE(RewriteWorkbook(second.journal, second.sink));
+  EXPECT_FALSE(RewriteTextFile(second.journal, second.sink));
+  EXPECT_EQ(second.sink.Shown().size(), 4u);
+  EXPECT_EQ(second.sink.Shown()[1], "Error|The result is not deleted: the folder <" + dir.Path() +
+                                        "> is open in another window.");
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{kWorkbook});
+  EXPECT_TRUE(File(kWorkbook) == workbook);
+}
+
+TEST_F(JournalSafety, PlantedLinksAreNotFollowed) {
+  const test::TempDir elsewhere;
+  const std::string victim = elsewhere.File("victim");
+  WriteBytes(victim, "precious\n");
+  fs::create_symlink(victim, dir.File(kPlaceListFile));
+  Program program(dir.Path());
+  program.Start();
+  // The place is not listed, the result recorded all the same.
+  EXPECT_TRUE(program.Save("Lab").Complete());
+  EXPECT_EQ(ReadBytes(victim), "precious\n");
+  EXPECT_TRUE(program.journal.place.entries == std::vector<std::string>{"precious"});
+
+  fs::create_symlink(victim, dir.File("Octane 04-02-24.txt"));
+  program.clock.now = test::At(2024, 2, 4, 9, 0);
+  const SaveOutcome outcome = program.Save("Lab");
+  EXPECT_FALSE(outcome.inList);
+  EXPECT_EQ(outcome.report,
+            "The result was not recorded: the journal <Octane 04-02-24.txt> cannot be opened "
+            "(Too many levels of symbolic links).");
+  EXPECT_EQ(ReadBytes(victim), "precious\n");
+}
+
+TEST_F(JournalSafety, FullDiskLeavesNoHalfLine) {
+  Program program(dir.Path());
+  program.Start();
+  ASSERT_TRUE(program.Save("First").Complete());
+  const std::string places = File(kPlaceListFile);
+  const std::string text = File(kText);
+  {
+    FileSizeLimit full(text.size() + 20);  // a record is longer than that
+    const SaveOutcome outcome = program.Save("NewPlace");
+    EXPECT_FALSE(outcome.inTextFile);
+    EXPECT_NE(outcome.report.find("(File too large)"), std::string::npos) << outcome.report;
+    std::string why;
+    EXPECT_FALSE(AppendListLine(dir.File(kPlaceListFile), std::string(400, 'x'), &why));
+    EXPECT_EQ(why, "File too large");
+  }
+  EXPECT_EQ(File(kText), text);
+  // The place list took its line (short) but no piece of the long one.
+  EXPECT_EQ(File(kPlaceListFile), places + "NewPlace\n");
+}
+
+TEST_F(JournalSafety, RewriteKeepsTheOtherSheets) {
+  {
+    CSpreadSheet notes(dir.File(kWorkbook), "Notes", false);
+    notes.BeginBatch();
+    ASSERT_TRUE(notes.StoreHeaders({"Note"}, false));
+    ASSERT_TRUE(notes.StoreRow({"calibrated at 9"}, 0));
+    ASSERT_TRUE(notes.WriteSheet());
+  }
+  Program program(dir.Path());
+  program.Start();
+  ASSERT_TRUE(program.Save("Lab 1").Complete());
+  ASSERT_TRUE(program.Save("Lab 2").Complete());
+  program.journal.list.Add(Row("Stored"), false);
+  EXPECT_TRUE(RewriteWorkbook(program.journal, program.sink));
+  EXPECT_EQ(test::XlrdMismatch(dir.File(kWorkbook), {{"Notes", {{"Note"}, {"calibrated at 9"}}},
+                                                     {kResultsSheet,
+                                                      {Header(), Cells(Row("Lab 1")),
+                                                       Cells(Row("Lab 2")), Cells(Row("Stored"))}},
+                                                     {kBackup, {Header(), Cells(Row("Lab 1"))}}}),
+            "");
+  EXPECT_FALSE(program.journal.list.HasRowsOutsideWorkbook());
+}
+
+TEST_F(JournalSafety, TemporaryFilesOfDeadWritersGoAtTheNextStart) {
+  const pid_t dead = Spawn([] { return 0; });
+  ASSERT_EQ(Wait(dead), 0);
+  const std::string stale = TemporaryNameFor(kWorkbook, dead, 3);
+  const std::string live = TemporaryNameFor(kWorkbook, getppid(), 1);
+  WriteBytes(dir.File(stale), "half a workbook");
+  WriteBytes(dir.File(live), "being written");
+  WriteBytes(dir.File(".notes.tmp"), "the operator's");
+  Program program(dir.Path());  // starting the journal clears them
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{live, ".notes.tmp"}));
+}
+
+TEST_F(JournalSafety, ListFilesAreReadUpToALimitAndSaySo) {
+  std::string big;
+  for (size_t i = 0; i < kMaxListEntries + 5; ++i) big += "P" + std::to_string(i) + "\n";
+  WriteBytes(dir.File(kPlaceListFile), big);
+  ASSERT_EQ(mkfifo(dir.File(kProductListFile).c_str(), 0644), 0);  // would block a reader
+  Program program(dir.Path());
+  LoadListFiles(program.journal, program.sink);
+  EXPECT_EQ(program.journal.place.entries.size(), kMaxListEntries);
+  EXPECT_EQ(program.journal.place.entries.back(), "P" + std::to_string(kMaxListEntries - 1));
+  EXPECT_TRUE(program.journal.product.entries.empty());
+  EXPECT_EQ(
+      program.sink.Shown(),
+      (std::vector<std::string>{
+          "Warning|Only the first 10000 entries of <" + dir.File(kPlaceListFile) +
+              "> are used: a list file is read up to 10000 entries and 1024 KiB.",
+          "Warning|<" + dir.File(kProductListFile) + "> is not a plain file and is not read."}));
+
+  // A file far beyond the byte limit: no piece of a line at the cut.
+  WriteBytes(dir.File(kPlaceListFile), std::string(3 * kMaxListFileBytes, 'x') + "\n");
+  std::string note;
+  EXPECT_TRUE(ReadListFile(dir.File(kPlaceListFile), &note).empty());
+  EXPECT_FALSE(note.empty());
+}
+
+}  // namespace
+}  // namespace vantrel
