@@ -44,6 +44,7 @@ constexpr const char* kTexts[] = {
                       "The result was not recorded: the journal <%1> cannot be opened (%2)."),
     // After the more particular one above.
     QT_TRANSLATE_NOOP("CoreTexts", "The result was not recorded: %1."),
+    QT_TRANSLATE_NOOP("CoreTexts", "The result is not deleted: %1."),
     QT_TRANSLATE_NOOP("CoreTexts",
                       "The result is deleted from the list only: %1. The files "
                       "hold what they held before."),

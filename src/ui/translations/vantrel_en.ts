@@ -371,6 +371,10 @@
         <source>not a serial device</source>
         <translation>not a serial device</translation>
     </message>
+    <message>
+        <source>The result is not deleted: %1.</source>
+        <translation>The result is not deleted: %1.</translation>
+    </message>
 </context>
 <context>
     <name>RememberedState</name>

@@ -371,6 +371,10 @@
         <source>not a serial device</source>
         <translation>не последовательный порт</translation>
     </message>
+    <message>
+        <source>The result is not deleted: %1.</source>
+        <translation>Результат не удалён: %1.</translation>
+    </message>
 </context>
 <context>
     <name>RememberedState</name>
