@@ -13,6 +13,8 @@ constexpr vantrel::cli::Registrar kCommandGroups[] = {
     vantrel::cli::RegisterMeasureCommands,
     vantrel::cli::RegisterResultsCommands,
     vantrel::cli::RegisterTransferCommands,
+    vantrel::cli::RegisterHistoryCommands,
+    vantrel::cli::RegisterReportCommands,
 };
 
 }  // namespace

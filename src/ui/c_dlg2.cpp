@@ -14,10 +14,13 @@
 #include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "device/time_source.h"
 #include "link/messages.h"
 #include "ui/core_texts.h"
+#include "ui/history_page.h"
+#include "ui/live_chart.h"
 #include "ui/measurement_results_model.h"
 #include "ui/results_view_widths.h"
 #include "ui/vantrel_dlg.h"
@@ -162,7 +165,8 @@ void CDlg2::InitPage(LocalClock& clock) {
   auto* treeColumn = new QVBoxLayout;
   treeColumn->addWidget(modeCaption);
   treeColumn->addWidget(modeTree_);
-  treeColumn->addStretch();
+  liveChart_ = new LiveChart(this);
+  treeColumn->addWidget(liveChart_, 1);
 
   // Live temperature and the five value fields.
   auto* dataGroup = new QGroupBox(tr("Measuring data"), this);
@@ -340,7 +344,18 @@ void CDlg2::PollMeasurement() {
   if (!mainWindow_) return;
   bool fresh = false;
   ::vantrel::PollMeasurement(mainWindow_->instrument(), state_, &fresh);
-  if (fresh) ShowValues();
+  if (fresh) {
+    ShowValues();
+    // The chart follows what the two main fields show.
+    auto shown = [this](int f) {
+      const auto v = history::ValueOfCell(state_.displayTexts[static_cast<size_t>(f)]).number;
+      return v ? *v : std::nan("");
+    };
+    const QLabel* second = valueCaptions_[kSecondField];
+    liveChart_->AddResult(state_.selectedMode, valueCaptions_[kFirstField]->text(),
+                          shown(kFirstField), second->isHidden() ? QString() : second->text(),
+                          shown(kSecondField), state_.current.temp1);
+  }
 }
 
 void CDlg2::SetWaitCursor(bool on) { waitCursor_.Set(on); }
@@ -474,7 +489,9 @@ void CDlg2::AddAndSave() {
   if (!mainWindow_) return;
   TakeEntries();
   CVantrelDlg::PageOperation operation(*mainWindow_);
-  ::vantrel::AddAndSave(mainWindow_->instrument(), state_, journal_);
+  const SaveOutcome saved = ::vantrel::AddAndSave(mainWindow_->instrument(), state_, journal_);
+  if (history_ && saved.inList)
+    history_->RecordSaved(mainWindow_->instrument(), state_, journal_.list.rows().back().cells);
   ShowEntries();
   ShowResults();
 }
@@ -487,7 +504,13 @@ void CDlg2::DeleteResult() {
 void CDlg2::ReadStoredResults() {
   if (!mainWindow_) return;
   CVantrelDlg::PageOperation operation(*mainWindow_);
+  const size_t before = journal_.list.size();
   ::vantrel::ReadStoredResults(mainWindow_->instrument(), state_, journal_, this);
+  if (history_ && journal_.list.size() > before) {
+    std::vector<history::Cells> rows;
+    for (size_t i = before; i < journal_.list.size(); ++i) rows.push_back(journal_.list[i].cells);
+    history_->RecordStored(mainWindow_->instrument(), rows);
+  }
   ShowResults();
 }
 

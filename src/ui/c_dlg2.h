@@ -33,6 +33,8 @@ class CVantrelDlg;
 class LocalClock;
 class MessageSink;
 class MeasurementResultsModel;
+class HistoryPage;
+class LiveChart;
 
 class CDlg2 : public QWidget, public WaitCursor {
   Q_OBJECT
@@ -66,6 +68,10 @@ class CDlg2 : public QWidget, public WaitCursor {
   void AddAndSave();
   void DeleteResult();
   void ReadStoredResults();
+
+  // Where recorded results go besides the daily files (none: nowhere).
+  void SetHistory(HistoryPage* history) { history_ = history; }
+  LiveChart* liveChart() const { return liveChart_; }
 
   CVantrelDlg* mainWindow() const { return mainWindow_; }
   const MeasurementPageState& state() const { return state_; }
@@ -119,6 +125,8 @@ class CDlg2 : public QWidget, public WaitCursor {
 
   MessageSink& messages_;
   CVantrelDlg* mainWindow_ = nullptr;
+  HistoryPage* history_ = nullptr;
+  LiveChart* liveChart_ = nullptr;
   MeasurementPageState state_;
   ResultsJournal journal_;
   ModeEnableFlags flags_;

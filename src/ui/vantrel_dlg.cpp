@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QMenuBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimerEvent>
 #include <QVBoxLayout>
@@ -12,6 +13,7 @@
 #include "ui/c_dlg2.h"
 #include "ui/c_dlg_help.h"
 #include "ui/help_window.h"
+#include "ui/history_page.h"
 #include "ui/resources.h"
 #include "ui/tool_tips.h"
 
@@ -54,6 +56,11 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
                 tr("Measuring"));
   tabs_->addTab(settingsPage_, QIcon(QStringLiteral(":/icons/tab_settings.svg")), tr("Settings"));
   tabs_->addTab(helpPage_, QIcon(QStringLiteral(":/icons/tab_help.svg")), tr("?"));
+  // The results history: the measurement page records every saved result through it.
+  historyPage_ = new HistoryPage(tabs_);
+  tabs_->addTab(historyPage_, style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                tr("History"));
+  measurementPage_->SetHistory(historyPage_);
   tabs_->setCurrentIndex(0);
   AttachManual(this, helpPage_);
   SetToolTips(*measurementPage_, *settingsPage_, *helpPage_);

@@ -23,6 +23,7 @@ namespace vantrel {
 class CDlg1;
 class CDlg2;
 class CDlg_Help_;
+class HistoryPage;
 
 class CVantrelDlg : public QDialog {
   Q_OBJECT
@@ -70,6 +71,7 @@ class CVantrelDlg : public QDialog {
   CDlg2* measurementPage() const { return measurementPage_; }
   CDlg1* settingsPage() const { return settingsPage_; }
   CDlg_Help_* helpPage() const { return helpPage_; }
+  HistoryPage* historyPage() const { return historyPage_; }
   QMenuBar* menuBar() const { return menuBar_; }
 
  public slots:
@@ -120,6 +122,7 @@ class CVantrelDlg : public QDialog {
   CDlg2* measurementPage_ = nullptr;
   CDlg1* settingsPage_ = nullptr;
   CDlg_Help_* helpPage_ = nullptr;
+  HistoryPage* historyPage_ = nullptr;
   int timerId_ = -1;
   int pageOperations_ = 0;
   bool indicatorOnline_ = false;

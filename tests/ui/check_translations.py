@@ -23,6 +23,11 @@ def problems(path):
             source = m.findtext('source') or ''
             tr = m.find('translation')
             text = tr.text or '' if tr is not None else ''
+            if m.get('numerus') == 'yes' and tr is not None:
+                forms = [f.text or '' for f in tr.iter('numerusform')]
+                text = '' if not forms or not all(forms) else forms[-1]
+                source = source.replace('%n', '')
+                text = text.replace('%n', '')
             where = f'{name}: "{source}"'
             kind = tr.get('type') if tr is not None else 'missing'
             if kind in ('unfinished', 'missing') or not text:

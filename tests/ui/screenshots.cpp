@@ -97,6 +97,8 @@ int main(int argc, char** argv) {
   // The table backup goes to a scratch folder, not the caller's.
   QTemporaryDir scratch;
   QDir::setCurrent(scratch.path());
+  qputenv("XDG_DATA_HOME", scratch.path().toLocal8Bit());  // and so does the results history
+  qunsetenv("VANTREL_DB");
 
   vantrel::sim::SimulatedInstrument instrument;
   vantrel::FixedPortLister ports({instrument.SlavePath()});
@@ -137,7 +139,7 @@ int main(int argc, char** argv) {
   }
 
   bool ok = true;
-  const char* names[] = {"measuring.png", "settings.png", "help.png"};
+  const char* names[] = {"measuring.png", "settings.png", "help.png", "history.png"};
   for (int i = 0; i < window.tabs()->count(); ++i) {
     window.tabs()->setCurrentIndex(i);
     ok = Save(window, out, names[i]) && ok;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace vantrel::test {
@@ -14,6 +15,9 @@ class QtEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The window's results history goes to a scratch folder, never the user's.
+    qputenv("XDG_DATA_HOME", data_.path().toLocal8Bit());
+    qunsetenv("VANTREL_DB");
     app_ = std::make_unique<QApplication>(argc_, argv_);
   }
   void TearDown() override { app_.reset(); }
@@ -23,6 +27,7 @@ class QtEnvironment : public ::testing::Environment {
   char name_[8] = "vantrel";
   char* argv_[2] = {name_, nullptr};
   std::unique_ptr<QApplication> app_;
+  QTemporaryDir data_;
 };
 [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 }  // namespace

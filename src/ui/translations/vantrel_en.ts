@@ -843,6 +843,10 @@
         <source>The tables are being written into the instrument and that cannot be stopped. Close the window when it has ended?</source>
         <translation type="vanished">The tables are being written into the instrument and that cannot be stopped. Close the window when it has ended?</translation>
     </message>
+    <message>
+        <source>History</source>
+        <translation>History</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::HelpWindow</name>
@@ -882,6 +886,256 @@
         <source>manual_en.html</source>
         <extracomment>The manual&apos;s file in the program&apos;s resources: manual_en.html or manual_ru.html.</extracomment>
         <translation>manual_en.html</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::HistoryPage</name>
+    <message>
+        <source>any place</source>
+        <translation>any place</translation>
+    </message>
+    <message>
+        <source>any product</source>
+        <translation>any product</translation>
+    </message>
+    <message>
+        <source>any instrument</source>
+        <translation>any instrument</translation>
+    </message>
+    <message>
+        <source>text in place, product, sample, operator, note</source>
+        <translation>text in place, product, sample, operator, note</translation>
+    </message>
+    <message>
+        <source>any mode</source>
+        <translation>any mode</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>Export CSV...</source>
+        <translation>Export CSV...</translation>
+    </message>
+    <message>
+        <source>Import folder...</source>
+        <translation>Import folder...</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>From</translation>
+    </message>
+    <message>
+        <source>To</source>
+        <translation>To</translation>
+    </message>
+    <message>
+        <source>Place</source>
+        <translation>Place</translation>
+    </message>
+    <message>
+        <source>Product</source>
+        <translation>Product</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>Instrument</source>
+        <translation>Instrument</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Where</source>
+        <translation>Where</translation>
+    </message>
+    <message>
+        <source>Chart of</source>
+        <translation>Chart of</translation>
+    </message>
+    <message>
+        <source>History: %1</source>
+        <translation>History: %1</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>yes</translation>
+    </message>
+    <message>
+        <source>no</source>
+        <translation>no</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n result(s)</source>
+        <translation>
+            <numerusform>%n result</numerusform>
+            <numerusform>%n results</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No values to chart</source>
+        <translation>No values to chart</translation>
+    </message>
+    <message>
+        <source>Export CSV</source>
+        <translation>Export CSV</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>%1 results written to %2</source>
+        <translation>%1 results written to %2</translation>
+    </message>
+    <message>
+        <source>Import daily files</source>
+        <translation>Import daily files</translation>
+    </message>
+    <message>
+        <source>Importing %1 ...</source>
+        <translation>Importing %1 ...</translation>
+    </message>
+    <message>
+        <source>%1 files: %2 new, %3 already present, %4 unreadable</source>
+        <translation>%1 files: %2 new, %3 already present, %4 unreadable</translation>
+    </message>
+    <message>
+        <source> row %1</source>
+        <translation> row %1</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>History not reached; the result waits: %1</source>
+        <translation>History not reached; the result waits: %1</translation>
+    </message>
+    <message>
+        <source>History not reached; the result is only in the daily files: %1</source>
+        <translation>History not reached; the result is only in the daily files: %1</translation>
+    </message>
+    <message>
+        <source>Sample</source>
+        <translation>Sample</translation>
+    </message>
+    <message>
+        <source>Operator</source>
+        <translation>Operator</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>Correction</source>
+        <translation>Correction</translation>
+    </message>
+    <message>
+        <source>Origin</source>
+        <translation>Origin</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::LiveChart</name>
+    <message>
+        <source>The last results of this mode</source>
+        <translation>The last results of this mode</translation>
+    </message>
+    <message>
+        <source>T°C</source>
+        <translation>T°C</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::ui::CorrectionLogModel</name>
+    <message>
+        <source>Time</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Instrument</source>
+        <translation>Instrument</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>Action</source>
+        <translation>Action</translation>
+    </message>
+    <message>
+        <source>Before 1</source>
+        <translation>Before 1</translation>
+    </message>
+    <message>
+        <source>Before 2</source>
+        <translation>Before 2</translation>
+    </message>
+    <message>
+        <source>After 1</source>
+        <translation>After 1</translation>
+    </message>
+    <message>
+        <source>After 2</source>
+        <translation>After 2</translation>
+    </message>
+    <message>
+        <source>Operator</source>
+        <translation>Operator</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::ui::Protocol</name>
+    <message>
+        <source>Select the results of one sample first.</source>
+        <translation>Select the results of one sample first.</translation>
+    </message>
+    <message>
+        <source>A selected result has no sample id.</source>
+        <translation>A selected result has no sample id.</translation>
+    </message>
+    <message>
+        <source>The selected results belong to more than one sample.</source>
+        <translation>The selected results belong to more than one sample.</translation>
+    </message>
+    <message>
+        <source>There is no result to put into a protocol.</source>
+        <translation>There is no result to put into a protocol.</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::ui::VerdictLabel</name>
+    <message>
+        <source>PASS</source>
+        <translation>PASS</translation>
+    </message>
+    <message>
+        <source>BORDERLINE</source>
+        <translation>BORDERLINE</translation>
+    </message>
+    <message>
+        <source>FAIL</source>
+        <translation>FAIL</translation>
+    </message>
+    <message>
+        <source>NOT JUDGED</source>
+        <translation>NOT JUDGED</translation>
     </message>
 </context>
 </TS>

@@ -843,6 +843,10 @@
         <source>The tables are being written into the instrument and that cannot be stopped. Close the window when it has ended?</source>
         <translation type="vanished">Идёт запись таблиц в прибор, её нельзя прервать. Закрыть окно, когда запись закончится?</translation>
     </message>
+    <message>
+        <source>History</source>
+        <translation>Архив</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::HelpWindow</name>
@@ -882,6 +886,257 @@
         <source>manual_en.html</source>
         <extracomment>The manual&apos;s file in the program&apos;s resources: manual_en.html or manual_ru.html.</extracomment>
         <translation>manual_ru.html</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::HistoryPage</name>
+    <message>
+        <source>any place</source>
+        <translation>любое место</translation>
+    </message>
+    <message>
+        <source>any product</source>
+        <translation>любой продукт</translation>
+    </message>
+    <message>
+        <source>any instrument</source>
+        <translation>любой прибор</translation>
+    </message>
+    <message>
+        <source>text in place, product, sample, operator, note</source>
+        <translation>текст в месте, продукте, пробе, операторе, примечании</translation>
+    </message>
+    <message>
+        <source>any mode</source>
+        <translation>любой режим</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Найти</translation>
+    </message>
+    <message>
+        <source>Export CSV...</source>
+        <translation>Выгрузить в CSV...</translation>
+    </message>
+    <message>
+        <source>Import folder...</source>
+        <translation>Загрузить папку...</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>С</translation>
+    </message>
+    <message>
+        <source>To</source>
+        <translation>По</translation>
+    </message>
+    <message>
+        <source>Place</source>
+        <translation>Место</translation>
+    </message>
+    <message>
+        <source>Product</source>
+        <translation>Продукт</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>Режим</translation>
+    </message>
+    <message>
+        <source>Instrument</source>
+        <translation>Прибор</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Текст</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Время</translation>
+    </message>
+    <message>
+        <source>Where</source>
+        <translation>Место</translation>
+    </message>
+    <message>
+        <source>Chart of</source>
+        <translation>График</translation>
+    </message>
+    <message>
+        <source>History: %1</source>
+        <translation>Архив: %1</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>да</translation>
+    </message>
+    <message>
+        <source>no</source>
+        <translation>нет</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n result(s)</source>
+        <translation>
+            <numerusform>%n результат</numerusform>
+            <numerusform>%n результата</numerusform>
+            <numerusform>%n результатов</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No values to chart</source>
+        <translation>Нет значений для графика</translation>
+    </message>
+    <message>
+        <source>Export CSV</source>
+        <translation>Выгрузка в CSV</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>Файлы CSV (*.csv)</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Ошибка</translation>
+    </message>
+    <message>
+        <source>%1 results written to %2</source>
+        <translation>Результатов записано в %2: %1</translation>
+    </message>
+    <message>
+        <source>Import daily files</source>
+        <translation>Загрузка суточных файлов</translation>
+    </message>
+    <message>
+        <source>Importing %1 ...</source>
+        <translation>Загрузка %1 ...</translation>
+    </message>
+    <message>
+        <source>%1 files: %2 new, %3 already present, %4 unreadable</source>
+        <translation>Файлов: %1; новых результатов: %2, уже были в архиве: %3, не прочитано: %4</translation>
+    </message>
+    <message>
+        <source> row %1</source>
+        <translation> строка %1</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>Загрузка</translation>
+    </message>
+    <message>
+        <source>History not reached; the result waits: %1</source>
+        <translation>Архив недоступен; результат ждёт записи: %1</translation>
+    </message>
+    <message>
+        <source>History not reached; the result is only in the daily files: %1</source>
+        <translation>Архив недоступен; результат есть только в суточных файлах: %1</translation>
+    </message>
+    <message>
+        <source>Sample</source>
+        <translation>Проба</translation>
+    </message>
+    <message>
+        <source>Operator</source>
+        <translation>Оператор</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Примечание</translation>
+    </message>
+    <message>
+        <source>Correction</source>
+        <translation>Коррекция</translation>
+    </message>
+    <message>
+        <source>Origin</source>
+        <translation>Источник</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::LiveChart</name>
+    <message>
+        <source>The last results of this mode</source>
+        <translation>Последние результаты этого режима</translation>
+    </message>
+    <message>
+        <source>T°C</source>
+        <translation>T, °C</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::ui::CorrectionLogModel</name>
+    <message>
+        <source>Time</source>
+        <translation>Время</translation>
+    </message>
+    <message>
+        <source>Instrument</source>
+        <translation>Прибор</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>Режим</translation>
+    </message>
+    <message>
+        <source>Action</source>
+        <translation>Действие</translation>
+    </message>
+    <message>
+        <source>Before 1</source>
+        <translation>Было 1</translation>
+    </message>
+    <message>
+        <source>Before 2</source>
+        <translation>Было 2</translation>
+    </message>
+    <message>
+        <source>After 1</source>
+        <translation>Стало 1</translation>
+    </message>
+    <message>
+        <source>After 2</source>
+        <translation>Стало 2</translation>
+    </message>
+    <message>
+        <source>Operator</source>
+        <translation>Оператор</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::ui::Protocol</name>
+    <message>
+        <source>Select the results of one sample first.</source>
+        <translation>Сначала выделите результаты одной пробы.</translation>
+    </message>
+    <message>
+        <source>A selected result has no sample id.</source>
+        <translation>У выделенного результата нет номера пробы.</translation>
+    </message>
+    <message>
+        <source>The selected results belong to more than one sample.</source>
+        <translation>Выделенные результаты относятся к разным пробам.</translation>
+    </message>
+    <message>
+        <source>There is no result to put into a protocol.</source>
+        <translation>Нет результатов для протокола.</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::ui::VerdictLabel</name>
+    <message>
+        <source>PASS</source>
+        <translation>СООТВЕТСТВУЕТ</translation>
+    </message>
+    <message>
+        <source>BORDERLINE</source>
+        <translation>НА ГРАНИЦЕ НОРМЫ</translation>
+    </message>
+    <message>
+        <source>FAIL</source>
+        <translation>НЕ СООТВЕТСТВУЕТ</translation>
+    </message>
+    <message>
+        <source>NOT JUDGED</source>
+        <translation>НЕ ОЦЕНИВАЛСЯ</translation>
     </message>
 </context>
 </TS>
