@@ -70,5 +70,7 @@ wait "$fuzz_pid" || status=1
 grep -E '^[0-9]+/[0-9]+ Test: |DONE +cov:|^#[0-9]+: cov:|set aside' \
   build-fuzz/Testing/Temporary/LastTest.log || true
 grep -q '100% tests passed' build-fuzz/fuzz.log || cat build-fuzz/fuzz.log
+step "Debian package"
+bash scripts/check_package.sh || status=1
 step "done"
 exit $status

@@ -819,11 +819,8 @@ void HistoryStore::AppendCorrection(CorrectionRecord& c) {
       q.Real(c.beforeSecond) << ", ";
       q.Real(c.afterFirst) << ", ";
       q.Real(c.afterSecond) << ", ";
-      q.Text(c.operatorName) << ")";
-      Execute(*sql_, q);
-      Sql last;
-      last << "SELECT MAX(id) FROM correction_log";
-      ForEachRow(*sql_, last, [&](const soci::row& r) { c.id = IntAt(r, 0).value_or(0); });
+      q.Text(c.operatorName) << ") RETURNING id";
+      statements_->ForEachRow(q, [&](const soci::row& r) { c.id = IntAt(r, 0).value_or(0); });
       Commit();
     } catch (...) {
       Rollback();
@@ -856,7 +853,7 @@ std::vector<CorrectionRecord> HistoryStore::Corrections(const HistoryFilter& fil
       q.Text(filter.serial);
     }
     q << " ORDER BY log_time, id";
-    ForEachRow(*sql_, q, [&](const soci::row& r) {
+    statements_->ForEachRow(q, [&](const soci::row& r) {
       CorrectionRecord c;
       c.id = IntAt(r, 0).value_or(0);
       c.time = TextAt(r, 1);
