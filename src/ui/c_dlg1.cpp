@@ -16,6 +16,7 @@
 #include <atomic>
 
 #include "device/instrument.h"
+#include "ui/core_texts.h"
 #include "ui/notifier.h"
 #include "ui/page_host.h"
 #include "ui/widget_helpers.h"
@@ -25,7 +26,8 @@ namespace vantrel {
 namespace {
 constexpr char kPortCaption[] = "COM-port";
 constexpr char kPortCaptionBeforeAttach[] = "COM-порт";
-constexpr char kTableFileFilter[] = "Tbl (*.hex);;All files (*)";
+constexpr char kTableFileFilter[] =
+    QT_TRANSLATE_NOOP("vantrel::CDlg1", "Tbl (*.hex);;All files (*)");
 
 QPushButton* ShadedButton(const QString& caption, const char* icon, QWidget* parent) {
   QPushButton* b = PictureButton(caption, icon, parent);
@@ -107,7 +109,7 @@ CDlg1::CDlg1(QWidget* parent) : QWidget(parent) {
   auto* firmwareGroup = new QGroupBox(tr("Firmware parameters"), this);
   auto* firmwareGrid = new QGridLayout(firmwareGroup);
   for (int i = 0; i < kInfoStringCount; ++i) {
-    firmwareGrid->addWidget(new QLabel(Q(kInfoCaptions[i]), firmwareGroup), i, 0);
+    firmwareGrid->addWidget(new QLabel(ShownText(kInfoCaptions[i]), firmwareGroup), i, 0);
     infoLines_[i] = new QLabel(firmwareGroup);
     infoLines_[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
     infoLines_[i]->setMinimumWidth(220);
@@ -214,7 +216,7 @@ CDlg1::CDlg1(QWidget* parent) : QWidget(parent) {
 
 int CDlg1::AttachSettingsPage(PageHost* mainWindow) {
   mainWindow_ = mainWindow;
-  portCaption_->setText(Q(kPortCaption));
+  portCaption_->setText(ShownText(kPortCaption));
   getTimeButton_->setText(tr("Get Time"));
   sinchroButton_->setText(tr("Sinchro"));
   const std::string folder = mainWindow_ ? mainWindow_->DataFolder() : std::string();
@@ -226,7 +228,7 @@ int CDlg1::AttachSettingsPage(PageHost* mainWindow) {
 }
 
 void CDlg1::ShowPortCaption(const std::string& path) {
-  portCaption_->setText(Q(kPortCaption) +
+  portCaption_->setText(ShownText(kPortCaption) +
                         (path.empty() ? QStringLiteral(" --- ") : " -> " + Q(path)));
 }
 
@@ -273,7 +275,7 @@ void CDlg1::ShowTableProgress(int done, int total) {
   if (mainWindow_) mainWindow_->ShowOperationProgress(percent);
 }
 
-void CDlg1::SetStateText(const std::string& text) { tablesState_->setText(Q(text)); }
+void CDlg1::SetStateText(const std::string& text) { tablesState_->setText(ShownText(text)); }
 
 bool CDlg1::Confirm(const std::string& title, const std::string& text) {
   if (!mainWindow_) return false;
@@ -360,8 +362,8 @@ void CDlg1::DownloadTables() {
 
 void CDlg1::ChooseTableFile() {
   if (!mainWindow_) return;
-  const auto path =
-      mainWindow_->notifier().ChooseOpenFile(tr("Open").toStdString(), kTableFileFilter);
+  const auto path = mainWindow_->notifier().ChooseOpenFile(tr("Open").toStdString(),
+                                                           tr(kTableFileFilter).toStdString());
   if (!path) return;
   tableFilePath_ = *path;
   tableFileEdit_->setText(Q(tableFilePath_));

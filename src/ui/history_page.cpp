@@ -32,6 +32,7 @@
 #include "history/recording.h"
 #include "measure/measurement_page_state.h"
 #include "measure/modes.h"
+#include "ui/core_texts.h"
 
 namespace vantrel {
 namespace {
@@ -41,8 +42,12 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 // Table columns: the time, the list's texts, then the history's own.
 enum Column { kTime, kPlace, kProduct, kMode, kFirstValue };
 constexpr int kValueColumns = history::kValueCount;
-const char* const kOwnColumns[] = {"Instrument", "Sample",     "Operator",
-                                   "Note",       "Correction", "Origin"};
+const char* const kOwnColumns[] = {QT_TRANSLATE_NOOP("vantrel::HistoryPage", "Instrument"),
+                                   QT_TRANSLATE_NOOP("vantrel::HistoryPage", "Sample"),
+                                   QT_TRANSLATE_NOOP("vantrel::HistoryPage", "Operator"),
+                                   QT_TRANSLATE_NOOP("vantrel::HistoryPage", "Note"),
+                                   QT_TRANSLATE_NOOP("vantrel::HistoryPage", "Correction"),
+                                   QT_TRANSLATE_NOOP("vantrel::HistoryPage", "Origin")};
 constexpr int kColumnCount = kFirstValue + kValueColumns + 6;
 
 QStandardItem* Item(const QString& text) {
@@ -120,7 +125,7 @@ HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
   model_ = new QStandardItemModel(0, kColumnCount, this);
   QStringList headers{tr("Time"), tr("Where"), tr("Product"), tr("Mode")};
   for (int c = history::kFirstValueCell; c < history::kCellCount; ++c)
-    headers << QString::fromUtf8(history::kCellNames[static_cast<size_t>(c)]);
+    headers << ShownText(history::kCellNames[static_cast<size_t>(c)]);
   for (const char* own : kOwnColumns) headers << tr(own);
   model_->setHorizontalHeaderLabels(headers);
   sorted_ = new QSortFilterProxyModel(this);
