@@ -622,6 +622,10 @@
         <source>Writing the tables into the instrument...</source>
         <translation type="vanished">Writing the tables into the instrument...</translation>
     </message>
+    <message>
+        <source>Data folder</source>
+        <translation>Data folder</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::CDlg2</name>
@@ -846,6 +850,10 @@
     <message>
         <source>History</source>
         <translation>History</translation>
+    </message>
+    <message>
+        <source>Read-only: %1; results are not recorded in this window.</source>
+        <translation>Read-only: %1; results are not recorded in this window.</translation>
     </message>
 </context>
 <context>

@@ -622,6 +622,10 @@
         <source>Writing the tables into the instrument...</source>
         <translation type="vanished">Запись таблиц в прибор...</translation>
     </message>
+    <message>
+        <source>Data folder</source>
+        <translation>Папка данных</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::CDlg2</name>
@@ -846,6 +850,10 @@
     <message>
         <source>History</source>
         <translation>Архив</translation>
+    </message>
+    <message>
+        <source>Read-only: %1; results are not recorded in this window.</source>
+        <translation>Только чтение: %1; результаты в этом окне не записываются.</translation>
     </message>
 </context>
 <context>
