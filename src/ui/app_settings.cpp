@@ -10,7 +10,7 @@ namespace {
 QSettings Store() { return QSettings(QStringLiteral("Vantrel"), QStringLiteral("vantrel")); }
 constexpr char kPortKey[] = "connection/port";
 constexpr char kFolderKey[] = "files/dataFolder";
-constexpr char kOperatorKey[] = "measuring/operator";
+constexpr char kOperatorKey[] = "measure/operator";  // as UserSettings names it
 // Shared with vantrel-cli report, which reads the same file.
 QSettings ProtocolStore() {
   return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("vantrel"),

@@ -49,6 +49,29 @@ class MemorySettings : public AppSettings {
   std::string address_;
 };
 
+// The remembered settings, with a data folder of this run only (vantrel --data-folder): the
+// rest is read from and kept in base.
+class RunDataFolder : public AppSettings {
+ public:
+  RunDataFolder(AppSettings& base, std::string folder) : base_(base), folder_(std::move(folder)) {}
+  std::string PortChoice() const override { return base_.PortChoice(); }
+  void SetPortChoice(const std::string& path) override { base_.SetPortChoice(path); }
+  std::string DataFolder() const override { return folder_; }
+  void SetDataFolder(const std::string& folder) override { folder_ = folder; }
+  std::string OperatorName() const override { return base_.OperatorName(); }
+  void SetOperatorName(const std::string& name) override { base_.SetOperatorName(name); }
+  std::string OrganisationName() const override { return base_.OrganisationName(); }
+  void SetOrganisationName(const std::string& name) override { base_.SetOrganisationName(name); }
+  std::string OrganisationAddress() const override { return base_.OrganisationAddress(); }
+  void SetOrganisationAddress(const std::string& address) override {
+    base_.SetOrganisationAddress(address);
+  }
+
+ private:
+  AppSettings& base_;
+  std::string folder_;
+};
+
 // Kept by QSettings under the organisation "Vantrel". The data folder defaults to "Vantrel"
 // in the user's documents. The organisation of the protocols is kept where vantrel-cli report
 // reads it: $XDG_CONFIG_HOME/vantrel/vantrel.ini, keys protocol/organisation and

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -23,6 +24,7 @@
 
 #include "device/instrument.h"
 #include "ui/app_settings.h"
+#include "ui/core_texts.h"
 #include "ui/notifier.h"
 #include "ui/page_host.h"
 #include "ui/widget_helpers.h"
@@ -32,9 +34,10 @@ namespace vantrel {
 namespace {
 constexpr char kPortCaption[] = "COM-port";
 constexpr char kPortCaptionBeforeAttach[] = "COM-порт";
-constexpr char kTableFileFilter[] = "Tbl (*.hex);;All files (*)";
 // A state line longer than this shows its start; the tooltip holds all of it.
 constexpr int kStateLineLimit = 240;
+constexpr char kTableFileFilter[] =
+    QT_TRANSLATE_NOOP("vantrel::CDlg1", "Tbl (*.hex);;All files (*)");
 
 QPushButton* ShadedButton(const QString& caption, const char* icon, QWidget* parent) {
   QPushButton* b = PictureButton(caption, icon, parent);
@@ -143,7 +146,7 @@ CDlg1::CDlg1(QWidget* parent) : QWidget(parent) {
   auto* firmwareGroup = new QGroupBox(tr("Firmware parameters"), this);
   auto* firmwareGrid = new QGridLayout(firmwareGroup);
   for (int i = 0; i < kInfoStringCount; ++i) {
-    firmwareGrid->addWidget(new QLabel(Q(kInfoCaptions[i]), firmwareGroup), i, 0);
+    firmwareGrid->addWidget(new QLabel(ShownText(kInfoCaptions[i]), firmwareGroup), i, 0);
     infoLines_[i] = new QLabel(firmwareGroup);
     infoLines_[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
     infoLines_[i]->setMinimumWidth(220);
@@ -250,20 +253,38 @@ CDlg1::CDlg1(QWidget* parent) : QWidget(parent) {
   protocolGrid->addWidget(reloadCatalogueButton_, 2, 2);
   protocolGrid->addWidget(catalogueState_, 3, 0, 1, 3);
   protocolGrid->setColumnStretch(1, 1);
+  // Where the day's files, the lists and the table backup go.
+  auto* filesGroup = new QGroupBox(tr("Data folder"), this);
+  dataFolderLink_ = new QLabel(filesGroup);
+  dataFolderLink_->setObjectName(QStringLiteral("dataFolderLink"));
+  dataFolderLink_->setTextFormat(Qt::RichText);
+  dataFolderLink_->setOpenExternalLinks(true);
+  dataFolderLink_->setWordWrap(true);
+  (new QVBoxLayout(filesGroup))->addWidget(dataFolderLink_);
 
   auto* left = new QVBoxLayout;
   left->addWidget(portGroup);
   left->addWidget(firmwareGroup);
   left->addWidget(protocolGroup);
+  left->addWidget(filesGroup);
   left->addStretch();
   auto* right = new QVBoxLayout;
   right->addWidget(microcodeGroup);
   right->addWidget(tablesGroup);
   right->addWidget(timeGroup);
   right->addStretch();
-  auto* page = new QHBoxLayout(this);
+  // The page scrolls as a whole on a small screen, as the measurement page does.
+  auto* content = new QWidget;
+  auto* page = new QHBoxLayout(content);
   page->addLayout(left, 1);
   page->addLayout(right, 1);
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(content);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(scroll);
 
   connect(programInfoButton_, &QPushButton::clicked, this, &CDlg1::ShowProgramInfo);
   connect(bootInfoButton_, &QPushButton::clicked, this, &CDlg1::ShowBootInfo);
@@ -310,14 +331,19 @@ void CDlg1::EditCatalogue() {
 int CDlg1::AttachSettingsPage(PageHost* mainWindow) {
   mainWindow_ = mainWindow;
   ShowUndoState();
-  portCaption_->setText(Q(kPortCaption));
+  portCaption_->setText(ShownText(kPortCaption));
   getTimeButton_->setText(tr("Get Time"));
   sinchroButton_->setText(tr("Sinchro"));
+  const std::string folder = mainWindow_ ? mainWindow_->DataFolder() : std::string();
+  const QDir dir(folder.empty() ? QDir::currentPath() : Q(folder));
+  dataFolderLink_->setText(QStringLiteral("<a href=\"%1\">%2</a>")
+                               .arg(QUrl::fromLocalFile(dir.absolutePath()).toString(),
+                                    dir.absolutePath().toHtmlEscaped()));
   return 1;
 }
 
 void CDlg1::ShowPortCaption(const std::string& path) {
-  portCaption_->setText(Q(kPortCaption) +
+  portCaption_->setText(ShownText(kPortCaption) +
                         (path.empty() ? QStringLiteral(" --- ") : " -> " + Q(path)));
 }
 
@@ -380,14 +406,7 @@ void CDlg1::ShowTableProgress(int done, int total) {
   if (mainWindow_) mainWindow_->ShowOperationProgress(percent);
 }
 
-void CDlg1::SetStateText(const std::string& text) {
-  // A long failure or warning wraps; past the limit its start shows, all of it in the tooltip.
-  const QString full = Q(text);
-  tablesState_->setText(
-      full.size() > kStateLineLimit ? full.left(kStateLineLimit - 1) + QChar(0x2026) : full);
-  tablesState_->setToolTip(
-      full.size() > kStateLineLimit || full.contains(QLatin1Char('\n')) ? full : QString());
-}
+void CDlg1::SetStateText(const std::string& text) { tablesState_->setText(ShownText(text)); }
 
 bool CDlg1::Confirm(const std::string& title, const std::string& text) {
   if (!mainWindow_) return false;
@@ -500,8 +519,8 @@ void CDlg1::RunRestore(const QString& title, bool undo) {
 
 void CDlg1::ChooseTableFile() {
   if (!mainWindow_) return;
-  const auto path =
-      mainWindow_->notifier().ChooseOpenFile(tr("Open").toStdString(), kTableFileFilter);
+  const auto path = mainWindow_->notifier().ChooseOpenFile(tr("Open").toStdString(),
+                                                           tr(kTableFileFilter).toStdString());
   if (!path) return;
   tableFilePath_ = *path;
   tableFileEdit_->setText(Q(tableFilePath_));

@@ -99,6 +99,7 @@ class CDlg1 : public QWidget, public InfoView, public TransferView {
   QPushButton* editCatalogueButton() const { return editCatalogueButton_; }
   QPushButton* reloadCatalogueButton() const { return reloadCatalogueButton_; }
   QLabel* catalogueState() const { return catalogueState_; }
+  QLabel* dataFolderLink() const { return dataFolderLink_; }
 
  signals:
   // The operator chose a port: empty for automatic.
@@ -124,6 +125,7 @@ class CDlg1 : public QWidget, public InfoView, public TransferView {
   QLabel* portCaption_ = nullptr;
   QComboBox* portChoice_ = nullptr;
   QLabel* backupWhere_ = nullptr;
+  QLabel* dataFolderLink_ = nullptr;
   QLabel* infoLines_[kInfoStringCount] = {};
   QLabel* clockDisplay_ = nullptr;
   QLabel* firmwareState_ = nullptr;

@@ -28,6 +28,7 @@
 #include "quality/verdict.h"
 #include "tables/catalogue.h"
 #include "ui/app_settings.h"
+#include "ui/core_texts.h"
 #include "ui/history_page.h"
 #include "ui/live_chart.h"
 #include "ui/measurement_results_model.h"
@@ -67,12 +68,18 @@ struct StepButtonRole {
 
 // Indexed by CorrectionStep.
 constexpr std::array<StepButtonRole, CDlg2::kStepCount> kStepButtons = {{
-    {CorrectionStep::kFirstDown, ":/icons/step_down.svg", "First value -0.1"},
-    {CorrectionStep::kFirstUp, ":/icons/step_up.svg", "First value +0.1"},
-    {CorrectionStep::kSecondDown, ":/icons/step_down.svg", "Second value -0.1"},
-    {CorrectionStep::kSecondUp, ":/icons/step_up.svg", "Second value +0.1"},
-    {CorrectionStep::kBothDown, ":/icons/step_both_down.svg", "Both values -x/500"},
-    {CorrectionStep::kBothUp, ":/icons/step_both_up.svg", "Both values +x/500"},
+    {CorrectionStep::kFirstDown, ":/icons/step_down.svg",
+     QT_TRANSLATE_NOOP("vantrel::CDlg2", "First value -0.1")},
+    {CorrectionStep::kFirstUp, ":/icons/step_up.svg",
+     QT_TRANSLATE_NOOP("vantrel::CDlg2", "First value +0.1")},
+    {CorrectionStep::kSecondDown, ":/icons/step_down.svg",
+     QT_TRANSLATE_NOOP("vantrel::CDlg2", "Second value -0.1")},
+    {CorrectionStep::kSecondUp, ":/icons/step_up.svg",
+     QT_TRANSLATE_NOOP("vantrel::CDlg2", "Second value +0.1")},
+    {CorrectionStep::kBothDown, ":/icons/step_both_down.svg",
+     QT_TRANSLATE_NOOP("vantrel::CDlg2", "Both values -x/500")},
+    {CorrectionStep::kBothUp, ":/icons/step_both_up.svg",
+     QT_TRANSLATE_NOOP("vantrel::CDlg2", "Both values +x/500")},
 }};
 
 std::string PcTimeNow() {
@@ -192,7 +199,7 @@ void CDlg2::InitPage(LocalClock& clock) {
   // Live temperature and the five value fields.
   auto* dataGroup = new QGroupBox(tr("Measuring data"), this);
   auto* dataGrid = new QGridLayout(dataGroup);
-  dataGrid->addWidget(new QLabel(Q("T°C"), dataGroup), 0, 0);
+  dataGrid->addWidget(new QLabel(tr("T°C"), dataGroup), 0, 0);
   temperatureValue_ = ValueLabel(fontB, dataGroup);
   dataGrid->addWidget(temperatureValue_, 0, 1);
   for (int f = 0; f < kValueFieldCount; ++f) {
@@ -634,12 +641,12 @@ void CDlg2::SelectMode(QTreeWidgetItem* item) {
 void CDlg2::ShowLabels() {
   for (int f = 0; f < kValueFieldCount; ++f) {
     const ValuePair& pair = state_.labels.pairs[static_cast<size_t>(f)];
-    valueCaptions_[static_cast<size_t>(f)]->setText(Q(pair.caption));
+    valueCaptions_[static_cast<size_t>(f)]->setText(ShownText(pair.caption));
     valueCaptions_[static_cast<size_t>(f)]->setVisible(pair.visible);
     valueTexts_[static_cast<size_t>(f)]->setVisible(pair.visible);
   }
-  correctionFirstCaption_->setText(Q(state_.labels.correctionFirst));
-  correctionSecondCaption_->setText(Q(state_.labels.correctionSecond));
+  correctionFirstCaption_->setText(ShownText(state_.labels.correctionFirst));
+  correctionSecondCaption_->setText(ShownText(state_.labels.correctionSecond));
 }
 
 bool CDlg2::ValuesAreLive() const {

@@ -1,5 +1,7 @@
 #include "ui/correction_log_model.h"
 
+#include <QCoreApplication>
+
 namespace vantrel::ui {
 namespace {
 
@@ -58,10 +60,19 @@ QVariant CorrectionLogModel::data(const QModelIndex& index, int role) const {
 
 QVariant CorrectionLogModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-  static const char* const kNames[kColumnCount] = {"Time",    "Instrument", "Mode",
-                                                   "Action",  "Before 1",   "Before 2",
-                                                   "After 1", "After 2",    "Operator"};
-  return section >= 0 && section < kColumnCount ? QString::fromLatin1(kNames[section]) : QVariant();
+  static const char* const kNames[kColumnCount] = {
+      QT_TRANSLATE_NOOP("vantrel::ui::CorrectionLogModel", "Time"),
+      QT_TRANSLATE_NOOP("vantrel::ui::CorrectionLogModel", "Instrument"),
+      QT_TRANSLATE_NOOP("vantrel::ui::CorrectionLogModel", "Mode"),
+      QT_TRANSLATE_NOOP("vantrel::ui::CorrectionLogModel", "Action"),
+      QT_TRANSLATE_NOOP("vantrel::ui::CorrectionLogModel", "Before 1"),
+      QT_TRANSLATE_NOOP("vantrel::ui::CorrectionLogModel", "Before 2"),
+      QT_TRANSLATE_NOOP("vantrel::ui::CorrectionLogModel", "After 1"),
+      QT_TRANSLATE_NOOP("vantrel::ui::CorrectionLogModel", "After 2"),
+      QT_TRANSLATE_NOOP("vantrel::ui::CorrectionLogModel", "Operator")};
+  return section >= 0 && section < kColumnCount
+             ? QCoreApplication::translate("vantrel::ui::CorrectionLogModel", kNames[section])
+             : QVariant();
 }
 
 }  // namespace vantrel::ui

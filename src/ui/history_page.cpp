@@ -38,6 +38,7 @@
 #include "quality/sample_stats.h"
 #include "report/history_protocol.h"
 #include "ui/app_settings.h"
+#include "ui/core_texts.h"
 #include "ui/correction_log_model.h"
 #include "ui/protocol_export.h"
 
@@ -49,15 +50,25 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 // Table columns: the time, the list's texts, then the history's own.
 enum Column { kTime, kPlace, kProduct, kMode, kFirstValue };
 constexpr int kValueColumns = history::kValueCount;
-const char* const kOwnColumns[] = {"Instrument", "Sample",     "Operator",
-                                   "Note",       "Correction", "Origin"};
+const char* const kOwnColumns[] = {QT_TRANSLATE_NOOP("vantrel::HistoryPage", "Instrument"),
+                                   QT_TRANSLATE_NOOP("vantrel::HistoryPage", "Sample"),
+                                   QT_TRANSLATE_NOOP("vantrel::HistoryPage", "Operator"),
+                                   QT_TRANSLATE_NOOP("vantrel::HistoryPage", "Note"),
+                                   QT_TRANSLATE_NOOP("vantrel::HistoryPage", "Correction"),
+                                   QT_TRANSLATE_NOOP("vantrel::HistoryPage", "Origin")};
 constexpr int kVerdictColumn = kFirstValue + kValueColumns + 6;
 constexpr int kColumnCount = kVerdictColumn + 1;
 
-// The verdict filter's choices: any, then the outcomes.
-constexpr quality::Outcome kFilterOutcomes[] = {
-    quality::Outcome::kPass, quality::Outcome::kBorderline, quality::Outcome::kFail,
-    quality::Outcome::kNotJudged};
+// The verdict filter's choices after "any verdict".
+struct VerdictChoice {
+  quality::Outcome outcome;
+  const char* text;
+};
+constexpr VerdictChoice kVerdictChoices[] = {
+    {quality::Outcome::kPass, QT_TRANSLATE_NOOP("vantrel::HistoryPage", "pass")},
+    {quality::Outcome::kBorderline, QT_TRANSLATE_NOOP("vantrel::HistoryPage", "borderline")},
+    {quality::Outcome::kFail, QT_TRANSLATE_NOOP("vantrel::HistoryPage", "fail")},
+    {quality::Outcome::kNotJudged, QT_TRANSLATE_NOOP("vantrel::HistoryPage", "not judged")}};
 
 QString Figure(double v, int decimals = 2) { return QString::number(v, 'f', decimals); }
 
@@ -113,8 +124,8 @@ HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
   verdict_ = new QComboBox(this);
   verdict_->setObjectName(QStringLiteral("verdictFilter"));
   verdict_->addItem(tr("any verdict"), -1);
-  for (quality::Outcome o : kFilterOutcomes)
-    verdict_->addItem(tr(std::string(quality::OutcomeWord(o)).c_str()), static_cast<int>(o));
+  for (const VerdictChoice& c : kVerdictChoices)
+    verdict_->addItem(tr(c.text), static_cast<int>(c.outcome));
   auto* search = new QPushButton(tr("Search"), this);
   auto* exportCsv = new QPushButton(tr("Export CSV..."), this);
   auto* importFolder = new QPushButton(tr("Import folder..."), this);
@@ -143,7 +154,7 @@ HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
   model_ = new QStandardItemModel(0, kColumnCount, this);
   QStringList headers{tr("Time"), tr("Where"), tr("Product"), tr("Mode")};
   for (int c = history::kFirstValueCell; c < history::kCellCount; ++c)
-    headers << QString::fromUtf8(history::kCellNames[static_cast<size_t>(c)]);
+    headers << ShownText(history::kCellNames[static_cast<size_t>(c)]);
   for (const char* own : kOwnColumns) headers << tr(own);
   headers << tr("Verdict");
   model_->setHorizontalHeaderLabels(headers);
@@ -316,7 +327,7 @@ void HistoryPage::SetCatalogue(std::optional<quality::ProductCatalogue> catalogu
 
 QString HistoryPage::VerdictOf(const history::HistoryEntry& entry) const {
   if (!catalogue_) return tr("not judged: the product catalogue cannot be read");
-  return Q(report::JudgeEntry(entry, *catalogue_).Text());
+  return ShownText(report::JudgeEntry(entry, *catalogue_).Text());
 }
 
 std::vector<history::HistoryEntry> HistoryPage::SelectedEntries() const {
@@ -337,7 +348,7 @@ void HistoryPage::ShowSampleStats() {
   const ui::SelectedSample sample = ui::SampleOfSelection(selected);
   protocol_->setEnabled(sample.error.isEmpty());
   if (!sample.error.isEmpty()) {
-    statsCaption_->setText(tr(sample.error.toUtf8().constData()));
+    statsCaption_->setText(sample.error);
     return;
   }
   std::vector<std::vector<quality::QuantityValue>> values;
@@ -369,7 +380,7 @@ bool HistoryPage::ExportProtocolOfSelection(const QString& path, QString* why) {
   const std::vector<history::HistoryEntry> selected = SelectedEntries();
   const ui::SelectedSample sample = ui::SampleOfSelection(selected);
   if (!sample.error.isEmpty()) {
-    if (why) *why = tr(sample.error.toUtf8().constData());
+    if (why) *why = sample.error;
     return false;
   }
   if (!catalogue_) {
@@ -388,7 +399,7 @@ void HistoryPage::ProtocolClicked() {
   const std::vector<history::HistoryEntry> selected = SelectedEntries();
   const ui::SelectedSample sample = ui::SampleOfSelection(selected);
   if (!sample.error.isEmpty()) {
-    QMessageBox::information(this, tr("Protocol"), tr(sample.error.toUtf8().constData()));
+    QMessageBox::information(this, tr("Protocol"), sample.error);
     return;
   }
   const QString path =

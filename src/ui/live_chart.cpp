@@ -15,7 +15,7 @@ LiveChart::LiveChart(QWidget* parent) : QChartView(parent) {
   first_ = new QLineSeries(chart);
   second_ = new QLineSeries(chart);
   temperature_ = new QLineSeries(chart);
-  temperature_->setName(QStringLiteral("T°C"));
+  temperature_->setName(tr("T°C"));
   QPen dashed = temperature_->pen();
   dashed.setStyle(Qt::DashLine);
   temperature_->setPen(dashed);

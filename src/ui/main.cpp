@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QLocale>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 
@@ -10,11 +12,18 @@
 #include "sim/simulated_instrument.h"
 #include "ui/app_settings.h"
 #include "ui/notifier.h"
+#include "ui/remembered_state.h"
+#include "ui/translations.h"
+#include "ui/user_settings.h"
 #include "ui/vantrel_app.h"
 #include "ui/vantrel_dlg.h"
 
 int main(int argc, char** argv) {
   vantrel::CVantrelApp app(argc, argv);
+  // The language is settled before the first text is made.
+  vantrel::UserSettings userSettings;
+  vantrel::InstallTranslations(
+      app, vantrel::ResolveLanguage(userSettings.language(), QLocale::system().uiLanguages()));
 
   QCommandLineParser options;
   options.setApplicationDescription(QStringLiteral("Desktop companion of the express analyser."));
@@ -58,13 +67,10 @@ int main(int argc, char** argv) {
 
   // The day's files go into the data folder, never where the program happens to start.
   vantrel::StoredSettings stored;
-  vantrel::MemorySettings forThisRun;
+  vantrel::RunDataFolder forThisRun(stored,
+                                    QDir(options.value(dataFolder)).absolutePath().toStdString());
   vantrel::AppSettings* settings = &stored;
-  if (options.isSet(dataFolder)) {
-    forThisRun.SetPortChoice(stored.PortChoice());
-    forThisRun.SetDataFolder(QDir(options.value(dataFolder)).absolutePath().toStdString());
-    settings = &forThisRun;
-  }
+  if (options.isSet(dataFolder)) settings = &forThisRun;
   const std::string folder = settings->DataFolder();
   if (!folder.empty() && !QDir().mkpath(QString::fromStdString(folder)))
     std::fprintf(stderr, "vantrel: cannot create the data folder %s\n", folder.c_str());
@@ -74,5 +80,10 @@ int main(int argc, char** argv) {
     windowOptions.port = options.value(port).toStdString();
   vantrel::CVantrelDlg window(pauser, clock, notifier, *ports, windowOptions);
   notifier.SetParentWidget(&window);
+  vantrel::RememberWindowState(window, userSettings);
+  if (!userSettings.problem().isEmpty())
+    QTimer::singleShot(0, &window, [&notifier, &userSettings] {
+      notifier.ShowMessage("Vantrel", userSettings.problem().toStdString());
+    });
   return app.Run(window);
 }

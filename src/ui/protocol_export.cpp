@@ -1,5 +1,7 @@
 #include "ui/protocol_export.h"
 
+#include <QCoreApplication>
+
 #include "report/protocol_pdf.h"
 
 namespace vantrel::ui {
@@ -7,16 +9,19 @@ namespace vantrel::ui {
 SelectedSample SampleOfSelection(const std::vector<history::HistoryEntry>& selected) {
   SelectedSample out;
   if (selected.empty()) {
-    out.error = QStringLiteral("Select the results of one sample first.");
+    out.error = QCoreApplication::translate("vantrel::ui::Protocol",
+                                            "Select the results of one sample first.");
     return out;
   }
   for (const history::HistoryEntry& e : selected) {
     if (e.sampleId.empty()) {
-      out.error = QStringLiteral("A selected result has no sample id.");
+      out.error = QCoreApplication::translate("vantrel::ui::Protocol",
+                                              "A selected result has no sample id.");
       return {std::string(), out.error};
     }
     if (!out.sampleId.empty() && e.sampleId != out.sampleId) {
-      out.error = QStringLiteral("The selected results belong to more than one sample.");
+      out.error = QCoreApplication::translate(
+          "vantrel::ui::Protocol", "The selected results belong to more than one sample.");
       return {std::string(), out.error};
     }
     out.sampleId = e.sampleId;
@@ -28,7 +33,9 @@ bool ExportProtocol(const std::vector<history::HistoryEntry>& results,
                     const quality::ProductCatalogue& catalogue,
                     const report::ProtocolHeader& header, const QString& path, QString* error) {
   if (results.empty()) {
-    if (error) *error = QStringLiteral("There is no result to put into a protocol.");
+    if (error)
+      *error = QCoreApplication::translate("vantrel::ui::Protocol",
+                                           "There is no result to put into a protocol.");
     return false;
   }
   const report::Protocol protocol = report::ProtocolOfResults(results, catalogue, header);

@@ -23,8 +23,10 @@
 #include "ui/c_dlg1.h"
 #include "ui/c_dlg2.h"
 #include "ui/c_dlg_help.h"
+#include "ui/help_window.h"
 #include "ui/history_page.h"
 #include "ui/resources.h"
+#include "ui/tool_tips.h"
 #include "ui/wait_cursor.h"
 #include "ui/widget_helpers.h"
 
@@ -32,7 +34,7 @@ namespace vantrel {
 
 namespace {
 constexpr char kCaption[] = "Fenmark(ver 1.2)";
-constexpr char kAboutEntry[] = "&About Vantrel...";
+constexpr char kAboutEntry[] = QT_TRANSLATE_NOOP("vantrel::CVantrelDlg", "&About Vantrel...");
 constexpr QSize kTabPictureSize(40, 40);
 constexpr QSize kIndicatorSize(32, 32);
 
@@ -102,6 +104,8 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
   connect(settingsPage_, &CDlg1::catalogueReloadRequested, this, &CVantrelDlg::ReloadCatalogue);
   ReloadCatalogue();
   tabs_->setCurrentIndex(0);
+  AttachManual(this, helpPage_);
+  SetToolTips(*measurementPage_, *settingsPage_, *helpPage_);
 
   // The indicator and, beside it, the connection state in words.
   auto* corner = new QWidget(tabs_);

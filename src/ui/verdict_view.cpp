@@ -1,19 +1,25 @@
 #include "ui/verdict_view.h"
 
+#include <QCoreApplication>
+
 namespace vantrel::ui {
 
 VerdictLook LookOf(quality::Outcome outcome) {
   switch (outcome) {
     case quality::Outcome::kPass:
-      return {QStringLiteral("PASS"), QColor(0x1b, 0x7a, 0x2e), Qt::white};
+      return {QCoreApplication::translate("vantrel::ui::VerdictLabel", "PASS"),
+              QColor(0x1b, 0x7a, 0x2e), Qt::white};
     case quality::Outcome::kBorderline:
-      return {QStringLiteral("BORDERLINE"), QColor(0xf2, 0xb7, 0x05), Qt::black};
+      return {QCoreApplication::translate("vantrel::ui::VerdictLabel", "BORDERLINE"),
+              QColor(0xf2, 0xb7, 0x05), Qt::black};
     case quality::Outcome::kFail:
-      return {QStringLiteral("FAIL"), QColor(0xc6, 0x28, 0x28), Qt::white};
+      return {QCoreApplication::translate("vantrel::ui::VerdictLabel", "FAIL"),
+              QColor(0xc6, 0x28, 0x28), Qt::white};
     case quality::Outcome::kNotJudged:
       break;
   }
-  return {QStringLiteral("NOT JUDGED"), QColor(0xe0, 0xe0, 0xe0), Qt::black};
+  return {QCoreApplication::translate("vantrel::ui::VerdictLabel", "NOT JUDGED"),
+          QColor(0xe0, 0xe0, 0xe0), Qt::black};
 }
 
 QString VerdictDetail(const quality::Verdict& verdict) {

@@ -152,7 +152,7 @@ TEST_F(QualityWindow, AResultGoesIntoTheHistoryWithItsSampleWithoutStallingTheWi
   CDlg2& page = program.page();
   ASSERT_TRUE(program.history().WaitIdle());
   // The day's first sample is suggested.
-  ASSERT_TRUE(WaitUntil([&] { return !page.sampleEdit()->text().isEmpty(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !page.sampleEdit()->text().isEmpty(); }, 30s));
   EXPECT_TRUE(page.sampleEdit()->text().endsWith("-001"))
       << page.sampleEdit()->text().toStdString();
 

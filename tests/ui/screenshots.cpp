@@ -1,7 +1,8 @@
-// ui_screenshots DIR: pictures of every tab of the main window and of the About box, taken
-// offscreen against the simulated instrument, into DIR (measuring.png, settings.png,
-// help.png, about.png); the measurement page with a live result and a filled results list.
-// scripts/screenshots.sh runs it for docs/.
+// ui_screenshots DIR [LANGUAGE]: pictures of every tab of the main window, of the About box
+// and of the user manual, taken offscreen against the simulated instrument, into DIR
+// (measuring.png, settings.png, help.png, about.png, manual.png; with a LANGUAGE other than
+// "en", e.g. "ru", the window speaks it and the names end in "_ru"); the measurement page with
+// a live result and a filled results list. scripts/screenshots.sh runs it for docs/.
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,7 +21,9 @@
 #include "ui/about_dlg.h"
 #include "ui/c_dlg1.h"
 #include "ui/c_dlg2.h"
+#include "ui/help_window.h"
 #include "ui/notifier.h"
+#include "ui/translations.h"
 #include "ui/vantrel_dlg.h"
 
 namespace {
@@ -51,9 +54,14 @@ bool WaitUntil(const std::function<bool()>& cond, int limitMs) {
   return true;
 }
 
+// "_ru" for Russian pictures, nothing for English ones.
+QString suffix;
+
 bool Save(QWidget& widget, const QDir& dir, const char* name) {
   QTest::qWait(50);
-  const QString path = dir.filePath(QString::fromLatin1(name));
+  QString file = QString::fromLatin1(name);
+  file.insert(file.lastIndexOf('.'), suffix);
+  const QString path = dir.filePath(file);
   if (!widget.grab().save(path)) {
     std::fprintf(stderr, "ui_screenshots: cannot write %s\n", qPrintable(path));
     return false;
@@ -67,9 +75,17 @@ bool Save(QWidget& widget, const QDir& dir, const char* name) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: ui_screenshots DIR\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: ui_screenshots DIR [LANGUAGE]\n");
     return 2;
+  }
+  const QString language = argc == 3 ? QString::fromLatin1(argv[2]) : QStringLiteral("en");
+  if (language != QLatin1String("en")) {
+    if (!vantrel::InstallTranslations(app, language)) {
+      std::fprintf(stderr, "ui_screenshots: no translation for %s\n", argv[2]);
+      return 2;
+    }
+    suffix = "_" + language;
   }
   QDir out(QString::fromLocal8Bit(argv[1]));
   if (!out.mkpath(QStringLiteral("."))) {
@@ -142,6 +158,12 @@ int main(int argc, char** argv) {
   about.show();
   ok = Save(about, out, "about.png") && ok;
   about.close();
+  vantrel::HelpWindow manual(&window);
+  manual.resize(760, 600);
+  manual.show();
+  manual.ShowManual(QStringLiteral("measure"));
+  ok = Save(manual, out, "manual.png") && ok;
+  manual.close();
   window.close();
   return ok ? 0 : 1;
 }
