@@ -235,7 +235,7 @@ CDlg1::CDlg1(QWidget* parent) : QWidget(parent) {
   addressEdit_ = new QPlainTextEdit(protocolGroup);
   addressEdit_->setObjectName(QStringLiteral("address"));
   addressEdit_->setTabChangesFocus(true);
-  addressEdit_->setFixedHeight(addressEdit_->fontMetrics().lineSpacing() * 3 + 12);
+  addressEdit_->setFixedHeight(addressEdit_->fontMetrics().lineSpacing() * 2 + 12);
   editCatalogueButton_ = ShadedButton(tr("Edit products..."), kActionIcon, protocolGroup);
   editCatalogueButton_->setToolTip(tr("Open the product catalogue in the desktop's editor"));
   reloadCatalogueButton_ = ShadedButton(tr("Reload"), kActionIcon, protocolGroup);
@@ -265,8 +265,8 @@ CDlg1::CDlg1(QWidget* parent) : QWidget(parent) {
   auto* left = new QVBoxLayout;
   left->addWidget(portGroup);
   left->addWidget(firmwareGroup);
-  left->addWidget(protocolGroup);
   left->addWidget(filesGroup);
+  left->addWidget(protocolGroup);
   left->addStretch();
   auto* right = new QVBoxLayout;
   right->addWidget(microcodeGroup);

@@ -291,14 +291,19 @@ void CDlg2::InitPage(LocalClock& clock) {
   // Optional; they go with each result into the history, never into the day's files.
   sampleEdit_ = new QLineEdit(saveGroup);
   sampleEdit_->setObjectName(QStringLiteral("sample"));
+  sampleEdit_->setMinimumWidth(
+      sampleEdit_->fontMetrics().horizontalAdvance(QStringLiteral("20261218-000")) + 10);
   sampleEdit_->setToolTip(
       tr("Results with one sample id form a sample in the history: its "
          "statistics and protocol of analysis"));
   newSampleButton_ = new QPushButton(tr("New"), saveGroup);
   newSampleButton_->setToolTip(tr("Suggest the day's next sample id"));
   newSampleButton_->setAutoDefault(false);
+  newSampleButton_->setMaximumWidth(
+      newSampleButton_->fontMetrics().horizontalAdvance(newSampleButton_->text()) + 18);
   operatorEdit_ = new QLineEdit(saveGroup);
   operatorEdit_->setObjectName(QStringLiteral("operator"));
+  operatorEdit_->setMinimumWidth(0);
   noteEdit_ = new QLineEdit(saveGroup);
   noteEdit_->setObjectName(QStringLiteral("note"));
   auto* sampleRow = new QHBoxLayout;

@@ -41,14 +41,16 @@
 #include "ui/core_texts.h"
 #include "ui/correction_log_model.h"
 #include "ui/protocol_export.h"
+#include "ui/verdict_view.h"
 
 namespace vantrel {
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// Table columns: the time, the list's texts, then the history's own.
-enum Column { kTime, kPlace, kProduct, kMode, kFirstValue };
+// Table columns: the time, the list's texts with the verdict beside the mode, the values,
+// then the history's own.
+enum Column { kTime, kPlace, kProduct, kMode, kVerdictColumn, kFirstValue };
 constexpr int kValueColumns = history::kValueCount;
 const char* const kOwnColumns[] = {QT_TRANSLATE_NOOP("vantrel::HistoryPage", "Instrument"),
                                    QT_TRANSLATE_NOOP("vantrel::HistoryPage", "Sample"),
@@ -56,8 +58,7 @@ const char* const kOwnColumns[] = {QT_TRANSLATE_NOOP("vantrel::HistoryPage", "In
                                    QT_TRANSLATE_NOOP("vantrel::HistoryPage", "Note"),
                                    QT_TRANSLATE_NOOP("vantrel::HistoryPage", "Correction"),
                                    QT_TRANSLATE_NOOP("vantrel::HistoryPage", "Origin")};
-constexpr int kVerdictColumn = kFirstValue + kValueColumns + 6;
-constexpr int kColumnCount = kVerdictColumn + 1;
+constexpr int kColumnCount = kFirstValue + kValueColumns + 6;
 
 // The verdict filter's choices after "any verdict".
 struct VerdictChoice {
@@ -152,11 +153,10 @@ HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
   filters->addWidget(importFolder, 1, 9);
 
   model_ = new QStandardItemModel(0, kColumnCount, this);
-  QStringList headers{tr("Time"), tr("Where"), tr("Product"), tr("Mode")};
+  QStringList headers{tr("Time"), tr("Where"), tr("Product"), tr("Mode"), tr("Verdict")};
   for (int c = history::kFirstValueCell; c < history::kCellCount; ++c)
     headers << ShownText(history::kCellNames[static_cast<size_t>(c)]);
   for (const char* own : kOwnColumns) headers << tr(own);
-  headers << tr("Verdict");
   model_->setHorizontalHeaderLabels(headers);
   sorted_ = new QSortFilterProxyModel(this);
   sorted_->setSourceModel(model_);
@@ -168,6 +168,7 @@ HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
   table_->verticalHeader()->setVisible(false);
   table_->horizontalHeader()->setDefaultSectionSize(72);
   table_->setColumnWidth(kTime, 150);
+  table_->setColumnWidth(kVerdictColumn, 110);
 
   chartValue_ = new QComboBox(this);
   chart_ = new QChartView(this);
@@ -189,6 +190,7 @@ HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
                                      tr("Repeatability limit"), tr("Repeatability")});
   stats_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   stats_->verticalHeader()->setVisible(false);
+  stats_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   stats_->horizontalHeader()->setStretchLastSection(true);
   statsCaption_ = new QLabel(tr("Select results of one sample to see its statistics."), this);
   statsCaption_->setWordWrap(true);
@@ -327,7 +329,11 @@ void HistoryPage::SetCatalogue(std::optional<quality::ProductCatalogue> catalogu
 
 QString HistoryPage::VerdictOf(const history::HistoryEntry& entry) const {
   if (!catalogue_) return tr("not judged: the product catalogue cannot be read");
-  return ShownText(report::JudgeEntry(entry, *catalogue_).Text());
+  // The word as beside the live values; what failed or was not judged after it.
+  const quality::Verdict verdict = report::JudgeEntry(entry, *catalogue_);
+  const QString word = ui::LookOf(verdict.outcome).word;
+  if (verdict.outcome == quality::Outcome::kPass) return word;
+  return word + QStringLiteral(": ") + ShownText(ui::VerdictDetail(verdict).toStdString());
 }
 
 std::vector<history::HistoryEntry> HistoryPage::SelectedEntries() const {
@@ -486,11 +492,19 @@ void HistoryPage::ShowEntries(std::vector<history::HistoryEntry> entries) {
     time->setEditable(false);
     time->setData(TimeOf(e.ResultTime()), Qt::DisplayRole);
     time->setData(static_cast<qulonglong>(i), Qt::UserRole);
-    row << time << Item(Q(e.place)) << Item(Q(e.product)) << Item(Q(e.modeName));
+    // The verdict's word says it; its colour, as beside the live values, only helps.
+    QStandardItem* verdict = Item(VerdictOf(e));
+    verdict->setToolTip(verdict->text());
+    if (catalogue_) {
+      const ui::VerdictLook look = ui::LookOf(report::JudgeEntry(e, *catalogue_).outcome);
+      verdict->setData(look.ground, Qt::BackgroundRole);
+      verdict->setData(look.ink, Qt::ForegroundRole);
+    }
+    row << time << Item(Q(e.place)) << Item(Q(e.product)) << Item(Q(e.modeName)) << verdict;
     for (const history::CellValue& v : e.values) row << ValueItem(v);
     row << Item(Q(e.serial)) << Item(Q(e.sampleId)) << Item(Q(e.operatorName)) << Item(Q(e.note))
         << Item(e.correction ? (*e.correction ? tr("yes") : tr("no")) : QString())
-        << Item(Q(std::string(history::OriginName(e.origin)))) << Item(VerdictOf(e));
+        << Item(Q(std::string(history::OriginName(e.origin))));
     model_->appendRow(row);
   }
   count_->setText(tr("%n result(s)", nullptr, static_cast<int>(shown_.size())));

@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTextEdit>
+#include <memory>
 
 #include "ui/core_texts.h"
 
@@ -17,14 +19,25 @@ bool QtNotifier::Confirm(const std::string& title, const std::string& text) {
                                QMessageBox::Ok) == QMessageBox::Ok;
 }
 
+QMessageBox* DetailsQuestionBox(QWidget* parent, const std::string& title, const std::string& text,
+                                const std::string& details) {
+  auto* box = new QMessageBox(QMessageBox::Question, ShownText(title), ShownText(text),
+                              QMessageBox::Ok | QMessageBox::Cancel, parent);
+  box->setDefaultButton(QMessageBox::Cancel);
+  box->setEscapeButton(QMessageBox::Cancel);
+  if (!details.empty()) {
+    box->setDetailedText(QString::fromStdString(details));
+    // Wide enough for a table row of the backup file on one line.
+    if (auto* view = box->findChild<QTextEdit*>())
+      view->setMinimumWidth(view->fontMetrics().horizontalAdvance(QString(64, QLatin1Char('0'))));
+  }
+  return box;
+}
+
 bool QtNotifier::ConfirmWithDetails(const std::string& title, const std::string& text,
                                     const std::string& details) {
-  QMessageBox box(QMessageBox::Question, ShownText(title), ShownText(text),
-                  QMessageBox::Ok | QMessageBox::Cancel, parent_);
-  box.setDefaultButton(QMessageBox::Cancel);
-  box.setEscapeButton(QMessageBox::Cancel);
-  if (!details.empty()) box.setDetailedText(QString::fromStdString(details));
-  return box.exec() == QMessageBox::Ok;
+  std::unique_ptr<QMessageBox> box(DetailsQuestionBox(parent_, title, text, details));
+  return box->exec() == QMessageBox::Ok;
 }
 
 std::optional<std::string> QtNotifier::ChooseOpenFile(const std::string& title,

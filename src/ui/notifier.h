@@ -8,6 +8,7 @@
 
 #include "link/messages.h"
 
+class QMessageBox;
 class QWidget;
 
 namespace vantrel {
@@ -28,6 +29,11 @@ class Notifier : public MessageSink {
   virtual std::optional<std::string> ChooseOpenFile(const std::string& title,
                                                     const std::string& filter) = 0;
 };
+
+// The box of ConfirmWithDetails: the question, OK and Cancel with Cancel the default, the
+// details behind "Show Details...". Texts are translated as they are shown.
+QMessageBox* DetailsQuestionBox(QWidget* parent, const std::string& title, const std::string& text,
+                                const std::string& details);
 
 // Message boxes and the file dialog of Qt, modal to the given window.
 class QtNotifier : public Notifier {

@@ -53,7 +53,11 @@ TEST(HistoryTab, SearchesSortsChartsAndExportsWhatItShows) {
   EXPECT_EQ(Points(page.chart()), 20);
 
   // Sorted by RON1, highest first: the export follows the table's order.
-  page.table()->sortByColumn(4, Qt::DescendingOrder);
+  int ron = -1;
+  for (int c = 0; c < page.table()->model()->columnCount(); ++c)
+    if (page.table()->model()->headerData(c, Qt::Horizontal).toString() == "RON1") ron = c;
+  ASSERT_GE(ron, 0);
+  page.table()->sortByColumn(ron, Qt::DescendingOrder);
   QString why;
   ASSERT_TRUE(page.ExportCsv(QString::fromStdString(dir.File("out.csv")), &why))
       << why.toStdString();

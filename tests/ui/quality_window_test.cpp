@@ -211,7 +211,7 @@ TEST_F(QualityWindow, AResultGoesIntoTheHistoryWithItsSampleWithoutStallingTheWi
   tab.Search();
   ASSERT_TRUE(tab.WaitIdle());
   ASSERT_EQ(tab.shown().size(), 2u);
-  EXPECT_EQ(tab.VerdictOf(tab.shown()[0]).toStdString(), "pass");
+  EXPECT_EQ(tab.VerdictOf(tab.shown()[0]).toStdString(), "PASS");
   tab.table()->selectAll();
   QTableWidget* stats = tab.sampleStats();
   ASSERT_GE(stats->rowCount(), 2);
