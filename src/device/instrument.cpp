@@ -39,8 +39,8 @@ Identification IdentifyOn(ComPort& port, Pauser& pauser) {
   pauser.Pause(500ms);
   const std::string text = TextOf(buffer);
   Trace("Was received from dev. ->%s", text.c_str());
-  if (!answered) return {false, kTypeUnknown};
-  return {true, DeviceTypeOf(text)};
+  if (!answered) return {false, kTypeUnknown, {}};
+  return {true, DeviceTypeOf(text), text};
 }
 
 bool ShowsBootLoader5(std::string_view id) { return id.starts_with("S:obo"); }

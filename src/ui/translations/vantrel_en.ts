@@ -855,6 +855,10 @@
         <source>Read-only: %1; results are not recorded in this window.</source>
         <translation>Read-only: %1; results are not recorded in this window.</translation>
     </message>
+    <message>
+        <source>Connected to %1 — %2</source>
+        <translation>Connected to %1 — %2</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::HelpWindow</name>
@@ -1144,6 +1148,88 @@
     <message>
         <source>NOT JUDGED</source>
         <translation>NOT JUDGED</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::DataFolderChoice</name>
+    <message>
+        <source>Change...</source>
+        <translation>Change...</translation>
+    </message>
+    <message>
+        <source>Choose the folder for the day&apos;s files, the lists and the table backup. The window keeps the folder it started with; the new one is used from the next start.</source>
+        <translation>Choose the folder for the day&apos;s files, the lists and the table backup. The window keeps the folder it started with; the new one is used from the next start.</translation>
+    </message>
+    <message>
+        <source>Data folder</source>
+        <translation>Data folder</translation>
+    </message>
+    <message>
+        <source>%1 cannot be the data folder: it is not a folder this program may write into. Nothing was changed.</source>
+        <translation>%1 cannot be the data folder: it is not a folder this program may write into. Nothing was changed.</translation>
+    </message>
+    <message>
+        <source>The settings file %1 could not be written; the choice holds only until the program ends.</source>
+        <translation>The settings file %1 could not be written; the choice holds only until the program ends.</translation>
+    </message>
+    <message>
+        <source>This run uses the folder given on the command line.</source>
+        <translation>This run uses the folder given on the command line.</translation>
+    </message>
+    <message>
+        <source>From the next start: %1 (this window keeps its folder until it closes).</source>
+        <translation>From the next start: %1 (this window keeps its folder until it closes).</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::DatabaseChoice</name>
+    <message>
+        <source>SQLite file %1</source>
+        <translation>SQLite file %1</translation>
+    </message>
+    <message>
+        <source>History database</source>
+        <translation>History database</translation>
+    </message>
+    <message>
+        <source>Default: %1</source>
+        <translation>Default: %1</translation>
+    </message>
+    <message>
+        <source>Empty: the default SQLite file. Or the path of an SQLite file, or a PostgreSQL server: postgresql://user@host/database or postgresql:host=... dbname=... user=...
+A password is never stored here: put it in libpq&apos;s password file ~/.pgpass (or the file PGPASSFILE names).
+The environment variable VANTREL_DB, when set, wins over this field. Used from the next start.</source>
+        <translation>Empty: the default SQLite file. Or the path of an SQLite file, or a PostgreSQL server: postgresql://user@host/database or postgresql:host=... dbname=... user=...
+A password is never stored here: put it in libpq&apos;s password file ~/.pgpass (or the file PGPASSFILE names).
+The environment variable VANTREL_DB, when set, wins over this field. Used from the next start.</translation>
+    </message>
+    <message>
+        <source>In use: %1</source>
+        <translation>In use: %1</translation>
+    </message>
+    <message>
+        <source>VANTREL_DB is set: it wins over this field.</source>
+        <translation>VANTREL_DB is set: it wins over this field.</translation>
+    </message>
+    <message>
+        <source>Connection:</source>
+        <translation>Connection:</translation>
+    </message>
+    <message>
+        <source>The password was left out: put it in libpq&apos;s password file ~/.pgpass (or the file PGPASSFILE names).</source>
+        <translation>The password was left out: put it in libpq&apos;s password file ~/.pgpass (or the file PGPASSFILE names).</translation>
+    </message>
+    <message>
+        <source>From the next start: %1</source>
+        <translation>From the next start: %1</translation>
+    </message>
+    <message>
+        <source>From the next start without VANTREL_DB: %1</source>
+        <translation>From the next start without VANTREL_DB: %1</translation>
+    </message>
+    <message>
+        <source>The settings file %1 could not be written; the choice holds only until the program ends.</source>
+        <translation>The settings file %1 could not be written; the choice holds only until the program ends.</translation>
     </message>
 </context>
 </TS>
