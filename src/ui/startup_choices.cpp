@@ -44,6 +44,7 @@ DataFolderChoice::DataFolderChoice(UserSettings& settings, Notifier& notifier, c
   change_ = new QPushButton(tr("Change..."), this);
   change_->setObjectName(QStringLiteral("dataFolderChange"));
   change_->setAutoDefault(false);
+  change_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   change_->setToolTip(
       tr("Choose the folder for the day's files, the lists and the table backup. The window "
          "keeps the folder it started with; the new one is used from the next start."));
@@ -91,8 +92,8 @@ void DataFolderChoice::ShowNote() {
   if (!next.isEmpty() && next != inUse_)
     lines << tr("From the next start: %1 (this window keeps its folder until it closes).")
                  .arg(QDir::toNativeSeparators(next));
+  // Stays in the row even when empty, so that the button keeps its place on the right.
   note_->setText(lines.join('\n'));
-  note_->setVisible(!lines.isEmpty());
 }
 
 DatabaseChoice::DatabaseChoice(UserSettings& settings, const history::DatabaseTarget& inUse,
