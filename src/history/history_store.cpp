@@ -12,6 +12,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "measure/modes.h"
 
@@ -28,8 +29,7 @@ class Params {
  public:
   void Text(std::string v) {
     texts_.push_back(std::move(v));
-    uses_.push_back(
-        [this, p = &texts_.back()](soci::statement& st) { st.exchange(soci::use(*p)); });
+    uses_.push_back([p = &texts_.back()](soci::statement& st) { st.exchange(soci::use(*p)); });
   }
   void Real(std::optional<double> v) {
     reals_.push_back(v.value_or(0));
@@ -47,6 +47,13 @@ class Params {
   }
   void BindTo(soci::statement& st) const {
     for (const auto& use : uses_) use(st);
+  }
+  // The values of another set made by the same statement text (same kinds in the same order).
+  void AssignFrom(const Params& other) {
+    std::copy(other.texts_.begin(), other.texts_.end(), texts_.begin());
+    std::copy(other.reals_.begin(), other.reals_.end(), reals_.begin());
+    std::copy(other.ints_.begin(), other.ints_.end(), ints_.begin());
+    std::copy(other.inds_.begin(), other.inds_.end(), inds_.begin());
   }
 
  private:
@@ -81,6 +88,8 @@ class Sql {
   }
   const std::string& text() const { return text_; }
   const Params& params() const { return params_; }
+  // The values move with their addresses (deque elements stay where they are).
+  Params TakeParams() { return std::move(params_); }
 
  private:
   void Mark() { text_ += ":p" + std::to_string(++count_); }
@@ -89,30 +98,62 @@ class Sql {
   int count_ = 0;
 };
 
-void Execute(soci::session& session, const Sql& q) {
-  soci::statement st(session);
-  st.alloc();
-  st.prepare(q.text());
-  q.params().BindTo(st);
-  st.define_and_bind();
-  st.execute(true);
-}
+}  // namespace
 
-// Runs a query and calls onRow for each row.
-void ForEachRow(soci::session& session, const Sql& q,
-                const std::function<void(const soci::row&)>& onRow) {
-  soci::row r;
-  soci::statement st(session);
-  st.alloc();
-  st.prepare(q.text());
-  st.exchange(soci::into(r));
-  q.params().BindTo(st);
-  st.define_and_bind();
-  if (!st.execute(true)) return;
-  do {
-    onRow(r);
-  } while (st.fetch());
-}
+// Statements prepared once and run again with new values: recording a result runs the same
+// three statements every time, and preparing them costs more than running them.
+class HistoryStore::Statements {
+ public:
+  explicit Statements(soci::session& session) : session_(session) {}
+
+  void Execute(Sql& q) { Run(q, false, nullptr); }
+  // Runs a query and calls onRow for each row.
+  void ForEachRow(Sql& q, const std::function<void(const soci::row&)>& onRow) {
+    Run(q, true, &onRow);
+  }
+  // After a failure a statement may be left half-run: prepare everything anew.
+  void Clear() { prepared_.clear(); }
+
+ private:
+  struct Prepared {
+    explicit Prepared(soci::session& s, Params p) : params(std::move(p)), st(s) {}
+    Params params;  // the bound values live here; st refers to them
+    soci::row row;
+    soci::statement st;
+  };
+  static constexpr size_t kMaxPrepared = 32;
+
+  void Run(Sql& q, bool rows, const std::function<void(const soci::row&)>* onRow) {
+    auto it = prepared_.find(q.text());
+    if (it == prepared_.end()) {
+      if (prepared_.size() >= kMaxPrepared) prepared_.clear();
+      auto p = std::make_unique<Prepared>(session_, q.TakeParams());
+      p->st.alloc();
+      p->st.prepare(q.text());
+      if (rows) p->st.exchange(soci::into(p->row));
+      p->params.BindTo(p->st);
+      p->st.define_and_bind();
+      it = prepared_.emplace(q.text(), std::move(p)).first;
+    } else {
+      it->second->params.AssignFrom(q.params());
+    }
+    Prepared& p = *it->second;
+    try {
+      if (!p.st.execute(true) || !rows) return;
+      do {
+        (*onRow)(p.row);
+      } while (p.st.fetch());
+    } catch (...) {
+      prepared_.erase(q.text());
+      throw;
+    }
+  }
+
+  soci::session& session_;
+  std::map<std::string, std::unique_ptr<Prepared>> prepared_;
+};
+
+namespace {
 
 std::string TextAt(const soci::row& r, size_t i) {
   if (r.get_indicator(i) == soci::i_null) return {};
@@ -445,6 +486,7 @@ HistoryStore::HistoryStore(const DatabaseTarget& target) : target_(target) {
       sql_->open(soci::postgresql, KeywordConnection(target.location));
       *sql_ << "SET client_min_messages TO WARNING";
     }
+    statements_ = std::make_unique<Statements>(*sql_);
     Migrate();
   } catch (const HistoryError&) {
     throw;
@@ -498,7 +540,7 @@ void HistoryStore::Migrate() {
       q << "INSERT INTO schema_version (version, applied_at) VALUES (";
       q.Int(v) << ", ";
       q.Text(NowText()) << ")";
-      Execute(*sql_, q);
+      statements_->Execute(q);
     }
     Commit();
   } catch (...) {
@@ -559,7 +601,7 @@ RecordOutcome HistoryStore::RecordInTransaction(HistoryEntry& entry) {
     q << "SELECT id FROM results WHERE journal_fp <> '' AND journal_fp = ";
     q.Text(fp) << " ORDER BY id LIMIT 1";
     std::optional<long long> found;
-    ForEachRow(*sql_, q, [&](const soci::row& r) { found = IntAt(r, 0); });
+    statements_->ForEachRow(q, [&](const soci::row& r) { found = IntAt(r, 0); });
     if (found) {
       entry.id = *found;
       return RecordOutcome::kDuplicate;
@@ -575,7 +617,7 @@ RecordOutcome HistoryStore::RecordInTransaction(HistoryEntry& entry) {
     q.Text(entry.serial) << " = '') ORDER BY id LIMIT 1";
     std::optional<long long> found;
     std::string foundKey;
-    ForEachRow(*sql_, q, [&](const soci::row& r) {
+    statements_->ForEachRow(q, [&](const soci::row& r) {
       found = IntAt(r, 0);
       foundKey = TextAt(r, 1);
     });
@@ -592,7 +634,7 @@ RecordOutcome HistoryStore::RecordInTransaction(HistoryEntry& entry) {
         u.Int(*found) << " AND NOT EXISTS (SELECT 1 FROM results WHERE fingerprint = ";
         u.Text(fp) << " AND instrument_key = ";
         u.Text(entry.serial) << ")";
-        Execute(*sql_, u);
+        statements_->Execute(u);
       }
       return RecordOutcome::kDuplicate;
     }
@@ -610,7 +652,7 @@ RecordOutcome HistoryStore::RecordInTransaction(HistoryEntry& entry) {
     q.Text(entry.product) << " AND journal_linked = 0 AND from_journal = ";
     q.Int(entry.fromJournal ? 0 : 1) << " ORDER BY id";
     std::optional<long long> twin;
-    ForEachRow(*sql_, q, [&](const soci::row& r) {
+    statements_->ForEachRow(q, [&](const soci::row& r) {
       if (!twin && SameMainValues(entry, r, 1)) twin = IntAt(r, 0);
     });
     if (twin) {
@@ -627,7 +669,7 @@ RecordOutcome HistoryStore::RecordInTransaction(HistoryEntry& entry) {
         Sql pc;
         pc << "SELECT pc_time FROM results WHERE id = ";
         pc.Int(*twin);
-        ForEachRow(*sql_, pc, [&](const soci::row& r) {
+        statements_->ForEachRow(pc, [&](const soci::row& r) {
           if (entry.pcTime.empty()) entry.pcTime = TextAt(r, 0);
         });
         u << "UPDATE results SET (" << EntryColumnNames(true) << ", journal_linked) = (";
@@ -635,7 +677,7 @@ RecordOutcome HistoryStore::RecordInTransaction(HistoryEntry& entry) {
         u << ", 1) WHERE id = ";
         u.Int(*twin);
       }
-      Execute(*sql_, u);
+      statements_->Execute(u);
       return RecordOutcome::kDuplicate;
     }
   }
@@ -645,7 +687,7 @@ RecordOutcome HistoryStore::RecordInTransaction(HistoryEntry& entry) {
   AddEntryColumns(q, entry, true);
   q << ", ";
   q.Text(entry.fromJournal ? fp : std::string()) << ") RETURNING id";
-  ForEachRow(*sql_, q, [&](const soci::row& r) { entry.id = IntAt(r, 0).value_or(0); });
+  statements_->ForEachRow(q, [&](const soci::row& r) { entry.id = IntAt(r, 0).value_or(0); });
   return RecordOutcome::kNew;
 }
 
@@ -715,7 +757,7 @@ std::vector<HistoryEntry> HistoryStore::Query(const HistoryFilter& filter) {
     } else {
       q << " ORDER BY result_time, id";
     }
-    ForEachRow(*sql_, q, [&](const soci::row& r) { out.push_back(ReadEntry(r)); });
+    statements_->ForEachRow(q, [&](const soci::row& r) { out.push_back(ReadEntry(r)); });
   } catch (const std::exception& e) {
     throw HistoryError("history database " + target_.Display() + ": " + HidePassword(e.what()));
   }
@@ -729,8 +771,8 @@ size_t HistoryStore::Count(const HistoryFilter& filter) {
     Sql q;
     q << "SELECT COUNT(*) FROM results";
     AddWhere(q, filter);
-    ForEachRow(*sql_, q,
-               [&](const soci::row& r) { n = static_cast<size_t>(IntAt(r, 0).value_or(0)); });
+    statements_->ForEachRow(
+        q, [&](const soci::row& r) { n = static_cast<size_t>(IntAt(r, 0).value_or(0)); });
   } catch (const std::exception& e) {
     throw HistoryError("history database " + target_.Display() + ": " + HidePassword(e.what()));
   }
@@ -748,7 +790,7 @@ std::vector<std::string> HistoryStore::Distinct(const std::string& column) {
   q << "SELECT DISTINCT " << column << " FROM results WHERE " << column << " <> '' ORDER BY "
     << column;
   try {
-    ForEachRow(*sql_, q, [&](const soci::row& r) { out.push_back(TextAt(r, 0)); });
+    statements_->ForEachRow(q, [&](const soci::row& r) { out.push_back(TextAt(r, 0)); });
   } catch (const std::exception& e) {
     throw HistoryError("history database " + target_.Display() + ": " + HidePassword(e.what()));
   }
@@ -777,11 +819,8 @@ void HistoryStore::AppendCorrection(CorrectionRecord& c) {
       q.Real(c.beforeSecond) << ", ";
       q.Real(c.afterFirst) << ", ";
       q.Real(c.afterSecond) << ", ";
-      q.Text(c.operatorName) << ")";
-      Execute(*sql_, q);
-      Sql last;
-      last << "SELECT MAX(id) FROM correction_log";
-      ForEachRow(*sql_, last, [&](const soci::row& r) { c.id = IntAt(r, 0).value_or(0); });
+      q.Text(c.operatorName) << ") RETURNING id";
+      statements_->ForEachRow(q, [&](const soci::row& r) { c.id = IntAt(r, 0).value_or(0); });
       Commit();
     } catch (...) {
       Rollback();
@@ -814,7 +853,7 @@ std::vector<CorrectionRecord> HistoryStore::Corrections(const HistoryFilter& fil
       q.Text(filter.serial);
     }
     q << " ORDER BY log_time, id";
-    ForEachRow(*sql_, q, [&](const soci::row& r) {
+    statements_->ForEachRow(q, [&](const soci::row& r) {
       CorrectionRecord c;
       c.id = IntAt(r, 0).value_or(0);
       c.time = TextAt(r, 1);

@@ -89,8 +89,11 @@ class HistoryStore {
   void Commit();
   void Rollback();
 
+  class Statements;
+
   DatabaseTarget target_;
   std::unique_ptr<soci::session> sql_;
+  std::unique_ptr<Statements> statements_;  // before the session goes
 };
 
 }  // namespace vantrel::history

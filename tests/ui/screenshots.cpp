@@ -114,28 +114,38 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // Device operations run on the window's device thread: each is waited for.
+  auto settle = [&window] { WaitUntil([&] { return !window.DeviceOperationRunning(); }, 60000); };
+  settle();
+
   // Fill the settings page the way an operator would.
   vantrel::CDlg1& settings = *window.settingsPage();
   settings.programInfoButton()->click();
+  settle();
   settings.getTimeButton()->click();
+  settle();
   notifier.choice = QDir(scratch.path()).filePath(QStringLiteral("backup_tbl.hex")).toStdString();
   settings.uploadButton()->click();
+  settle();
   settings.tablesBrowseButton()->click();
 
   // And the measurement page: the instrument's stored results, then two results recorded with
   // their place and product; the last one stays as the live values.
   vantrel::CDlg2& measuring = *window.measurementPage();
   measuring.fromDeviceButton()->click();
+  settle();
   const char* const samples[][2] = {{"Lab 2", "AI-95"}, {"Pier 4", "AI-92"}};
   for (const auto& [place, product] : samples) {
     instrument.TriggerResult();
-    if (!WaitUntil([&] { return !instrument.ResultPending(); }, 5000)) {
+    if (!WaitUntil([&] { return !instrument.ResultPending(); }, 5000) ||
+        !WaitUntil([&] { return !window.DeviceOperationRunning(); }, 5000)) {
       std::fprintf(stderr, "ui_screenshots: the result was not polled\n");
       return 1;
     }
     measuring.placeCombo()->setEditText(QString::fromUtf8(place));
     measuring.productCombo()->setEditText(QString::fromUtf8(product));
     measuring.addButton()->click();
+    settle();
   }
 
   bool ok = true;

@@ -87,6 +87,12 @@ void RunEvents(std::chrono::milliseconds duration) {
   QTest::qWait(static_cast<int>(duration.count()));
 }
 
+bool Settle(PageHost& host) {
+  const bool idle = WaitUntil([&] { return !host.DeviceOperationRunning(); });
+  QCoreApplication::processEvents();
+  return idle;
+}
+
 Program::Program(std::vector<std::string> candidates) { ports.SetPaths(std::move(candidates)); }
 
 Program::~Program() { window.reset(); }
@@ -118,6 +124,8 @@ ConnectedProgram::ConnectedProgram(sim::SimulatedInstrument& instrument)
   CVantrelDlg& w = Start();
   if (!WaitUntil([&] { return w.instrument().connected(); }))
     ADD_FAILURE() << "instrument not found";
+  // The mode is sent and the mode tree read on the device thread.
+  if (!Settle(w)) ADD_FAILURE() << "the connection's operations did not end";
   w.SuspendPolling();
   pauser.Clear();
   instrument.ClearLog();
