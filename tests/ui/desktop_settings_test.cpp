@@ -220,7 +220,8 @@ TEST_F(Remembered, TheModeSelectedLastIsSelectedAgainWhenTheInstrumentIsFound) {
   ASSERT_TRUE(WaitUntil([&] {
     return page.modeTree()->currentItem() && page.modeTree()->currentItem()->text(0) == "Cetane";
   }));
-  EXPECT_EQ(page.state().selectedMode, *ModeCodeOf("Cetane"));
+  // The selection is taken on the device thread; the page's mode follows when it is done.
+  EXPECT_TRUE(WaitUntil([&] { return page.state().selectedMode == *ModeCodeOf("Cetane"); }));
   EXPECT_TRUE(WaitUntil([&] { return instrument.SelectedMode() == *ModeCodeOf("Cetane"); }));
 
   // The operator's next choice is what is remembered.

@@ -323,6 +323,27 @@ TEST_F(OperatorTrust, ClosingDuringADownloadAsksAndWaits) {
   EXPECT_EQ(window.TimerId(), 0);
 }
 
+// "Items from dev." from an instrument that has fallen silent can be cancelled: nothing is
+// added, and Escape closes nothing while it runs.
+TEST_F(OperatorTrust, ItemsFromDeviceCanBeCancelled) {
+  sim::SimulatedInstrument instrument(QuietInstrument());
+  ConnectedProgram program(instrument);
+  CVantrelDlg& window = *program.window;
+  CDlg2& page = *window.measurementPage();
+  instrument.SetSilent(true);
+  page.fromDeviceButton()->click();
+  ASSERT_TRUE(window.DeviceOperationRunning());
+  EXPECT_TRUE(window.cancelButton()->isVisible());
+  QTest::keyClick(&window, Qt::Key_Escape);
+  EXPECT_TRUE(window.isVisible());
+  window.cancelButton()->click();
+  ASSERT_TRUE(Settle(window));
+  EXPECT_EQ(page.resultsView()->model()->rowCount(), 0);
+  EXPECT_EQ(program.notifier.messages,
+            (std::vector<Told>{{"Warning", "Items from dev. cancelled: nothing was added."}}));
+  EXPECT_TRUE(page.fromDeviceButton()->isEnabled());
+}
+
 // "Upload" says where the backup went.
 TEST_F(OperatorTrust, UploadSaysWhereTheBackupWent) {
   sim::SimulatedInstrument instrument;
