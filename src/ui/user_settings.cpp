@@ -185,6 +185,10 @@ void UserSettings::setOrganisation(const QString& name) {
   SetText(settings_key::kOrganisation, name);
 }
 
+QString UserSettings::address() const { return Text(settings_key::kAddress, kPathText); }
+
+void UserSettings::setAddress(const QString& text) { SetText(settings_key::kAddress, text); }
+
 bool UserSettings::Sync() {
   if (!settings_) return true;
   settings_->sync();

@@ -30,7 +30,8 @@ inline constexpr char kOperator[] = "measure/operator";
 inline constexpr char kDataFolder[] = "files/dataFolder";
 inline constexpr char kPort[] = "connection/port";
 inline constexpr char kDatabase[] = "history/database";
-inline constexpr char kOrganisation[] = "report/organisation";
+inline constexpr char kOrganisation[] = "protocol/organisation";
+inline constexpr char kAddress[] = "protocol/address";
 }  // namespace settings_key
 
 class UserSettings {
@@ -80,8 +81,12 @@ class UserSettings {
   QString database() const;
   // False when a password had to be left out.
   bool setDatabase(const QString& connection);
+  // The organisation's name and address at the head of a protocol (vantrel-cli report reads
+  // them too).
   QString organisation() const;
   void setOrganisation(const QString& name);
+  QString address() const;
+  void setAddress(const QString& text);
 
   // Writes what changed to the file; false when it could not be written.
   bool Sync();

@@ -22,6 +22,7 @@
 #include "ui/c_dlg1.h"
 #include "ui/c_dlg2.h"
 #include "ui/c_dlg_help.h"
+#include "ui/core_texts.h"
 #include "ui/help_window.h"
 #include "ui/history_page.h"
 #include "ui/resources.h"
@@ -317,7 +318,7 @@ void CVantrelDlg::ShowIndicator(bool online) {
 void CVantrelDlg::ShowProblems(const std::vector<std::string>& problems) {
   QStringList lines;
   if (!readOnlyNote_.isEmpty()) lines << readOnlyNote_;
-  for (const std::string& p : problems) lines << Q(p);
+  for (const std::string& p : problems) lines << ShownText(p);
   const QString text = lines.join(QStringLiteral("\n"));
   // Each problem shows once, until it changes.
   if (text == problemsShown_) return;
