@@ -3,6 +3,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -188,7 +189,13 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
   settingsPage_->ShowPortChoice(ports_.ListVirtualPorts(), portOverride_.empty()
                                                                ? settings_->port().toStdString()
                                                                : portOverride_);
-  connect(settingsPage_, &CDlg1::portChosen, this, [this](const QString& path) {
+  connect(settingsPage_, &CDlg1::portChosen, this, [this](const QString& typed) {
+    // A bare device name ("ttyUSB0") is a device under /dev; the settings keep full paths only.
+    QString path = typed;
+    if (!path.isEmpty() && !QDir::isAbsolutePath(path)) {
+      path = QStringLiteral("/dev/") + path;
+      settingsPage_->portChoice()->setEditText(path);
+    }
     const std::string chosen = path.toStdString();
     if (chosen == settings_->port().toStdString()) return;
     settings_->setPort(path);

@@ -124,6 +124,17 @@ TEST_F(StartupChoices, ThePortChoiceIsWrittenToTheSettingsFile) {
     emit choice->lineEdit()->editingFinished();
   }
   EXPECT_EQ(UserSettings(File()).port(), "/dev/rfcomm0");
+  // A bare device name is the device of that name under /dev, not "automatic".
+  {
+    UserSettings settings(File());
+    CVantrelDlg& window = Start(settings);
+    QComboBox* choice = window.settingsPage()->portChoice();
+    choice->setEditText("ttyS4");
+    emit choice->lineEdit()->editingFinished();
+    EXPECT_EQ(choice->currentText(), "/dev/ttyS4");
+    EXPECT_EQ(window.Candidates(), std::vector<std::string>{"/dev/ttyS4"});
+  }
+  EXPECT_EQ(UserSettings(File()).port(), "/dev/ttyS4");
 }
 
 TEST_F(StartupChoices, TheDataFolderChangesAtTheNextStart) {
