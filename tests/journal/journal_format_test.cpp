@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "journal/journal_rows.h"
 #include "journal/results_journal.h"
 #include "journal/stored_results.h"
 #include "link/frame.h"
@@ -29,6 +30,18 @@ MeasurementRecord SampleRecord() {
 }
 
 using Cells = std::vector<std::pair<int, const char*>>;
+
+// Every code of the mode table has one row of cells, each cell naming a column.
+TEST(FormatRow, EveryModeCodeHasOneRowOfCells) {
+  for (const ModeEntry& mode : kModeTable)
+    EXPECT_EQ(RowsForMode(kJournalRowTable, mode.code), 1) << mode.name;
+  for (const JournalRowRule& rule : kJournalRowTable)
+    for (const ModeCell& cell : rule.cells)
+      EXPECT_TRUE(cell.kind == CellKind::kBlank
+                      ? cell.column < 0
+                      : cell.column >= 0 && cell.column < kResultColumnCount)
+          << rule.codes[0];
+}
 
 TEST(FormatRow, OneCodeOfEachGroupFillsOnlyItsColumns) {
   const struct {

@@ -45,9 +45,13 @@ class TableInstrument {
     std::lock_guard lock(mutex_);
     refused_.insert({table, row});
   }
-  void SetClock(std::string digits) {
+  // refused: the clock reply comes with bit 7 of its code set (0x90). A refusal's data is
+  // decoded as bytes, so it carries the digits as bytes for them to reach the reply text.
+  void SetClock(std::string digits, bool refused = false) {
+    if (refused) digits = Hex(std::vector<uint8_t>(digits.begin(), digits.end()));
     std::lock_guard lock(mutex_);
     clock_ = std::move(digits);
+    clockRefused_ = refused;
   }
   // How many rows of this table were asked for.
   int Asked(int table) {
@@ -71,7 +75,7 @@ class TableInstrument {
           peer.SendFrame(Frame(0x03, address + it->second));
         }
       } else if (code == 0x10 && !clock_.empty()) {
-        peer.SendFrame(Frame(0x10, clock_));
+        peer.SendFrame(Frame(clockRefused_ ? 0x90 : 0x10, clock_));
       }
     };
   }
@@ -82,6 +86,7 @@ class TableInstrument {
   std::set<std::pair<int, int>> refused_;
   std::map<std::pair<int, int>, int> asked_;
   std::string clock_;
+  bool clockRefused_ = false;
 };
 
 void PutSingle(std::vector<uint8_t>& out, float v) {
@@ -231,6 +236,16 @@ TEST_F(StoredOverPty, SaveTakesTheTimeColumnFromTheInstrumentClock) {
   EXPECT_TRUE(std::filesystem::exists(Workbook())) << "the workbook of the page's start day";
   const std::string text = test::ReadBytes(dir.File("Octane 05-03-24.txt"));
   EXPECT_NE(text.find("...  ...  05.03.24_09:30    Cet+Cet    51.2"), std::string::npos) << text;
+}
+
+TEST_F(StoredOverPty, SaveTakesThePcTimeWhenTheClockReadIsRefused) {
+  device.SetClock("20240203140559", true);
+  clock.now = test::At(2024, 3, 5, 9, 30);
+  page.selectedMode = 9;
+  page.current.mode = 9;
+  page.current.par1 = 51.23f;
+  ASSERT_TRUE(AddAndSave(instrument, page, journal).Complete());
+  EXPECT_EQ(journal.list[0].cells[kTimeColumn], "05.03.2024 09:30");
 }
 
 }  // namespace
