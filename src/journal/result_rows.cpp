@@ -15,17 +15,7 @@ namespace vantrel {
 
 namespace journal_detail {
 
-std::string FormatValue(const char* format, double value) {
-  char buffer[128];
-  const int n = std::snprintf(buffer, sizeof buffer, format, value);
-  if (n < 0) return {};
-  if (static_cast<size_t>(n) < sizeof buffer) return std::string(buffer, static_cast<size_t>(n));
-  std::string big(static_cast<size_t>(n) + 1,
-                  '\0');  // no widened float needs it; any format stays whole
-  std::snprintf(big.data(), big.size(), format, value);
-  big.resize(static_cast<size_t>(n));
-  return big;
-}
+std::string FormatValue(const char* format, double value) { return PrintfText(format, value); }
 
 std::string CutCell(std::string_view text) {
   return utf8::Length(text) > kMaxCellChars ? utf8::Prefix(text, kMaxCellChars) : std::string(text);
@@ -108,13 +98,9 @@ std::string JournalLine(int selectedMode, const MeasurementRecord& r, const std:
                        : selectedMode == 9                    ? kLineCetCet
                                                               : kLineOther;
   const std::string name(ProductModeName(r.mode));
-  char buffer[1024];  // a float printed with %.3f takes at most 47 characters
-  const int n = std::snprintf(buffer, sizeof buffer, format, t.tm_mday, t.tm_mon + 1,
-                              (t.tm_year + 1900) % 100, t.tm_hour, t.tm_min, name.c_str(),
-                              static_cast<double>(r.par1), static_cast<double>(r.par2),
-                              static_cast<double>(r.temp1));
-  return n > 0 ? std::string(buffer, std::min(static_cast<size_t>(n), sizeof buffer - 1))
-               : std::string();
+  return PrintfText(format, t.tm_mday, t.tm_mon + 1, (t.tm_year + 1900) % 100, t.tm_hour, t.tm_min,
+                    name.c_str(), static_cast<double>(r.par1), static_cast<double>(r.par2),
+                    static_cast<double>(r.temp1));
 }
 
 std::string JournalHeader() {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/printf_text.h"
 #include "device/instrument.h"
 #include "device/text_codec.h"
 #include "link/com_port.h"
@@ -15,13 +16,6 @@
 namespace vantrel {
 
 namespace {
-
-std::string FormatNumber(const char* format, double value) {
-  char buffer[128];
-  const int n = std::snprintf(buffer, sizeof buffer, format, value);
-  return n < 0 ? std::string()
-               : std::string(buffer, std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
-}
 
 bool IsHexDigit(char c) { return HexToNibble(c) != kInvalidNibble; }
 
@@ -46,12 +40,12 @@ bool DecodePollText(std::string_view replyText, MeasurementRecord& r) {
   for (size_t i = 0; i < kPollTextChars; ++i)
     if (!IsHexDigit(replyText[i])) return false;
   std::array<uint8_t, kRecordFieldBytes> bytes{};
-  for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = HexByteAt(replyText, 0, k);
+  DecodeHex(replyText, 0, bytes);
   DecodeRecordFields(bytes, r);
   return true;
 }
 
-std::string FormatTemperature(float t) { return FormatNumber("%.1f", t); }
+std::string FormatTemperature(float t) { return PrintfText("%.1f", static_cast<double>(t)); }
 
 namespace {
 // Truncated toward zero and compared as a double, so that no value (NaN, huge ones) is cast
@@ -88,11 +82,11 @@ void FormatDisplay(int mode, const MeasurementRecord& r, std::string_view manufa
         texts[i] = cell.text;
         break;
       case CellKind::kValue:
-        texts[i] = FormatNumber(cell.text, r.*cell.field);
+        texts[i] = PrintfText(cell.text, static_cast<double>(r.*cell.field));
         break;
       case CellKind::kAki: {
         const float aki = (r.par1 + r.par2) / 2.0f;
-        texts[i] = FormatNumber(cell.text, aki);
+        texts[i] = PrintfText(cell.text, static_cast<double>(aki));
         break;
       }
       case CellKind::kManufacturer:

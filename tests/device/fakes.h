@@ -11,11 +11,7 @@
 
 namespace vantrel::test {
 
-inline std::string HexOf(const std::string& bytes) {
-  std::string out;
-  for (unsigned char c : bytes) AppendHexByte(out, c);
-  return out;
-}
+inline std::string HexOf(const std::string& bytes) { return HexText(bytes); }
 
 // Frame with LL computed: code, then data bytes given as hex text.
 inline std::string Reply(uint8_t code, const std::string& dataHex) {

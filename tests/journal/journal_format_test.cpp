@@ -211,12 +211,12 @@ std::string StoredRowText(uint8_t num, uint8_t mode, const MeasurementRecord& r)
   auto single = [&](float v) {
     uint32_t bits;
     std::memcpy(&bits, &v, 4);
-    for (int k = 0; k < 4; ++k) AppendHexByte(text, static_cast<uint8_t>(bits >> (8 * k)));
+    AppendHexLe32(text, bits);
   };
   for (float v : {r.temp1, r.freq, r.par1, r.par2, r.dpar0, r.dpar1, r.dpar2, r.temp2, r.kmost,
                   r.kdif, r.par3, r.par4})
     single(v);
-  for (int k = 0; k < 4; ++k) AppendHexByte(text, static_cast<uint8_t>(r.date >> (8 * k)));
+  AppendHexLe32(text, r.date);
   return text;
 }
 

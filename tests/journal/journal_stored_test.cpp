@@ -21,11 +21,7 @@ namespace {
 using test::Cells;
 using test::Header;
 
-std::string Hex(const std::vector<uint8_t>& bytes) {
-  std::string out;
-  for (uint8_t b : bytes) AppendHexByte(out, b);
-  return out;
-}
+std::string Hex(const std::vector<uint8_t>& bytes) { return HexText(bytes); }
 
 std::string Frame(uint8_t code, const std::string& dataHex) {
   std::string f = ":";
