@@ -1,5 +1,6 @@
 #pragma once
-// A small scripted instrument for the command operations.
+// The command operations' script: information strings of the application and of the boot
+// loader that the ":0102" switch changes between, the identification word, the clock.
 
 #include <atomic>
 #include <string>
@@ -7,19 +8,12 @@
 
 #include "link/frame.h"
 #include "pty_peer.h"
+#include "reply_frames.h"
 #include "stand_ins.h"
 
 namespace vantrel::test {
 
 inline std::string HexOf(const std::string& bytes) { return HexText(bytes); }
-
-// Frame with LL computed: code, then data bytes given as hex text.
-inline std::string Reply(uint8_t code, const std::string& dataHex) {
-  std::string f = ":";
-  AppendHexByte(f, static_cast<uint8_t>(1 + dataHex.size() / 2));
-  AppendHexByte(f, code);
-  return f + dataHex;
-}
 
 // Just enough of the instrument for the command operations: information strings of the
 // application and the boot loader, the ":0102" switch, the clock, echo for the rest.
@@ -42,14 +36,14 @@ struct ScriptedInstrument {
                                         : (bootLoader ? "boot " : "app ") + std::to_string(index);
         std::string data;
         AppendHexByte(data, static_cast<uint8_t>(index));
-        peer.SendFrame(Reply(0x00, data + HexOf(text) + "00"));
+        peer.SendFrame(ReplyFrame(0x00, data + HexOf(text) + "00"));
       } else if (code == 0x02) {
         bootLoader = !bootLoader;  // switched before the answer is seen
-        peer.SendFrame(Reply(0x02, ""));
+        peer.SendFrame(ReplyFrame(0x02, ""));
       } else if (code == 0x10 && f.size() == 7) {
-        peer.SendFrame(Reply(0x10, clockDigits));
+        peer.SendFrame(ReplyFrame(0x10, clockDigits));
       } else {
-        peer.SendFrame(Reply(static_cast<uint8_t>(code), "00"));
+        peer.SendFrame(ReplyFrame(static_cast<uint8_t>(code), "00"));
       }
     };
   }

@@ -1,17 +1,8 @@
 #include "fake_instrument.h"
 
-#include <cstdio>
-
 #include "link/frame.h"
 
 namespace vantrel::test {
-
-std::string ReplyFrame(uint8_t code, const std::string& dataHex) {
-  char head[8];
-  std::snprintf(head, sizeof head, ":%02X%02X", static_cast<unsigned>(1 + dataHex.size() / 2),
-                code);
-  return head + dataHex;
-}
 
 FakeInstrument::FakeInstrument()
     : peer_([this](const std::string& frame, PtyPeer& peer) { Answer(frame, peer); }) {}
@@ -42,6 +33,20 @@ void FakeInstrument::QueueResult(const std::string& hex) {
   results_.push_back(hex);
 }
 
+void FakeInstrument::SetClock(const std::string& digits, bool refused) {
+  std::lock_guard lock(mutex_);
+  clock_ = refused ? HexText(digits) : digits;
+  clockRefused_ = refused;
+}
+
+int FakeInstrument::Asked(int table) {
+  std::lock_guard lock(mutex_);
+  int n = 0;
+  for (const auto& [key, count] : asked_)
+    if (key.first == table) n += count;
+  return n;
+}
+
 std::vector<std::string> FakeInstrument::Requests() {
   std::lock_guard lock(mutex_);
   return requests_;
@@ -61,18 +66,12 @@ void FakeInstrument::Answer(const std::string& frame, PtyPeer& peer) {
     requests_.push_back(body);
     const int code = HexPairValue(body, 3);
     const int ll = HexPairValue(body, 1);
-    char hex[3];
     switch (code) {
       case 0x00: {
         // String 1 identifies the instrument; string 0 names the program that runs.
         const std::string& text = HexPairValue(body, 5) == 1 ? identity_ : programId_;
         if (text.empty()) return;
-        std::string data = body.substr(5, 2);
-        for (unsigned char c : text) {
-          std::snprintf(hex, sizeof hex, "%02X", c);
-          data += hex;
-        }
-        reply = ReplyFrame(0x00, data);
+        reply = ReplyFrame(0x00, body.substr(5, 2) + HexText(text));
         break;
       }
       case 0x02:
@@ -83,7 +82,10 @@ void FakeInstrument::Answer(const std::string& frame, PtyPeer& peer) {
         if (ll > 3) {  // a row write
           rows_[key] = body.substr(9);
           reply = ReplyFrame(0x03, body.substr(5, 4));
-        } else if (refused_.count(key)) {
+          break;
+        }
+        ++asked_[key];
+        if (refused_.count(key)) {
           reply = ReplyFrame(0x83, body.substr(5, 4));
         } else if (auto it = rows_.find(key); it != rows_.end()) {
           reply = ReplyFrame(0x03, body.substr(5, 4) + it->second);
@@ -102,6 +104,10 @@ void FakeInstrument::Answer(const std::string& frame, PtyPeer& peer) {
         break;
       case 0x05:
         reply = ReplyFrame(0x05, "00");
+        break;
+      case 0x10:
+        if (clock_.empty() || ll != 1) return;
+        reply = ReplyFrame(clockRefused_ ? 0x90 : 0x10, clock_);
         break;
       default:
         return;

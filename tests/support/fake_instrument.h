@@ -1,6 +1,7 @@
 #pragma once
-// A scripted instrument on a pseudo-terminal: answers the program id, the mode, the table row
-// reads and writes, and the measurement poll from a queue of results.
+// The tests' small scripted instrument on a pseudo-terminal: answers the program id, the mode,
+// the table row reads and writes, the clock, and the measurement poll from a queue of results.
+// Anything it has not been given goes unanswered. (The simulator, src/sim, is the full peer.)
 
 #include <cstdint>
 #include <deque>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "pty_peer.h"
+#include "reply_frames.h"
 
 namespace vantrel::test {
 
@@ -28,6 +30,11 @@ class FakeInstrument {
   std::string Row(int table, int row);
   // The next poll answers with these 53 bytes (hex), or with their text cut short.
   void QueueResult(const std::string& hex);
+  // What the clock read answers: the 14 digits; refused: with code 0x90 and the digits as
+  // bytes (a refusal's data is decoded as bytes). Empty: no answer (as at first).
+  void SetClock(const std::string& digits, bool refused = false);
+  // How many reads of this table's rows were asked for.
+  int Asked(int table);
 
   // Requests without their checksums, oldest first.
   std::vector<std::string> Requests();
@@ -41,12 +48,12 @@ class FakeInstrument {
   std::string identity_ = "H:Rivelgon";
   std::map<std::pair<int, int>, std::string> rows_;
   std::set<std::pair<int, int>> refused_;
+  std::map<std::pair<int, int>, int> asked_;
   std::deque<std::string> results_;
+  std::string clock_;
+  bool clockRefused_ = false;
   std::vector<std::string> requests_;
   PtyPeer peer_;  // last: its thread calls Answer
 };
-
-// ":" LL CC then the data, for a reply whose data is given as hex text.
-std::string ReplyFrame(uint8_t code, const std::string& dataHex);
 
 }  // namespace vantrel::test
