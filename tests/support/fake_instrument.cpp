@@ -4,12 +4,37 @@
 
 namespace vantrel::test {
 
-FakeInstrument::FakeInstrument()
-    : peer_([this](const std::string& frame, PtyPeer& peer) { Answer(frame, peer); }) {}
+FakeInstrument::FakeInstrument(Peer peer) {
+  if (peer == Peer::kOwn) peer_ = std::make_unique<PtyPeer>(Script());
+}
+
+PtyPeer::Script FakeInstrument::Script() {
+  return [this](const std::string& frame, PtyPeer& peer) { Answer(frame, peer); };
+}
 
 void FakeInstrument::SetProgramId(const std::string& id) {
   std::lock_guard lock(mutex_);
-  programId_ = id;
+  (bootLoader_ ? bootId_ : appId_) = id;
+}
+
+void FakeInstrument::SetIdentity(const std::string& word) {
+  std::lock_guard lock(mutex_);
+  identity_ = word;
+}
+
+void FakeInstrument::SetBootLoader(bool on) {
+  std::lock_guard lock(mutex_);
+  bootLoader_ = on;
+}
+
+bool FakeInstrument::BootLoader() {
+  std::lock_guard lock(mutex_);
+  return bootLoader_;
+}
+
+void FakeInstrument::SetSilent(bool on) {
+  std::lock_guard lock(mutex_);
+  silent_ = on;
 }
 
 void FakeInstrument::SetRow(int table, int row, const std::string& hex) {
@@ -58,24 +83,31 @@ void FakeInstrument::ClearRequests() {
 }
 
 void FakeInstrument::Answer(const std::string& frame, PtyPeer& peer) {
-  if (frame.size() < 7 || !VerifyFrame(frame, static_cast<int>(frame.size()))) return;
+  // The checksum is not checked: a row write of an odd number of digits is answered too.
+  if (frame.size() < 7) return;
   const std::string body = frame.substr(0, frame.size() - 2);
   std::string reply;
   {
     std::lock_guard lock(mutex_);
+    if (silent_) return;
     requests_.push_back(body);
     const int code = HexPairValue(body, 3);
     const int ll = HexPairValue(body, 1);
     switch (code) {
       case 0x00: {
         // String 1 identifies the instrument; string 0 names the program that runs.
-        const std::string& text = HexPairValue(body, 5) == 1 ? identity_ : programId_;
+        const int index = HexPairValue(body, 5);
+        const std::string text = index == 0 ? (bootLoader_ ? bootId_ : appId_)
+                                 : index == 1
+                                     ? identity_
+                                     : (bootLoader_ ? "boot " : "app ") + std::to_string(index);
         if (text.empty()) return;
-        reply = ReplyFrame(0x00, body.substr(5, 2) + HexText(text));
+        reply = ReplyFrame(0x00, body.substr(5, 2) + HexText(text) + "00");
         break;
       }
       case 0x02:
-        reply = ReplyFrame(0x02, "00");
+        bootLoader_ = !bootLoader_;  // switched before the answer is seen
+        reply = ReplyFrame(0x02, "");
         break;
       case 0x03: {
         const std::pair<int, int> key{HexPairValue(body, 5), HexPairValue(body, 7)};
@@ -106,7 +138,11 @@ void FakeInstrument::Answer(const std::string& frame, PtyPeer& peer) {
         reply = ReplyFrame(0x05, "00");
         break;
       case 0x10:
-        if (clock_.empty() || ll != 1) return;
+        if (ll > 1) {  // the clock set
+          reply = ReplyFrame(0x10, "00");
+          break;
+        }
+        if (clock_.empty()) return;
         reply = ReplyFrame(clockRefused_ ? 0x90 : 0x10, clock_);
         break;
       default:

@@ -1,11 +1,14 @@
 #pragma once
-// The tests' small scripted instrument on a pseudo-terminal: answers the program id, the mode,
-// the table row reads and writes, the clock, and the measurement poll from a queue of results.
-// Anything it has not been given goes unanswered. (The simulator, src/sim, is the full peer.)
+// The tests' small scripted instrument on a pseudo-terminal (the simulator, src/sim, is the
+// full peer). It answers the information strings of the application or of the boot loader
+// (the ":0102" switch changes between them), the mode, the table row reads and writes, the
+// clock, and the measurement poll from a queue of results. Rows and clock readings it has not
+// been given go unanswered, and so does everything while it is silent.
 
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -19,11 +22,20 @@ namespace vantrel::test {
 
 class FakeInstrument {
  public:
-  FakeInstrument();
-  const std::string& SlavePath() const { return peer_.SlavePath(); }
+  // kOwn: it serves a pseudo-terminal of its own (SlavePath()); kNone: the test serves
+  // Script() on peers of its own.
+  enum class Peer { kOwn, kNone };
+  explicit FakeInstrument(Peer peer = Peer::kOwn);
+  const std::string& SlavePath() const { return peer_->SlavePath(); }
+  PtyPeer::Script Script();
 
-  // What information string 0 answers; empty: no answer.
+  // What information string 0 answers in the program that runs now; empty: no answer.
   void SetProgramId(const std::string& id);
+  // Information string 1, the identification word.
+  void SetIdentity(const std::string& word);
+  void SetBootLoader(bool on);
+  bool BootLoader();
+  void SetSilent(bool on);
   // A row's bytes as hex text. Rows never set are not answered; refused ones get code 0x83.
   void SetRow(int table, int row, const std::string& hex);
   void RefuseRow(int table, int row);
@@ -44,8 +56,11 @@ class FakeInstrument {
   void Answer(const std::string& frame, PtyPeer& peer);
 
   std::mutex mutex_;
-  std::string programId_ = "S:Octane";
+  std::string appId_ = "S:Octane";
+  std::string bootId_ = "S:oboot";
   std::string identity_ = "H:Rivelgon";
+  bool bootLoader_ = false;
+  bool silent_ = false;
   std::map<std::pair<int, int>, std::string> rows_;
   std::set<std::pair<int, int>> refused_;
   std::map<std::pair<int, int>, int> asked_;
@@ -53,7 +68,7 @@ class FakeInstrument {
   std::string clock_;
   bool clockRefused_ = false;
   std::vector<std::string> requests_;
-  PtyPeer peer_;  // last: its thread calls Answer
+  std::unique_ptr<PtyPeer> peer_;  // last: its thread calls Answer
 };
 
 }  // namespace vantrel::test
