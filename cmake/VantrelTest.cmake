@@ -16,7 +16,11 @@ function(vantrel_add_test)
   cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  # Tests keep their results history in the build tree, never in the user's data folder or a
+  # server VANTREL_DB names.
   gtest_discover_tests(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT 120
+    ENVIRONMENT "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data"
+    ENVIRONMENT_MODIFICATION "VANTREL_DB=unset:"
     DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
   if(T_LABEL MATCHES "^(unit|pty|threaded)$")
     add_dependencies(core_tests ${T_NAME})

@@ -7,11 +7,11 @@ packages=(
   libudev-dev libfreexl-dev libgsf-1-dev libcli11-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3-xlrd
-  libsoci-dev libsqlite3-dev sqlite3 postgresql
-  qt6-charts-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
+  libsoci-dev libboost-dev libsqlite3-dev libpq-dev sqlite3 postgresql
+  qt6-charts-dev libqt6opengl6-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   nlohmann-json3-dev
   clang libclang-rt-14-dev clang-format clang-tidy
-  poppler-utils desktop-file-utils appstream lintian file
+  fonts-dejavu-core poppler-utils desktop-file-utils appstream lintian file
   xvfb xauth xdotool
 )
 missing=()

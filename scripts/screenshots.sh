@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Takes a picture of every tab of the desktop program (and of its About box) offscreen,
-# against the simulated instrument, into docs/ (or the folder given). The measurement page is
+# Takes a picture of every tab of the desktop program (and of its About box and manual)
+# offscreen, against the simulated instrument, into docs/ (or the folder given), in English
+# and in Russian (*_ru.png). The measurement page is
 # shown with a live result and a results list filled from the instrument and by Add and Save.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,3 +11,4 @@ bash scripts/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target ui_screenshots >/dev/null
 QT_QPA_PLATFORM=offscreen build/tests/ui/ui_screenshots "$out"
+QT_QPA_PLATFORM=offscreen build/tests/ui/ui_screenshots "$out" ru

@@ -50,6 +50,11 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=
 cmake --build build-fuzz -j "$jobs" --target fuzzers
 
 status=0
+# The fuzz runs are bounded by time, not by work: all of them at once, at a low priority,
+# while the tests run (those mostly wait on terminals and processes).
+step "fuzz targets, ${fuzz_seconds} s each, in the background"
+nice -n 10 ctest --test-dir build-fuzz -L '^fuzz$' --output-on-failure -j 16 >build-fuzz/fuzz.log 2>&1 &
+fuzz_pid=$!
 step "AddressSanitizer + UndefinedBehaviorSanitizer: core tests"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan -L '^(unit|pty|threaded)$' --output-on-failure -j "$jobs" || status=1
@@ -57,9 +62,15 @@ step "ThreadSanitizer: threaded tests"
 # setarch -R: ThreadSanitizer needs a memory layout without high-entropy randomisation.
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   setarch "$(uname -m)" -R ctest --test-dir build-tsan -L '^threaded$' --output-on-failure -j "$jobs" || status=1
-step "fuzz targets, ${fuzz_seconds} s each"
-ctest --test-dir build-fuzz -L '^fuzz$' --output-on-failure -j "$jobs" || status=1
 step "all tests"
 ctest --test-dir build --output-on-failure -j "$jobs" || status=1
+step "fuzz targets: results"
+wait "$fuzz_pid" || status=1
+# Per target: executions, coverage and what was set aside; the whole log on a failure.
+grep -E '^[0-9]+/[0-9]+ Test: |DONE +cov:|^#[0-9]+: cov:|set aside' \
+  build-fuzz/Testing/Temporary/LastTest.log || true
+grep -q '100% tests passed' build-fuzz/fuzz.log || cat build-fuzz/fuzz.log
+step "Debian package"
+bash scripts/check_package.sh || status=1
 step "done"
 exit $status

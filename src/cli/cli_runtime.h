@@ -83,7 +83,13 @@ void RegisterResultsCommands(CLI::App& app, CliRuntime& runtime);  // after the 
 // poll calls it for every new result: with poll --save, the result is recorded as "Add and
 // Save" does (CliFailure when it was not wholly recorded); otherwise nothing happens.
 void RecordPolledResult(CliRuntime& runtime, const MeasurementPageState& page);
+// The product poll --product named, or null without the option.
+const std::string* PolledProduct();
+// poll's "Verdict: ..." line for the result, or "" without --product.
+std::string PolledVerdictLine(const MeasurementPageState& page);
+void RegisterReportCommands(CLI::App& app, CliRuntime& runtime);
 void RegisterTransferCommands(CLI::App& app, CliRuntime& runtime);
+void RegisterHistoryCommands(CLI::App& app, CliRuntime& runtime);  // after poll and results
 
 // Prints "vantrel-cli: <message>" on stderr.
 void PrintError(const std::string& message);

@@ -66,7 +66,8 @@ void PrintResult(const MeasurementPageState& page) {
       out +=
           pair.caption + ": " + DisplayText(page.displayTexts[static_cast<size_t>(field)]) + "\n";
   }
-  out += "T\u00B0C: " + page.temperatureText + "\n\n";
+  out += "T\u00B0C: " + page.temperatureText + "\n";
+  out += PolledVerdictLine(page) + "\n";
   std::fputs(out.c_str(), stdout);
   std::fflush(stdout);
 }

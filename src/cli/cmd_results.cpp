@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/cli_history.h"
 #include "cli/cli_runtime.h"
 #include "device/text_codec.h"
 #include "journal/results_journal.h"
@@ -145,6 +146,7 @@ void Results(CliRuntime& rt, bool save) {
   std::vector<ResultRow> rows;
   for (size_t i = before; i < journal.list.size(); ++i) rows.push_back(journal.list[i].cells);
   PrintRows(rows);
+  RecordStoredResults(rt, rows);
   if (!outcome.workbookWritten) sink.Fail("the workbook was not rewritten");
   sink.PrintAll();
   FailOnGaps(outcome.gaps);
@@ -155,6 +157,7 @@ struct PollSave {
   bool save = false;
   std::string place;
   std::string product;
+  CLI::Option* productOption = nullptr;
   bool started = false;
   ResultsJournal journal;
 };
@@ -186,8 +189,14 @@ void RecordPolledResult(CliRuntime& rt, const MeasurementPageState& page) {
   s.journal.product.Type(s.product);
   CollectingSink sink;
   const SaveOutcome outcome = AddAndSave(rt.instrument(), page, s.journal, sink);
+  if (outcome.inList) RecordSavedResult(rt, page, s.journal.list.rows().back().cells);
   if (!outcome.Complete()) sink.Fail("the result was not recorded");
   sink.PrintAll();
+}
+
+const std::string* PolledProduct() {
+  const PollSave& s = PollSaveOfThisRun();
+  return s.productOption && s.productOption->count() > 0 ? &s.product : nullptr;
 }
 
 void RegisterResultsCommands(CLI::App& app, CliRuntime& rt) {
@@ -221,10 +230,11 @@ void RegisterResultsCommands(CLI::App& app, CliRuntime& rt) {
                    "place of sampling (typed text, at most 15 characters; \"...\" when empty)")
       ->check(kEntryText)
       ->needs(saveFlag);
-  poll->add_option("--product", s.product,
-                   "product name (typed text, at most 15 characters; \"...\" when empty)")
-      ->check(kEntryText)
-      ->needs(saveFlag);
+  s.productOption = poll->add_option("--product", s.product,
+                                     "product name (typed text, at most 15 characters; \"...\" "
+                                     "when empty); also judges each result against its "
+                                     "specification (\"Verdict: ...\")")
+                        ->check(kEntryText);
 }
 
 }  // namespace vantrel::cli

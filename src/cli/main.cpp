@@ -9,10 +9,9 @@ namespace {
 
 // One place lists every command group.
 constexpr vantrel::cli::Registrar kCommandGroups[] = {
-    vantrel::cli::RegisterDeviceCommands,
-    vantrel::cli::RegisterMeasureCommands,
-    vantrel::cli::RegisterResultsCommands,
-    vantrel::cli::RegisterTransferCommands,
+    vantrel::cli::RegisterDeviceCommands,  vantrel::cli::RegisterMeasureCommands,
+    vantrel::cli::RegisterResultsCommands, vantrel::cli::RegisterTransferCommands,
+    vantrel::cli::RegisterHistoryCommands, vantrel::cli::RegisterReportCommands,
 };
 
 }  // namespace

@@ -97,7 +97,8 @@ int StoredResultCount(Instrument& instrument) {
 }
 
 std::vector<ResultRow> ReadStoredRows(Instrument& instrument, std::string& manufacturerName,
-                                      StoredReadGaps* gaps) {
+                                      StoredReadGaps* gaps,
+                                      const std::function<bool(int, int)>& progress) {
   std::vector<ResultRow> rows;
   std::string countOutcome;
   const std::optional<int> known = StoredResultCountOf(instrument, &countOutcome);
@@ -107,6 +108,7 @@ std::vector<ResultRow> ReadStoredRows(Instrument& instrument, std::string& manuf
   }
   const int count = known.value_or(kDefaultStoredCount);
   for (int r = 0; r < count; ++r) {
+    if (r > 0 && progress && !progress(r, count)) break;
     const Reply reply = instrument.RowOf(kStoredResultsTable, r);
     if (!reply.answered) {
       if (gaps) gaps->unansweredRows.push_back(r);

@@ -4,6 +4,7 @@
 // product.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,9 +65,12 @@ struct StoredReadGaps {
 
 // Reads every stored result as a results row, leaving out rows not answered or refused
 // (reply codes 0x80-0x8F). Mode-14 rows look their manufacturer up, which becomes
-// manufacturerName. No lock taken. gaps, when given, receives what was not got.
+// manufacturerName. No lock taken. gaps, when given, receives what was not got. progress,
+// when given, is told (rows tried, rows in all) before each row after the first; returning
+// false stops the reading (the rows read so far are returned).
 std::vector<ResultRow> ReadStoredRows(Instrument& instrument, std::string& manufacturerName,
-                                      StoredReadGaps* gaps = nullptr);
+                                      StoredReadGaps* gaps = nullptr,
+                                      const std::function<bool(int, int)>& progress = {});
 // The row count, or nothing when the directory row went unanswered, was refused or held no
 // count; outcome, when given, says which.
 std::optional<int> StoredResultCountOf(Instrument& instrument, std::string* outcome = nullptr);

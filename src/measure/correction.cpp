@@ -24,6 +24,48 @@ float ParseCorrectionText(std::string_view text) {
   return static_cast<float>(value);
 }
 
+std::optional<float> ParseCorrectionInput(std::string_view text) {
+  size_t b = 0;
+  size_t e = text.size();
+  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
+  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
+  std::string s(text.substr(b, e - b));
+  if (!s.empty() && s[0] == '+') s.erase(0, 1);
+  // Digits, at most one decimal separator, a sign only in front: no exponents, no words.
+  int digits = 0;
+  int separators = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char& ch = s[i];
+    if (ch >= '0' && ch <= '9') {
+      ++digits;
+    } else if (ch == '.' || ch == ',') {
+      ch = '.';
+      ++separators;
+    } else if (!(ch == '-' && i == 0)) {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0 || separators > 1) return std::nullopt;
+  double value = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) return std::nullopt;
+  const float single = static_cast<float>(value);
+  if (!std::isfinite(single)) return std::nullopt;
+  return single;
+}
+
+std::optional<std::string> CorrectionInputProblem(const MeasurementPageState& page) {
+  const char* which = nullptr;
+  if (!ParseCorrectionInput(page.correctionFirstText))
+    which = "first";
+  else if (!ParseCorrectionInput(page.correctionSecondText))
+    which = "second";
+  if (!which) return std::nullopt;
+  return std::string("The ") + which +
+         " correction value is not a number. Type a decimal number such as 72.9 or 72,9; "
+         "nothing was changed.";
+}
+
 std::string FormatCorrectionValue(float value) {
   char buffer[64];
   const int n = std::snprintf(buffer, sizeof buffer, "%0.1f", static_cast<double>(value));
@@ -33,9 +75,14 @@ std::string FormatCorrectionValue(float value) {
 
 namespace {
 
+// A decimal comma counts as the point; other text reads as the older rule reads it.
+float ReadEdit(const std::string& text) {
+  return ParseCorrectionInput(text).value_or(ParseCorrectionText(text));
+}
+
 void ReadEdits(MeasurementPageState& page) {
-  page.targetFirst = ParseCorrectionText(page.correctionFirstText);
-  page.targetSecond = ParseCorrectionText(page.correctionSecondText);
+  page.targetFirst = ReadEdit(page.correctionFirstText);
+  page.targetSecond = ReadEdit(page.correctionSecondText);
 }
 
 void RecomputeDeltas(MeasurementPageState& page) {

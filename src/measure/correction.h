@@ -3,6 +3,7 @@
 // the values the instrument should have shown, and the differences go to the instrument's
 // correction table (one row per base mode: 0.0, then the two differences, as singles).
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,11 @@ enum class CorrectionStep { kFirstDown, kFirstUp, kSecondDown, kSecondUp, kBothD
 
 // An edit's text as a decimal number; text that is not a number reads as 0.
 float ParseCorrectionText(std::string_view text);
+// What the operator may type into a correction edit: a decimal number with a point or a
+// comma, an optional sign and blanks around it. Anything else is no number.
+std::optional<float> ParseCorrectionInput(std::string_view text);
+// Both edits hold numbers; otherwise the message that says which does not.
+std::optional<std::string> CorrectionInputProblem(const MeasurementPageState& page);
 // "%0.1f".
 std::string FormatCorrectionValue(float value);
 

@@ -12,7 +12,7 @@
 namespace vantrel {
 
 QString BuildLine() {
-  return QStringLiteral("Build %1, %2")
+  return CAboutDlg::tr("Build %1, %2")
       .arg(QString::fromLatin1(build::kVersion), QString::fromLatin1(__DATE__));
 }
 

@@ -1,6 +1,8 @@
 #include "ui/c_dlg1.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -8,28 +10,63 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <atomic>
 
-#include "ui/vantrel_dlg.h"
+#include "device/instrument.h"
+#include "ui/core_texts.h"
+#include "ui/notifier.h"
+#include "ui/page_host.h"
+#include "ui/widget_helpers.h"
 
 namespace vantrel {
 
 namespace {
 constexpr char kPortCaption[] = "COM-port";
 constexpr char kPortCaptionBeforeAttach[] = "COM-порт";
-constexpr char kTableFileFilter[] = "Tbl (*.hex);;All files (*)";
-constexpr QSize kButtonIconSize(20, 20);
-
-QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
-QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+constexpr char kTableFileFilter[] =
+    QT_TRANSLATE_NOOP("vantrel::CDlg1", "Tbl (*.hex);;All files (*)");
 
 QPushButton* ShadedButton(const QString& caption, const char* icon, QWidget* parent) {
-  auto* b = new QPushButton(QIcon(QString::fromLatin1(icon)), caption, parent);
-  b->setIconSize(kButtonIconSize);
+  QPushButton* b = PictureButton(caption, icon, parent);
   b->setMinimumWidth(110);
   return b;
 }
 }  // namespace
+
+// The page as the core operations see it on the device thread: everything they show is
+// handed to the window's thread; the confirmation has been asked before the work started.
+class CDlg1::DeviceSideView : public InfoView, public TransferView {
+ public:
+  DeviceSideView(CDlg1* page, const std::atomic<bool>& cancelled)
+      : page_(page), cancelled_(cancelled) {}
+  void ShowInfoString(int index, const std::string& text) override {
+    Post([index, text](CDlg1* p) { p->ShowInfoString(index, text); });
+  }
+  void ShowClock(const std::string& text) override {
+    Post([text](CDlg1* p) { p->ShowClock(text); });
+  }
+  void SetWaitCursor(bool) override {}  // the window shows its busy cursor
+  void ShowTableProgress(int done, int total) override {
+    Post([done, total](CDlg1* p) { p->ShowTableProgress(done, total); });
+  }
+  void SetStateText(const std::string& text) override {
+    Post([text](CDlg1* p) { p->SetStateText(text); });
+  }
+  bool Confirm(const std::string&, const std::string&) override { return true; }
+  bool StopRequested() override { return cancelled_; }
+
+ private:
+  void Post(std::function<void(CDlg1*)> show) {
+    CDlg1* page = page_;
+    QMetaObject::invokeMethod(
+        page, [page, show = std::move(show)] { show(page); }, Qt::QueuedConnection);
+  }
+  CDlg1* page_;
+  const std::atomic<bool>& cancelled_;
+};
 
 CDlg1::CDlg1(QWidget* parent) : QWidget(parent) {
   QFont pageFont;
@@ -45,13 +82,34 @@ CDlg1::CDlg1(QWidget* parent) : QWidget(parent) {
   auto* portGroup = new QGroupBox(tr("Comport parameters"), this);
   portCaption_ = new QLabel(Q(kPortCaptionBeforeAttach), portGroup);
   portCaption_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  (new QVBoxLayout(portGroup))->addWidget(portCaption_);
+  // Automatic: the USB listing; or one device path (a Bluetooth serial port, a built-in
+  // UART), typed or picked.
+  portChoice_ = new QComboBox(portGroup);
+  portChoice_->setObjectName(QStringLiteral("portChoice"));
+  portChoice_->setEditable(true);
+  portChoice_->setInsertPolicy(QComboBox::NoInsert);
+  portChoice_->addItem(tr("Automatic"));
+  portChoice_->setToolTip(
+      tr("Automatic finds the instrument among the USB serial ports; or "
+         "type or pick the device path of its port."));
+  auto* portRow = new QHBoxLayout;
+  portRow->addWidget(new QLabel(tr("Port:"), portGroup));
+  portRow->addWidget(portChoice_, 1);
+  auto* portColumn = new QVBoxLayout(portGroup);
+  portColumn->addWidget(portCaption_);
+  portColumn->addLayout(portRow);
+  auto choose = [this] {
+    const QString text = portChoice_->currentText().trimmed();
+    emit portChosen(text == tr("Automatic") ? QString() : text);
+  };
+  connect(portChoice_, &QComboBox::activated, this, choose);
+  connect(portChoice_->lineEdit(), &QLineEdit::editingFinished, this, choose);
 
   // Information strings of the application and the boot loader.
   auto* firmwareGroup = new QGroupBox(tr("Firmware parameters"), this);
   auto* firmwareGrid = new QGridLayout(firmwareGroup);
   for (int i = 0; i < kInfoStringCount; ++i) {
-    firmwareGrid->addWidget(new QLabel(Q(kInfoCaptions[i]), firmwareGroup), i, 0);
+    firmwareGrid->addWidget(new QLabel(ShownText(kInfoCaptions[i]), firmwareGroup), i, 0);
     infoLines_[i] = new QLabel(firmwareGroup);
     infoLines_[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
     infoLines_[i]->setMinimumWidth(220);
@@ -97,6 +155,10 @@ CDlg1::CDlg1(QWidget* parent) : QWidget(parent) {
   tablesProgress_->setRange(0, 100);
   tablesProgress_->setValue(0);
   tablesProgress_->setTextVisible(false);
+  backupWhere_ = new QLabel(tablesGroup);
+  backupWhere_->setObjectName(QStringLiteral("backupWhere"));
+  backupWhere_->setWordWrap(true);
+  backupWhere_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   tablesGrid->addWidget(new QLabel(tr("Tbl *.hex"), tablesGroup), 0, 0);
   tablesGrid->addWidget(tableFileEdit_, 0, 1);
   tablesGrid->addWidget(tablesBrowseButton_, 0, 2);
@@ -106,6 +168,7 @@ CDlg1::CDlg1(QWidget* parent) : QWidget(parent) {
   tablesGrid->addWidget(downloadButton_, 2, 2);
   tablesGrid->addWidget(tablesState_, 3, 0, 1, 3);
   tablesGrid->addWidget(tablesProgress_, 4, 0, 1, 3);
+  tablesGrid->addWidget(backupWhere_, 5, 0, 1, 3);
   tablesGrid->setColumnStretch(1, 1);
 
   // The instrument's clock.
@@ -119,9 +182,19 @@ CDlg1::CDlg1(QWidget* parent) : QWidget(parent) {
   timeRow->addWidget(getTimeButton_);
   timeRow->addWidget(sinchroButton_);
 
+  // Where the day's files, the lists and the table backup go.
+  auto* filesGroup = new QGroupBox(tr("Data folder"), this);
+  dataFolderLink_ = new QLabel(filesGroup);
+  dataFolderLink_->setObjectName(QStringLiteral("dataFolderLink"));
+  dataFolderLink_->setTextFormat(Qt::RichText);
+  dataFolderLink_->setOpenExternalLinks(true);
+  dataFolderLink_->setWordWrap(true);
+  (new QVBoxLayout(filesGroup))->addWidget(dataFolderLink_);
+
   auto* left = new QVBoxLayout;
   left->addWidget(portGroup);
   left->addWidget(firmwareGroup);
+  left->addWidget(filesGroup);
   left->addStretch();
   auto* right = new QVBoxLayout;
   right->addWidget(microcodeGroup);
@@ -141,17 +214,50 @@ CDlg1::CDlg1(QWidget* parent) : QWidget(parent) {
   connect(getTimeButton_, &QPushButton::clicked, this, &CDlg1::ShowDeviceClock);
 }
 
-int CDlg1::AttachSettingsPage(CVantrelDlg* mainWindow) {
+int CDlg1::AttachSettingsPage(PageHost* mainWindow) {
   mainWindow_ = mainWindow;
-  portCaption_->setText(Q(kPortCaption));
+  portCaption_->setText(ShownText(kPortCaption));
   getTimeButton_->setText(tr("Get Time"));
   sinchroButton_->setText(tr("Sinchro"));
+  const std::string folder = mainWindow_ ? mainWindow_->DataFolder() : std::string();
+  const QDir dir(folder.empty() ? QDir::currentPath() : Q(folder));
+  dataFolderLink_->setText(QStringLiteral("<a href=\"%1\">%2</a>")
+                               .arg(QUrl::fromLocalFile(dir.absolutePath()).toString(),
+                                    dir.absolutePath().toHtmlEscaped()));
   return 1;
 }
 
 void CDlg1::ShowPortCaption(const std::string& path) {
-  portCaption_->setText(Q(kPortCaption) +
+  portCaption_->setText(ShownText(kPortCaption) +
                         (path.empty() ? QStringLiteral(" --- ") : " -> " + Q(path)));
+}
+
+void CDlg1::ShowPortChoice(const std::vector<std::string>& listed, const std::string& chosen) {
+  QSignalBlocker block(portChoice_);
+  portChoice_->clear();
+  portChoice_->addItem(tr("Automatic"));
+  for (const std::string& p : listed) portChoice_->addItem(Q(p));
+  if (chosen.empty()) {
+    portChoice_->setCurrentIndex(0);
+  } else {
+    const int at = portChoice_->findText(Q(chosen));
+    if (at >= 0) portChoice_->setCurrentIndex(at);
+    portChoice_->setEditText(Q(chosen));
+  }
+}
+
+void CDlg1::SetDeviceControlsEnabled(bool enabled) {
+  deviceControlsEnabled_ = enabled;
+  for (QPushButton* b : {programInfoButton_, bootInfoButton_, uploadButton_, getTimeButton_,
+                         sinchroButton_, tablesBrowseButton_})
+    b->setEnabled(enabled);
+  downloadButton_->setEnabled(enabled && downloadChosen_);
+}
+
+std::string CDlg1::BackupPath() const {
+  const std::string folder = mainWindow_ ? mainWindow_->DataFolder() : std::string();
+  if (folder.empty()) return kBackupFileName;
+  return QDir(Q(folder)).filePath(QString::fromLatin1(kBackupFileName)).toStdString();
 }
 
 void CDlg1::ShowInfoString(int index, const std::string& text) {
@@ -161,64 +267,109 @@ void CDlg1::ShowInfoString(int index, const std::string& text) {
 
 void CDlg1::ShowClock(const std::string& text) { clockDisplay_->setText(Q(text)); }
 
-void CDlg1::SetWaitCursor(bool on) { waitCursor_.Set(on); }
+void CDlg1::SetWaitCursor(bool) {}
 
 void CDlg1::ShowTableProgress(int done, int total) {
-  tablesProgress_->setValue(TableProgressPercent(done, total));
+  const int percent = TableProgressPercent(done, total);
+  tablesProgress_->setValue(percent);
+  if (mainWindow_) mainWindow_->ShowOperationProgress(percent);
 }
 
-void CDlg1::SetStateText(const std::string& text) { tablesState_->setText(Q(text)); }
+void CDlg1::SetStateText(const std::string& text) { tablesState_->setText(ShownText(text)); }
 
 bool CDlg1::Confirm(const std::string& title, const std::string& text) {
   if (!mainWindow_) return false;
   return mainWindow_->notifier().Confirm(title, text);
 }
 
+void CDlg1::Run(const QString& title, bool cancellable, bool waitOnClose,
+                std::function<void(DeviceSideView&)> work, std::function<void()> done) {
+  DeviceJob job;
+  job.title = title;
+  job.cancellable = cancellable;
+  job.waitOnClose = waitOnClose;
+  job.work = [this, work = std::move(work)](const std::atomic<bool>& cancelled) {
+    DeviceSideView view(this, cancelled);
+    work(view);
+  };
+  job.done = std::move(done);
+  mainWindow_->RunDeviceOperation(std::move(job));
+}
+
 void CDlg1::ShowProgramInfo() {
   if (!mainWindow_) return;
-  CVantrelDlg::PageOperation operation(*mainWindow_);
-  ::vantrel::ShowProgramInfo(mainWindow_->instrument(), *this);
+  Run(tr("Reading the program information..."), false, false, [this](DeviceSideView& view) {
+    ::vantrel::ShowProgramInfo(mainWindow_->instrument(), view);
+  });
 }
 
 void CDlg1::ShowBootInfo() {
   if (!mainWindow_) return;
-  CVantrelDlg::PageOperation operation(*mainWindow_);
-  ::vantrel::ShowBootInfo(mainWindow_->instrument(), *this);
+  Run(tr("Reading the boot loader information..."), false, false,
+      [this](DeviceSideView& view) { ::vantrel::ShowBootInfo(mainWindow_->instrument(), view); });
 }
 
 void CDlg1::ShowDeviceClock() {
   if (!mainWindow_) return;
-  CVantrelDlg::PageOperation operation(*mainWindow_);
-  ::vantrel::ShowDeviceClock(mainWindow_->instrument(), *this);
+  Run(tr("Reading the clock..."), false, false, [this](DeviceSideView& view) {
+    ::vantrel::ShowDeviceClock(mainWindow_->instrument(), view);
+  });
 }
 
 void CDlg1::SetDeviceClock() {
   if (!mainWindow_) return;
-  CVantrelDlg::PageOperation operation(*mainWindow_);
-  ::vantrel::SetDeviceClock(mainWindow_->instrument());
+  Run(tr("Setting the clock..."), false, false,
+      [this](DeviceSideView&) { ::vantrel::SetDeviceClock(mainWindow_->instrument()); });
 }
 
 void CDlg1::UploadTables() {
   if (!mainWindow_) return;
-  CVantrelDlg::PageOperation operation(*mainWindow_);
-  ::vantrel::UploadTables(mainWindow_->instrument(), *this);
+  const std::string path = BackupPath();
+  auto failure = std::make_shared<TransferFailure>();
+  auto result = std::make_shared<int>(0);
+  Run(
+      tr("Saving the instrument's tables..."), true, false,
+      [this, path, failure, result](DeviceSideView& view) {
+        *result = ::vantrel::UploadTables(mainWindow_->instrument(), view, path, failure.get());
+      },
+      [this, path, failure, result] {
+        const QString where = QDir(QDir::currentPath()).absoluteFilePath(Q(path));
+        if (*result)
+          backupWhere_->setText(tr("Tables saved to %1").arg(where));
+        else if (failure->kind == TransferFailure::Kind::kCancelled)
+          backupWhere_->setText(tr("Cancelled: %1 is as it was before.").arg(where));
+        else if (failure->kind != TransferFailure::Kind::kLock)
+          backupWhere_->setText(tr("Not saved: %1 is as it was before.").arg(where));
+      });
 }
 
 void CDlg1::DownloadTables() {
   if (!mainWindow_ || tableFilePath_.empty()) return;
-  CVantrelDlg::PageOperation operation(*mainWindow_);
-  ::vantrel::DownloadTables(mainWindow_->instrument(), *this, tableFilePath_);
+  // Asked here, on the window's thread, before anything is sent.
+  if (!Confirm(kConfirmTitle, RestoreQuestion(tableFilePath_))) return;
+  const std::string path = tableFilePath_;
+  RestoreOptions options;
+  options.ask = RestoreOptions::Ask::kNever;
+  const std::string folder = mainWindow_->DataFolder();
+  if (!folder.empty())
+    options.safetyFolder =
+        QDir(Q(folder)).filePath(QString::fromLatin1(kBackupsFolder)).toStdString();
+  Run(tr("Writing the tables into the instrument..."), false, true,
+      [this, path, options](DeviceSideView& view) {
+        ::vantrel::DownloadTables(mainWindow_->instrument(), view, path, nullptr, options);
+      });
 }
 
 void CDlg1::ChooseTableFile() {
   if (!mainWindow_) return;
-  const auto path =
-      mainWindow_->notifier().ChooseOpenFile(tr("Open").toStdString(), kTableFileFilter);
+  const auto path = mainWindow_->notifier().ChooseOpenFile(tr("Open").toStdString(),
+                                                           tr(kTableFileFilter).toStdString());
   if (!path) return;
   tableFilePath_ = *path;
   tableFileEdit_->setText(Q(tableFilePath_));
-  downloadButton_->setEnabled(true);
-  uploadButton_->setEnabled(true);
+  downloadChosen_ = true;
+  downloadButton_->setEnabled(deviceControlsEnabled_);
+  uploadButton_->setEnabled(deviceControlsEnabled_);
 }
 
 }  // namespace vantrel

@@ -1,15 +1,19 @@
 #pragma once
 // CDlg1: the settings page, the second tab. The port in use, the information strings of the
 // instrument's application and boot loader, the backup and restore of all tables and the
-// instrument's clock. Each button runs a core operation on the main window's Instrument.
+// instrument's clock. Each button runs a core operation through the page's host on its device
+// thread; what the operation shows comes back to the window's thread.
 
 #include <QWidget>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "device/info_operations.h"
 #include "transfer/table_transfer.h"
-#include "ui/wait_cursor.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -17,7 +21,7 @@ class QPushButton;
 
 namespace vantrel {
 
-class CVantrelDlg;
+class PageHost;
 
 class CDlg1 : public QWidget, public InfoView, public TransferView {
   Q_OBJECT
@@ -25,9 +29,14 @@ class CDlg1 : public QWidget, public InfoView, public TransferView {
   explicit CDlg1(QWidget* parent = nullptr);
 
   // Stores the link to the main window and sets the captions that come with it; 1.
-  int AttachSettingsPage(CVantrelDlg* mainWindow);
+  int AttachSettingsPage(PageHost* mainWindow);
   // "COM-port -> /dev/ttyUSB0", or "COM-port --- " for an empty path.
   void ShowPortCaption(const std::string& path);
+
+  // The port choice: automatic (empty) or one device path, offering the listed ones.
+  void ShowPortChoice(const std::vector<std::string>& listed, const std::string& chosen);
+  // While an operator's device operation runs, the page's device controls rest.
+  void SetDeviceControlsEnabled(bool enabled);
 
   // InfoView
   void ShowInfoString(int index, const std::string& text) override;
@@ -48,6 +57,8 @@ class CDlg1 : public QWidget, public InfoView, public TransferView {
   void ChooseTableFile();
 
   const std::string& tableFilePath() const { return tableFilePath_; }
+  // Where "Upload" writes.
+  std::string BackupPath() const;
 
   // The controls, for the window's tests and screenshots.
   QLabel* portCaption() const { return portCaption_; }
@@ -65,13 +76,29 @@ class CDlg1 : public QWidget, public InfoView, public TransferView {
   QPushButton* downloadButton() const { return downloadButton_; }
   QPushButton* getTimeButton() const { return getTimeButton_; }
   QPushButton* sinchroButton() const { return sinchroButton_; }
+  QComboBox* portChoice() const { return portChoice_; }
+  QLabel* backupWhere() const { return backupWhere_; }
+  QLabel* dataFolderLink() const { return dataFolderLink_; }
+
+ signals:
+  // The operator chose a port: empty for automatic.
+  void portChosen(const QString& path);
 
  private:
+  class DeviceSideView;
+  // Runs work on the device thread with a view that hands what it shows to this page.
+  void Run(const QString& title, bool cancellable, bool waitOnClose,
+           std::function<void(DeviceSideView&)> work, std::function<void()> done = {});
+
   std::string tableFilePath_;
-  CVantrelDlg* mainWindow_ = nullptr;
-  PageWaitCursor waitCursor_;
+  PageHost* mainWindow_ = nullptr;
+  bool deviceControlsEnabled_ = true;
+  bool downloadChosen_ = false;
 
   QLabel* portCaption_ = nullptr;
+  QComboBox* portChoice_ = nullptr;
+  QLabel* backupWhere_ = nullptr;
+  QLabel* dataFolderLink_ = nullptr;
   QLabel* infoLines_[kInfoStringCount] = {};
   QLabel* clockDisplay_ = nullptr;
   QLabel* firmwareState_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -10,25 +11,34 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <cmath>
+#include <ctime>
 
+#include "device/instrument.h"
 #include "device/time_source.h"
 #include "link/messages.h"
+#include "tables/catalogue.h"
+#include "ui/core_texts.h"
+#include "ui/history_page.h"
+#include "ui/live_chart.h"
 #include "ui/measurement_results_model.h"
+#include "ui/notifier.h"
+#include "ui/page_host.h"
 #include "ui/results_view_widths.h"
-#include "ui/vantrel_dlg.h"
+#include "ui/widget_helpers.h"
 
 namespace vantrel {
 
 namespace {
 
-constexpr QSize kButtonIconSize(20, 20);
 constexpr QSize kModeImageSize(16, 16);
-// Background of "Add and Save", "Delete Item" and the step buttons.
-constexpr QColor kShadeColour(0xCF, 0xCE, 0xCE);
+constexpr auto kPollLockWait = std::chrono::milliseconds(100);
 // Background of the results list and of its texts.
 constexpr QColor kListColour(255, 255, 224);
 
@@ -53,27 +63,27 @@ struct StepButtonRole {
 
 // Indexed by CorrectionStep.
 constexpr std::array<StepButtonRole, CDlg2::kStepCount> kStepButtons = {{
-    {CorrectionStep::kFirstDown, ":/icons/step_down.svg", "First value -0.1"},
-    {CorrectionStep::kFirstUp, ":/icons/step_up.svg", "First value +0.1"},
-    {CorrectionStep::kSecondDown, ":/icons/step_down.svg", "Second value -0.1"},
-    {CorrectionStep::kSecondUp, ":/icons/step_up.svg", "Second value +0.1"},
-    {CorrectionStep::kBothDown, ":/icons/step_both_down.svg", "Both values -x/500"},
-    {CorrectionStep::kBothUp, ":/icons/step_both_up.svg", "Both values +x/500"},
+    {CorrectionStep::kFirstDown, ":/icons/step_down.svg",
+     QT_TRANSLATE_NOOP("vantrel::CDlg2", "First value -0.1")},
+    {CorrectionStep::kFirstUp, ":/icons/step_up.svg",
+     QT_TRANSLATE_NOOP("vantrel::CDlg2", "First value +0.1")},
+    {CorrectionStep::kSecondDown, ":/icons/step_down.svg",
+     QT_TRANSLATE_NOOP("vantrel::CDlg2", "Second value -0.1")},
+    {CorrectionStep::kSecondUp, ":/icons/step_up.svg",
+     QT_TRANSLATE_NOOP("vantrel::CDlg2", "Second value +0.1")},
+    {CorrectionStep::kBothDown, ":/icons/step_both_down.svg",
+     QT_TRANSLATE_NOOP("vantrel::CDlg2", "Both values -x/500")},
+    {CorrectionStep::kBothUp, ":/icons/step_both_up.svg",
+     QT_TRANSLATE_NOOP("vantrel::CDlg2", "Both values +x/500")},
 }};
 
-QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
-QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
-
-void Shade(QPushButton* button) {
-  QPalette p = button->palette();
-  p.setColor(QPalette::Button, kShadeColour);
-  button->setPalette(p);
-}
-
-QPushButton* PictureButton(const QString& caption, const char* icon, QWidget* parent) {
-  auto* b = new QPushButton(QIcon(Q(icon)), caption, parent);
-  b->setIconSize(kButtonIconSize);
-  return b;
+std::string PcTimeNow() {
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[16] = {};
+  std::strftime(text, sizeof text, "%H:%M:%S", &local);
+  return text;
 }
 
 QLabel* ValueLabel(const QFont& font, QWidget* parent) {
@@ -124,8 +134,9 @@ void TakeEntryFrom(const QComboBox* combo, EntryCombo& entry) {
 
 }  // namespace
 
-CDlg2::CDlg2(LocalClock& clock, MessageSink& messages, QWidget* parent)
+CDlg2::CDlg2(LocalClock& clock, MessageSink& messages, QWidget* parent, std::string folder)
     : QWidget(parent), messages_(messages) {
+  journal_.folder = std::move(folder);
   InitPage(clock);
 }
 
@@ -152,15 +163,18 @@ void CDlg2::InitPage(LocalClock& clock) {
   modeTree_->setIconSize(kModeImageSize);
   modeTree_->setSelectionMode(QAbstractItemView::SingleSelection);
   modeTree_->setMinimumWidth(180);
+  // As tall as all its nodes: the page scrolls as a whole instead.
+  modeTree_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* treeColumn = new QVBoxLayout;
   treeColumn->addWidget(modeCaption);
   treeColumn->addWidget(modeTree_);
-  treeColumn->addStretch();
+  liveChart_ = new LiveChart(this);
+  treeColumn->addWidget(liveChart_, 1);
 
   // Live temperature and the five value fields.
   auto* dataGroup = new QGroupBox(tr("Measuring data"), this);
   auto* dataGrid = new QGridLayout(dataGroup);
-  dataGrid->addWidget(new QLabel(Q("T°C"), dataGroup), 0, 0);
+  dataGrid->addWidget(new QLabel(tr("T°C"), dataGroup), 0, 0);
   temperatureValue_ = ValueLabel(fontB, dataGroup);
   dataGrid->addWidget(temperatureValue_, 0, 1);
   for (int f = 0; f < kValueFieldCount; ++f) {
@@ -169,8 +183,13 @@ void CDlg2::InitPage(LocalClock& clock) {
     dataGrid->addWidget(valueCaptions_[static_cast<size_t>(f)], f + 1, 0);
     dataGrid->addWidget(valueTexts_[static_cast<size_t>(f)], f + 1, 1);
   }
+  staleNote_ = new QLabel(dataGroup);
+  staleNote_->setObjectName(QStringLiteral("staleNote"));
+  staleNote_->setWordWrap(true);
+  staleNote_->hide();
+  dataGrid->addWidget(staleNote_, kValueFieldCount + 1, 0, 1, 2);
   dataGrid->setColumnStretch(1, 1);
-  dataGrid->setRowStretch(kValueFieldCount + 1, 1);
+  dataGrid->setRowStretch(kValueFieldCount + 2, 1);
 
   // Correction.
   auto* controlGroup = new QGroupBox(tr("Control"), this);
@@ -190,8 +209,7 @@ void CDlg2::InitPage(LocalClock& clock) {
     e->setMinimumWidth(70);
   }
   for (const StepButtonRole& role : kStepButtons) {
-    auto* b = new QPushButton(QIcon(Q(role.icon)), QString(), inputGroup);
-    b->setIconSize(kButtonIconSize);
+    QPushButton* b = PictureButton(QString(), role.icon, inputGroup);
     b->setToolTip(tr(role.toolTip));
     Shade(b);
     stepButtons_[static_cast<size_t>(role.step)] = b;
@@ -213,6 +231,9 @@ void CDlg2::InitPage(LocalClock& clock) {
   setReset->addWidget(setButton_);
   setReset->addWidget(resetButton_);
   inputGrid->addLayout(setReset, 5, 0, 1, 3);
+  correctionState_ = new QLabel(inputGroup);
+  correctionState_->setWordWrap(true);
+  inputGrid->addWidget(correctionState_, 6, 0, 1, 3);
   inputGrid->setColumnStretch(1, 1);
   auto* controlColumn = new QVBoxLayout(controlGroup);
   controlColumn->addWidget(correctionButton_);
@@ -226,6 +247,11 @@ void CDlg2::InitPage(LocalClock& clock) {
   productCombo_ = EntryDropDown(saveGroup);
   workbookCaption_ = new QLabel(saveGroup);
   workbookCaption_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  filesLink_ = new QLabel(saveGroup);
+  filesLink_->setObjectName(QStringLiteral("filesLink"));
+  filesLink_->setTextFormat(Qt::RichText);
+  filesLink_->setOpenExternalLinks(true);
+  filesLink_->setWordWrap(true);
   addButton_ = PictureButton(tr("Add and Save"), ":/icons/button_add_save.svg", saveGroup);
   deleteButton_ = PictureButton(tr("Delete Item"), ":/icons/offline.svg", saveGroup);
   fromDeviceButton_ =
@@ -237,11 +263,12 @@ void CDlg2::InitPage(LocalClock& clock) {
   saveGrid->addWidget(new QLabel(tr("Product"), saveGroup), 1, 0);
   saveGrid->addWidget(productCombo_, 1, 1);
   saveGrid->addWidget(workbookCaption_, 2, 0, 1, 2);
-  saveGrid->addWidget(addButton_, 3, 0, 1, 2);
-  saveGrid->addWidget(deleteButton_, 4, 0, 1, 2);
-  saveGrid->addWidget(fromDeviceButton_, 5, 0, 1, 2);
+  saveGrid->addWidget(filesLink_, 3, 0, 1, 2);
+  saveGrid->addWidget(addButton_, 4, 0, 1, 2);
+  saveGrid->addWidget(deleteButton_, 5, 0, 1, 2);
+  saveGrid->addWidget(fromDeviceButton_, 6, 0, 1, 2);
   saveGrid->setColumnStretch(1, 1);
-  saveGrid->setRowStretch(6, 1);
+  saveGrid->setRowStretch(7, 1);
 
   // Results list.
   resultsModel_ = new MeasurementResultsModel(journal_.list, this);
@@ -273,14 +300,26 @@ void CDlg2::InitPage(LocalClock& clock) {
                              : std::optional<size_t>(static_cast<size_t>(rows.first().row())));
   });
 
+  // The tree takes the left side at the height of all its nodes; the groups and the results
+  // list share the right. The page scrolls as a whole on a small screen.
   auto* top = new QHBoxLayout;
-  top->addLayout(treeColumn);
   top->addWidget(dataGroup, 1);
   top->addWidget(controlGroup);
   top->addWidget(saveGroup);
-  auto* page = new QVBoxLayout(this);
-  page->addLayout(top);
-  page->addWidget(resultsView_, 1);
+  auto* right = new QVBoxLayout;
+  right->addLayout(top);
+  right->addWidget(resultsView_, 1);
+  auto* content = new QWidget;
+  auto* page = new QHBoxLayout(content);
+  page->addLayout(treeColumn);
+  page->addLayout(right, 1);
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(content);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(scroll);
 
   // Page start: mode 0's captions, the list files, the day's names and its workbook.
   correctionFirstEdit_->setText(Q(state_.correctionFirstText));
@@ -290,6 +329,14 @@ void CDlg2::InitPage(LocalClock& clock) {
   ShowEntries();
   StartJournal(journal_, clock.Now());
   workbookCaption_->setText(Q(journal_.workbookName));
+  {
+    const QDir folder(journal_.folder.empty() ? QDir::currentPath() : Q(journal_.folder));
+    const QString path = folder.absoluteFilePath(Q(journal_.workbookName));
+    filesLink_->setText(
+        tr("Files: <a href=\"%1\">%2</a>")
+            .arg(QUrl::fromLocalFile(folder.absolutePath()).toString(), path.toHtmlEscaped()));
+    filesLink_->setToolTip(tr("Open the folder of the day's workbook and journal"));
+  }
   LoadResultsList(journal_, messages_);
   ShowResults();
   ShowCorrection();
@@ -316,33 +363,123 @@ std::vector<QWidget*> CDlg2::CorrectionControls() const {
 
 // ---- Hooks of the main window ----
 
-void CDlg2::DeviceConnected(CVantrelDlg& mainWindow) {
-  mainWindow_ = &mainWindow;
-  AttachInstrument(mainWindow.instrument(), state_);
+int CDlg2::Connection() const { return mainWindow_ ? mainWindow_->ConnectionNumber() : 0; }
+
+void CDlg2::Tell(const char* text) { messages_.ShowMessage(kWarningTitle, tr(text).toStdString()); }
+
+void CDlg2::DeviceConnected(PageHost& host) {
+  mainWindow_ = &host;
+  lost_ = false;
+  state_.attached = true;
+  // The instrument measures in the mode the page shows.
+  auto page = std::make_shared<MeasurementPageState>();
+  DeviceJob job;
+  job.prepare = [this, page] { *page = state_; };
+  job.work = [this, page](const std::atomic<bool>&) {
+    AttachInstrument(mainWindow_->instrument(), *page);
+  };
+  mainWindow_->RunDeviceOperation(std::move(job));
+  ShowValues();
+}
+
+void CDlg2::DeviceLost() {
+  lost_ = true;
+  ShowValues();
 }
 
 int CDlg2::AfterConnect() {
   if (!mainWindow_) return 0;
-  CVantrelDlg::PageOperation operation(*mainWindow_);
-  const int r = ::vantrel::AfterConnect(mainWindow_->instrument(), state_, flags_);
-  if (r) ShowModeTree();
-  return r;
+  struct Read {
+    MeasurementPageState page;
+    ModeEnableFlags flags;
+    int result = 0;
+  };
+  auto read = std::make_shared<Read>();
+  DeviceJob job;
+  job.title = tr("Reading the instrument's modes...");
+  job.prepare = [this, read] {
+    read->page = state_;
+    read->flags = flags_;
+  };
+  job.work = [this, read](const std::atomic<bool>&) {
+    read->result = ::vantrel::AfterConnect(mainWindow_->instrument(), read->page, read->flags);
+  };
+  job.done = [this, read] {
+    flags_ = read->flags;
+    if (!read->result) return;
+    state_.tree = read->page.tree;
+    ShowModeTree();
+  };
+  mainWindow_->RunDeviceOperation(std::move(job));
+  return 1;
 }
 
-void CDlg2::PollMeasurement() {
+void CDlg2::StartPoll() {
   if (!mainWindow_) return;
-  bool fresh = false;
-  ::vantrel::PollMeasurement(mainWindow_->instrument(), state_, &fresh);
-  if (fresh) ShowValues();
+  struct Poll {
+    MeasurementPageState page;
+    bool fresh = false;
+  };
+  auto poll = std::make_shared<Poll>();
+  DeviceJob job;
+  job.prepare = [this, poll] { poll->page = state_; };
+  job.work = [this, poll](const std::atomic<bool>&) {
+    // A lock held elsewhere skips this poll; the next tick tries again.
+    DeviceLock& lock = mainWindow_->instrument().deviceLock();
+    if (!lock.try_lock_for(kPollLockWait)) return;
+    DecodeMeasurement(mainWindow_->instrument(), poll->page, &poll->fresh);
+    lock.unlock();
+  };
+  job.done = [this, poll] {
+    if (!poll->fresh) return;
+    state_.current = poll->page.current;
+    state_.manufacturerName = poll->page.manufacturerName;
+    NoteNewResult(state_, Connection(), PcTimeNow());
+    lost_ = false;
+    // The temperature is the sample's whatever the mode; the values only in their own mode.
+    if (ResultIsOfMode(state_, state_.selectedMode))
+      ShowMeasurement(state_, state_.current.temp1);
+    else
+      state_.temperatureText = FormatTemperature(state_.current.temp1);
+    ShowValues();
+    if (!ResultIsOfMode(state_, state_.selectedMode)) return;
+    // The chart follows what the two main fields show.
+    auto shown = [this](int f) {
+      const auto v = history::ValueOfCell(state_.displayTexts[static_cast<size_t>(f)]).number;
+      return v ? *v : std::nan("");
+    };
+    const QLabel* second = valueCaptions_[kSecondField];
+    liveChart_->AddResult(state_.selectedMode, valueCaptions_[kFirstField]->text(),
+                          shown(kFirstField), second->isHidden() ? QString() : second->text(),
+                          shown(kSecondField), state_.current.temp1);
+  };
+  mainWindow_->RunDeviceOperation(std::move(job));
 }
 
-void CDlg2::SetWaitCursor(bool on) { waitCursor_.Set(on); }
+void CDlg2::SetDeviceControlsEnabled(bool enabled) {
+  deviceControlsEnabled_ = enabled;
+  addButton_->setEnabled(enabled && !readOnly_);
+  deleteButton_->setEnabled(enabled && !readOnly_);
+  fromDeviceButton_->setEnabled(enabled && !readOnly_);
+  ShowCorrection();
+}
+
+void CDlg2::SetReadOnly(const QString& why) {
+  readOnly_ = true;
+  // The journal itself refuses to write, whatever reaches it.
+  journal_.readOnly = why.toStdString();
+  for (QPushButton* b : {addButton_, deleteButton_, fromDeviceButton_}) {
+    b->setEnabled(false);
+    b->setToolTip(why);
+  }
+}
 
 // ---- Modes ----
 
 void CDlg2::ShowModeTree() {
+  QTreeWidgetItem* chosen = nullptr;
   {
-    // The first node is selected below, once, whatever the tree held before.
+    // The node is selected below, once, whatever the tree held before.
     QSignalBlocker block(modeTree_);
     modeTree_->clear();
     for (const ModeTreeNode& node : state_.tree.roots) {
@@ -354,46 +491,86 @@ void CDlg2::ShowModeTree() {
       }
       top->setExpanded(node.expanded);
     }
-    // As tall as its nodes need, no taller; it scrolls when the page has less room.
+    // As tall as all its nodes.
     const int itemHeight = modeTree_->topLevelItemCount() > 0 ? modeTree_->sizeHintForRow(0)
                                                               : modeTree_->fontMetrics().height();
-    modeTree_->setMaximumHeight(state_.tree.Height(itemHeight) + 2 * modeTree_->frameWidth());
-    modeTree_->setCurrentItem(modeTree_->topLevelItem(0));
+    const int height = state_.tree.Height(itemHeight) + 2 * modeTree_->frameWidth();
+    modeTree_->setMinimumHeight(height);
+    modeTree_->setMaximumHeight(height);
+    // After a reconnection the operator's mode stays when the instrument still offers it;
+    // the first node only at the first connection or when that mode is gone.
+    if (!chosenNode_.isEmpty()) {
+      const auto found = modeTree_->findItems(chosenNode_, Qt::MatchExactly | Qt::MatchRecursive);
+      if (!found.isEmpty()) chosen = found.first();
+    }
+    if (!chosen) chosen = modeTree_->topLevelItem(0);
+    modeTree_->setCurrentItem(chosen);
   }
-  if (QTreeWidgetItem* first = modeTree_->topLevelItem(0)) SelectMode(first);
+  if (chosen) SelectMode(chosen);
 }
 
 void CDlg2::SelectMode(QTreeWidgetItem* item) {
   if (!item || !mainWindow_) return;
-  CVantrelDlg::PageOperation operation(*mainWindow_);
-  ::vantrel::SelectMode(mainWindow_->instrument(), state_, item->text(0).toStdString());
-  ShowLabels();
-  ShowCorrection();
+  const QString text = item->text(0);
+  auto page = std::make_shared<MeasurementPageState>();
+  DeviceJob job;
+  job.title = tr("Setting the mode...");
+  job.prepare = [this, page] { *page = state_; };
+  job.work = [this, page, name = text.toStdString()](const std::atomic<bool>&) {
+    ::vantrel::SelectMode(mainWindow_->instrument(), *page, name);
+  };
+  job.done = [this, page, text] {
+    const bool changed = page->selectedMode != state_.selectedMode;
+    static_cast<ModeSelection&>(state_) = *page;
+    static_cast<CorrectionState&>(state_) = *page;
+    chosenNode_ = text;
+    // The values of another mode do not stand under this mode's captions.
+    if (changed) ClearValues(state_);
+    if (ResultIsOfMode(state_, state_.selectedMode) && ValuesAreLive())
+      ShowMeasurement(state_, state_.current.temp1);
+    ShowLabels();
+    ShowCorrection();
+    ShowValues();
+  };
+  mainWindow_->RunDeviceOperation(std::move(job));
 }
 
 void CDlg2::ShowLabels() {
   for (int f = 0; f < kValueFieldCount; ++f) {
     const ValuePair& pair = state_.labels.pairs[static_cast<size_t>(f)];
-    valueCaptions_[static_cast<size_t>(f)]->setText(Q(pair.caption));
+    valueCaptions_[static_cast<size_t>(f)]->setText(ShownText(pair.caption));
     valueCaptions_[static_cast<size_t>(f)]->setVisible(pair.visible);
     valueTexts_[static_cast<size_t>(f)]->setVisible(pair.visible);
   }
-  correctionFirstCaption_->setText(Q(state_.labels.correctionFirst));
-  correctionSecondCaption_->setText(Q(state_.labels.correctionSecond));
+  correctionFirstCaption_->setText(ShownText(state_.labels.correctionFirst));
+  correctionSecondCaption_->setText(ShownText(state_.labels.correctionSecond));
+}
+
+bool CDlg2::ValuesAreLive() const {
+  return state_.hasResult && !lost_ && state_.resultConnection == Connection();
 }
 
 void CDlg2::ShowValues() {
   temperatureValue_->setText(Q(state_.temperatureText));
   for (int f = 0; f < kValueFieldCount; ++f)
     valueTexts_[static_cast<size_t>(f)]->setText(Q(state_.displayTexts[static_cast<size_t>(f)]));
+  // Values of a connection that has ended are grey, with the time they came.
+  const bool stale = state_.hasResult && !ValuesAreLive();
+  for (QLabel* value : valueTexts_) value->setEnabled(!stale);
+  temperatureValue_->setEnabled(!stale);
+  staleNote_->setVisible(stale);
+  if (stale)
+    staleNote_->setText(tr("Result of %1; the instrument that sent it is not connected now.")
+                            .arg(Q(state_.resultTime)));
 }
 
 // ---- Correction ----
 
 void CDlg2::ShowCorrection() {
-  correctionButton_->setEnabled(state_.correctionAllowed);
+  correctionButton_->setEnabled(state_.correctionAllowed && deviceControlsEnabled_);
   correctionButton_->setChecked(state_.correctionOn);
-  for (QWidget* w : CorrectionControls()) w->setEnabled(state_.correctionControlsEnabled);
+  for (QWidget* w : CorrectionControls())
+    w->setEnabled(state_.correctionControlsEnabled && deviceControlsEnabled_);
   correctionFirstEdit_->setText(Q(state_.correctionFirstText));
   correctionSecondEdit_->setText(Q(state_.correctionSecondText));
 }
@@ -405,16 +582,34 @@ void CDlg2::TakeCorrectionEdits() {
 
 void CDlg2::ToggleCorrection(bool checked) {
   TakeCorrectionEdits();
-  if (mainWindow_) {
-    CVantrelDlg::PageOperation operation(*mainWindow_);
-    ::vantrel::ToggleCorrection(mainWindow_->instrument(), state_, checked);
+  if (!mainWindow_) {
+    // The button shows whether correction mode is on, also when it could not change.
+    ShowCorrection();
+    return;
   }
-  // The button shows whether correction mode is on, also when it could not change.
+  auto page = std::make_shared<MeasurementPageState>();
+  DeviceJob job;
+  job.title = checked ? tr("Reading the correction...") : tr("Leaving correction...");
+  job.prepare = [this, page] { *page = state_; };
+  job.work = [this, page, checked](const std::atomic<bool>&) {
+    ::vantrel::ToggleCorrection(mainWindow_->instrument(), *page, checked);
+  };
+  job.done = [this, page] {
+    static_cast<CorrectionState&>(state_) = *page;
+    correctionState_->clear();
+    ShowCorrection();
+  };
+  mainWindow_->RunDeviceOperation(std::move(job));
   ShowCorrection();
 }
 
 void CDlg2::StepCorrection(CorrectionStep step) {
   TakeCorrectionEdits();
+  if (const auto problem = CorrectionInputProblem(state_)) {
+    correctionState_->setText(Q(*problem));
+    messages_.ShowMessage(kWarningTitle, *problem);
+    return;
+  }
   ::vantrel::StepCorrection(state_, step);
   ShowCorrection();
 }
@@ -422,17 +617,61 @@ void CDlg2::StepCorrection(CorrectionStep step) {
 void CDlg2::SetCorrection() {
   if (!mainWindow_) return;
   TakeCorrectionEdits();
-  CVantrelDlg::PageOperation operation(*mainWindow_);
-  ::vantrel::SetCorrection(mainWindow_->instrument(), state_);
-  ShowCorrection();
+  if (const auto problem = CorrectionInputProblem(state_)) {
+    correctionState_->setText(Q(*problem));
+    messages_.ShowMessage(kWarningTitle, *problem);
+    return;
+  }
+  // The differences are taken against the last result: one of this mode from the connected
+  // instrument, or none at all.
+  if (!ValuesAreLive() || !ResultIsOfMode(state_, state_.selectedMode)) {
+    const char* why =
+        "Nothing written: the correction needs a result of the selected mode from the connected "
+        "instrument.";
+    correctionState_->setText(tr(why));
+    Tell(why);
+    return;
+  }
+  auto page = std::make_shared<MeasurementPageState>();
+  auto written = std::make_shared<int>(0);
+  DeviceJob job;
+  job.title = tr("Writing the correction...");
+  job.prepare = [this, page] { *page = state_; };
+  job.work = [this, page, written](const std::atomic<bool>&) {
+    *written = ::vantrel::SetCorrection(mainWindow_->instrument(), *page);
+  };
+  job.done = [this, page, written] {
+    static_cast<CorrectionState&>(state_) = *page;
+    const int row = BaseMode(state_.selectedMode);
+    correctionState_->setText(
+        *written ? tr("Correction written: row %1 of table %2.").arg(row).arg(kCorrectionTable)
+                 : tr("Correction NOT written: the instrument did not answer."));
+    ShowCorrection();
+  };
+  mainWindow_->RunDeviceOperation(std::move(job));
 }
 
 void CDlg2::ResetCorrection() {
   if (!mainWindow_) return;
   TakeCorrectionEdits();
-  CVantrelDlg::PageOperation operation(*mainWindow_);
-  ::vantrel::ResetCorrection(mainWindow_->instrument(), state_);
-  ShowCorrection();
+  auto page = std::make_shared<MeasurementPageState>();
+  auto written = std::make_shared<int>(0);
+  DeviceJob job;
+  job.title = tr("Resetting the correction...");
+  job.prepare = [this, page] { *page = state_; };
+  job.work = [this, page, written](const std::atomic<bool>&) {
+    *written = ::vantrel::ResetCorrection(mainWindow_->instrument(), *page);
+  };
+  job.done = [this, page, written] {
+    static_cast<CorrectionState&>(state_) = *page;
+    const int row = BaseMode(state_.selectedMode);
+    correctionState_->setText(
+        *written
+            ? tr("Correction reset: row %1 of table %2 holds zeros.").arg(row).arg(kCorrectionTable)
+            : tr("Correction NOT reset: the instrument did not answer."));
+    ShowCorrection();
+  };
+  mainWindow_->RunDeviceOperation(std::move(job));
 }
 
 // ---- Results ----
@@ -464,24 +703,112 @@ void CDlg2::ShowResults() {
 }
 
 void CDlg2::AddAndSave() {
-  if (!mainWindow_) return;
+  if (!mainWindow_ || readOnly_) return;
   TakeEntries();
-  CVantrelDlg::PageOperation operation(*mainWindow_);
-  ::vantrel::AddAndSave(mainWindow_->instrument(), state_, journal_);
-  ShowEntries();
-  ShowResults();
+  // Only a result of the selected mode from the connected instrument is recorded, and the
+  // same one a second time only when the operator says so.
+  // A lost instrument's result counts as one of no connection.
+  const RecordRefusal refusal = WhyNotRecordable(state_, lost_ ? -1 : Connection());
+  if (refusal == RecordRefusal::kAlreadyRecorded) {
+    if (!mainWindow_->notifier().Confirm(tr("Attention!").toStdString(),
+                                         tr(RecordRefusalText(refusal)).toStdString()))
+      return;
+  } else if (refusal != RecordRefusal::kNone) {
+    Tell(RecordRefusalText(refusal));
+    return;
+  }
+  struct Save {
+    MeasurementPageState page;
+    ResultsJournal journal;
+    SaveOutcome outcome;
+  };
+  auto save = std::make_shared<Save>();
+  DeviceJob job;
+  job.title = tr("Recording the result...");
+  job.prepare = [this, save] {
+    save->page = state_;
+    save->journal = journal_;
+  };
+  job.work = [this, save](const std::atomic<bool>&) {
+    save->outcome = ::vantrel::AddAndSave(mainWindow_->instrument(), save->page, save->journal);
+  };
+  job.done = [this, save] {
+    journal_ = std::move(save->journal);
+    ShowEntries();
+    ShowResults();
+    if (save->outcome.inList) {
+      state_.resultRecorded = true;
+      if (history_)
+        history_->RecordSaved(mainWindow_->instrument(), save->page,
+                              journal_.list.rows().back().cells);
+      emit resultRecorded(static_cast<int>(journal_.list.size()) - 1);
+    }
+  };
+  mainWindow_->RunDeviceOperation(std::move(job));
 }
 
 void CDlg2::DeleteResult() {
+  if (readOnly_) return;
   ::vantrel::DeleteResult(journal_, messages_);
   ShowResults();
 }
 
 void CDlg2::ReadStoredResults() {
-  if (!mainWindow_) return;
-  CVantrelDlg::PageOperation operation(*mainWindow_);
-  ::vantrel::ReadStoredResults(mainWindow_->instrument(), state_, journal_, this);
-  ShowResults();
+  if (!mainWindow_ || readOnly_) return;
+  struct Read {
+    std::string manufacturerName;
+    std::vector<ResultRow> rows;
+    StoredReadGaps gaps;
+    bool started = false;
+    bool cancelled = false;
+  };
+  auto read = std::make_shared<Read>();
+  DeviceJob job;
+  job.title = tr("Reading the results kept in the instrument...");
+  job.cancellable = true;
+  job.prepare = [this, read] { read->manufacturerName = state_.manufacturerName; };
+  job.work = [this, read](const std::atomic<bool>& cancelled) {
+    Instrument& instrument = mainWindow_->instrument();
+    DeviceLockHold hold(instrument, instrument.messages());
+    if (!hold) return;
+    read->started = true;
+    PageHost* host = mainWindow_;
+    QObject* page = this;
+    read->rows =
+        ReadStoredRows(instrument, read->manufacturerName, &read->gaps, [&](int done, int total) {
+          const int percent = done * 100 / total;
+          QMetaObject::invokeMethod(
+              page, [host, percent] { host->ShowOperationProgress(percent); },
+              Qt::QueuedConnection);
+          return !cancelled;
+        });
+    read->cancelled = cancelled;
+  };
+  job.done = [this, read] {
+    if (!read->started) return;
+    if (read->cancelled) {
+      // A cancelled reading adds nothing: the list and the workbook stay as they were.
+      Tell("Items from dev. cancelled: nothing was added.");
+      return;
+    }
+    state_.manufacturerName = read->manufacturerName;
+    for (const ResultRow& row : read->rows) journal_.list.Add(row, false);
+    RewriteWorkbook(journal_, messages_);
+    if (history_ && !read->rows.empty()) {
+      std::vector<history::Cells> rows;
+      for (const ResultRow& row : read->rows) rows.push_back(row);
+      history_->RecordStored(mainWindow_->instrument(), rows);
+    }
+    ShowResults();
+    // Rows the instrument did not answer are not in the list: the operator hears of it.
+    if (!read->gaps.unansweredRows.empty())
+      messages_.ShowMessage(kWarningTitle,
+                            tr("Items from dev.: %1 of the instrument's rows did not answer and "
+                               "are not in the list.")
+                                .arg(read->gaps.unansweredRows.size())
+                                .toStdString());
+  };
+  mainWindow_->RunDeviceOperation(std::move(job));
 }
 
 // ---- Layout ----
@@ -492,7 +819,10 @@ void CDlg2::resizeEvent(QResizeEvent* event) {
 }
 
 void CDlg2::ResizePage() {
-  // The layout sizes the page and the list; the columns take their narrower width.
+  // The layout sizes the page and the list; the columns take their narrower width once, and
+  // keep what the operator gives them afterwards.
+  if (columnsSized_) return;
+  columnsSized_ = true;
   for (int c = 0; c < kResultColumnCount; ++c)
     resultsView_->setColumnWidth(c, kResizedListColumnWidth);
 }

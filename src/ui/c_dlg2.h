@@ -5,11 +5,13 @@
 //
 // The page holds the plain page state and the results journal of measure/ and shows them;
 // every control hands its action to the core operation that does the work, then shows the
-// state again. Device operations run on the main window's Instrument, which the page gets
-// when an instrument is found.
+// state again. Device operations run through the page's host (the main window) on its device
+// thread, on a copy of the state taken when they start; their outcome is merged back and
+// shown on the window's thread.
 
 #include <QWidget>
 #include <array>
+#include <string>
 #include <vector>
 
 #include "journal/results_journal.h"
@@ -17,7 +19,6 @@
 #include "measure/correction.h"
 #include "measure/measurement_page_state.h"
 #include "measure/modes.h"
-#include "ui/wait_cursor.h"
 
 class QComboBox;
 class QLabel;
@@ -29,34 +30,40 @@ class QTreeWidgetItem;
 
 namespace vantrel {
 
-class CVantrelDlg;
+class PageHost;
 class LocalClock;
 class MessageSink;
 class MeasurementResultsModel;
+class HistoryPage;
+class LiveChart;
 
-class CDlg2 : public QWidget, public WaitCursor {
+class CDlg2 : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kStepCount = 6;
 
   // Page start: the controls, the list files and the day's workbook. The clock names the
   // page-start files; messages takes what reading them reports (there is no instrument yet).
-  // The files are in the working directory.
-  CDlg2(LocalClock& clock, MessageSink& messages, QWidget* parent = nullptr);
+  // The files are in folder (empty: the working directory).
+  CDlg2(LocalClock& clock, MessageSink& messages, QWidget* parent = nullptr,
+        std::string folder = {});
   ~CDlg2() override;
 
-  // An instrument has been found: the page gets its link to the main window and sends the
-  // mode it shows.
-  void DeviceConnected(CVantrelDlg& mainWindow);
+  // An instrument has been found: the page gets its host and sends the mode it shows.
+  void DeviceConnected(PageHost& host);
   // Right after a find: reads the mode enable table and, when that went on, rebuilds the mode
-  // tree and selects its first node (which sends that node's mode). 1 read, 0 not.
+  // tree and selects the node chosen before (when it is still there) or the first node, which
+  // sends that node's mode. 1 when the read was started, 0 without a host.
   int AfterConnect();
-  // Every timer tick while connected and not suspended, under the tick's device lock: fetch
-  // the latest result and show it when it is new.
-  void PollMeasurement();
-
-  // WaitCursor
-  void SetWaitCursor(bool on) override;
+  // Every timer tick while connected and not suspended: fetch the latest result on the device
+  // thread and show it when it is new.
+  void StartPoll();
+  // The instrument is gone: the values shown are from a connection that has ended.
+  void DeviceLost();
+  // While an operator's device operation runs, the page's device controls rest.
+  void SetDeviceControlsEnabled(bool enabled);
+  // Another window records into this folder: the page shows, but records and deletes nothing.
+  void SetReadOnly(const QString& why);
 
   // Control handlers. The device ones do nothing before DeviceConnected.
   void ToggleCorrection(bool checked);
@@ -67,7 +74,11 @@ class CDlg2 : public QWidget, public WaitCursor {
   void DeleteResult();
   void ReadStoredResults();
 
-  CVantrelDlg* mainWindow() const { return mainWindow_; }
+  // Where recorded results go besides the daily files (none: nowhere).
+  void SetHistory(HistoryPage* history) { history_ = history; }
+  LiveChart* liveChart() const { return liveChart_; }
+
+  PageHost* mainWindow() const { return mainWindow_; }
   const MeasurementPageState& state() const { return state_; }
   const ResultsJournal& journal() const { return journal_; }
   const ModeEnableFlags& enableFlags() const { return flags_; }
@@ -90,6 +101,9 @@ class CDlg2 : public QWidget, public WaitCursor {
   QComboBox* placeCombo() const { return placeCombo_; }
   QComboBox* productCombo() const { return productCombo_; }
   QLabel* workbookCaption() const { return workbookCaption_; }
+  QLabel* filesLink() const { return filesLink_; }
+  QLabel* staleNote() const { return staleNote_; }
+  QLabel* correctionState() const { return correctionState_; }
   QPushButton* addButton() const { return addButton_; }
   QPushButton* deleteButton() const { return deleteButton_; }
   QPushButton* fromDeviceButton() const { return fromDeviceButton_; }
@@ -98,14 +112,23 @@ class CDlg2 : public QWidget, public WaitCursor {
   // and "Reset".
   std::vector<QWidget*> CorrectionControls() const;
 
+ signals:
+  // A result went into the list (and as far as it could, into the day's files): row is its
+  // index in the list.
+  void resultRecorded(int row);
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   void InitPage(LocalClock& clock);
   void SelectMode(QTreeWidgetItem* item);
-  // Draws state_.tree into the tree control and selects its first node.
+  // Draws state_.tree into the tree control and selects the node chosen before, or the first.
   void ShowModeTree();
+  // The current connection's number (0 without a host).
+  int Connection() const;
+  bool ValuesAreLive() const;
+  void Tell(const char* text);
   // state_ and journal_ into the controls.
   void ShowLabels();
   void ShowValues();
@@ -118,12 +141,18 @@ class CDlg2 : public QWidget, public WaitCursor {
   void ResizePage();
 
   MessageSink& messages_;
-  CVantrelDlg* mainWindow_ = nullptr;
+  PageHost* mainWindow_ = nullptr;
+  HistoryPage* history_ = nullptr;
+  LiveChart* liveChart_ = nullptr;
   MeasurementPageState state_;
   ResultsJournal journal_;
   ModeEnableFlags flags_;
-  PageWaitCursor waitCursor_;
   int shownRows_ = 0;
+  bool deviceControlsEnabled_ = true;
+  bool readOnly_ = false;
+  bool columnsSized_ = false;
+  bool lost_ = false;
+  QString chosenNode_;  // the tree node the operator's mode came from
 
   QTreeWidget* modeTree_ = nullptr;
   QLabel* temperatureValue_ = nullptr;
@@ -140,6 +169,9 @@ class CDlg2 : public QWidget, public WaitCursor {
   QComboBox* placeCombo_ = nullptr;
   QComboBox* productCombo_ = nullptr;
   QLabel* workbookCaption_ = nullptr;
+  QLabel* filesLink_ = nullptr;
+  QLabel* staleNote_ = nullptr;
+  QLabel* correctionState_ = nullptr;
   QPushButton* addButton_ = nullptr;
   QPushButton* deleteButton_ = nullptr;
   QPushButton* fromDeviceButton_ = nullptr;

@@ -83,9 +83,11 @@ void CDlg_Help_::OpenHelpFile() {
   const QFileInfo file(QDir::current(), QString::fromLatin1(kHelpFileName));
   if (!file.exists()) {
     Trace("Tesk help file %s not found\n", file.absoluteFilePath().toLocal8Bit().constData());
+  } else if (QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()))) {
     return;
   }
-  QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
+  // Linux desktops rarely have a viewer for compiled help: the built-in manual stands in.
+  emit manualRequested();
 }
 
 }  // namespace vantrel

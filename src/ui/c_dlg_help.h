@@ -20,14 +20,17 @@ class CDlg_Help_ : public QWidget {
   explicit CDlg_Help_(QWidget* parent = nullptr);
   CDlg_Help_(const QString& site1, const QString& site2, QWidget* parent = nullptr);
 
-  // Asks the desktop to open the help file of the working directory; a missing file is
-  // passed over without a message.
+  // Asks the desktop to open the help file of the working directory; when it is missing or
+  // nothing opens it, the program's own manual is asked for instead.
   void OpenHelpFile();
 
   QLabel* title() const { return title_; }
   LinkButton* helpLink() const { return helpLink_; }
   LinkButton* siteLink1() const { return siteLink1_; }
   LinkButton* siteLink2() const { return siteLink2_; }
+
+ signals:
+  void manualRequested();
 
  private:
   void InitHelpPage(const QString& site1, const QString& site2);

@@ -1,6 +1,7 @@
 #include "ui/discovery_worker.h"
 
 #include "device/discovery.h"
+#include "ui/port_problem.h"
 
 namespace vantrel {
 
@@ -23,6 +24,11 @@ bool DiscoveryWorker::StartRound(std::vector<std::string> candidates) {
 bool DiscoveryWorker::Busy() const {
   std::lock_guard lock(mutex_);
   return requested_ || running_ || found_;
+}
+
+std::vector<std::string> DiscoveryWorker::Problems() const {
+  std::lock_guard lock(mutex_);
+  return problems_;
 }
 
 std::unique_ptr<ComPort> DiscoveryWorker::TakeFound() {
@@ -61,12 +67,28 @@ void DiscoveryWorker::Loop() {
       requested_ = false;
       running_ = true;
     }
-    // A stop request ends the round after the current candidate.
-    std::unique_ptr<ComPort> port =
-        FindInstrumentPort(candidates, pauser_, portMessages_, [this] { return Stopping(); });
+    // Candidate by candidate, so that each one's problem is known; a stop request ends the
+    // round after the current candidate.
+    std::unique_ptr<ComPort> port;
+    std::vector<std::string> problems;
+    for (const std::string& path : candidates) {
+      if (Stopping()) break;
+      const std::string problem = PortOpenProblem(path);
+      if (!problem.empty()) {
+        problems.push_back(path);
+        problems.back().append(": ").append(problem);
+        continue;
+      }
+      port = FindInstrumentPort({path}, pauser_, portMessages_ ? portMessages_ : &quiet_,
+                                [this] { return Stopping(); });
+      if (port) break;
+      problems.push_back(path);
+      problems.back().append(": ").append(kNoAnswerProblem);
+    }
     {
       std::lock_guard lock(mutex_);
       found_ = std::move(port);
+      problems_ = std::move(problems);
       running_ = false;
     }
     if (roundEnded_) roundEnded_();

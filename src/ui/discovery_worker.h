@@ -20,8 +20,9 @@ namespace vantrel {
 
 class DiscoveryWorker {
  public:
-  // portMessages receives what opening a port reports (called on the worker thread);
-  // roundEnded is called on the worker thread after every round, found or not.
+  // portMessages receives what opening a port reports (called on the worker thread; null
+  // keeps it quiet: the problems are in Problems()); roundEnded is called on the worker thread
+  // after every round, found or not.
   DiscoveryWorker(MessageSink* portMessages, std::function<void()> roundEnded);
   ~DiscoveryWorker();
   DiscoveryWorker(const DiscoveryWorker&) = delete;
@@ -33,6 +34,9 @@ class DiscoveryWorker {
   bool Busy() const;
   // The accepted port of the last round (open and identified), or null.
   std::unique_ptr<ComPort> TakeFound();
+  // What kept the last round's candidates from being the instrument, one "PATH: problem" each,
+  // in candidate order.
+  std::vector<std::string> Problems() const;
   // Ends a running round after its current exchange and the thread with it; a port found
   // but not taken is closed. Idempotent.
   void Stop();
@@ -51,7 +55,13 @@ class DiscoveryWorker {
   void Loop();
   bool Stopping() const;
 
+  class QuietSink : public MessageSink {
+   public:
+    void ShowMessage(const std::string&, const std::string&) override {}
+  };
+
   MessageSink* portMessages_;
+  QuietSink quiet_;
   std::function<void()> roundEnded_;
   StoppablePauser pauser_{*this};
   mutable std::mutex mutex_;
@@ -61,6 +71,7 @@ class DiscoveryWorker {
   bool running_ = false;
   bool stop_ = false;
   std::unique_ptr<ComPort> found_;
+  std::vector<std::string> problems_;
   std::thread thread_;
 };
 

@@ -1,18 +1,29 @@
 // vantrel: the desktop program. Everything is created and wired here.
 
 #include <QCommandLineParser>
+#include <QDir>
+#include <QLocale>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 
 #include "device/time_source.h"
 #include "link/port_list.h"
 #include "sim/simulated_instrument.h"
+#include "ui/app_settings.h"
 #include "ui/notifier.h"
+#include "ui/remembered_state.h"
+#include "ui/translations.h"
+#include "ui/user_settings.h"
 #include "ui/vantrel_app.h"
 #include "ui/vantrel_dlg.h"
 
 int main(int argc, char** argv) {
   vantrel::CVantrelApp app(argc, argv);
+  // The language is settled before the first text is made.
+  vantrel::UserSettings userSettings;
+  vantrel::InstallTranslations(
+      app, vantrel::ResolveLanguage(userSettings.language(), QLocale::system().uiLanguages()));
 
   QCommandLineParser options;
   options.setApplicationDescription(QStringLiteral("Desktop companion of the express analyser."));
@@ -21,6 +32,17 @@ int main(int argc, char** argv) {
       QStringLiteral("demo"),
       QStringLiteral("Start a simulated instrument in the program and use it."));
   options.addOption(demo);
+  const QCommandLineOption port(
+      QStringList{QStringLiteral("p"), QStringLiteral("port")},
+      QStringLiteral(
+          "Use this serial device (e.g. /dev/rfcomm0) instead of searching the USB ports."),
+      QStringLiteral("DEVICE"));
+  options.addOption(port);
+  const QCommandLineOption dataFolder(
+      QStringLiteral("data-folder"),
+      QStringLiteral("Keep the day's files, the lists and the table backup in DIR for this run."),
+      QStringLiteral("DIR"));
+  options.addOption(dataFolder);
   options.process(app);
 
   vantrel::SystemClock clock;
@@ -43,7 +65,28 @@ int main(int argc, char** argv) {
     ports = std::make_unique<vantrel::UdevPortLister>();
   }
 
-  vantrel::CVantrelDlg window(pauser, clock, notifier, *ports);
+  // The day's files go into the data folder, never where the program happens to start.
+  vantrel::StoredSettings stored;
+  vantrel::MemorySettings forThisRun;
+  vantrel::AppSettings* settings = &stored;
+  if (options.isSet(dataFolder)) {
+    forThisRun.SetPortChoice(stored.PortChoice());
+    forThisRun.SetDataFolder(QDir(options.value(dataFolder)).absolutePath().toStdString());
+    settings = &forThisRun;
+  }
+  const std::string folder = settings->DataFolder();
+  if (!folder.empty() && !QDir().mkpath(QString::fromStdString(folder)))
+    std::fprintf(stderr, "vantrel: cannot create the data folder %s\n", folder.c_str());
+  vantrel::WindowOptions windowOptions;
+  windowOptions.settings = settings;
+  if (options.isSet(port) && !options.isSet(demo))
+    windowOptions.port = options.value(port).toStdString();
+  vantrel::CVantrelDlg window(pauser, clock, notifier, *ports, windowOptions);
   notifier.SetParentWidget(&window);
+  vantrel::RememberWindowState(window, userSettings);
+  if (!userSettings.problem().isEmpty())
+    QTimer::singleShot(0, &window, [&notifier, &userSettings] {
+      notifier.ShowMessage("Vantrel", userSettings.problem().toStdString());
+    });
   return app.Run(window);
 }

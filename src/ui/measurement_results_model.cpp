@@ -1,6 +1,7 @@
 #include "ui/measurement_results_model.h"
 
 #include "journal/results_journal.h"
+#include "ui/core_texts.h"
 
 namespace vantrel {
 
@@ -29,8 +30,10 @@ QVariant MeasurementResultsModel::headerData(int section, Qt::Orientation orient
                                              int role) const {
   if (orientation != Qt::Horizontal || section < 0 || section >= kResultColumnCount) return {};
   if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+  // The names stay as the workbook's header has them; the window shows them translated.
+  if (role == Qt::ToolTipRole) return ColumnToolTip(section);
   if (role != Qt::DisplayRole) return {};
-  return QString::fromUtf8(kResultColumns[static_cast<size_t>(section)]);
+  return ShownText(kResultColumns[static_cast<size_t>(section)]);
 }
 
 void MeasurementResultsModel::Reload() {

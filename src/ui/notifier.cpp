@@ -3,14 +3,16 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "ui/core_texts.h"
+
 namespace vantrel {
 
 void QtNotifier::ShowMessage(const std::string& title, const std::string& text) {
-  QMessageBox::warning(parent_, QString::fromStdString(title), QString::fromStdString(text));
+  QMessageBox::warning(parent_, ShownText(title), ShownText(text));
 }
 
 bool QtNotifier::Confirm(const std::string& title, const std::string& text) {
-  return QMessageBox::question(parent_, QString::fromStdString(title), QString::fromStdString(text),
+  return QMessageBox::question(parent_, ShownText(title), ShownText(text),
                                QMessageBox::Ok | QMessageBox::Cancel,
                                QMessageBox::Ok) == QMessageBox::Ok;
 }

@@ -1,8 +1,19 @@
 #include "ui/vantrel_dlg.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
+#include <QTextEdit>
+#include <QThread>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
@@ -11,25 +22,50 @@
 #include "ui/c_dlg1.h"
 #include "ui/c_dlg2.h"
 #include "ui/c_dlg_help.h"
+#include "ui/help_window.h"
+#include "ui/history_page.h"
 #include "ui/resources.h"
+#include "ui/tool_tips.h"
+#include "ui/wait_cursor.h"
+#include "ui/widget_helpers.h"
 
 namespace vantrel {
 
 namespace {
 constexpr char kCaption[] = "Fenmark(ver 1.2)";
-constexpr char kAboutEntry[] = "&About Vantrel...";
+constexpr char kAboutEntry[] = QT_TRANSLATE_NOOP("vantrel::CVantrelDlg", "&About Vantrel...");
 constexpr QSize kTabPictureSize(40, 40);
 constexpr QSize kIndicatorSize(32, 32);
+
+// The one busy cursor of the window: shown while an operator's device operation runs.
+PageWaitCursor& BusyCursor() {
+  static PageWaitCursor cursor;
+  return cursor;
+}
+
+bool EditsText(const QWidget* w) {
+  if (!w) return false;
+  if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+      qobject_cast<const QAbstractSpinBox*>(w))
+    return true;
+  const auto* combo = qobject_cast<const QComboBox*>(w);
+  return combo && combo->isEditable();
+}
 }  // namespace
 
 CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, PortLister& ports,
-                         QWidget* parent)
+                         WindowOptions options, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       notifier_(notifier),
       ports_(ports),
-      instrument_(pauser, clock, notifier) {
+      settings_(options.settings ? options.settings : &memorySettings_),
+      portOverride_(std::move(options.port)),
+      instrument_(pauser, clock, windowMessages_) {
   InitUiResources();
   setSizeGripEnabled(true);
+  operations_ = new DeviceOperationRunner(this);
+  connect(operations_, &DeviceOperationRunner::OperatorBusyChanged, this,
+          &CVantrelDlg::OperatorBusyChanged);
 
   // A Linux desktop gives programs no system menu: the window carries its own.
   menuBar_ = new QMenuBar(this);
@@ -43,38 +79,114 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
   iconOnline_ = QIcon(QStringLiteral(":/icons/online.svg"));
   setWindowIcon(iconApp_);
 
+  // One window at a time records into a data folder; a second one shows it read-only.
+  std::string folderProblem;
+  folderLock_.TryAcquire(settings_->DataFolder(), &folderProblem);
+
   tabs_ = new QTabWidget(this);
   tabs_->setIconSize(kTabPictureSize);
-  measurementPage_ = new CDlg2(clock, notifier, tabs_);
+  measurementPage_ = new CDlg2(clock, windowMessages_, tabs_, settings_->DataFolder());
   settingsPage_ = new CDlg1(tabs_);
   helpPage_ = new CDlg_Help_(tabs_);
   tabs_->addTab(measurementPage_, QIcon(QStringLiteral(":/icons/tab_measuring.svg")),
                 tr("Measuring"));
   tabs_->addTab(settingsPage_, QIcon(QStringLiteral(":/icons/tab_settings.svg")), tr("Settings"));
   tabs_->addTab(helpPage_, QIcon(QStringLiteral(":/icons/tab_help.svg")), tr("?"));
+  // The results history: the measurement page records every saved result through it.
+  historyPage_ = new HistoryPage(tabs_);
+  tabs_->addTab(historyPage_, style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                tr("History"));
+  measurementPage_->SetHistory(historyPage_);
   tabs_->setCurrentIndex(0);
+  AttachManual(this, helpPage_);
+  SetToolTips(*measurementPage_, *settingsPage_, *helpPage_);
 
-  indicator_ = new QLabel(tabs_);
-  indicator_->setContentsMargins(4, 2, 8, 2);
-  tabs_->setCornerWidget(indicator_, Qt::TopRightCorner);
+  // The indicator and, beside it, the connection state in words.
+  auto* corner = new QWidget(tabs_);
+  auto* cornerRow = new QHBoxLayout(corner);
+  cornerRow->setContentsMargins(4, 2, 8, 2);
+  connectionText_ = new QLabel(corner);
+  connectionText_->setObjectName(QStringLiteral("connectionText"));
+  indicator_ = new QLabel(corner);
+  cornerRow->addWidget(connectionText_);
+  cornerRow->addWidget(indicator_);
+  tabs_->setCornerWidget(corner, Qt::TopRightCorner);
   ShowIndicator(false);
+
+  // Status line: the port problems of the last search, and the running operation.
+  auto* status = new QWidget(this);
+  auto* statusRow = new QHBoxLayout(status);
+  statusRow->setContentsMargins(6, 0, 6, 2);
+  problemLine_ = new QLabel(status);
+  problemLine_->setObjectName(QStringLiteral("problemLine"));
+  problemLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  problemLine_->setWordWrap(true);
+  operationText_ = new QLabel(status);
+  operationProgress_ = new QProgressBar(status);
+  operationProgress_->setRange(0, 100);
+  operationProgress_->setMaximumWidth(200);
+  cancelButton_ = new QPushButton(tr("Cancel"), status);
+  cancelButton_->setAutoDefault(false);
+  connect(cancelButton_, &QPushButton::clicked, operations_, &DeviceOperationRunner::Cancel);
+  statusRow->addWidget(problemLine_, 1);
+  statusRow->addWidget(operationText_);
+  statusRow->addWidget(operationProgress_);
+  statusRow->addWidget(cancelButton_);
+  operationText_->hide();
+  operationProgress_->hide();
+  cancelButton_->hide();
+  connect(operations_, &DeviceOperationRunner::Started, this,
+          [this](const QString& title, bool cancellable) {
+            operationText_->setText(title);
+            operationText_->show();
+            operationProgress_->setValue(0);
+            operationProgress_->show();
+            cancelButton_->setVisible(cancellable);
+          });
+
+  if (!folderLock_.held()) {
+    const QString why =
+        tr("Read-only: %1; results are not recorded in this window.").arg(Q(folderProblem));
+    measurementPage_->SetReadOnly(why);
+    readOnlyNote_ = why;
+    problemLine_->setText(why);
+  }
 
   // The pages fill the window and follow its size.
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
   layout->setMenuBar(menuBar_);
-  layout->addWidget(tabs_);
+  layout->addWidget(tabs_, 1);
+  layout->addWidget(status);
 
   setWindowTitle(QString::fromUtf8(kCaption));
   resize(980, 680);
+  // Enter in a text field presses no button: no button of the window is a default one.
+  NoDefaultButtons(this);
 
-  discovery_ = std::make_unique<DiscoveryWorker>(&postedMessages_, [this] {
+  discovery_ = std::make_unique<DiscoveryWorker>(nullptr, [this] {
     QMetaObject::invokeMethod(
-        this, [this] { AcceptFoundPort(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+          if (!closed_) ShowProblems(discovery_->Problems());
+          AcceptFoundPort();
+        },
+        Qt::QueuedConnection);
   });
 
   timerId_ = -1;
   settingsPage_->AttachSettingsPage(this);
+  settingsPage_->ShowPortChoice(ports_.ListVirtualPorts(),
+                                portOverride_.empty() ? settings_->PortChoice() : portOverride_);
+  connect(settingsPage_, &CDlg1::portChosen, this, [this](const QString& path) {
+    const std::string chosen = path.toStdString();
+    if (chosen == settings_->PortChoice()) return;
+    settings_->SetPortChoice(chosen);
+    // Another port than the one in use: the next tick searches there.
+    if (!operations_->Busy() && !chosen.empty() && chosen != instrument_.PortPath())
+      instrument_.setConnected(false);
+  });
   StartTimer();
   Trace("Tesk Timer start\n");
   StartDiscoveryRound();
@@ -90,6 +202,37 @@ void CVantrelDlg::StartTimer() {
 
 int CVantrelDlg::AfterConnect() { return measurementPage_->AfterConnect(); }
 
+std::string CVantrelDlg::DataFolder() const { return settings_->DataFolder(); }
+
+std::vector<std::string> CVantrelDlg::Candidates() const {
+  if (!portOverride_.empty()) return {portOverride_};
+  const std::string chosen = settings_->PortChoice();
+  if (!chosen.empty()) return {chosen};
+  return ports_.ListVirtualPorts();
+}
+
+void CVantrelDlg::RunDeviceOperation(DeviceJob job) {
+  if (closed_) return;
+  operations_->Enqueue(std::move(job));
+}
+
+void CVantrelDlg::ShowOperationProgress(int percent) { operationProgress_->setValue(percent); }
+
+void CVantrelDlg::OperatorBusyChanged(bool busy) {
+  BusyCursor().Set(busy);
+  measurementPage_->SetDeviceControlsEnabled(!busy);
+  settingsPage_->SetDeviceControlsEnabled(!busy);
+  if (!busy) {
+    operationText_->hide();
+    operationProgress_->hide();
+    cancelButton_->hide();
+    if (closeWhenDone_) {
+      closeWhenDone_ = false;
+      done(QDialog::Rejected);
+    }
+  }
+}
+
 void CVantrelDlg::timerEvent(QTimerEvent* event) {
   if (event->timerId() == timerId_ && timerId_ > 0)
     Tick();
@@ -99,48 +242,94 @@ void CVantrelDlg::timerEvent(QTimerEvent* event) {
 
 void CVantrelDlg::Tick() {
   if (closed_) return;
+  // While an operation runs, the flags are the device thread's: the tick waits for the next.
+  if (operations_->Busy()) return;
   AcceptFoundPort();
-  {
-    // Only this thread uses the lock and it is recursive, so it is always had here; should
-    // anyone else hold it, this tick skips its poll rather than block the window.
-    std::unique_lock lock(instrument_.deviceLock(), std::try_to_lock);
-    if (lock.owns_lock() && !instrument_.pollingSuspended() && instrument_.connected())
-      measurementPage_->PollMeasurement();
+  if (operations_->Busy()) return;
+  if (instrument_.connected() && !instrument_.pollingSuspended()) {
+    ShowIndicator(true);
+    measurementPage_->StartPoll();
+    return;
   }
   if (instrument_.connected() || instrument_.pollingSuspended()) {
     ShowIndicator(true);
   } else {
+    if (indicatorOnline_) measurementPage_->DeviceLost();
     ShowIndicator(false);
     StartDiscoveryRound();
   }
 }
 
 void CVantrelDlg::StartDiscoveryRound() {
-  if (closed_ || pageOperations_ > 0 || discovery_->Busy()) return;
+  if (closed_ || pageOperations_ > 0 || discovery_->Busy() || operations_->Busy()) return;
   std::unique_lock lock(instrument_.deviceLock(), std::try_to_lock);
   if (!lock.owns_lock()) return;
   // The lost port closes first: a port opened exclusively cannot be opened a second time,
   // and the instrument may come back on the same device.
   instrument_.DropPort();
-  discovery_->StartRound(ports_.ListVirtualPorts());
+  discovery_->StartRound(Candidates());
 }
 
 void CVantrelDlg::AcceptFoundPort() {
-  // A found port waits with the worker while an operation runs a modal loop under the lock.
-  if (closed_ || pageOperations_ > 0) return;
+  // A found port waits with the worker while an operation runs.
+  if (closed_ || pageOperations_ > 0 || operations_->Busy()) return;
   std::unique_lock lock(instrument_.deviceLock(), std::try_to_lock);
   if (!lock.owns_lock()) return;
   std::unique_ptr<ComPort> port = discovery_->TakeFound();
   if (!port || !port->IsOpen()) return;
   // Connected or suspended since the round began: the find is not needed and closes.
   if (instrument_.connected() || instrument_.pollingSuspended()) return;
+  ++connectionNumber_;
   AcceptInstrumentPort(instrument_, std::move(port), listener_);
 }
 
 void CVantrelDlg::ShowIndicator(bool online) {
+  QString text;
+  if (online && instrument_.pollingSuspended() && !instrument_.connected())
+    text = tr("Correction mode");
+  else if (online)
+    text = tr("Connected to %1").arg(Q(instrument_.PortPath()));
+  else
+    text = tr("Searching for the instrument...");
+  // Every tick comes here: the picture is drawn again only when it changes.
+  const bool changed = online != indicatorOnline_ || indicator_->pixmap().isNull();
   indicatorOnline_ = online;
-  indicator_->setPixmap((online ? iconOnline_ : iconOffline_).pixmap(kIndicatorSize));
-  indicator_->setToolTip(online ? tr("Instrument connected") : tr("No instrument connected"));
+  if (changed) {
+    indicator_->setPixmap((online ? iconOnline_ : iconOffline_).pixmap(kIndicatorSize));
+    indicator_->setToolTip(online ? tr("Instrument connected") : tr("No instrument connected"));
+  }
+  if (connectionText_->text() != text) connectionText_->setText(text);
+}
+
+void CVantrelDlg::ShowProblems(const std::vector<std::string>& problems) {
+  QStringList lines;
+  if (!readOnlyNote_.isEmpty()) lines << readOnlyNote_;
+  for (const std::string& p : problems) lines << Q(p);
+  const QString text = lines.join(QStringLiteral("\n"));
+  // Each problem shows once, until it changes.
+  if (text == problemsShown_) return;
+  problemsShown_ = text;
+  problemLine_->setText(text);
+}
+
+void CVantrelDlg::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      // Enter closes nothing and presses nothing.
+      event->accept();
+      return;
+    case Qt::Key_Escape:
+      // Escape in a text field belongs to the field; during an operation it closes nothing.
+      if (EditsText(QApplication::focusWidget()) || operations_->OperatorBusy()) {
+        event->accept();
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void CVantrelDlg::OpenAboutBox() {
@@ -149,6 +338,19 @@ void CVantrelDlg::OpenAboutBox() {
 }
 
 void CVantrelDlg::done(int result) {
+  if (!closed_) {
+    const DeviceJob* running = operations_->Current();
+    if (running && running->waitOnClose) {
+      // A restore that stops half-way leaves the instrument with tables of two files.
+      if (notifier_.Confirm(tr("Attention!").toStdString(),
+                            tr("The tables are being written into the instrument and that cannot "
+                               "be stopped. Close the window when it has ended?")
+                                .toStdString()))
+        closeWhenDone_ = true;
+      return;
+    }
+    operations_->Cancel();
+  }
   Shutdown();
   QDialog::done(result);
 }
@@ -159,6 +361,8 @@ void CVantrelDlg::Shutdown() {
   // The timer goes first, so no tick can reach a port that is being destroyed.
   if (timerId_ > 0) killTimer(timerId_);
   timerId_ = 0;
+  operations_->Shutdown();
+  BusyCursor().Set(false);
   discovery_->Stop();
   instrument_.DropPort();
 }
@@ -169,12 +373,17 @@ void CVantrelDlg::Listener::DeviceConnected() {
 
 void CVantrelDlg::Listener::ShowPortCaption(const std::string& path) {
   window_.settingsPage_->ShowPortCaption(path);
+  window_.ShowProblems({});
 }
 
 void CVantrelDlg::Listener::AfterConnect() { window_.AfterConnect(); }
 
-void CVantrelDlg::PostedMessages::ShowMessage(const std::string& title, const std::string& text) {
+void CVantrelDlg::WindowMessages::ShowMessage(const std::string& title, const std::string& text) {
   CVantrelDlg* window = &window_;
+  if (QThread::currentThread() == window->thread()) {
+    window->notifier_.ShowMessage(title, text);
+    return;
+  }
   QMetaObject::invokeMethod(
       window, [window, title, text] { window->notifier_.ShowMessage(title, text); },
       Qt::QueuedConnection);

@@ -1,20 +1,27 @@
 #pragma once
 // CVantrelDlg: the main window. It owns the Instrument (port, device lock, connection flags,
 // device type) and the three pages, runs the 250 ms timer that polls the instrument and
-// drives the connection indicator, and runs discovery on a worker thread while no
-// instrument is connected.
+// drives the connection indicator, runs discovery on a worker thread while no instrument is
+// connected, and runs every device operation of the pages on its device thread (PageHost).
 
 #include <QDialog>
 #include <QIcon>
 #include <memory>
+#include <string>
 
 #include "device/discovery.h"
 #include "device/instrument.h"
+#include "journal/folder_lock.h"
 #include "link/port_list.h"
+#include "ui/app_settings.h"
+#include "ui/device_operations.h"
 #include "ui/discovery_worker.h"
 #include "ui/notifier.h"
+#include "ui/page_host.h"
 
 class QLabel;
+class QProgressBar;
+class QPushButton;
 class QTabWidget;
 class QMenuBar;
 
@@ -23,19 +30,32 @@ namespace vantrel {
 class CDlg1;
 class CDlg2;
 class CDlg_Help_;
+class HistoryPage;
 
-class CVantrelDlg : public QDialog {
+struct WindowOptions {
+  // Remembered port choice and data folder; null: nothing remembered, files in the working
+  // directory.
+  AppSettings* settings = nullptr;
+  // A device path given on the command line: used instead of the listing and the settings.
+  std::string port;
+};
+
+class CVantrelDlg : public QDialog, public PageHost {
   Q_OBJECT
  public:
   static constexpr int kTimerPeriodMs = 250;
 
   CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, PortLister& ports,
-              QWidget* parent = nullptr);
+              WindowOptions options = {}, QWidget* parent = nullptr);
   ~CVantrelDlg() override;
 
-  // The instrument and its command operations, for the pages.
-  Instrument& instrument() { return instrument_; }
-  Notifier& notifier() { return notifier_; }
+  // PageHost
+  Instrument& instrument() override { return instrument_; }
+  Notifier& notifier() override { return notifier_; }
+  void RunDeviceOperation(DeviceJob job) override;
+  bool DeviceOperationRunning() const override { return operations_->Busy(); }
+  void ShowOperationProgress(int percent) override;
+  std::string DataFolder() const override;
 
   void SuspendPolling() { instrument_.setPollingSuspended(true); }
   void ResumePolling() { instrument_.setPollingSuspended(false); }
@@ -47,6 +67,8 @@ class CVantrelDlg : public QDialog {
   int DeviceType() const { return instrument_.deviceType(); }
   // The measurement page reads its tables and rebuilds what depends on them.
   int AfterConnect();
+  // Counts connections: a result is live only while the connection it came on lasts.
+  int ConnectionNumber() const override { return connectionNumber_; }
 
   // A page operation that may run a modal loop (a message box) while it holds the device
   // lock marks itself with this; while one runs, discovery neither starts nor swaps the port.
@@ -64,19 +86,32 @@ class CVantrelDlg : public QDialog {
   // One tick of the timer: poll or discover, then the indicator.
   void Tick();
   void OpenAboutBox();
+  // The candidates of a discovery round: the command line's port, the chosen one, or the
+  // listing.
+  std::vector<std::string> Candidates() const;
 
   bool IndicatorOnline() const { return indicatorOnline_; }
   QTabWidget* tabs() const { return tabs_; }
   CDlg2* measurementPage() const { return measurementPage_; }
   CDlg1* settingsPage() const { return settingsPage_; }
   CDlg_Help_* helpPage() const { return helpPage_; }
+  HistoryPage* historyPage() const { return historyPage_; }
   QMenuBar* menuBar() const { return menuBar_; }
+  QLabel* connectionText() const { return connectionText_; }
+  QLabel* problemLine() const { return problemLine_; }
+  QLabel* operationText() const { return operationText_; }
+  QProgressBar* operationProgress() const { return operationProgress_; }
+  QPushButton* cancelButton() const { return cancelButton_; }
+  AppSettings& settings() { return *settings_; }
+  // Whether this window holds its data folder; without it nothing is recorded there.
+  bool HoldsDataFolder() const { return folderLock_.held(); }
 
  public slots:
   void done(int result) override;
 
  protected:
   void timerEvent(QTimerEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   // What a found instrument sets in motion, in the order discovery gives.
@@ -91,10 +126,11 @@ class CVantrelDlg : public QDialog {
     CVantrelDlg& window_;
   };
 
-  // Hands what opening a port reports over to the window's thread.
-  class PostedMessages : public MessageSink {
+  // Messages of the core: shown at once on the window's thread, handed over to it from
+  // the device thread.
+  class WindowMessages : public MessageSink {
    public:
-    explicit PostedMessages(CVantrelDlg& window) : window_(window) {}
+    explicit WindowMessages(CVantrelDlg& window) : window_(window) {}
     void ShowMessage(const std::string& title, const std::string& text) override;
 
    private:
@@ -104,26 +140,43 @@ class CVantrelDlg : public QDialog {
   void StartDiscoveryRound();
   void AcceptFoundPort();
   void ShowIndicator(bool online);
+  void ShowProblems(const std::vector<std::string>& problems);
+  void OperatorBusyChanged(bool busy);
   void Shutdown();
 
   Notifier& notifier_;
   PortLister& ports_;
+  MemorySettings memorySettings_;
+  AppSettings* settings_;
+  std::string portOverride_;
+  WindowMessages windowMessages_{*this};
+  WindowFolderLock folderLock_;
   Instrument instrument_;
   Listener listener_{*this};
-  PostedMessages postedMessages_{*this};
   QIcon iconOffline_;
   QIcon iconOnline_;
   QIcon iconApp_;
   QMenuBar* menuBar_ = nullptr;
   QTabWidget* tabs_ = nullptr;
   QLabel* indicator_ = nullptr;
+  QLabel* connectionText_ = nullptr;
+  QLabel* problemLine_ = nullptr;
+  QLabel* operationText_ = nullptr;
+  QProgressBar* operationProgress_ = nullptr;
+  QPushButton* cancelButton_ = nullptr;
   CDlg2* measurementPage_ = nullptr;
   CDlg1* settingsPage_ = nullptr;
   CDlg_Help_* helpPage_ = nullptr;
+  HistoryPage* historyPage_ = nullptr;
   int timerId_ = -1;
   int pageOperations_ = 0;
+  int connectionNumber_ = 0;
   bool indicatorOnline_ = false;
   bool closed_ = false;
+  bool closeWhenDone_ = false;
+  QString problemsShown_;
+  QString readOnlyNote_;
+  DeviceOperationRunner* operations_ = nullptr;
   std::unique_ptr<DiscoveryWorker> discovery_;
 };
 

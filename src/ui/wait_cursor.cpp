@@ -10,7 +10,7 @@ PageWaitCursor::~PageWaitCursor() {
 
 void PageWaitCursor::Set(bool on) {
   if (on) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
     ++shown_;
   } else if (shown_ > 0) {
     QApplication::restoreOverrideCursor();

@@ -15,8 +15,10 @@ status=0 theirs=0
 for input in "$prefix"crash-* "$prefix"oom-* "$prefix"timeout-*; do
   [ -e "$input" ] || continue
   report=$(ASAN_OPTIONS= "$fuzzer" -timeout=10 "$input" 2>&1 | grep -v 'WARNING \*\*')
-  # The innermost frame of the first stack the report shows, past the sanitizer's own.
-  top=$(grep -E '^ +#[0-9]+ ' <<<"$report" | grep -v -m1 -E ' in (__interceptor_|__asan|__sanitizer)')
+  # Whose is the innermost frame that is either the library's or ours (C library and sanitizer
+  # frames, e.g. a memcpy the library called, do not count)?
+  top=$(grep -E '^ +#[0-9]+ ' <<<"$report" |
+    grep -m1 -E "$library| in (vantrel::|LLVMFuzzerTestOneInput)" || true)
   if ! grep -q -E '^==[0-9]+==ERROR|^SUMMARY' <<<"$report"; then
     echo "== did not fail again on its own (kept): $input"
   elif [[ $top == *"$library"* ]]; then

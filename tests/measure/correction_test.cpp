@@ -17,6 +17,70 @@ TEST(ParseCorrectionText, DecimalNumbersAndZeroForTheRest) {
     EXPECT_EQ(ParseCorrectionText(c.text), c.value) << '"' << c.text << '"';
 }
 
+// What an operator may type: a point or a comma, a sign, blanks; nothing else is a number.
+TEST(ParseCorrectionInput, DecimalPointOrCommaAndNothingElse) {
+  const struct {
+    const char* text;
+    std::optional<float> value;
+  } cases[] = {{"72.9", 72.9f},
+               {"72,9", 72.9f},
+               {" -3 ", -3.0f},
+               {"+4,25", 4.25f},
+               {".5", 0.5f},
+               {"7.", 7.0f},
+               {"abc", std::nullopt},
+               {"", std::nullopt},
+               {"-", std::nullopt},
+               {"1e2", std::nullopt},
+               {"12.5x", std::nullopt},
+               {"1.2.3", std::nullopt},
+               {"1,2.3", std::nullopt},
+               {"--1", std::nullopt},
+               {"inf", std::nullopt},
+               {"nan", std::nullopt},
+               {"1-", std::nullopt},
+               {"1e39", std::nullopt},
+               {"9999999999999999999999999999999999999999", std::nullopt}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ParseCorrectionInput(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(CorrectionInputProblem, NamesTheEditThatIsNoNumber) {
+  MeasurementPageState page;
+  page.correctionFirstText = "95,0";
+  page.correctionSecondText = "84.5";
+  EXPECT_EQ(CorrectionInputProblem(page), std::nullopt);
+  page.correctionSecondText = "abc";
+  ASSERT_TRUE(CorrectionInputProblem(page));
+  EXPECT_NE(CorrectionInputProblem(page)->find("second"), std::string::npos);
+}
+
+// A comma reads as the decimal point in the steps too.
+TEST(StepCorrection, TakesADecimalComma) {
+  MeasurementPageState page;
+  page.correctionFirstText = "72,9";
+  page.correctionSecondText = "80";
+  StepCorrection(page, CorrectionStep::kFirstUp);
+  EXPECT_EQ(page.correctionFirstText, "73.0");
+}
+
+// "Add and Save" records a result of the selected mode from the current connection, once.
+TEST(WhyNotRecordable, OnlyALiveResultOfTheSelectedModeOnce) {
+  MeasurementPageState page;
+  page.selectedMode = 8;
+  EXPECT_EQ(WhyNotRecordable(page, 1), RecordRefusal::kNoResult);
+  page.current.mode = 0;
+  NoteNewResult(page, 1, "10:00:00");
+  EXPECT_EQ(WhyNotRecordable(page, 1), RecordRefusal::kOtherMode);
+  page.current.mode = 8;
+  EXPECT_EQ(WhyNotRecordable(page, 1), RecordRefusal::kNone);
+  EXPECT_EQ(WhyNotRecordable(page, 2), RecordRefusal::kStale);
+  page.resultRecorded = true;
+  EXPECT_EQ(WhyNotRecordable(page, 1), RecordRefusal::kAlreadyRecorded);
+  NoteNewResult(page, 1, "10:00:01");
+  EXPECT_EQ(WhyNotRecordable(page, 1), RecordRefusal::kNone);
+}
+
 struct StepCase {
   CorrectionStep step;
   const char* first;

@@ -67,6 +67,7 @@ bool Select(CDlg2& page, const char* text) {
   QTreeWidgetItem* item = Node(page, text);
   if (!item) return false;
   page.modeTree()->setCurrentItem(item);
+  if (page.mainWindow()) Settle(*page.mainWindow());
   return true;
 }
 
@@ -161,8 +162,11 @@ TEST_F(MeasurementPage, StartsWithListFilesColumnsAndCorrectionOff) {
 
   // Without an instrument the device buttons do nothing.
   page.correctionButton()->click();
+  Settle(*program.window);
   page.addButton()->click();
+  Settle(*program.window);
   page.fromDeviceButton()->click();
+  Settle(*program.window);
   EXPECT_FALSE(page.correctionButton()->isChecked());
   EXPECT_EQ(list->rowCount(), 0);
   EXPECT_TRUE(program.notifier.messages.empty());
@@ -177,6 +181,7 @@ TEST_F(MeasurementPage, CorrectionStopsTheUpdatesAndAnotherNodeEndsIt) {
   EXPECT_EQ(page.valueText(kFirstField)->text(), "94.2");
 
   page.correctionButton()->click();
+  Settle(*program.window);
   EXPECT_TRUE(page.correctionButton()->isChecked());
   for (QWidget* w : page.CorrectionControls()) EXPECT_TRUE(w->isEnabled());
   EXPECT_EQ(page.correctionFirstEdit()->text(), "94.2");
@@ -207,6 +212,7 @@ TEST_F(MeasurementPage, StepSetAndResetWriteTheCorrectionRow) {
   ASSERT_TRUE(Select(page, "Octane1"));
   ASSERT_TRUE(ShowResult(instrument, page, Values(20.0f, 94.2f, 85.0f)));
   page.correctionButton()->click();
+  Settle(*program.window);
   ASSERT_TRUE(page.correctionButton()->isChecked());
   instrument.ClearLog();
 
@@ -223,6 +229,7 @@ TEST_F(MeasurementPage, StepSetAndResetWriteTheCorrectionRow) {
     page.correctionFirstEdit()->setText("90.0");
     page.correctionSecondEdit()->setText("80.0");
     page.stepButton(s.step)->click();
+    Settle(*program.window);
     EXPECT_EQ(page.correctionFirstEdit()->text(), s.first) << static_cast<int>(s.step);
     EXPECT_EQ(page.correctionSecondEdit()->text(), s.second) << static_cast<int>(s.step);
   }
@@ -231,11 +238,13 @@ TEST_F(MeasurementPage, StepSetAndResetWriteTheCorrectionRow) {
   page.correctionFirstEdit()->setText("95.0");
   page.correctionSecondEdit()->setText("84.5");
   page.setButton()->click();
+  Settle(*program.window);
   auto [first, second] = CorrectionRow(instrument, 1);
   EXPECT_FLOAT_EQ(first, 95.0f - 94.2f);
   EXPECT_FLOAT_EQ(second, 84.5f - 85.0f);
 
   page.resetButton()->click();
+  Settle(*program.window);
   EXPECT_EQ(page.correctionFirstEdit()->text(), "94.2");
   EXPECT_EQ(page.correctionSecondEdit()->text(), "85.0");
   std::tie(first, second) = CorrectionRow(instrument, 1);
@@ -277,8 +286,13 @@ TEST_F(MeasurementPage, DeleteWithoutSelectionChangesNothingOnDisk) {
   CDlg2& page = program.page();
   ASSERT_TRUE(ShowResult(instrument, page, Values(19.0f, 92.5f, 84.1f)));
   page.addButton()->click();
+  Settle(*program.window);
+  // The same result once more: only when the operator says so.
+  program.notifier.confirmAnswers.push_back(true);
   page.addButton()->click();
+  Settle(*program.window);
   ASSERT_EQ(page.resultsView()->model()->rowCount(), 2);
+  ASSERT_EQ(program.notifier.questions.size(), 1u);
   const std::string workbook = ReadFile(page.journal().workbookName);
   const std::string text = ReadFile(page.journal().textFileName);
   ASSERT_FALSE(workbook.empty());
@@ -286,6 +300,7 @@ TEST_F(MeasurementPage, DeleteWithoutSelectionChangesNothingOnDisk) {
 
   page.resultsView()->clearSelection();
   page.deleteButton()->click();
+  Settle(*program.window);
   EXPECT_EQ(page.resultsView()->model()->rowCount(), 2);
   EXPECT_EQ(ReadFile(page.journal().workbookName), workbook);
   EXPECT_EQ(ReadFile(page.journal().textFileName), text);
@@ -317,6 +332,7 @@ TEST_F(MeasurementPage, RecordsReadsStoredDeletesAndComesBack) {
   QTest::keyClicks(page.placeCombo()->lineEdit(), "Lab 7");
   QTest::keyClicks(page.productCombo()->lineEdit(), "DT-Z");
   page.addButton()->click();
+  Settle(*program.window);
   const QAbstractItemModel* list = page.resultsView()->model();
   ASSERT_EQ(list->rowCount(), 1);
   auto cell = [&](int row, ResultColumn c) {
@@ -343,6 +359,7 @@ TEST_F(MeasurementPage, RecordsReadsStoredDeletesAndComesBack) {
   const size_t stored = instrument.TableRows(kStoredResultsTable).size();
   ASSERT_GT(stored, 1u);
   page.fromDeviceButton()->click();
+  Settle(*program.window);
   ASSERT_EQ(static_cast<size_t>(list->rowCount()), 1 + stored);
   EXPECT_EQ(cell(1, kWhereColumn), "---");
   EXPECT_EQ(WorkbookRows(page), RowsOf(page.journal().list));
@@ -351,6 +368,7 @@ TEST_F(MeasurementPage, RecordsReadsStoredDeletesAndComesBack) {
   // Deleting the recorded row: the workbook and the day's text file follow the list.
   page.resultsView()->selectRow(0);
   page.deleteButton()->click();
+  Settle(*program.window);
   ASSERT_EQ(static_cast<size_t>(list->rowCount()), stored);
   EXPECT_EQ(cell(0, kWhereColumn), "---");
   EXPECT_EQ(WorkbookRows(page), RowsOf(page.journal().list));
@@ -371,10 +389,17 @@ TEST_F(MeasurementPage, LockHeldElsewhereSaysNoAnswerAndChangesNothing) {
   sim::SimulatedInstrument instrument(QuietInstrument());
   ConnectedProgram program(instrument);
   CDlg2& page = *program.window->measurementPage();
+  // A result to record, so that "Add and Save" gets as far as the lock.
+  program.window->ResumePolling();
+  ASSERT_TRUE(ShowResult(instrument, page, Values(19.0f, 92.5f, 84.1f)));
+  program.window->SuspendPolling();
+  ASSERT_TRUE(Settle(*program.window));
+  instrument.ClearLog();
   HeldElsewhere busy(program.window->instrument().deviceLock());
   for (QPushButton* button : {page.correctionButton(), page.addButton(), page.fromDeviceButton()}) {
     program.notifier.messages.clear();
     button->click();
+    Settle(*program.window);
     EXPECT_EQ(program.notifier.messages, (std::vector<Told>{{"Warning", "No answer from device"}}))
         << button->text().toStdString();
   }

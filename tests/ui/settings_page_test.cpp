@@ -95,6 +95,7 @@ TEST(SettingsPage, ProgramInfoLeavesTheBootLoader) {
   CDlg1& page = *program.window->settingsPage();
   instrument.SetBootLoader(true);
   page.programInfoButton()->click();
+  Settle(*program.window);
   EXPECT_EQ(RequestsWithoutPolls(instrument), Joined({{":020000", ":0102"}, kInfoRequests}));
   EXPECT_EQ(program.pauser.Taken(), (std::vector<int>{2000, 1000}));
   EXPECT_EQ(InfoLines(page), Decoded(sim::DefaultApplicationInfo()));
@@ -107,6 +108,7 @@ TEST(SettingsPage, BootInfoVisitsTheBootLoader) {
   ConnectedProgram program(instrument);
   CDlg1& page = *program.window->settingsPage();
   page.bootInfoButton()->click();
+  Settle(*program.window);
   EXPECT_EQ(RequestsWithoutPolls(instrument),
             Joined({{":020000", ":0102"}, kInfoRequests, {":020000", ":0102"}}));
   EXPECT_EQ(program.pauser.Taken(), (std::vector<int>{300, 300, 2000}));
@@ -120,8 +122,10 @@ TEST(SettingsPage, SinchroThenGetTime) {
   ConnectedProgram program(instrument);
   CDlg1& page = *program.window->settingsPage();
   page.sinchroButton()->click();
+  Settle(*program.window);
   EXPECT_EQ(RequestsWithoutPolls(instrument), (std::vector<std::string>{":081020141028140509"}));
   page.getTimeButton()->click();
+  Settle(*program.window);
   // The instrument's clock runs on from the time set; the minute may have turned meanwhile.
   const QString shown = page.clockDisplay()->text();
   EXPECT_TRUE(shown == "2014 10 28 14:05" || shown == "2014 10 28 14:06") << shown.toStdString();
@@ -134,6 +138,7 @@ TEST(SettingsPage, GetTimeWithoutAnswerShowsOnlySeparators) {
   CDlg1& page = *program.window->settingsPage();
   instrument.SetSilent(true);
   page.getTimeButton()->click();
+  Settle(*program.window);
   EXPECT_EQ(page.clockDisplay()->text(), "   :");
 }
 
@@ -152,6 +157,7 @@ TEST(SettingsPage, LockHeldElsewhereSaysNoAnswer) {
                               page.uploadButton(), page.downloadButton()}) {
     program.notifier.messages.clear();
     button->click();
+    Settle(*program.window);
     EXPECT_EQ(program.notifier.messages, (std::vector<Told>{{"Warning", "No answer from device"}}))
         << button->text().toStdString();
   }

@@ -53,6 +53,7 @@ TEST(TablesGroup, UploadWritesTheBackupFile) {
   ConnectedProgram program(instrument);
   CDlg1& page = *program.window->settingsPage();
   page.uploadButton()->click();
+  Settle(*program.window);
 
   const std::vector<std::string> lines = Lines(scratch.Path("backup_tbl.hex"));
   ASSERT_GT(lines.size(), 30u);
@@ -76,6 +77,7 @@ TEST(TablesGroup, DownloadAfterChoiceAndConfirmation) {
   ConnectedProgram program(instrument);
   CDlg1& page = *program.window->settingsPage();
   page.uploadButton()->click();
+  Settle(*program.window);
   std::vector<std::string> lines = Lines(scratch.Path("backup_tbl.hex"));
 
   // The first row of the first table after the directory that has rows, its first digit changed.
@@ -101,12 +103,14 @@ TEST(TablesGroup, DownloadAfterChoiceAndConfirmation) {
   instrument.ClearLog();
   program.notifier.confirmAnswers.push_back(false);
   page.downloadButton()->click();
+  Settle(*program.window);
   EXPECT_TRUE(instrument.RequestLog().empty());
   EXPECT_EQ(page.tablesState()->text(), "State");
   EXPECT_NE(instrument.TableRows(table)[0], changed);
 
   program.notifier.confirmAnswers.push_back(true);
   page.downloadButton()->click();
+  Settle(*program.window);
   EXPECT_EQ(instrument.TableRows(table)[0], changed);
   EXPECT_EQ(page.tablesState()->text(), "OK");
   EXPECT_EQ(page.tablesProgress()->value(), 0);

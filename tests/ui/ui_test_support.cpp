@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace vantrel::test {
@@ -14,6 +15,9 @@ class QtEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The window's results history goes to a scratch folder, never the user's.
+    qputenv("XDG_DATA_HOME", data_.path().toLocal8Bit());
+    qunsetenv("VANTREL_DB");
     app_ = std::make_unique<QApplication>(argc_, argv_);
   }
   void TearDown() override { app_.reset(); }
@@ -23,6 +27,7 @@ class QtEnvironment : public ::testing::Environment {
   char name_[8] = "vantrel";
   char* argv_[2] = {name_, nullptr};
   std::unique_ptr<QApplication> app_;
+  QTemporaryDir data_;
 };
 [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 }  // namespace
@@ -82,6 +87,12 @@ void RunEvents(std::chrono::milliseconds duration) {
   QTest::qWait(static_cast<int>(duration.count()));
 }
 
+bool Settle(PageHost& host) {
+  const bool idle = WaitUntil([&] { return !host.DeviceOperationRunning(); });
+  QCoreApplication::processEvents();
+  return idle;
+}
+
 Program::Program(std::vector<std::string> candidates) { ports.SetPaths(std::move(candidates)); }
 
 Program::~Program() { window.reset(); }
@@ -113,6 +124,8 @@ ConnectedProgram::ConnectedProgram(sim::SimulatedInstrument& instrument)
   CVantrelDlg& w = Start();
   if (!WaitUntil([&] { return w.instrument().connected(); }))
     ADD_FAILURE() << "instrument not found";
+  // The mode is sent and the mode tree read on the device thread.
+  if (!Settle(w)) ADD_FAILURE() << "the connection's operations did not end";
   w.SuspendPolling();
   pauser.Clear();
   instrument.ClearLog();

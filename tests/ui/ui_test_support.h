@@ -66,6 +66,9 @@ bool WaitUntil(const std::function<bool()>& cond,
                std::chrono::milliseconds limit = std::chrono::seconds(10));
 // Runs the event loop for the given time.
 void RunEvents(std::chrono::milliseconds duration);
+// Runs the event loop until the host's device operations have all ended (bounded); whether
+// they did.
+bool Settle(PageHost& host);
 
 // The program's object graph with stand-ins, as main.cpp builds it.
 struct Program {

@@ -25,9 +25,9 @@ TEST(MainWindow, ShowsCaptionTabsAndAboutEntry) {
   EXPECT_EQ(window.windowTitle(), "Fenmark(ver 1.2)");
   EXPECT_FALSE(window.windowIcon().isNull());
   QTabWidget* tabs = window.tabs();
-  ASSERT_EQ(tabs->count(), 3);
-  const char* texts[] = {"Measuring", "Settings", "?"};
-  for (int i = 0; i < 3; ++i) {
+  ASSERT_EQ(tabs->count(), 4);
+  const char* texts[] = {"Measuring", "Settings", "?", "History"};
+  for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(tabs->tabText(i), texts[i]);
     EXPECT_FALSE(tabs->tabIcon(i).pixmap(40, 40).isNull()) << i;
   }

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Builds the Debian package (scripts/package.sh) and checks it: the desktop entry, the
+# AppStream metainfo, lintian without errors, the man pages, the bash completion, and the
+# programs of the package unpacked into a throwaway root.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+deb=$(bash scripts/package.sh 2>/dev/null | tail -n 1)
+status=0
+fail() { echo "package check failed: $*" >&2; status=1; }
+
+desktop-file-validate packaging/org.vantrel.Vantrel.desktop || fail "desktop entry"
+appstreamcli validate --no-net packaging/org.vantrel.Vantrel.metainfo.xml >/dev/null ||
+  fail "AppStream metainfo"
+# Warnings are allowed, errors are not.
+lintian --fail-on error --suppress-tags initial-upload-closes-no-bugs "$deb" || fail "lintian"
+
+for page in packaging/man/*.1; do
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man page $page: $warnings"
+done
+
+# Every command and option vantrel-cli knows is in its man page and its completion.
+cli=build/src/cli/vantrel-cli
+commands=$("$cli" --help | sed -n '/^Subcommands:/,/^$/p' | awk 'NR > 1 && NF { print $1 }')
+for command in $commands; do
+  grep -q "^\.B[IR]* $command\b" packaging/man/vantrel-cli.1 || fail "man page lacks $command"
+  grep -q "\b$command\b" packaging/completion/vantrel-cli || fail "completion lacks $command"
+  for option in $("$cli" "$command" --help | grep -oE '(^|\s)--[a-z-]+' | tr -d ' ' | sort -u); do
+    [ "$option" = --help ] && continue
+    grep -qF -- "${option//-/\\-}" packaging/man/vantrel-cli.1 ||
+      fail "man page lacks $command $option"
+    grep -qF -- "$option" packaging/completion/vantrel-cli || fail "completion lacks $command $option"
+  done
+done
+
+# The completion offers the commands and each command's options (bash-completion's helper
+# is stood in for, so this runs without that package).
+completions() { # words of the command line, the last one being completed
+  bash -c '
+    _init_completion() { words=("${COMP_WORDS[@]}"); cword=$COMP_CWORD
+      cur=${words[cword]}; prev=${words[cword-1]}; }
+    _filedir() { :; }
+    source packaging/completion/vantrel-cli
+    COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
+    _vantrel_cli; printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " "' _ "$@"
+}
+[ "$(completions vantrel-cli po)" = "poll ports " ] || fail "completion of commands"
+[ "$(completions vantrel-cli --demo info --)" = "--boot --help " ] || fail "completion of info"
+[ "$(completions vantrel-cli poll --mode Cet)" = "Cet+Cet Cet+Resist Cetane " ] ||
+  fail "completion of modes"
+
+# The package's own programs, with the libraries of this machine.
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+dpkg -x "$deb" "$tmp"
+out=$("$tmp/usr/bin/vantrel-cli" --demo identify) || fail "vantrel-cli --demo identify exited $?"
+[ "$out" = "type 2" ] || fail "vantrel-cli --demo identify said: $out"
+"$tmp/usr/bin/vantrel-sim" --help >/dev/null || fail "vantrel-sim --help"
+QT_QPA_PLATFORM=offscreen "$tmp/usr/bin/vantrel" --help >/dev/null || fail "vantrel --help"
+desktop-file-validate "$tmp/usr/share/applications/org.vantrel.Vantrel.desktop" ||
+  fail "installed desktop entry"
+for size in 48x48 128x128 256x256; do
+  file -b "$tmp/usr/share/icons/hicolor/$size/apps/org.vantrel.Vantrel.png" |
+    grep -q "PNG image data, ${size/x/ x }," || fail "icon $size"
+done
+[ "$status" -eq 0 ] && echo "package check: $deb passed"
+exit $status

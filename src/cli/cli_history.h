@@ -1,0 +1,39 @@
+#pragma once
+// The results history in vantrel-cli: --db, "history" and "history import", and the calls
+// poll --save and results --save make for every result they recorded.
+
+#include <string>
+#include <vector>
+
+#include "history/database_target.h"
+#include "history/history_entry.h"
+
+namespace vantrel {
+struct MeasurementPageState;
+}
+
+namespace vantrel::cli {
+
+class CliRuntime;
+
+// A result "Add and Save" just put into the list (its cells) from the page's current record.
+void RecordSavedResult(CliRuntime& runtime, const MeasurementPageState& page,
+                       const history::Cells& cells);
+// Results "Items from dev." just put into the list.
+void RecordStoredResults(CliRuntime& runtime, const std::vector<history::Cells>& rows);
+
+// The global --db text (empty: VANTREL_DB or the default file).
+const std::string& HistoryDatabaseOption();
+
+// The history listing with a verdict per result: a CSV line (or the header, entry null) with a
+// last column "Verdict", a JSON object with "verdict".
+std::string WithVerdictCsv(const std::string& line, const history::HistoryEntry* entry);
+std::string WithVerdictJson(const std::string& object, const history::HistoryEntry& entry);
+// history --verdict: whether the entry's verdict is the one named ("pass", "fail", ...).
+// CliFailure(2) for a word that names none.
+bool VerdictIs(const history::HistoryEntry& entry, const std::string& word);
+// history --corrections: the correction log as CSV or JSON lines, oldest first.
+void PrintCorrections(const history::DatabaseTarget& target, const history::HistoryFilter& filter,
+                      bool json);
+
+}  // namespace vantrel::cli

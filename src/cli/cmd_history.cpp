@@ -1,0 +1,244 @@
+// history, history import and --db; the history side of poll --save and results --save.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/cli_history.h"
+#include "cli/cli_runtime.h"
+#include "history/history_format.h"
+#include "history/history_import.h"
+#include "history/history_recorder.h"
+#include "history/history_store.h"
+#include "history/recording.h"
+#include "measure/measurement_page_state.h"
+#include "measure/modes.h"
+
+namespace vantrel::cli {
+namespace {
+
+struct HistoryOptions {
+  std::string db;  // --db
+  // What poll --save and results --save add to each result.
+  std::string sample;
+  std::string operatorName;
+  std::string note;
+  // history
+  history::HistoryFilter filter;
+  std::string mode;
+  std::string format = "csv";
+  bool corrections = false;  // the correction log instead
+  std::string verdict;       // only results with this verdict
+  // history import
+  std::vector<std::string> files;
+  // The instrument's identity, asked once a run.
+  bool identityAsked = false;
+  history::InstrumentIdentity identity;
+  std::unique_ptr<history::DatabaseRecorder> recorder;
+};
+
+HistoryOptions& Options() {
+  static HistoryOptions options;  // one run of the tool
+  return options;
+}
+
+history::DatabaseRecorder& Recorder() {
+  HistoryOptions& o = Options();
+  if (!o.recorder)
+    o.recorder = std::make_unique<history::DatabaseRecorder>(history::ResolveTarget(o.db));
+  return *o.recorder;
+}
+
+// Identity and correction are asked under the device lock; a busy instrument leaves them empty.
+void AddInstrumentContext(CliRuntime& rt, history::HistoryEntry& e) {
+  HistoryOptions& o = Options();
+  Instrument& instrument = rt.instrument();
+  CliMessageSink quiet;
+  DeviceLockHold hold(instrument, quiet);
+  if (!hold) return;
+  if (!o.identityAsked) {
+    o.identity = history::AskInstrumentIdentity(instrument);
+    o.identityAsked = true;
+  }
+  history::TakeIdentity(e, o.identity);
+  if (e.modeCode && e.origin == history::Origin::kLive)
+    e.correction = history::AskCorrectionInForce(instrument, *e.modeCode);
+}
+
+void Record(history::HistoryEntry& e) {
+  HistoryOptions& o = Options();
+  e.sampleId = o.sample;
+  e.operatorName = o.operatorName;
+  e.note = o.note;
+  const history::RecordStatus status = Recorder().RecordResult(e);
+  switch (status.kind) {
+    case history::RecordStatus::kRecorded:
+    case history::RecordStatus::kAlreadyThere:
+      return;
+    case history::RecordStatus::kQueued:
+      PrintError(status.error + "; the result waits in " + history::DefaultQueuePath() +
+                 " for the history");
+      return;
+    case history::RecordStatus::kLost:
+      throw CliFailure(kExitFailed,
+                       "the result is in the daily files but not in the history: " + status.error);
+  }
+}
+
+int ParseModeOption(const std::string& text) {
+  if (auto code = history::ModeOfCell(text)) return *code;
+  try {
+    size_t used = 0;
+    const int code = std::stoi(text, &used, 0);
+    if (used == text.size() && code >= 0 && code <= 0xFF) return code;
+  } catch (const std::exception&) {
+  }
+  throw CliFailure(kExitUsage, "--mode: not a mode name or code: " + text);
+}
+
+void PrintHistory() {
+  HistoryOptions& o = Options();
+  history::HistoryFilter filter = o.filter;
+  if (!o.mode.empty()) filter.mode = ParseModeOption(o.mode);
+  for (const std::string* date : {&filter.from, &filter.to})
+    if (!date->empty() && !history::IsIsoDate(*date))
+      throw CliFailure(kExitUsage, "not a date YYYY-MM-DD: " + *date);
+  if (o.corrections) {
+    PrintCorrections(history::ResolveTarget(o.db), filter, o.format == "json");
+    return;
+  }
+  std::vector<history::HistoryEntry> rows;
+  try {
+    history::HistoryStore store(history::ResolveTarget(o.db));
+    rows = store.Query(filter);
+  } catch (const history::HistoryError& e) {
+    throw CliFailure(kExitFailed, e.what());
+  }
+  if (!o.verdict.empty())
+    std::erase_if(rows, [&](const history::HistoryEntry& e) { return !VerdictIs(e, o.verdict); });
+  std::string out;
+  if (o.format == "json") {
+    for (const auto& e : rows) out += WithVerdictJson(history::ToJson(e), e) + "\n";
+  } else {
+    out = WithVerdictCsv(history::CsvHeader(), nullptr);
+    for (const auto& e : rows) out += WithVerdictCsv(history::CsvLine(e), &e);
+  }
+  std::fputs(out.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+void Import() {
+  HistoryOptions& o = Options();
+  std::vector<std::string> files;
+  for (const std::string& f : o.files) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(f, ec)) {
+      const auto inFolder = history::DailyFilesIn(f);
+      files.insert(files.end(), inFolder.begin(), inFolder.end());
+    } else {
+      files.push_back(f);
+    }
+  }
+  history::ImportReport report;
+  try {
+    history::HistoryStore store(history::ResolveTarget(o.db));
+    report = history::ImportFiles(store, files);
+  } catch (const history::HistoryError& e) {
+    throw CliFailure(kExitFailed, e.what());
+  }
+  for (const auto& p : report.unreadable)
+    PrintError(p.file + (p.row ? " row " + std::to_string(p.row) : std::string()) + ": " +
+               p.reason);
+  std::printf("%zu files: %zu new, %zu already present, %zu unreadable\n", report.files,
+              report.added, report.present, report.unreadable.size());
+  std::fflush(stdout);
+  if (!report.unreadable.empty())
+    throw CliFailure(kExitFailed, std::to_string(report.unreadable.size()) +
+                                      " rows or files could not be read; the rest is imported");
+}
+
+}  // namespace
+
+void RecordSavedResult(CliRuntime& rt, const MeasurementPageState& page,
+                       const history::Cells& cells) {
+  history::HistoryEntry e = history::EntryFromCells(cells, history::Origin::kLive);
+  history::TakeMeasured(e, page.selectedMode, page.current.par1, page.current.par2,
+                        page.current.temp1);
+  e.pcTime = history::LocalTimeNow();
+  AddInstrumentContext(rt, e);
+  Record(e);
+}
+
+void RecordStoredResults(CliRuntime& rt, const std::vector<history::Cells>& rows) {
+  const std::string now = history::LocalTimeNow();
+  for (const history::Cells& cells : rows) {
+    history::HistoryEntry e = history::EntryFromCells(cells, history::Origin::kStored);
+    e.pcTime = now;  // when it was read
+    AddInstrumentContext(rt, e);
+    Record(e);
+  }
+}
+
+const std::string& HistoryDatabaseOption() { return Options().db; }
+
+void RegisterHistoryCommands(CLI::App& app, CliRuntime&) {
+  HistoryOptions& o = Options();
+  app.add_option("--db", o.db,
+                 "results history database: a PostgreSQL connection string "
+                 "(postgresql://user@host/db, or postgresql: followed by libpq keywords) or an "
+                 "SQLite file; default VANTREL_DB, else $XDG_DATA_HOME/vantrel/history.sqlite")
+      ->type_name("DB");
+  for (const char* name : {"poll", "results"}) {
+    CLI::App* sub = nullptr;
+    try {
+      sub = app.get_subcommand(name);
+    } catch (const CLI::OptionNotFound&) {
+      continue;
+    }
+    sub->add_option("--sample", o.sample, "with --save: sample id kept in the history");
+    sub->add_option("--operator", o.operatorName, "with --save: operator kept in the history");
+    sub->add_option("--note", o.note, "with --save: note kept in the history");
+  }
+
+  auto* history = app.add_subcommand(
+      "history",
+      "print the results history: CSV with the 23 column names and the history's own columns, "
+      "or JSON lines; oldest first");
+  history->add_option("--from", o.filter.from, "first day, YYYY-MM-DD")->type_name("DATE");
+  history->add_option("--to", o.filter.to, "last day, YYYY-MM-DD")->type_name("DATE");
+  history->add_option("--place", o.filter.place, "place of sampling");
+  history->add_option("--product", o.filter.product, "product name");
+  history->add_option("--mode", o.mode, "mode name (\"Cetane\") or code (8, 0x26)");
+  history->add_option("--instrument", o.filter.serial, "instrument serial number")
+      ->type_name("SERIAL");
+  history->add_option("--text", o.filter.text,
+                      "text in place, product, mode, sample, operator or note");
+  history->add_option("--last", o.filter.limit, "only the newest N results")->type_name("N");
+  history->add_option("--format", o.format, "csv (default) or json")
+      ->check(CLI::IsMember({"csv", "json"}));
+  history
+      ->add_option("--verdict", o.verdict,
+                   "only results with this verdict: pass, borderline, fail or not-judged")
+      ->type_name("VERDICT");
+  history->add_flag("--corrections", o.corrections,
+                    "print the correction log instead (every Set and Reset; --from, --to, "
+                    "--instrument and --format apply)");
+  history->require_subcommand(0, 1);
+  history->fallthrough();  // --db may follow "history"
+
+  auto* import = history->add_subcommand(
+      "import",
+      "import daily workbooks (Octane dd-mm-yy.xls) and text journals (Octane dd-mm-yy.txt), or "
+      "the daily files of a folder; results already there are not added again");
+  import->add_option("FILE", o.files, "files or folders")->required();
+  import->fallthrough();
+  import->callback([] { Import();
+});
+history->callback([history] {
+  if (history->get_subcommands().empty()) PrintHistory();
+});
+}  // namespace vantrel::cli
+
+}  // namespace vantrel::cli

@@ -1,0 +1,272 @@
+// report (the PDF protocol of analysis of a sample), and the verdict poll prints for --product.
+#include <CLI/CLI.hpp>
+#include <QGuiApplication>
+#include <QSettings>
+#include <cstdio>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "cli/cli_history.h"
+#include "cli/cli_runtime.h"
+#include "history/database_target.h"
+#include "history/history_store.h"
+#include "measure/measurement_page_state.h"
+#include "quality/product_catalogue.h"
+#include "quality/verdict.h"
+#include "report/history_protocol.h"
+#include "report/protocol_pdf.h"
+
+namespace vantrel::cli {
+namespace {
+
+// The catalogue, read once per run: a faulty file is reported once and judges nothing.
+const quality::ProductCatalogue* Catalogue() {
+  static std::optional<quality::CatalogueLoad> load;
+  if (!load) {
+    load = quality::LoadCatalogue(quality::DefaultCataloguePath());
+    if (!load->error.empty()) PrintError("product catalogue: " + load->error);
+  }
+  return load->catalogue ? &*load->catalogue : nullptr;
+}
+
+// A CSV cell as the history's listing quotes it.
+std::string CsvCell(const std::string& cell) {
+  if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
+  std::string out = "\"";
+  for (char c : cell) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string VerdictText(const history::HistoryEntry& entry) {
+  const quality::ProductCatalogue* catalogue = Catalogue();
+  if (!catalogue) return "not judged: the product catalogue cannot be read";
+  return report::JudgeEntry(entry, *catalogue).Text();
+}
+
+// Deltas as the correction edits step them: to a hundredth.
+std::string Delta(std::optional<double> v) {
+  if (!v) return {};
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f", *v);
+  return text;
+}
+
+struct ReportOptions {
+  std::string sample;
+  bool last = false;
+  std::string output;
+  std::optional<std::string> organisation;
+  std::optional<std::string> address;
+  std::string number;
+};
+
+// The organisation as the desktop program's settings keep it, unless given on the line.
+void TakeSettings(ReportOptions& o) {
+  QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("vantrel"),
+                     QStringLiteral("vantrel"));
+  if (!o.organisation)
+    o.organisation =
+        settings.value(QStringLiteral("protocol/organisation")).toString().toStdString();
+  if (!o.address)
+    o.address = settings.value(QStringLiteral("protocol/address")).toString().toStdString();
+}
+
+// Qt's note that it made up a runtime folder means nothing to a command that only draws a
+// page; every other message of Qt still reaches stderr.
+void QuietRuntimeFolderNote(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtWarningMsg && text.startsWith(QStringLiteral("QStandardPaths: XDG_RUNTIME_DIR")))
+    return;
+  PrintError(text.toStdString());
+}
+
+void Report(const ReportOptions& given) {
+  ReportOptions o = given;
+  qInstallMessageHandler(QuietRuntimeFolderNote);
+  // The page is drawn offscreen: no display needed.
+  static int argc = 3;
+  static char name[] = "vantrel-cli", platform[] = "-platform", offscreen[] = "offscreen";
+  static char* argv[] = {name, platform, offscreen, nullptr};
+  QGuiApplication app(argc, argv);
+  TakeSettings(o);
+
+  const quality::ProductCatalogue* catalogue = Catalogue();
+  if (!catalogue) throw CliFailure(kExitFailed, "the product catalogue cannot be read");
+
+  const history::DatabaseTarget target = history::ResolveTarget(HistoryDatabaseOption());
+  std::vector<history::HistoryEntry> results;
+  try {
+    history::HistoryStore store(target);
+    results =
+        o.last ? report::ResultsOfLastSample(store) : report::ResultsOfSample(store, o.sample);
+  } catch (const history::HistoryError& e) {
+    throw CliFailure(kExitFailed, e.what());
+  }
+  if (results.empty())
+    throw CliFailure(kExitFailed, o.last ? "the history " + target.Display() + " holds no result"
+                                         : "no result of sample \"" + o.sample +
+                                               "\" in the history " + target.Display());
+
+  report::ProtocolHeader header;
+  header.organisationName = *o.organisation;
+  header.organisationAddress = *o.address;
+  header.protocolNumber = o.number;
+  const report::Protocol protocol = report::ProtocolOfResults(results, *catalogue, header);
+  std::string error;
+  if (!report::WriteProtocolPdf(protocol, o.output, &error)) throw CliFailure(kExitFailed, error);
+
+  std::string out = o.output + ": protocol " + protocol.protocolNumber + ", sample " +
+                    (protocol.sampleId.empty() ? "(none)" : protocol.sampleId) + ", " +
+                    std::to_string(results.size()) +
+                    (results.size() == 1 ? " result" : " results") + "\n" + protocol.conclusion +
+                    "\n";
+  std::fputs(out.c_str(), stdout);
+}
+
+}  // namespace
+
+std::string PolledVerdictLine(const MeasurementPageState& page) {
+  const std::string* product = PolledProduct();
+  if (!product) return {};
+  const quality::ProductCatalogue* catalogue = Catalogue();
+  if (!catalogue) return "Verdict: not judged: the product catalogue cannot be read\n";
+  return "Verdict: " +
+         quality::JudgeResult(*catalogue, *product, page.selectedMode, page.current).Text() + "\n";
+}
+
+std::string WithVerdictCsv(const std::string& line, const history::HistoryEntry* entry) {
+  size_t end = line.size();
+  while (end > 0 && (line[end - 1] == '\n' || line[end - 1] == '\r')) --end;
+  return line.substr(0, end) + "," + (entry ? CsvCell(VerdictText(*entry)) : "Verdict") +
+         line.substr(end);
+}
+
+std::string WithVerdictJson(const std::string& object, const history::HistoryEntry& entry) {
+  const size_t close = object.rfind('}');
+  if (close == std::string::npos) return object;
+  const bool empty = object.find_first_not_of(" \t{", 0) == close;
+  return object.substr(0, close) + (empty ? "" : ",") +
+         "\"verdict\":" + nlohmann::json(VerdictText(entry)).dump() + object.substr(close);
+}
+
+bool VerdictIs(const history::HistoryEntry& entry, const std::string& word) {
+  const std::optional<quality::Outcome> wanted = quality::OutcomeOfWord(word);
+  if (!wanted)
+    throw CliFailure(kExitUsage,
+                     "--verdict: pass, borderline, fail or not-judged, not \"" + word + "\"");
+  const quality::ProductCatalogue* catalogue = Catalogue();
+  const quality::Outcome outcome =
+      catalogue ? report::JudgeEntry(entry, *catalogue).outcome : quality::Outcome::kNotJudged;
+  return outcome == *wanted;
+}
+
+void PrintCorrections(const history::DatabaseTarget& target, const history::HistoryFilter& filter,
+                      bool json) {
+  std::vector<history::CorrectionRecord> rows;
+  try {
+    history::HistoryStore store(target);
+    rows = store.Corrections(filter);
+  } catch (const history::HistoryError& e) {
+    throw CliFailure(kExitFailed, e.what());
+  }
+  std::string out;
+  if (!json)
+    out =
+        "Time,Instrument,Serial,Mode code,Mode,Action,Before 1,Before 2,After 1,After 2,"
+        "Operator\n";
+  for (const history::CorrectionRecord& c : rows) {
+    if (json) {
+      nlohmann::ordered_json j;
+      j["time"] = c.time;
+      j["instrument"] = c.instrumentId;
+      j["serial"] = c.serial;
+      j["mode_code"] = c.modeCode;
+      j["mode"] = c.modeName;
+      j["action"] = c.action;
+      j["before_first"] = c.beforeFirst ? nlohmann::json(*c.beforeFirst) : nlohmann::json(nullptr);
+      j["before_second"] =
+          c.beforeSecond ? nlohmann::json(*c.beforeSecond) : nlohmann::json(nullptr);
+      j["after_first"] = c.afterFirst;
+      j["after_second"] = c.afterSecond;
+      j["operator"] = c.operatorName;
+      out += j.dump() + "\n";
+    } else {
+      out += CsvCell(c.time) + "," + CsvCell(c.instrumentId) + "," + CsvCell(c.serial) + "," +
+             std::to_string(c.modeCode) + "," + CsvCell(c.modeName) + "," + CsvCell(c.action) +
+             "," + Delta(c.beforeFirst) + "," + Delta(c.beforeSecond) + "," + Delta(c.afterFirst) +
+             "," + Delta(c.afterSecond) + "," + CsvCell(c.operatorName) + "\n";
+    }
+  }
+  std::fputs(out.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+// products: the catalogue as the verdicts read it, one product a line; a faulty file fails.
+void PrintProducts() {
+  const std::string path = quality::DefaultCataloguePath();
+  const quality::CatalogueLoad load = quality::LoadCatalogue(path);
+  if (!load.catalogue) throw CliFailure(kExitFailed, load.error);
+  if (!load.error.empty()) PrintError(load.error);  // defaults in use, not written
+  std::string out = path + (load.created ? " (written with the defaults)" : "") + "\n";
+  for (const quality::ProductSpec& p : load.catalogue->products()) {
+    out += p.name;
+    if (!p.aliases.empty()) {
+      out += " (";
+      for (size_t i = 0; i < p.aliases.size(); ++i) out += (i ? ", " : "") + p.aliases[i];
+      out += ")";
+    }
+    out += ": " + (p.standard.empty() ? std::string("no standard") : p.standard);
+    for (size_t i = 0; i < p.limits.size(); ++i) {
+      const quality::Limit& l = p.limits[i];
+      out += std::string(i ? ", " : "; ") + quality::InfoOf(l.quantity).key + " " +
+             quality::LimitText(l);
+      if (l.band > 0) out += " (band " + quality::FormatQuantity(l.quantity, l.band) + ")";
+      if (l.repeatability)
+        out += " (r " + quality::FormatQuantity(l.quantity, *l.repeatability) + ")";
+    }
+    out += "\n";
+  }
+  std::fputs(out.c_str(), stdout);
+}
+
+void RegisterReportCommands(CLI::App& app, CliRuntime&) {
+  app.add_subcommand("products",
+                     "print the product catalogue the verdicts use (written with the defaults "
+                     "on first use); exit 1 with the file and line of a fault")
+      ->callback(PrintProducts);
+
+  auto* report = app.add_subcommand(
+      "report",
+      "write the protocol of analysis (A4 PDF) of a sample from the results history (--db): its "
+      "results' mean, n, limit, standard and verdict per quantity; needs no instrument and no "
+      "display");
+  auto o = std::make_shared<ReportOptions>();
+  auto* sample = report->add_option("--sample", o->sample, "the sample id")->type_name("ID");
+  auto* last = report->add_flag("--last", o->last,
+                                "the newest result's sample (the newest result alone when it has "
+                                "no sample id)");
+  sample->excludes(last);
+  report->add_option("-o,--output", o->output, "the PDF file to write (replaced whole)")
+      ->required()
+      ->type_name("FILE.pdf");
+  report->add_option_function<std::string>(
+      "--organisation", [o](const std::string& v) { o->organisation = v; },
+      "organisation's name (default: the desktop program's settings)");
+  report->add_option_function<std::string>(
+      "--address", [o](const std::string& v) { o->address = v; },
+      "organisation's address (default: the desktop program's settings)");
+  report->add_option("--number", o->number, "protocol number (default: the sample id)");
+  report->callback([o, sample, last] {
+    if (sample->count() == 0 && last->count() == 0)
+      throw CliFailure(kExitUsage, "report needs --sample ID or --last");
+    if (sample->count() && o->sample.empty())
+      throw CliFailure(kExitUsage, "--sample needs a sample id");
+    Report(*o);
+  });
+}
+
+}  // namespace vantrel::cli

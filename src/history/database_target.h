@@ -1,0 +1,32 @@
+#pragma once
+// Which database the history lives in: an SQLite file (the default, in the user's data folder)
+// or a PostgreSQL server given by a connection string (--db, the settings, VANTREL_DB).
+//
+//   postgresql://user:secret@host:5432/history   a PostgreSQL URI, as libpq takes it
+//   postgresql:host=db dbname=history user=lab   libpq keywords after "postgresql:"
+//   sqlite:/path/history.sqlite or a plain path  an SQLite file
+
+#include <string>
+#include <string_view>
+
+namespace vantrel::history {
+
+enum class Backend { kSqlite, kPostgresql };
+
+struct DatabaseTarget {
+  Backend backend = Backend::kSqlite;
+  std::string location;  // the file path, or the libpq connection string
+  // What may be shown or logged: the path, or the connection string with its password hidden.
+  std::string Display() const;
+};
+
+// The target a --db text or VANTREL_DB names. An empty text is the default file.
+DatabaseTarget ParseTarget(std::string_view text);
+// $XDG_DATA_HOME/vantrel/history.sqlite, or ~/.local/share/vantrel/history.sqlite.
+std::string DefaultDatabasePath();
+// The option when given, else VANTREL_DB when set and not empty, else the default file.
+DatabaseTarget ResolveTarget(std::string_view option);
+// A connection string with any password replaced by "***" (URI user info and password=).
+std::string HidePassword(std::string_view connection);
+
+}  // namespace vantrel::history

@@ -1,0 +1,173 @@
+#include "history/history_format.h"
+
+#include <nlohmann/json.hpp>
+
+#include "history/recording.h"
+
+namespace vantrel::history {
+namespace {
+
+// The history's own columns after the 23.
+constexpr const char* kOwnColumns[] = {
+    "Instrument time", "PC time",    "Shown time", "Mode code", "Serial",     "Identification",
+    "Program version", "Sample",     "Operator",   "Note",      "Correction", "Origin",
+    "Import file",     "Import row", "Recorded",   "Id",
+};
+
+std::string CsvCell(const std::string& cell) {
+  if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
+  std::string out = "\"";
+  for (char c : cell) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string Join(const std::vector<std::string>& cells) {
+  std::string line;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (i) line += ',';
+    line += CsvCell(cells[i]);
+  }
+  return line + "\n";
+}
+
+nlohmann::json Opt(const std::optional<double>& v) {
+  return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
+}
+
+}  // namespace
+
+Cells CellsOf(const HistoryEntry& e) {
+  Cells cells;
+  cells[0] = e.place;
+  cells[1] = e.product;
+  const std::string& t = e.ResultTime();
+  // Shown as the list shows it: dd.mm.yyyy hh:mm[:ss].
+  if (t.size() == 19) {
+    cells[2] = t.substr(8, 2) + "." + t.substr(5, 2) + "." + t.substr(0, 4) + " " + t.substr(11, 5);
+    if (t.substr(17, 2) != "00") cells[2] += t.substr(16, 3);
+  }
+  cells[3] = e.modeName;
+  for (int c = kFirstValueCell; c < kCellCount; ++c)
+    cells[static_cast<size_t>(c)] = CellText(e.Value(c));
+  return cells;
+}
+
+std::string CsvHeader() {
+  std::vector<std::string> names(kCellNames.begin(), kCellNames.end());
+  names.insert(names.end(), std::begin(kOwnColumns), std::end(kOwnColumns));
+  return Join(names);
+}
+
+std::string CsvLine(const HistoryEntry& e) {
+  const Cells cells = CellsOf(e);
+  std::vector<std::string> out(cells.begin(), cells.end());
+  out.push_back(e.instrumentTime);
+  out.push_back(e.pcTime);
+  out.push_back(e.shownTime == TimeSource::kPc ? "pc" : "instrument");
+  out.push_back(e.modeCode ? std::to_string(*e.modeCode) : "");
+  out.push_back(e.serial);
+  out.push_back(e.instrumentId);
+  out.push_back(e.programVersion);
+  out.push_back(e.sampleId);
+  out.push_back(e.operatorName);
+  out.push_back(e.note);
+  out.push_back(e.correction ? (*e.correction ? "yes" : "no") : "");
+  out.push_back(std::string(OriginName(e.origin)));
+  out.push_back(e.importFile);
+  out.push_back(e.importRow ? std::to_string(*e.importRow) : "");
+  out.push_back(e.recordedAt);
+  out.push_back(e.id ? std::to_string(e.id) : "");
+  return Join(out);
+}
+
+std::string ToJson(const HistoryEntry& e) {
+  nlohmann::json j;
+  if (e.id) j["id"] = e.id;
+  j["instrument_id"] = e.instrumentId;
+  j["serial"] = e.serial;
+  j["program_version"] = e.programVersion;
+  j["instrument_time"] = e.instrumentTime;
+  j["pc_time"] = e.pcTime;
+  j["shown_time"] = e.shownTime == TimeSource::kPc ? "pc" : "instrument";
+  j["mode_code"] = e.modeCode ? nlohmann::json(*e.modeCode) : nlohmann::json(nullptr);
+  j["mode"] = e.modeName;
+  j["place"] = e.place;
+  j["product"] = e.product;
+  j["sample"] = e.sampleId;
+  j["operator"] = e.operatorName;
+  j["note"] = e.note;
+  nlohmann::json values = nlohmann::json::object();
+  for (int c = kFirstValueCell; c < kCellCount; ++c) {
+    const CellValue& v = e.Value(c);
+    if (v.number)
+      values[kCellNames[static_cast<size_t>(c)]] = *v.number;
+    else if (!v.text.empty())
+      values[kCellNames[static_cast<size_t>(c)]] = v.text;
+  }
+  j["values"] = values;
+  j["temperature"] = Opt(e.temperature);
+  j["correction"] = e.correction ? nlohmann::json(*e.correction) : nlohmann::json(nullptr);
+  j["par1"] = Opt(e.par1);
+  j["par2"] = Opt(e.par2);
+  j["temp1"] = Opt(e.temp1);
+  j["origin"] = OriginName(e.origin);
+  j["import_file"] = e.importFile;
+  j["import_row"] = e.importRow ? nlohmann::json(*e.importRow) : nlohmann::json(nullptr);
+  j["from_journal"] = e.fromJournal;
+  j["recorded_at"] = e.recordedAt;
+  // Texts from files and the instrument may hold bytes that are not UTF-8: replace them.
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+HistoryEntry FromJson(const std::string& line) {
+  const nlohmann::json j = nlohmann::json::parse(line);
+  HistoryEntry e;
+  auto text = [&j](const char* key) { return j.value(key, std::string()); };
+  auto real = [&j](const char* key) -> std::optional<double> {
+    if (!j.contains(key) || j[key].is_null()) return std::nullopt;
+    return j[key].get<double>();
+  };
+  e.id = j.value("id", int64_t{0});
+  e.instrumentId = text("instrument_id");
+  e.serial = text("serial");
+  e.programVersion = text("program_version");
+  e.instrumentTime = text("instrument_time");
+  e.pcTime = text("pc_time");
+  e.shownTime = text("shown_time") == "pc" ? TimeSource::kPc : TimeSource::kInstrument;
+  if (j.contains("mode_code") && !j["mode_code"].is_null()) e.modeCode = j["mode_code"].get<int>();
+  e.modeName = text("mode");
+  e.place = text("place");
+  e.product = text("product");
+  e.sampleId = text("sample");
+  e.operatorName = text("operator");
+  e.note = text("note");
+  if (j.contains("values")) {
+    for (int c = kFirstValueCell; c < kCellCount; ++c) {
+      const char* name = kCellNames[static_cast<size_t>(c)];
+      if (!j["values"].contains(name)) continue;
+      const auto& v = j["values"][name];
+      if (v.is_number())
+        e.Value(c).number = v.get<double>();
+      else
+        e.Value(c).text = v.get<std::string>();
+    }
+  }
+  e.temperature = real("temperature");
+  if (j.contains("correction") && !j["correction"].is_null())
+    e.correction = j["correction"].get<bool>();
+  e.par1 = real("par1");
+  e.par2 = real("par2");
+  e.temp1 = real("temp1");
+  e.origin = OriginOf(text("origin")).value_or(Origin::kLive);
+  e.importFile = text("import_file");
+  if (j.contains("import_row") && !j["import_row"].is_null())
+    e.importRow = j["import_row"].get<int>();
+  e.fromJournal = j.value("from_journal", false);
+  e.recordedAt = text("recorded_at");
+  return e;
+}
+
+}  // namespace vantrel::history

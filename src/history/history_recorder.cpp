@@ -1,0 +1,173 @@
+#include "history/history_recorder.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "base/atomic_file.h"
+#include "history/history_format.h"
+#include "history/history_store.h"
+#include "link/trace.h"
+
+namespace vantrel::history {
+namespace {
+
+// One process at a time changes the queue: an exclusive lock on a file beside it (the queue
+// itself is replaced whole, so it cannot carry the lock).
+class QueueLock {
+ public:
+  explicit QueueLock(const std::string& queuePath) {
+    std::error_code ec;
+    const std::filesystem::path p(queuePath);
+    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
+    fd_ = ::open((queuePath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Bounded: a holder only appends a line or drains the queue.
+    for (int i = 0; fd_ >= 0 && i < 400; ++i) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        locked_ = true;
+        break;
+      }
+      ::usleep(25000);
+    }
+  }
+  ~QueueLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool ok() const { return locked_; }
+
+ private:
+  int fd_ = -1;
+  bool locked_ = false;
+};
+
+}  // namespace
+
+std::string DefaultQueuePath() {
+  std::string db = DefaultDatabasePath();
+  return db.substr(0, db.rfind('/') + 1) + "history-queue.jsonl";
+}
+
+bool AppendToQueue(const std::string& queuePath, const HistoryEntry& entry, std::string* error) {
+  QueueLock lock(queuePath);
+  if (!lock.ok()) {
+    if (error) *error = "the queue " + queuePath + " is busy";
+    return false;
+  }
+  const int fd = ::open(queuePath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (error) *error = "cannot open " + queuePath + ": " + std::strerror(errno);
+    return false;
+  }
+  const std::string line = ToJson(entry) + "\n";
+  size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (error) *error = "cannot write " + queuePath + ": " + std::strerror(errno);
+      // Take the partial line back so the queue stays readable.
+      const off_t end = ::lseek(fd, 0, SEEK_END);
+      if (end >= static_cast<off_t>(done)) (void)::ftruncate(fd, end - static_cast<off_t>(done));
+      ::close(fd);
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  const bool synced = ::fdatasync(fd) == 0;
+  ::close(fd);
+  if (!synced && error) *error = "cannot sync " + queuePath + ": " + std::strerror(errno);
+  return synced;
+}
+
+std::vector<HistoryEntry> ReadQueue(const std::string& queuePath) {
+  std::vector<HistoryEntry> out;
+  std::ifstream in(queuePath);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    try {
+      out.push_back(FromJson(line));
+    } catch (const std::exception&) {
+      // A line cut short by a crash: the rest still counts.
+    }
+  }
+  return out;
+}
+
+DatabaseRecorder::DatabaseRecorder(DatabaseTarget target, std::string queuePath)
+    : target_(std::move(target)), queuePath_(std::move(queuePath)) {}
+
+DatabaseRecorder::~DatabaseRecorder() = default;
+
+HistoryStore& DatabaseRecorder::Store() {
+  if (!store_) store_ = std::make_unique<HistoryStore>(target_);
+  return *store_;
+}
+
+RecordStatus DatabaseRecorder::RecordResult(const HistoryEntry& entry) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  RecordStatus status;
+  HistoryEntry copy = entry;
+  try {
+    status.kind = Store().Record(copy) == RecordOutcome::kNew ? RecordStatus::kRecorded
+                                                              : RecordStatus::kAlreadyThere;
+  } catch (const std::exception& e) {
+    store_.reset();  // reconnect next time
+    status.error = e.what();
+    Trace("history: %s; the result goes to the queue %s\n", status.error.c_str(),
+          queuePath_.c_str());
+    std::string why;
+    status.kind =
+        AppendToQueue(queuePath_, entry, &why) ? RecordStatus::kQueued : RecordStatus::kLost;
+    if (!why.empty()) status.error += "; " + why;
+    return status;
+  }
+  std::string ignored;
+  FlushLocked(&ignored);  // the database is there: what waited goes in now
+  return status;
+}
+
+bool DatabaseRecorder::FlushQueue(std::string* error) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return FlushLocked(error);
+}
+
+bool DatabaseRecorder::FlushLocked(std::string* error) {
+  std::error_code ec;
+  if (!std::filesystem::exists(queuePath_, ec)) return true;
+  QueueLock lock(queuePath_);
+  if (!lock.ok()) return false;  // another process is draining it
+  std::vector<HistoryEntry> waiting = ReadQueue(queuePath_);
+  if (waiting.empty()) {
+    std::filesystem::remove(queuePath_, ec);
+    return true;
+  }
+  size_t done = 0;
+  try {
+    HistoryStore& store = Store();
+    for (; done < waiting.size(); ++done) store.Record(waiting[done]);
+  } catch (const std::exception& e) {
+    store_.reset();
+    if (error) *error = e.what();
+  }
+  if (done == 0) return false;
+  // What went in leaves the queue; the rest stays, replaced whole.
+  if (done == waiting.size()) {
+    std::filesystem::remove(queuePath_, ec);
+    return true;
+  }
+  AtomicFileWriter writer;
+  bool ok = writer.Open(queuePath_);
+  for (size_t i = done; ok && i < waiting.size(); ++i) ok = writer.Write(ToJson(waiting[i]) + "\n");
+  if (ok) writer.Commit();
+  return false;
+}
+
+size_t DatabaseRecorder::QueuedCount() const { return ReadQueue(queuePath_).size(); }
+
+}  // namespace vantrel::history

@@ -1,0 +1,878 @@
+#include "history/history_store.h"
+
+#include <libpq-fe.h>
+#include <soci/postgresql/soci-postgresql.h>
+#include <soci/soci.h>
+#include <soci/sqlite3/soci-sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "measure/modes.h"
+
+namespace vantrel::history {
+namespace {
+
+// Any PostgreSQL writer of the history holds this transaction lock, so that recognising a
+// result already there and adding it are one step for every station.
+constexpr int64_t kWriterLock = 0x56616e7472656cLL;  // "Vantrel"
+constexpr double kJournalTolerance = 0.06;  // journal lines round to 0.1, workbooks to 0.1-0.01
+
+// Outside values for one statement, kept at stable addresses until it has run.
+class Params {
+ public:
+  void Text(std::string v) {
+    texts_.push_back(std::move(v));
+    uses_.push_back([p = &texts_.back()](soci::statement& st) { st.exchange(soci::use(*p)); });
+  }
+  void Real(std::optional<double> v) {
+    reals_.push_back(v.value_or(0));
+    inds_.push_back(v ? soci::i_ok : soci::i_null);
+    uses_.push_back([p = &reals_.back(), i = &inds_.back()](soci::statement& st) {
+      st.exchange(soci::use(*p, *i));
+    });
+  }
+  void Int(std::optional<long long> v) {
+    ints_.push_back(v.value_or(0));
+    inds_.push_back(v ? soci::i_ok : soci::i_null);
+    uses_.push_back([p = &ints_.back(), i = &inds_.back()](soci::statement& st) {
+      st.exchange(soci::use(*p, *i));
+    });
+  }
+  void BindTo(soci::statement& st) const {
+    for (const auto& use : uses_) use(st);
+  }
+  // The values of another set made by the same statement text (same kinds in the same order).
+  void AssignFrom(const Params& other) {
+    std::copy(other.texts_.begin(), other.texts_.end(), texts_.begin());
+    std::copy(other.reals_.begin(), other.reals_.end(), reals_.begin());
+    std::copy(other.ints_.begin(), other.ints_.end(), ints_.begin());
+    std::copy(other.inds_.begin(), other.inds_.end(), inds_.begin());
+  }
+
+ private:
+  std::deque<std::string> texts_;
+  std::deque<double> reals_;
+  std::deque<long long> ints_;
+  std::deque<soci::indicator> inds_;
+  std::vector<std::function<void(soci::statement&)>> uses_;
+};
+
+// Placeholders :p1, :p2, ... in the order the parameters are added.
+class Sql {
+ public:
+  Sql& operator<<(std::string_view text) {
+    text_ += text;
+    return *this;
+  }
+  Sql& Text(std::string v) {
+    Mark();
+    params_.Text(std::move(v));
+    return *this;
+  }
+  Sql& Real(std::optional<double> v) {
+    Mark();
+    params_.Real(v);
+    return *this;
+  }
+  Sql& Int(std::optional<long long> v) {
+    Mark();
+    params_.Int(v);
+    return *this;
+  }
+  const std::string& text() const { return text_; }
+  const Params& params() const { return params_; }
+  // The values move with their addresses (deque elements stay where they are).
+  Params TakeParams() { return std::move(params_); }
+
+ private:
+  void Mark() { text_ += ":p" + std::to_string(++count_); }
+  std::string text_;
+  Params params_;
+  int count_ = 0;
+};
+
+}  // namespace
+
+// Statements prepared once and run again with new values: recording a result runs the same
+// three statements every time, and preparing them costs more than running them.
+class HistoryStore::Statements {
+ public:
+  explicit Statements(soci::session& session) : session_(session) {}
+
+  void Execute(Sql& q) { Run(q, false, nullptr); }
+  // Runs a query and calls onRow for each row.
+  void ForEachRow(Sql& q, const std::function<void(const soci::row&)>& onRow) {
+    Run(q, true, &onRow);
+  }
+  // After a failure a statement may be left half-run: prepare everything anew.
+  void Clear() { prepared_.clear(); }
+
+ private:
+  struct Prepared {
+    explicit Prepared(soci::session& s, Params p) : params(std::move(p)), st(s) {}
+    Params params;  // the bound values live here; st refers to them
+    soci::row row;
+    soci::statement st;
+  };
+  static constexpr size_t kMaxPrepared = 32;
+
+  void Run(Sql& q, bool rows, const std::function<void(const soci::row&)>* onRow) {
+    auto it = prepared_.find(q.text());
+    if (it == prepared_.end()) {
+      if (prepared_.size() >= kMaxPrepared) prepared_.clear();
+      auto p = std::make_unique<Prepared>(session_, q.TakeParams());
+      p->st.alloc();
+      p->st.prepare(q.text());
+      if (rows) p->st.exchange(soci::into(p->row));
+      p->params.BindTo(p->st);
+      p->st.define_and_bind();
+      it = prepared_.emplace(q.text(), std::move(p)).first;
+    } else {
+      it->second->params.AssignFrom(q.params());
+    }
+    Prepared& p = *it->second;
+    try {
+      if (!p.st.execute(true) || !rows) return;
+      do {
+        (*onRow)(p.row);
+      } while (p.st.fetch());
+    } catch (...) {
+      prepared_.erase(q.text());
+      throw;
+    }
+  }
+
+  soci::session& session_;
+  std::map<std::string, std::unique_ptr<Prepared>> prepared_;
+};
+
+namespace {
+
+std::string TextAt(const soci::row& r, size_t i) {
+  if (r.get_indicator(i) == soci::i_null) return {};
+  switch (r.get_properties(i).get_data_type()) {
+    case soci::dt_string:
+      return r.get<std::string>(i);
+    case soci::dt_integer:
+      return std::to_string(r.get<int>(i));
+    case soci::dt_long_long:
+      return std::to_string(r.get<long long>(i));
+    case soci::dt_unsigned_long_long:
+      return std::to_string(r.get<unsigned long long>(i));
+    case soci::dt_double:
+      return std::to_string(r.get<double>(i));
+    default:
+      return {};
+  }
+}
+std::optional<long long> IntAt(const soci::row& r, size_t i) {
+  if (r.get_indicator(i) == soci::i_null) return std::nullopt;
+  switch (r.get_properties(i).get_data_type()) {
+    case soci::dt_integer:
+      return r.get<int>(i);
+    case soci::dt_long_long:
+      return r.get<long long>(i);
+    case soci::dt_unsigned_long_long:
+      return static_cast<long long>(r.get<unsigned long long>(i));
+    case soci::dt_double:
+      return static_cast<long long>(r.get<double>(i));
+    case soci::dt_string: {
+      try {
+        return std::stoll(r.get<std::string>(i));
+      } catch (const std::exception&) {
+        return std::nullopt;
+      }
+    }
+    default:
+      return std::nullopt;
+  }
+}
+std::optional<double> RealAt(const soci::row& r, size_t i) {
+  if (r.get_indicator(i) == soci::i_null) return std::nullopt;
+  switch (r.get_properties(i).get_data_type()) {
+    case soci::dt_double:
+      return r.get<double>(i);
+    case soci::dt_integer:
+      return r.get<int>(i);
+    case soci::dt_long_long:
+      return static_cast<double>(r.get<long long>(i));
+    case soci::dt_string: {
+      try {
+        return std::stod(r.get<std::string>(i));
+      } catch (const std::exception&) {
+        return std::nullopt;
+      }
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+std::string Trimmed(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return std::string(s);
+}
+
+std::string NowText() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return IsoTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+std::string ProductModeOf(const HistoryEntry& e) {
+  if (!e.modeCode) return Trimmed(e.modeName);
+  return std::string(ProductModeName(*e.modeCode));
+}
+
+// What recognises a result read or imported again: where the history cannot tell two rows
+// apart by these, they are one result.
+std::string Fingerprint(const HistoryEntry& e) {
+  std::string fp;
+  auto add = [&fp](std::string_view part) {
+    fp += part;
+    fp += '\x1f';
+  };
+  if (e.fromJournal) {
+    add("journal");
+    add(e.pcTime);
+    add(ProductModeOf(e));
+    for (const auto& v : {e.par1, e.par2, e.temp1}) add(v ? CellText(CellValue{v, {}}) : "");
+  } else {
+    add(e.ResultTime());
+    add(e.modeCode ? std::to_string(*e.modeCode) : Trimmed(e.modeName));
+    for (const CellValue& v : e.values) add(CellText(v));
+  }
+  add(e.place);
+  add(e.product);
+  return fp;
+}
+
+// The columns every query reads, in this order (ReadEntry follows it).
+std::string SelectColumns() {
+  std::string s =
+      "id, instrument_id, serial, program_version, instrument_time, pc_time, shown_time, "
+      "mode_code, mode_name, place, product, sample_id, operator_name, note, temperature, "
+      "correction, par1, par2, temp1, origin, import_file, import_row, from_journal, recorded_at";
+  for (const char* stem : kValueStems) {
+    s += ", v_";
+    s += stem;
+    s += ", s_";
+    s += stem;
+  }
+  return s;
+}
+
+HistoryEntry ReadEntry(const soci::row& r) {
+  HistoryEntry e;
+  size_t i = 0;
+  e.id = IntAt(r, i++).value_or(0);
+  e.instrumentId = TextAt(r, i++);
+  e.serial = TextAt(r, i++);
+  e.programVersion = TextAt(r, i++);
+  e.instrumentTime = TextAt(r, i++);
+  e.pcTime = TextAt(r, i++);
+  e.shownTime = TextAt(r, i++) == "pc" ? TimeSource::kPc : TimeSource::kInstrument;
+  if (auto m = IntAt(r, i++)) e.modeCode = static_cast<int>(*m);
+  e.modeName = TextAt(r, i++);
+  e.place = TextAt(r, i++);
+  e.product = TextAt(r, i++);
+  e.sampleId = TextAt(r, i++);
+  e.operatorName = TextAt(r, i++);
+  e.note = TextAt(r, i++);
+  e.temperature = RealAt(r, i++);
+  if (auto c = IntAt(r, i++)) e.correction = *c != 0;
+  e.par1 = RealAt(r, i++);
+  e.par2 = RealAt(r, i++);
+  e.temp1 = RealAt(r, i++);
+  e.origin = OriginOf(TextAt(r, i++)).value_or(Origin::kImported);
+  e.importFile = TextAt(r, i++);
+  if (auto row = IntAt(r, i++)) e.importRow = static_cast<int>(*row);
+  e.fromJournal = IntAt(r, i++).value_or(0) != 0;
+  e.recordedAt = TextAt(r, i++);
+  for (CellValue& v : e.values) {
+    v.number = RealAt(r, i++);
+    v.text = TextAt(r, i++);
+  }
+  return e;
+}
+
+std::optional<long long> IntOf(const std::optional<int>& v) {
+  if (!v) return std::nullopt;
+  return *v;
+}
+std::optional<long long> IntOf(const std::optional<bool>& v) {
+  if (!v) return std::nullopt;
+  return *v ? 1 : 0;
+}
+
+// The day a result belongs to, "YYYY-MM-DD".
+std::string DayOf(const std::string& time) { return time.size() >= 10 ? time.substr(0, 10) : ""; }
+
+bool Near(const std::optional<double>& a, const std::optional<double>& b) {
+  return !a || !b || std::fabs(*a - *b) <= kJournalTolerance;
+}
+bool SameMainValues(const HistoryEntry& a, const soci::row& r, size_t first) {
+  return Near(a.par1, RealAt(r, first)) && Near(a.par2, RealAt(r, first + 1)) &&
+         Near(a.temp1, RealAt(r, first + 2));
+}
+
+void AddEntryColumns(Sql& q, const HistoryEntry& e, bool withKeys) {
+  if (withKeys) {
+    q.Text(Fingerprint(e)) << ", ";
+    q.Text(e.serial) << ", ";
+  }
+  q.Text(e.instrumentId) << ", ";
+  q.Text(e.serial) << ", ";
+  q.Text(e.programVersion) << ", ";
+  q.Text(e.instrumentTime) << ", ";
+  q.Text(e.pcTime) << ", ";
+  q.Text(e.shownTime == TimeSource::kPc ? "pc" : "instrument") << ", ";
+  q.Text(e.ResultTime()) << ", ";
+  q.Text(DayOf(e.ResultTime())) << ", ";
+  q.Int(IntOf(e.modeCode)) << ", ";
+  q.Text(e.modeName) << ", ";
+  q.Text(ProductModeOf(e)) << ", ";
+  q.Text(e.place) << ", ";
+  q.Text(e.product) << ", ";
+  q.Text(e.sampleId) << ", ";
+  q.Text(e.operatorName) << ", ";
+  q.Text(e.note) << ", ";
+  q.Real(e.temperature) << ", ";
+  q.Int(IntOf(e.correction)) << ", ";
+  q.Real(e.par1) << ", ";
+  q.Real(e.par2) << ", ";
+  q.Real(e.temp1) << ", ";
+  q.Text(std::string(OriginName(e.origin))) << ", ";
+  q.Text(e.importFile) << ", ";
+  q.Int(IntOf(e.importRow)) << ", ";
+  q.Int(e.fromJournal ? 1 : 0) << ", ";
+  q.Text(e.recordedAt);
+  for (const CellValue& v : e.values) {
+    q << ", ";
+    q.Real(v.number) << ", ";
+    q.Text(v.text);
+  }
+}
+
+std::string EntryColumnNames(bool withKeys) {
+  std::string s = withKeys ? "fingerprint, instrument_key, " : "";
+  s += "instrument_id, serial, program_version, instrument_time, pc_time, shown_time, "
+       "result_time, result_day, mode_code, mode_name, product_mode, place, product, sample_id, "
+       "operator_name, note, temperature, correction, par1, par2, temp1, origin, import_file, "
+       "import_row, from_journal, recorded_at";
+  for (const char* stem : kValueStems) {
+    s += ", v_";
+    s += stem;
+    s += ", s_";
+    s += stem;
+  }
+  return s;
+}
+
+// Schema steps, one per version: step k brings version k-1 to k.
+std::vector<std::string> SchemaStep(int version, Backend backend) {
+  const bool pg = backend == Backend::kPostgresql;
+  const std::string real = pg ? "DOUBLE PRECISION" : "REAL";
+  const std::string id = pg ? "id BIGSERIAL PRIMARY KEY" : "id INTEGER PRIMARY KEY AUTOINCREMENT";
+  if (version == 1) {
+    std::string t = "CREATE TABLE results (" + id +
+                    ", fingerprint TEXT NOT NULL, instrument_key TEXT NOT NULL DEFAULT '', "
+                    "instrument_id TEXT NOT NULL DEFAULT '', serial TEXT NOT NULL DEFAULT '', "
+                    "program_version TEXT NOT NULL DEFAULT '', "
+                    "instrument_time TEXT NOT NULL DEFAULT '', pc_time TEXT NOT NULL DEFAULT '', "
+                    "shown_time TEXT NOT NULL DEFAULT 'instrument', "
+                    "result_time TEXT NOT NULL DEFAULT '', result_day TEXT NOT NULL DEFAULT '', "
+                    "mode_code INTEGER, mode_name TEXT NOT NULL DEFAULT '', "
+                    "product_mode TEXT NOT NULL DEFAULT '', place TEXT NOT NULL DEFAULT '', "
+                    "product TEXT NOT NULL DEFAULT '', sample_id TEXT NOT NULL DEFAULT '', "
+                    "operator_name TEXT NOT NULL DEFAULT '', note TEXT NOT NULL DEFAULT '', "
+                    "temperature " +
+                    real + ", correction INTEGER, par1 " + real + ", par2 " + real + ", temp1 " +
+                    real +
+                    ", origin TEXT NOT NULL DEFAULT 'live', import_file TEXT NOT NULL DEFAULT '', "
+                    "import_row INTEGER, from_journal INTEGER NOT NULL DEFAULT 0, "
+                    "journal_linked INTEGER NOT NULL DEFAULT 0, "
+                    "journal_fp TEXT NOT NULL DEFAULT '', "
+                    "recorded_at TEXT NOT NULL DEFAULT ''";
+    for (const char* stem : kValueStems) {
+      t += std::string(", v_") + stem + " " + real;
+      t += std::string(", s_") + stem + " TEXT NOT NULL DEFAULT ''";
+    }
+    t += ")";
+    return {
+        t,
+        "CREATE UNIQUE INDEX results_same ON results (fingerprint, instrument_key)",
+        "CREATE INDEX results_time ON results (result_time)",
+        "CREATE INDEX results_product_time ON results (product, result_time)",
+        "CREATE INDEX results_day ON results (result_day, product_mode)",
+        "CREATE INDEX results_journal ON results (journal_fp) WHERE journal_fp <> ''",
+    };
+  }
+  if (version == 2) {
+    return {
+        "CREATE TABLE correction_log (" + id +
+            ", log_time TEXT NOT NULL, instrument_id TEXT NOT NULL DEFAULT '', "
+            "serial TEXT NOT NULL DEFAULT '', mode_code INTEGER NOT NULL, "
+            "mode_name TEXT NOT NULL DEFAULT '', action TEXT NOT NULL, before_first " +
+            real + ", before_second " + real + ", after_first " + real +
+            " NOT NULL, after_second " + real +
+            " NOT NULL, operator_name TEXT NOT NULL DEFAULT '')",
+        "CREATE INDEX correction_log_time ON correction_log (log_time)",
+    };
+  }
+  return {};
+}
+
+// SOCI reads its connection string as libpq keywords: a URI is parsed by libpq itself and
+// handed over as keywords, each value quoted.
+std::string KeywordConnection(const std::string& connection) {
+  if (connection.find("://") == std::string::npos) return connection;
+  char* error = nullptr;
+  PQconninfoOption* options = PQconninfoParse(connection.c_str(), &error);
+  if (!options) {
+    const std::string why = HidePassword(error ? error : "not a connection string");
+    PQfreemem(error);
+    throw HistoryError("history database postgresql " + HidePassword(connection) + ": " + why);
+  }
+  std::string out;
+  for (PQconninfoOption* o = options; o->keyword; ++o) {
+    if (!o->val || !*o->val) continue;
+    if (!out.empty()) out += ' ';
+    out += o->keyword;
+    out += "='";
+    for (const char* c = o->val; *c; ++c) {
+      if (*c == '\\' || *c == '\'') out += '\\';
+      out += *c;
+    }
+    out += '\'';
+  }
+  PQconninfoFree(options);
+  return out;
+}
+
+}  // namespace
+
+HistoryStore::HistoryStore(const DatabaseTarget& target) : target_(target) {
+  try {
+    sql_ = std::make_unique<soci::session>();
+    if (target.backend == Backend::kSqlite) {
+      std::error_code ec;
+      const std::filesystem::path path(target.location);
+      if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+      if (ec)
+        throw HistoryError("cannot create the folder of " + target.location + ": " + ec.message());
+      // The path goes whole as the database name (quoted, so spaces in it are kept).
+      std::string quoted = "\"";
+      for (char c : target.location) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+      }
+      sql_->open(soci::sqlite3, "db=" + quoted + "\" timeout=10");
+      *sql_ << "PRAGMA busy_timeout = 10000";
+      std::string mode;
+      *sql_ << "PRAGMA journal_mode = WAL", soci::into(mode);
+      *sql_ << "PRAGMA synchronous = FULL";  // a recorded result survives a power cut
+      *sql_ << "PRAGMA foreign_keys = ON";
+    } else {
+      sql_->open(soci::postgresql, KeywordConnection(target.location));
+      *sql_ << "SET client_min_messages TO WARNING";
+    }
+    statements_ = std::make_unique<Statements>(*sql_);
+    Migrate();
+  } catch (const HistoryError&) {
+    throw;
+  } catch (const std::exception& e) {
+    // The driver's message may quote the connection string: hide its password.
+    throw HistoryError("history database " + target.Display() + ": " + HidePassword(e.what()));
+  }
+}
+
+HistoryStore::~HistoryStore() = default;
+
+void HistoryStore::Begin() {
+  if (target_.backend == Backend::kSqlite) {
+    // Take the write lock at once: two writers never both read and then both insert.
+    *sql_ << "BEGIN IMMEDIATE";
+  } else {
+    *sql_ << "BEGIN";
+    *sql_ << "SELECT pg_advisory_xact_lock(" << kWriterLock << ")";
+  }
+}
+void HistoryStore::Commit() { *sql_ << "COMMIT"; }
+void HistoryStore::Rollback() {
+  try {
+    *sql_ << "ROLLBACK";
+  } catch (const std::exception&) {
+    // Nothing was open (or the connection is gone): nothing to undo.
+  }
+}
+
+int HistoryStore::schemaVersion() {
+  int version = 0;
+  soci::indicator ind = soci::i_null;
+  *sql_ << "SELECT MAX(version) FROM schema_version", soci::into(version, ind);
+  return ind == soci::i_ok ? version : 0;
+}
+
+void HistoryStore::Migrate() {
+  *sql_ << "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL, "
+           "applied_at TEXT NOT NULL)";
+  Begin();
+  try {
+    const int from = schemaVersion();
+    if (from > kSchemaVersion) {
+      throw HistoryError("history database " + target_.Display() + " is of schema version " +
+                         std::to_string(from) + ", newer than this program knows (" +
+                         std::to_string(kSchemaVersion) + ")");
+    }
+    for (int v = from + 1; v <= kSchemaVersion; ++v) {
+      for (const std::string& statement : SchemaStep(v, target_.backend)) *sql_ << statement;
+      Sql q;
+      q << "INSERT INTO schema_version (version, applied_at) VALUES (";
+      q.Int(v) << ", ";
+      q.Text(NowText()) << ")";
+      statements_->Execute(q);
+    }
+    Commit();
+  } catch (...) {
+    Rollback();
+    throw;
+  }
+}
+
+RecordOutcome HistoryStore::Record(HistoryEntry& entry) {
+  try {
+    Begin();
+    try {
+      const RecordOutcome outcome = RecordInTransaction(entry);
+      Commit();
+      return outcome;
+    } catch (...) {
+      Rollback();
+      throw;
+    }
+  } catch (const HistoryError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw HistoryError("history database " + target_.Display() + ": " + HidePassword(e.what()));
+  }
+}
+
+size_t HistoryStore::RecordMany(std::vector<HistoryEntry>& entries, size_t* duplicates) {
+  size_t added = 0, same = 0;
+  try {
+    Begin();
+    try {
+      for (HistoryEntry& e : entries)
+        (RecordInTransaction(e) == RecordOutcome::kNew ? added : same)++;
+      Commit();
+    } catch (...) {
+      Rollback();
+      throw;
+    }
+  } catch (const HistoryError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw HistoryError("history database " + target_.Display() + ": " + HidePassword(e.what()));
+  }
+  if (duplicates) *duplicates = same;
+  return added;
+}
+
+RecordOutcome HistoryStore::RecordInTransaction(HistoryEntry& entry) {
+  entry.place = Trimmed(entry.place);
+  entry.product = Trimmed(entry.product);
+  entry.modeName = Trimmed(entry.modeName);
+  if (entry.recordedAt.empty()) entry.recordedAt = NowText();
+  const std::string fp = Fingerprint(entry);
+
+  // A journal line read before, on its own row or on the row of its workbook twin.
+  if (entry.fromJournal) {
+    Sql q;
+    q << "SELECT id FROM results WHERE journal_fp <> '' AND journal_fp = ";
+    q.Text(fp) << " ORDER BY id LIMIT 1";
+    std::optional<long long> found;
+    statements_->ForEachRow(q, [&](const soci::row& r) { found = IntAt(r, 0); });
+    if (found) {
+      entry.id = *found;
+      return RecordOutcome::kDuplicate;
+    }
+  }
+
+  // The same result again: from the same instrument, or where one side does not know it.
+  if (!entry.fromJournal) {
+    Sql q;
+    q << "SELECT id, instrument_key FROM results WHERE fingerprint = ";
+    q.Text(fp) << " AND (instrument_key = ";
+    q.Text(entry.serial) << " OR instrument_key = '' OR ";
+    q.Text(entry.serial) << " = '') ORDER BY id LIMIT 1";
+    std::optional<long long> found;
+    std::string foundKey;
+    statements_->ForEachRow(q, [&](const soci::row& r) {
+      found = IntAt(r, 0);
+      foundKey = TextAt(r, 1);
+    });
+    if (found) {
+      entry.id = *found;
+      if (foundKey.empty() && !entry.serial.empty()) {
+        // Now the instrument is known (a live save after an import of the workbook).
+        Sql u;
+        u << "UPDATE results SET instrument_key = ";
+        u.Text(entry.serial) << ", serial = ";
+        u.Text(entry.serial) << ", instrument_id = ";
+        u.Text(entry.instrumentId) << ", program_version = ";
+        u.Text(entry.programVersion) << " WHERE id = ";
+        u.Int(*found) << " AND NOT EXISTS (SELECT 1 FROM results WHERE fingerprint = ";
+        u.Text(fp) << " AND instrument_key = ";
+        u.Text(entry.serial) << ")";
+        statements_->Execute(u);
+      }
+      return RecordOutcome::kDuplicate;
+    }
+  }
+
+  // A text-journal line and a workbook row of the same result: same day, place, product,
+  // mode and main values.
+  const std::string day = DayOf(entry.ResultTime());
+  if (!day.empty()) {
+    Sql q;
+    q << "SELECT id, par1, par2, temp1 FROM results WHERE result_day = ";
+    q.Text(day) << " AND product_mode = ";
+    q.Text(ProductModeOf(entry)) << " AND place = ";
+    q.Text(entry.place) << " AND product = ";
+    q.Text(entry.product) << " AND journal_linked = 0 AND from_journal = ";
+    q.Int(entry.fromJournal ? 0 : 1) << " ORDER BY id";
+    std::optional<long long> twin;
+    statements_->ForEachRow(q, [&](const soci::row& r) {
+      if (!twin && SameMainValues(entry, r, 1)) twin = IntAt(r, 0);
+    });
+    if (twin) {
+      entry.id = *twin;
+      Sql u;
+      if (entry.fromJournal) {
+        u << "UPDATE results SET journal_linked = 1, journal_fp = ";
+        u.Text(fp) << ", pc_time = CASE WHEN pc_time = '' THEN ";
+        u.Text(entry.pcTime) << " ELSE pc_time END WHERE id = ";
+        u.Int(*twin);
+      } else {
+        // The journal-only row takes the workbook's fuller record, keeping its PC time.
+        const std::string pcTime = entry.pcTime;
+        Sql pc;
+        pc << "SELECT pc_time FROM results WHERE id = ";
+        pc.Int(*twin);
+        statements_->ForEachRow(pc, [&](const soci::row& r) {
+          if (entry.pcTime.empty()) entry.pcTime = TextAt(r, 0);
+        });
+        u << "UPDATE results SET (" << EntryColumnNames(true) << ", journal_linked) = (";
+        AddEntryColumns(u, entry, true);
+        u << ", 1) WHERE id = ";
+        u.Int(*twin);
+      }
+      statements_->Execute(u);
+      return RecordOutcome::kDuplicate;
+    }
+  }
+
+  Sql q;
+  q << "INSERT INTO results (" << EntryColumnNames(true) << ", journal_fp) VALUES (";
+  AddEntryColumns(q, entry, true);
+  q << ", ";
+  q.Text(entry.fromJournal ? fp : std::string()) << ") RETURNING id";
+  statements_->ForEachRow(q, [&](const soci::row& r) { entry.id = IntAt(r, 0).value_or(0); });
+  return RecordOutcome::kNew;
+}
+
+namespace {
+
+std::string LikePattern(std::string_view text) {
+  std::string p = "%";
+  for (char c : text) {
+    if (c == '%' || c == '_' || c == '\\') p += '\\';
+    p += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return p + "%";
+}
+
+void AddWhere(Sql& q, const HistoryFilter& f) {
+  q << " WHERE 1 = 1";
+  if (!f.from.empty()) {
+    q << " AND result_time >= ";
+    q.Text(f.from + " 00:00:00");
+  }
+  if (!f.to.empty()) {
+    q << " AND result_time <= ";
+    q.Text(f.to + " 23:59:59");
+  }
+  if (!f.place.empty()) {
+    q << " AND place = ";
+    q.Text(Trimmed(f.place));
+  }
+  if (!f.product.empty()) {
+    q << " AND product = ";
+    q.Text(Trimmed(f.product));
+  }
+  if (f.mode) {
+    q << " AND mode_code = ";
+    q.Int(*f.mode);
+  }
+  if (!f.serial.empty()) {
+    q << " AND serial = ";
+    q.Text(f.serial);
+  }
+  if (!f.text.empty()) {
+    const std::string p = LikePattern(f.text);
+    q << " AND (";
+    const char* columns[] = {"place", "product", "mode_name", "sample_id", "operator_name", "note"};
+    bool first = true;
+    for (const char* c : columns) {
+      if (!first) q << " OR ";
+      first = false;
+      q << "LOWER(" << c << ") LIKE ";
+      q.Text(p) << " ESCAPE '\\'";
+    }
+    q << ")";
+  }
+}
+
+}  // namespace
+
+std::vector<HistoryEntry> HistoryStore::Query(const HistoryFilter& filter) {
+  std::vector<HistoryEntry> out;
+  try {
+    Sql q;
+    q << "SELECT " << SelectColumns() << " FROM results";
+    AddWhere(q, filter);
+    if (filter.limit) {
+      q << " ORDER BY result_time DESC, id DESC LIMIT ";
+      q.Int(static_cast<long long>(filter.limit));
+    } else {
+      q << " ORDER BY result_time, id";
+    }
+    statements_->ForEachRow(q, [&](const soci::row& r) { out.push_back(ReadEntry(r)); });
+  } catch (const std::exception& e) {
+    throw HistoryError("history database " + target_.Display() + ": " + HidePassword(e.what()));
+  }
+  if (filter.limit) std::reverse(out.begin(), out.end());
+  return out;
+}
+
+size_t HistoryStore::Count(const HistoryFilter& filter) {
+  size_t n = 0;
+  try {
+    Sql q;
+    q << "SELECT COUNT(*) FROM results";
+    AddWhere(q, filter);
+    statements_->ForEachRow(
+        q, [&](const soci::row& r) { n = static_cast<size_t>(IntAt(r, 0).value_or(0)); });
+  } catch (const std::exception& e) {
+    throw HistoryError("history database " + target_.Display() + ": " + HidePassword(e.what()));
+  }
+  if (filter.limit) n = std::min(n, filter.limit);
+  return n;
+}
+
+std::vector<std::string> HistoryStore::Distinct(const std::string& column) {
+  // Only these names ever become part of the statement.
+  static const char* const kAllowed[] = {"place", "product", "serial", "mode_name"};
+  if (std::find(std::begin(kAllowed), std::end(kAllowed), column) == std::end(kAllowed))
+    throw HistoryError("no such history column: " + column);
+  std::vector<std::string> out;
+  Sql q;
+  q << "SELECT DISTINCT " << column << " FROM results WHERE " << column << " <> '' ORDER BY "
+    << column;
+  try {
+    statements_->ForEachRow(q, [&](const soci::row& r) { out.push_back(TextAt(r, 0)); });
+  } catch (const std::exception& e) {
+    throw HistoryError("history database " + target_.Display() + ": " + HidePassword(e.what()));
+  }
+  return out;
+}
+
+}  // namespace vantrel::history
+
+namespace vantrel::history {
+
+void HistoryStore::AppendCorrection(CorrectionRecord& c) {
+  try {
+    Begin();
+    try {
+      Sql q;
+      q << "INSERT INTO correction_log (log_time, instrument_id, serial, mode_code, mode_name, "
+           "action, before_first, before_second, after_first, after_second, operator_name) "
+           "VALUES (";
+      q.Text(c.time) << ", ";
+      q.Text(c.instrumentId) << ", ";
+      q.Text(c.serial) << ", ";
+      q.Int(c.modeCode) << ", ";
+      q.Text(c.modeName) << ", ";
+      q.Text(c.action) << ", ";
+      q.Real(c.beforeFirst) << ", ";
+      q.Real(c.beforeSecond) << ", ";
+      q.Real(c.afterFirst) << ", ";
+      q.Real(c.afterSecond) << ", ";
+      q.Text(c.operatorName) << ") RETURNING id";
+      statements_->ForEachRow(q, [&](const soci::row& r) { c.id = IntAt(r, 0).value_or(0); });
+      Commit();
+    } catch (...) {
+      Rollback();
+      throw;
+    }
+  } catch (const HistoryError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw HistoryError("history database " + target_.Display() + ": " + HidePassword(e.what()));
+  }
+}
+
+std::vector<CorrectionRecord> HistoryStore::Corrections(const HistoryFilter& filter) {
+  std::vector<CorrectionRecord> out;
+  try {
+    Sql q;
+    q << "SELECT id, log_time, instrument_id, serial, mode_code, mode_name, action, "
+         "before_first, before_second, after_first, after_second, operator_name "
+         "FROM correction_log WHERE 1 = 1";
+    if (!filter.from.empty()) {
+      q << " AND log_time >= ";
+      q.Text(filter.from);
+    }
+    if (!filter.to.empty()) {
+      q << " AND log_time < ";
+      q.Text(filter.to + "~");  // every time of the last day sorts below "YYYY-MM-DD~"
+    }
+    if (!filter.serial.empty()) {
+      q << " AND serial = ";
+      q.Text(filter.serial);
+    }
+    q << " ORDER BY log_time, id";
+    statements_->ForEachRow(q, [&](const soci::row& r) {
+      CorrectionRecord c;
+      c.id = IntAt(r, 0).value_or(0);
+      c.time = TextAt(r, 1);
+      c.instrumentId = TextAt(r, 2);
+      c.serial = TextAt(r, 3);
+      c.modeCode = static_cast<int>(IntAt(r, 4).value_or(0));
+      c.modeName = TextAt(r, 5);
+      c.action = TextAt(r, 6);
+      c.beforeFirst = RealAt(r, 7);
+      c.beforeSecond = RealAt(r, 8);
+      c.afterFirst = RealAt(r, 9).value_or(0);
+      c.afterSecond = RealAt(r, 10).value_or(0);
+      c.operatorName = TextAt(r, 11);
+      out.push_back(c);
+    });
+  } catch (const std::exception& e) {
+    throw HistoryError("history database " + target_.Display() + ": " + HidePassword(e.what()));
+  }
+  return out;
+}
+
+}  // namespace vantrel::history

@@ -1,0 +1,99 @@
+#pragma once
+// The results history database: an SQLite file by default, or a PostgreSQL server that many
+// stations share. The schema carries its version and is brought forward on opening. Every
+// outside value reaches SQL as a bound parameter.
+//
+// A store is one connection; use it from one thread at a time. Several processes may write
+// into one database at once: each result is recorded in its own transaction, and the same
+// result recorded twice is recognised and kept once.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "history/database_target.h"
+#include "history/history_entry.h"
+
+namespace soci {
+class session;
+}
+
+namespace vantrel::history {
+
+inline constexpr int kSchemaVersion = 2;  // 2: the correction log
+
+// A database that cannot be opened, read or written; the text says which and why (never with
+// a password in it).
+class HistoryError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class RecordOutcome {
+  kNew,        // a new row
+  kDuplicate,  // the same result was there already
+};
+
+// One "Set" or "Reset" of an instrument's correction row.
+struct CorrectionRecord {
+  int64_t id = 0;    // given by the store
+  std::string time;  // PC local time, "YYYY-MM-DD HH:MM:SS"
+  std::string instrumentId;
+  std::string serial;
+  int modeCode = 0;  // the row written: the base mode
+  std::string modeName;
+  std::string action;                               // "Set" or "Reset"
+  std::optional<double> beforeFirst, beforeSecond;  // none when the row was not readable
+  double afterFirst = 0, afterSecond = 0;
+  std::string operatorName;
+};
+
+class HistoryStore {
+ public:
+  // Opens (and creates, for SQLite, with its folder) the database and migrates its schema
+  // forward. Throws HistoryError.
+  explicit HistoryStore(const DatabaseTarget& target);
+  ~HistoryStore();
+  HistoryStore(const HistoryStore&) = delete;
+  HistoryStore& operator=(const HistoryStore&) = delete;
+
+  const DatabaseTarget& target() const { return target_; }
+  int schemaVersion();
+
+  // Records one result, unless the same one is there: the same instrument (or one side not
+  // knowing it), instrument time, mode, place, product and values; a text-journal line is the
+  // same result as a row of that day with its place, product, mode and values. The entry's id
+  // is set to the row it went into or matched. Throws HistoryError.
+  RecordOutcome Record(HistoryEntry& entry);
+  // Many at once in one transaction (bulk import, benchmarks). Counts of new rows.
+  size_t RecordMany(std::vector<HistoryEntry>& entries, size_t* duplicates = nullptr);
+
+  // The matching results, oldest first (with a limit: the newest `limit`, oldest first).
+  std::vector<HistoryEntry> Query(const HistoryFilter& filter);
+  size_t Count(const HistoryFilter& filter);
+  // The correction log: appends one entry (its id set), and the entries in a date range
+  // (from/to/serial of the filter; the rest is ignored), oldest first. Throw HistoryError.
+  void AppendCorrection(CorrectionRecord& record);
+  std::vector<CorrectionRecord> Corrections(const HistoryFilter& filter);
+
+  // Distinct places, products and serials, for the window's filter fields.
+  std::vector<std::string> Distinct(const std::string& column);
+
+ private:
+  void Migrate();
+  RecordOutcome RecordInTransaction(HistoryEntry& entry);
+  void Begin();
+  void Commit();
+  void Rollback();
+
+  class Statements;
+
+  DatabaseTarget target_;
+  std::unique_ptr<soci::session> sql_;
+  std::unique_ptr<Statements> statements_;  // before the session goes
+};
+
+}  // namespace vantrel::history

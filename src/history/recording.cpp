@@ -1,0 +1,172 @@
+#include "history/recording.h"
+
+#include <cmath>
+#include <ctime>
+
+#include "device/instrument.h"
+#include "link/frame.h"
+#include "measure/modes.h"
+#include "tables/catalogue.h"
+
+namespace vantrel::history {
+namespace {
+
+constexpr int kCorrectionTable = 20;
+constexpr size_t kCorrectionRowBytes = 12;
+
+enum Cell : int {
+  kWhere,
+  kProduct,
+  kTime,
+  kMode,
+  kRon1,
+  kRon2,
+  kMon1,
+  kMon2,
+  kTemp,
+  kCet,
+  kFreez,
+  kPur,
+  kEps,
+  kSens,
+  kKw,
+  kSel,
+  kT,
+  kOn,
+  kTbd,
+  kTyp,
+  kAlk,
+  kTga,
+  kVbr,
+};
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+MainCells MainCellsOf(int mode) {
+  switch (mode) {
+    case 0:
+    case 2:
+    case 3:
+      return {kRon1, kMon1};
+    case 1:
+    case 4:
+      return {kRon2, kMon2};
+    case 5:
+      return {kKw, kOn};
+    case 6:
+    case 0x26:
+    case 0x46:
+    case 0x66:
+    case 7:
+    case 11:
+      return {kTbd, -1};
+    case 8:
+    case 9:
+      return {kCet, kFreez};
+    case 10:
+      return {kKw, -1};
+    case 12:
+    case 0x2C:
+    case 0x4C:
+      return {kPur, kEps};
+    case 13:
+      return {kAlk, -1};
+    case 14:
+      return {kTemp, -1};
+    case 15:
+    case 0x2F:
+      return {kTga, kVbr};
+    case 0x10:
+    case 0x30:
+      return {-1, kEps};
+    case 0x11:
+    case 0x31:
+      return {kKw, -1};
+    case 0x12:
+      return {kEps, kTga};
+    case 0x13:
+      return {kTyp, kVbr};
+    default:
+      return {};
+  }
+}
+
+std::optional<int> ModeOfCell(std::string_view text) {
+  text = Trim(text);
+  if (text.empty()) return std::nullopt;
+  if (auto code = ModeCodeOf(text)) return code;
+  for (int base = 0; base < kBaseModeCount; ++base)
+    if (text == kProductModeNames[static_cast<size_t>(base)]) return base;
+  return std::nullopt;
+}
+
+HistoryEntry EntryFromCells(const Cells& cells, Origin origin) {
+  HistoryEntry e;
+  e.origin = origin;
+  e.place = std::string(Trim(cells[kWhere]));
+  e.product = std::string(Trim(cells[kProduct]));
+  if (auto t = ParseShownTime(cells[kTime])) e.instrumentTime = *t;
+  e.modeName = std::string(Trim(cells[kMode]));
+  e.modeCode = ModeOfCell(cells[kMode]);
+  for (int c = kFirstValueCell; c < kCellCount; ++c)
+    e.Value(c) = ValueOfCell(cells[static_cast<size_t>(c)]);
+  e.temperature = e.Value(kTemp).number;
+  if (e.modeCode) {
+    const MainCells main = MainCellsOf(*e.modeCode);
+    if (main.par1 >= 0) e.par1 = e.Value(main.par1).number;
+    if (main.par2 >= 0) e.par2 = e.Value(main.par2).number;
+  }
+  // The temperature cell holds temp1 except where the mode's own columns replace it.
+  if (!e.modeCode || (*e.modeCode != 13 && *e.modeCode != 14)) e.temp1 = e.temperature;
+  return e;
+}
+
+void TakeMeasured(HistoryEntry& entry, int mode, double par1, double par2, double temp1) {
+  entry.modeCode = mode;
+  entry.par1 = par1;
+  entry.par2 = par2;
+  entry.temp1 = temp1;
+}
+
+InstrumentIdentity AskInstrumentIdentity(Instrument& instrument) {
+  InstrumentIdentity id;
+  std::string text;
+  if (instrument.ReadInfoString(1, &text)) id.identification = text;
+  text.clear();
+  if (instrument.ReadInfoString(2, &text)) id.programVersion = text;
+  id.serial = SerialOf(id.identification);
+  return id;
+}
+
+std::optional<bool> AskCorrectionInForce(Instrument& instrument, int mode) {
+  if (!CorrectionOffered(mode)) return std::nullopt;
+  char row[kReplySize] = {};
+  if (instrument.ReadTableRow(kCorrectionTable, BaseMode(mode), row) == kNoReply)
+    return std::nullopt;
+  if (instrument.LastReplyCode() & 0x80) return std::nullopt;
+  for (size_t i = 0; i < 2 * kCorrectionRowBytes; ++i)
+    if (HexToNibble(row[i]) == kInvalidNibble) return std::nullopt;
+  const std::vector<uint8_t> bytes = DecodeRowText(row, kCorrectionRowBytes);
+  return ReadSingle(bytes, 4) != 0.0f || ReadSingle(bytes, 8) != 0.0f;
+}
+
+void TakeIdentity(HistoryEntry& entry, const InstrumentIdentity& identity) {
+  entry.instrumentId = identity.identification;
+  entry.serial = identity.serial;
+  entry.programVersion = identity.programVersion;
+}
+
+std::string LocalTimeNow() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return IsoTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+}  // namespace vantrel::history

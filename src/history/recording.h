@@ -1,0 +1,53 @@
+#pragma once
+// Turning what the recording paths have at hand into history entries: a row of the results
+// list (23 cells), the measured record, and what the instrument tells about itself.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "history/history_entry.h"
+
+namespace vantrel {
+class Instrument;
+}
+
+namespace vantrel::history {
+
+// The mode code a "Mode" cell names: a name of the mode table, else a product mode name (the
+// first base mode with it: "MotorOil" reads as 12). Surrounding spaces do not count.
+std::optional<int> ModeOfCell(std::string_view text);
+
+// The cells of a results row as an entry: place, product (padding dropped; "---" and "..."
+// kept as they are), the shown time as instrument time, the mode, every value cell, the
+// temperature, and the two main values of the mode taken back from their cells.
+HistoryEntry EntryFromCells(const Cells& cells, Origin origin);
+
+// The measured values of a live result, at full precision: its mode and main values.
+void TakeMeasured(HistoryEntry& entry, int mode, double par1, double par2, double temp1);
+
+// The result cells that hold par1 and par2 in a mode (-1: none), by the row formats.
+struct MainCells {
+  int par1 = -1;
+  int par2 = -1;
+};
+MainCells MainCellsOf(int mode);
+
+// What the instrument says of itself: identification string (information string 1), the serial
+// number in it, and the program version (information string 2).
+struct InstrumentIdentity {
+  std::string identification;
+  std::string serial;
+  std::string programVersion;
+};
+// Asks the two strings; the caller holds the device lock. Strings not answered stay empty.
+InstrumentIdentity AskInstrumentIdentity(Instrument& instrument);
+// Whether the instrument's correction row of the mode holds a correction (either delta not 0).
+// Nothing when the mode takes no correction or the row cannot be read. Caller holds the lock.
+std::optional<bool> AskCorrectionInForce(Instrument& instrument, int mode);
+void TakeIdentity(HistoryEntry& entry, const InstrumentIdentity& identity);
+
+// Local time now as "YYYY-MM-DD HH:MM:SS".
+std::string LocalTimeNow();
+
+}  // namespace vantrel::history

@@ -1,0 +1,76 @@
+#include "quality/correction_log.h"
+
+#include <cstdio>
+
+#include "device/instrument.h"
+#include "link/com_port.h"
+#include "measure/correction.h"
+#include "measure/measurement_page_state.h"
+#include "measure/modes.h"
+#include "tables/catalogue.h"
+
+namespace vantrel::quality {
+namespace {
+
+std::string TimeText(const std::tm& t) {
+  char text[96];  // room for any int the fields could hold
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1,
+                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+  return text;
+}
+
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+LoggedCorrection Logged(Instrument& instrument, MeasurementPageState& page,
+                        const std::string& instrumentId, const std::string& operatorName,
+                        CorrectionLog& log, CorrectionAction action) {
+  LoggedCorrection out;
+  DeviceLockHold hold(instrument, instrument.messages());
+  if (!page.attached || !hold) return out;
+  CorrectionLogEntry entry;
+  entry.mode = BaseMode(page.selectedMode);
+  entry.action = action;
+  entry.before = ReadCorrectionDeltas(instrument, entry.mode);
+  out.result = action == CorrectionAction::kSet ? SetCorrection(instrument, page)
+                                                : ResetCorrection(instrument, page);
+  if (out.result != 1) return out;
+  entry.after = {page.deltaFirst, page.deltaSecond};
+  entry.time = TimeText(instrument.clock().Now());
+  entry.instrument = instrumentId;
+  entry.operatorName = operatorName;
+  out.logged = log.Append(entry, &out.error);
+  return out;
+}
+
+}  // namespace
+
+const char* CorrectionActionName(CorrectionAction a) {
+  return a == CorrectionAction::kSet ? "Set" : "Reset";
+}
+
+std::optional<CorrectionDeltas> ReadCorrectionDeltas(Instrument& instrument, int mode) {
+  char row[kReplySize] = {};
+  if (instrument.ReadTableRow(kCorrectionTable, BaseMode(mode), row) == kNoReply)
+    return std::nullopt;
+  if (instrument.LastReplyCode() & 0x80) return std::nullopt;  // refused: no row text
+  for (int i = 0; i < 2 * kCorrectionRowBytes; ++i)
+    if (!IsHexDigit(row[i])) return std::nullopt;
+  const std::vector<uint8_t> bytes = DecodeRowText(row, kCorrectionRowBytes);
+  return CorrectionDeltas{ReadSingle(bytes, 4), ReadSingle(bytes, 8)};
+}
+
+LoggedCorrection SetCorrectionLogged(Instrument& instrument, MeasurementPageState& page,
+                                     const std::string& instrumentId,
+                                     const std::string& operatorName, CorrectionLog& log) {
+  return Logged(instrument, page, instrumentId, operatorName, log, CorrectionAction::kSet);
+}
+
+LoggedCorrection ResetCorrectionLogged(Instrument& instrument, MeasurementPageState& page,
+                                       const std::string& instrumentId,
+                                       const std::string& operatorName, CorrectionLog& log) {
+  return Logged(instrument, page, instrumentId, operatorName, log, CorrectionAction::kReset);
+}
+
+}  // namespace vantrel::quality

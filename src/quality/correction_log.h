@@ -1,0 +1,65 @@
+#pragma once
+// The correction log: every "Set" and "Reset" of an instrument's correction row, with the
+// differences in force before and written after, and whether a correction is in force for a
+// mode. Where the entries are kept is the log's business (the results history); this side
+// only reads the instrument and hands entries over.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vantrel {
+class Instrument;
+struct MeasurementPageState;
+}  // namespace vantrel
+
+namespace vantrel::quality {
+
+struct CorrectionDeltas {
+  float first = 0;   // RON or cetane number
+  float second = 0;  // MON or freezing temperature
+  bool NonZero() const { return first != 0.0f || second != 0.0f; }
+  bool operator==(const CorrectionDeltas&) const = default;
+};
+
+enum class CorrectionAction { kSet, kReset };
+const char* CorrectionActionName(CorrectionAction a);  // "Set", "Reset"
+
+struct CorrectionLogEntry {
+  std::string time;        // PC local time, "YYYY-MM-DD HH:MM:SS"
+  std::string instrument;  // identification (serial number) of the instrument
+  int mode = 0;            // the row written: the base mode
+  CorrectionAction action = CorrectionAction::kSet;
+  std::optional<CorrectionDeltas> before;  // none when the row could not be read first
+  CorrectionDeltas after;
+  std::string operatorName;
+};
+
+class CorrectionLog {
+ public:
+  virtual ~CorrectionLog() = default;
+  // Keeps the entry; false with error set when it could not be kept.
+  virtual bool Append(const CorrectionLogEntry& entry, std::string* error) = 0;
+};
+
+// The differences the instrument's correction row for the mode holds, or nothing when the
+// row could not be read. Takes no lock: call it inside a hold of the device lock.
+std::optional<CorrectionDeltas> ReadCorrectionDeltas(Instrument& instrument, int mode);
+
+struct LoggedCorrection {
+  int result = 0;       // what SetCorrection / ResetCorrection returned: 1 answered
+  bool logged = false;  // the entry was kept
+  std::string error;    // why it was not
+};
+
+// "Set" / "Reset" as the page's buttons do, inside one hold of the device lock: the row in
+// force is read first, then written; once the instrument answered the write, the entry goes
+// to the log. A write without an answer is not logged (nothing is known to have changed).
+LoggedCorrection SetCorrectionLogged(Instrument& instrument, MeasurementPageState& page,
+                                     const std::string& instrumentId,
+                                     const std::string& operatorName, CorrectionLog& log);
+LoggedCorrection ResetCorrectionLogged(Instrument& instrument, MeasurementPageState& page,
+                                       const std::string& instrumentId,
+                                       const std::string& operatorName, CorrectionLog& log);
+
+}  // namespace vantrel::quality

@@ -1,0 +1,508 @@
+#include "quality/product_catalogue.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <variant>
+
+#include "base/atomic_file.h"
+
+namespace vantrel::quality {
+namespace {
+
+using nlohmann::json;
+using PathStep = std::variant<std::string, size_t>;
+using Path = std::vector<PathStep>;
+
+// ---- where a value stands in the text ----
+
+// Walks valid JSON text and notes the line where the value at `target` begins; where the
+// whole path is not there, the line of its longest present start.
+class LineFinder {
+ public:
+  LineFinder(std::string_view text, const Path& target) : text_(text), target_(target) {}
+  int Find() {
+    Path path;
+    Value(path);
+    return bestLine_;
+  }
+
+ private:
+  void Blank() {
+    while (pos_ < text_.size() && std::strchr(" \t\r\n", text_[pos_]) && text_[pos_] != '\0') {
+      if (text_[pos_] == '\n') ++line_;
+      ++pos_;
+    }
+  }
+  std::string String() {  // at the opening quote; raw text, escapes kept
+    std::string out;
+    ++pos_;
+    while (pos_ < text_.size() && text_[pos_] != '"') {
+      if (text_[pos_] == '\\' && pos_ + 1 < text_.size()) out += text_[pos_++];
+      out += text_[pos_++];
+    }
+    ++pos_;
+    return out;
+  }
+  void Note(const Path& path) {
+    if (path.size() <= bestDepth_ && bestLine_ != 0) return;
+    if (path.size() > target_.size()) return;
+    for (size_t i = 0; i < path.size(); ++i)
+      if (path[i] != target_[i]) return;
+    bestDepth_ = path.size();
+    bestLine_ = line_;
+  }
+  void Value(Path& path) {
+    Blank();
+    if (pos_ >= text_.size()) return;
+    Note(path);
+    const char c = text_[pos_];
+    if (c == '{') {
+      ++pos_;
+      for (;;) {
+        Blank();
+        if (pos_ >= text_.size() || text_[pos_] == '}') break;
+        if (text_[pos_] == ',') {
+          ++pos_;
+          continue;
+        }
+        const int keyLine = line_;
+        std::string key = String();
+        Blank();
+        ++pos_;  // the colon
+        path.emplace_back(std::move(key));
+        const int saved = line_;
+        line_ = keyLine;  // a key's value counts from the key's line
+        Note(path);
+        line_ = saved;
+        Value(path);
+        path.pop_back();
+      }
+      ++pos_;
+    } else if (c == '[') {
+      ++pos_;
+      size_t index = 0;
+      for (;;) {
+        Blank();
+        if (pos_ >= text_.size() || text_[pos_] == ']') break;
+        if (text_[pos_] == ',') {
+          ++pos_;
+          continue;
+        }
+        path.emplace_back(index++);
+        Value(path);
+        path.pop_back();
+      }
+      ++pos_;
+    } else if (c == '"') {
+      String();
+    } else {
+      while (pos_ < text_.size() && !std::strchr(",]} \t\r\n", text_[pos_])) ++pos_;
+    }
+  }
+
+  std::string_view text_;
+  const Path& target_;
+  size_t pos_ = 0;
+  int line_ = 1;
+  int bestLine_ = 0;
+  size_t bestDepth_ = 0;
+};
+
+struct Fault {
+  Path path;
+  std::string message;
+};
+
+std::string PathText(const Path& path) {
+  std::string out;
+  for (const PathStep& step : path) {
+    if (const auto* key = std::get_if<std::string>(&step))
+      out += (out.empty() ? "" : ".") + *key;
+    else
+      out += "[" + std::to_string(std::get<size_t>(step)) + "]";
+  }
+  return out;
+}
+
+// ---- reading the document ----
+
+class Reader {
+ public:
+  explicit Reader(const json& doc) : doc_(doc) {}
+
+  ProductCatalogue Read() {
+    if (!doc_.is_object()) Fail({}, "the catalogue must be an object with \"products\"");
+    const json* products = Member(doc_, {}, "products", true);
+    if (!products->is_array()) Fail({"products"}, "\"products\" must be a list");
+    ProductCatalogue catalogue;
+    for (size_t i = 0; i < products->size(); ++i)
+      catalogue.products().push_back(Product((*products)[i], {"products", i}));
+    CheckUnique(catalogue);
+    return catalogue;
+  }
+
+ private:
+  [[noreturn]] static void Fail(Path path, std::string message) {
+    throw Fault{std::move(path), std::move(message)};
+  }
+  static Path Child(const Path& path, PathStep step) {
+    Path out = path;
+    out.push_back(std::move(step));
+    return out;
+  }
+  static const json* Member(const json& object, const Path& path, const char* key, bool required) {
+    const auto it = object.find(key);
+    if (it == object.end()) {
+      if (required) Fail(path, std::string("\"") + key + "\" is missing");
+      return nullptr;
+    }
+    return &*it;
+  }
+  static std::string Text(const json& object, const Path& path, const char* key, bool required) {
+    const json* v = Member(object, path, key, required);
+    if (!v) return {};
+    if (!v->is_string()) Fail(Child(path, key), std::string("\"") + key + "\" must be a text");
+    return v->get<std::string>();
+  }
+  static std::optional<double> Number(const json& object, const Path& path, const char* key) {
+    const json* v = Member(object, path, key, false);
+    if (!v || v->is_null()) return std::nullopt;
+    if (!v->is_number()) Fail(Child(path, key), std::string("\"") + key + "\" must be a number");
+    return v->get<double>();
+  }
+
+  ProductSpec Product(const json& p, const Path& path) {
+    if (!p.is_object()) Fail(path, "a product must be an object");
+    ProductSpec spec;
+    spec.name = Text(p, path, "name", true);
+    if (FoldForMatch(spec.name).empty()) Fail(Child(path, "name"), "the product name is empty");
+    spec.standard = Text(p, path, "standard", false);
+    spec.description = Text(p, path, "description", false);
+    if (const json* aliases = Member(p, path, "aliases", false)) {
+      const Path at = Child(path, "aliases");
+      if (!aliases->is_array()) Fail(at, "\"aliases\" must be a list of texts");
+      for (size_t i = 0; i < aliases->size(); ++i) {
+        if (!(*aliases)[i].is_string()) Fail(Child(at, i), "an alias must be a text");
+        spec.aliases.push_back((*aliases)[i].get<std::string>());
+      }
+    }
+    if (const json* limits = Member(p, path, "limits", false)) {
+      const Path at = Child(path, "limits");
+      if (!limits->is_array()) Fail(at, "\"limits\" must be a list");
+      for (size_t i = 0; i < limits->size(); ++i) {
+        Limit limit = LimitAt((*limits)[i], Child(at, i));
+        if (spec.LimitOf(limit.quantity))
+          Fail(Child(Child(at, i), "quantity"),
+               std::string("a second limit of ") + InfoOf(limit.quantity).key);
+        spec.limits.push_back(limit);
+      }
+    }
+    return spec;
+  }
+
+  Limit LimitAt(const json& l, const Path& path) {
+    if (!l.is_object()) Fail(path, "a limit must be an object");
+    Limit limit;
+    const std::string key = Text(l, path, "quantity", true);
+    const std::optional<Quantity> q = QuantityOfKey(key);
+    if (!q) {
+      std::string known;
+      for (const QuantityInfo& info : kQuantities)
+        known += std::string(known.empty() ? "" : ", ") + info.key;
+      Fail(Child(path, "quantity"), "unknown quantity \"" + key + "\" (known: " + known + ")");
+    }
+    limit.quantity = *q;
+    limit.min = Number(l, path, "min");
+    limit.max = Number(l, path, "max");
+    if (!limit.min && !limit.max) Fail(path, "a limit needs \"min\" or \"max\"");
+    if (limit.min && limit.max && *limit.min > *limit.max)
+      Fail(Child(path, "min"), "\"min\" is above \"max\"");
+    const json* unit = Member(l, path, "unit", false);
+    if (unit) {
+      if (!unit->is_string()) Fail(Child(path, "unit"), "\"unit\" must be a text");
+      limit.unit = unit->get<std::string>();
+    } else {
+      limit.unit = InfoOf(*q).unit;
+    }
+    limit.band = Number(l, path, "band").value_or(0);
+    if (limit.band < 0) Fail(Child(path, "band"), "\"band\" must not be negative");
+    limit.repeatability = Number(l, path, "repeatability");
+    if (limit.repeatability && *limit.repeatability < 0)
+      Fail(Child(path, "repeatability"), "\"repeatability\" must not be negative");
+    return limit;
+  }
+
+  static void CheckUnique(const ProductCatalogue& catalogue) {
+    std::vector<std::pair<std::string, size_t>> seen;
+    for (size_t i = 0; i < catalogue.products().size(); ++i) {
+      const ProductSpec& p = catalogue.products()[i];
+      std::vector<std::string> names{p.name};
+      names.insert(names.end(), p.aliases.begin(), p.aliases.end());
+      for (const std::string& n : names) {
+        const std::string folded = FoldForMatch(n);
+        for (const auto& [other, j] : seen)
+          if (other == folded && j != i)
+            Fail({"products", i},
+                 "\"" + n + "\" also names product \"" + catalogue.products()[j].name + "\"");
+        seen.emplace_back(folded, i);
+      }
+    }
+  }
+
+  const json& doc_;
+};
+
+// ---- folding ----
+
+// One UTF-8 sequence at text[i] to a code point; invalid bytes stand for themselves.
+char32_t NextCodePoint(std::string_view text, size_t& i) {
+  const auto b = static_cast<unsigned char>(text[i]);
+  int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+  if (extra && i + static_cast<size_t>(extra) >= text.size()) extra = 0;
+  char32_t cp = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+  for (int k = 1; k <= extra; ++k) {
+    const auto c = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+    if ((c & 0xC0) != 0x80) {
+      extra = 0;
+      cp = b;
+      break;
+    }
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  i += static_cast<size_t>(extra) + 1;
+  return cp;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+char32_t Lower(char32_t cp) {
+  if (cp >= 'A' && cp <= 'Z') return cp + 0x20;
+  if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) return cp + 0x20;  // Latin-1 letters
+  if (cp >= 0x410 && cp <= 0x42F) return cp + 0x20;              // А-Я
+  if (cp >= 0x400 && cp <= 0x40F) return cp + 0x50;              // Ё, Є, І, Ї, Ў ...
+  return cp;
+}
+
+void AddLimit(ProductSpec& p, Quantity q, double min) {
+  Limit l;
+  l.quantity = q;
+  l.min = min;
+  l.unit = InfoOf(q).unit;
+  p.limits.push_back(l);
+}
+
+ProductSpec Product(std::string name, std::vector<std::string> aliases, std::string description,
+                    std::string standard) {
+  ProductSpec p;
+  p.name = std::move(name);
+  p.aliases = std::move(aliases);
+  p.description = std::move(description);
+  p.standard = std::move(standard);
+  return p;
+}
+
+}  // namespace
+
+const Limit* ProductSpec::LimitOf(Quantity q) const {
+  for (const Limit& l : limits)
+    if (l.quantity == q) return &l;
+  return nullptr;
+}
+
+std::string FoldForMatch(std::string_view text) {
+  std::string out;
+  bool blank = false;
+  for (size_t i = 0; i < text.size();) {
+    const char32_t cp = NextCodePoint(text, i);
+    if (cp == ' ' || cp == '\t' || cp == 0xA0) {
+      blank = true;
+      continue;
+    }
+    if (blank && !out.empty()) out += ' ';
+    blank = false;
+    AppendUtf8(out, Lower(cp));
+  }
+  return out;
+}
+
+const ProductSpec* ProductCatalogue::Find(std::string_view typed) const {
+  const std::string key = FoldForMatch(typed);
+  if (key.empty()) return nullptr;
+  for (const ProductSpec& p : products_) {
+    if (FoldForMatch(p.name) == key) return &p;
+    for (const std::string& a : p.aliases)
+      if (FoldForMatch(a) == key) return &p;
+  }
+  return nullptr;
+}
+
+ProductCatalogue DefaultCatalogue() {
+  std::vector<ProductSpec> products;
+  ProductSpec p = Product("Euro 95", {"EN 228 95", "Unleaded 95"}, "Unleaded petrol 95", "EN 228");
+  AddLimit(p, Quantity::kRon, 95.0);
+  AddLimit(p, Quantity::kMon, 85.0);
+  products.push_back(p);
+  p = Product("AI-92", {"\u0410\u0418-92", "AI92", "\u0410\u041892"}, "Unleaded petrol AI-92",
+              "GOST 32513");
+  AddLimit(p, Quantity::kRon, 92.0);
+  AddLimit(p, Quantity::kMon, 83.0);
+  products.push_back(p);
+  p = Product("AI-95", {"\u0410\u0418-95", "AI95", "\u0410\u041895"}, "Unleaded petrol AI-95",
+              "GOST 32513");
+  AddLimit(p, Quantity::kRon, 95.0);
+  AddLimit(p, Quantity::kMon, 85.0);
+  products.push_back(p);
+  p = Product("AI-98", {"\u0410\u0418-98", "AI98", "\u0410\u041898"}, "Unleaded petrol AI-98",
+              "GOST 32513");
+  AddLimit(p, Quantity::kRon, 98.0);
+  AddLimit(p, Quantity::kMon, 88.0);
+  products.push_back(p);
+  p = Product("Diesel EN 590", {"EN 590", "EN590"}, "Diesel fuel", "EN 590");
+  AddLimit(p, Quantity::kCetane, 51.0);
+  products.push_back(p);
+  p = Product("No. 2-D", {"2-D", "D975 2-D", "Diesel No. 2"}, "Diesel fuel oil No. 2-D",
+              "ASTM D975");
+  AddLimit(p, Quantity::kCetane, 40.0);
+  products.push_back(p);
+  return ProductCatalogue(std::move(products));
+}
+
+std::string CatalogueError::Text(const std::string& path) const {
+  return path + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + message;
+}
+
+std::optional<ProductCatalogue> ParseCatalogue(std::string_view text, CatalogueError* error) {
+  json doc;
+  try {
+    doc = json::parse(text.begin(), text.end());
+  } catch (const json::parse_error& e) {
+    if (error) {
+      // The byte the parser stopped at (1-based) gives the line.
+      const size_t end = std::min(e.byte > 0 ? e.byte - 1 : 0, text.size());
+      error->line = 1 + static_cast<int>(
+                            std::count(text.begin(), text.begin() + static_cast<long>(end), '\n'));
+      std::string what = e.what();
+      const size_t cut = what.find("parse error");
+      error->message = "not valid JSON: " + (cut == std::string::npos ? what : what.substr(cut));
+    }
+    return std::nullopt;
+  }
+  try {
+    return Reader(doc).Read();
+  } catch (const Fault& f) {
+    if (error) {
+      error->line = LineFinder(text, f.path).Find();
+      const std::string at = PathText(f.path);
+      error->message = (at.empty() ? "" : at + ": ") + f.message;
+    }
+    return std::nullopt;
+  }
+}
+
+std::string SerializeCatalogue(const ProductCatalogue& catalogue) {
+  json products = json::array();
+  for (const ProductSpec& p : catalogue.products()) {
+    json limits = json::array();
+    for (const Limit& l : p.limits) {
+      json limit = json::object();
+      limit["quantity"] = InfoOf(l.quantity).key;
+      if (l.min) limit["min"] = *l.min;
+      if (l.max) limit["max"] = *l.max;
+      limit["unit"] = l.unit;
+      if (l.band > 0) limit["band"] = l.band;
+      if (l.repeatability) limit["repeatability"] = *l.repeatability;
+      limits.push_back(limit);
+    }
+    json product = json::object();
+    product["name"] = p.name;
+    product["aliases"] = p.aliases;
+    product["description"] = p.description;
+    product["standard"] = p.standard;
+    product["limits"] = limits;
+    products.push_back(product);
+  }
+  json doc = json::object();
+  doc["products"] = products;
+  return doc.dump(2) + "\n";
+}
+
+std::string DefaultCataloguePath() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string base;
+  if (config && *config == '/') {
+    base = config;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = std::string(home && *home ? home : ".") + "/.config";
+  }
+  return base + "/vantrel/products.json";
+}
+
+bool SaveCatalogue(const std::string& path, const ProductCatalogue& catalogue, std::string* error) {
+  return ReplaceFileContents(path, SerializeCatalogue(catalogue), error);
+}
+
+CatalogueLoad LoadCatalogue(const std::string& path) {
+  CatalogueLoad load;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (errno != ENOENT) {
+      load.error = path + ": " + std::strerror(errno);
+      return load;
+    }
+    // First use: make the folders and write the defaults.
+    const std::string folder = FolderOf(path);
+    for (size_t at = 1; at <= folder.size(); ++at) {
+      if (at == folder.size() || folder[at] == '/') {
+        const std::string part = folder.substr(0, at);
+        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+          load.error = part + ": " + std::strerror(errno);
+          return load;
+        }
+      }
+    }
+    load.catalogue = DefaultCatalogue();
+    std::string why;
+    if (!SaveCatalogue(path, *load.catalogue, &why)) {
+      load.error = why;  // the defaults still judge this run
+      return load;
+    }
+    load.created = true;
+    return load;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  if (in.bad()) {
+    load.error = path + ": " + std::strerror(errno);
+    return load;
+  }
+  CatalogueError fault;
+  load.catalogue = ParseCatalogue(text.str(), &fault);
+  if (!load.catalogue) load.error = fault.Text(path);
+  return load;
+}
+
+}  // namespace vantrel::quality

@@ -1,0 +1,142 @@
+#include "report/history_protocol.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "quality/sample_stats.h"
+
+namespace vantrel::report {
+namespace {
+
+using history::HistoryEntry;
+
+// "2026-12-18 10:42:05" -> "18.12.2026 10:42:05"; other texts as they are.
+std::string ShownTime(const std::string& iso) {
+  if (iso.size() < 10 || iso[4] != '-' || iso[7] != '-') return iso;
+  return iso.substr(8, 2) + "." + iso.substr(5, 2) + "." + iso.substr(0, 4) + iso.substr(10);
+}
+
+std::string Today() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char text[64];
+  std::snprintf(text, sizeof text, "%02d.%02d.%04d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900);
+  return text;
+}
+
+// The first non-empty text of a field over the results, newest first.
+template <typename Get>
+std::string Newest(const std::vector<HistoryEntry>& results, Get get) {
+  for (auto it = results.rbegin(); it != results.rend(); ++it)
+    if (const std::string& v = get(*it); !v.empty() && v != "..." && v != "---") return v;
+  return {};
+}
+
+std::string CorrectionText(const std::vector<HistoryEntry>& results) {
+  size_t on = 0, known = 0;
+  for (const HistoryEntry& e : results) {
+    if (!e.correction) continue;
+    ++known;
+    on += *e.correction ? 1 : 0;
+  }
+  const std::string of = " of " + std::to_string(results.size()) + " results";
+  if (on > 0) return "a non-zero correction was in force (" + std::to_string(on) + of + ")";
+  if (known == results.size()) return "none in force";
+  if (known == 0) return "not known";
+  return "none in force (" + std::to_string(known) + of + " known)";
+}
+
+}  // namespace
+
+std::vector<HistoryEntry> ResultsOfSample(history::HistoryStore& store,
+                                          const std::string& sampleId) {
+  if (sampleId.empty()) return {};
+  history::HistoryFilter filter;
+  filter.text = sampleId;  // narrows the search; the id is then matched whole
+  std::vector<HistoryEntry> out;
+  for (HistoryEntry& e : store.Query(filter))
+    if (e.sampleId == sampleId) out.push_back(std::move(e));
+  return out;
+}
+
+std::vector<HistoryEntry> ResultsOfLastSample(history::HistoryStore& store) {
+  history::HistoryFilter newest;
+  newest.limit = 1;
+  std::vector<HistoryEntry> last = store.Query(newest);
+  if (last.empty() || last.front().sampleId.empty()) return last;
+  return ResultsOfSample(store, last.front().sampleId);
+}
+
+std::vector<quality::QuantityValue> QuantitiesOfEntry(const HistoryEntry& e) {
+  if (!e.modeCode) return {};
+  const int mode = *e.modeCode;
+  if (e.par1 && e.par2) {
+    MeasurementRecord r;
+    r.mode = static_cast<uint8_t>(mode);
+    r.par1 = static_cast<float>(*e.par1);
+    r.par2 = static_cast<float>(*e.par2);
+    return quality::QuantitiesOf(mode, r);
+  }
+  quality::ColumnNumbers columns;
+  for (int cell = history::kFirstValueCell; cell < history::kCellCount; ++cell)
+    columns[static_cast<size_t>(cell)] = e.Value(cell).number;
+  return quality::QuantitiesOfColumns(mode, columns);
+}
+
+quality::Verdict JudgeEntry(const HistoryEntry& entry, const quality::ProductCatalogue& catalogue) {
+  return quality::JudgeQuantities(catalogue.Find(entry.product), entry.product,
+                                  QuantitiesOfEntry(entry));
+}
+
+Protocol ProtocolOfResults(const std::vector<HistoryEntry>& results,
+                           const quality::ProductCatalogue& catalogue,
+                           const ProtocolHeader& header) {
+  Protocol p;
+  p.organisationName = header.organisationName;
+  p.organisationAddress = header.organisationAddress;
+  p.date = header.date.empty() ? Today() : header.date;
+  if (results.empty()) return p;
+
+  const HistoryEntry& first = results.front();
+  const HistoryEntry& last = results.back();
+  p.sampleId = last.sampleId;
+  p.protocolNumber = header.protocolNumber.empty() ? p.sampleId : header.protocolNumber;
+  p.product =
+      Newest(results, [](const HistoryEntry& e) -> const std::string& { return e.product; });
+  p.place = Newest(results, [](const HistoryEntry& e) -> const std::string& { return e.place; });
+  p.operatorName =
+      Newest(results, [](const HistoryEntry& e) -> const std::string& { return e.operatorName; });
+  p.note = Newest(results, [](const HistoryEntry& e) -> const std::string& { return e.note; });
+  p.sampledAt = ShownTime(first.ResultTime());
+  if (results.size() > 1 && last.ResultTime() != first.ResultTime())
+    p.sampledAt += " \u2013 " + ShownTime(last.ResultTime());
+  p.instrumentId =
+      Newest(results, [](const HistoryEntry& e) -> const std::string& { return e.instrumentId; });
+  p.serialNumber =
+      Newest(results, [](const HistoryEntry& e) -> const std::string& { return e.serial; });
+  p.programVersion =
+      Newest(results, [](const HistoryEntry& e) -> const std::string& { return e.programVersion; });
+
+  std::vector<std::vector<quality::QuantityValue>> values;
+  double temperatureSum = 0;
+  int temperatures = 0;
+  for (const HistoryEntry& e : results) {
+    values.push_back(QuantitiesOfEntry(e));
+    if (e.temperature) temperatureSum += *e.temperature, ++temperatures;
+  }
+  const quality::ProductSpec* product = catalogue.Find(p.product);
+  const quality::SampleStats stats = quality::ComputeSampleStats(values, product);
+  p.rows = MakeProtocolRows(stats, product);
+  if (temperatures > 0) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f \u00B0C", temperatureSum / temperatures);
+    p.temperature = text;
+    if (temperatures > 1) p.temperature += " (mean of " + std::to_string(temperatures) + ")";
+  }
+  p.correction = CorrectionText(results);
+  p.conclusion = ConclusionText(quality::JudgeSample(stats, product, p.product), p.product);
+  return p;
+}
+
+}  // namespace vantrel::report

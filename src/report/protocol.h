@@ -1,0 +1,57 @@
+#pragma once
+// The protocol of analysis as plain data: what one sample's PDF protocol shows. It knows
+// nothing of where the results are stored; MakeProtocolRows fills the table from a sample's
+// statistics and verdict.
+
+#include <string>
+#include <vector>
+
+#include "quality/product_catalogue.h"
+#include "quality/sample_stats.h"
+#include "quality/verdict.h"
+
+namespace vantrel::report {
+
+struct ProtocolRow {
+  std::string quantity;  // "Research octane number (RON)"
+  std::string unit;
+  std::string result;  // the mean as shown, "95.3"
+  int n = 0;           // results behind it
+  std::string limit;   // "≥ 95.0", empty without a limit
+  std::string standard;
+  std::string verdict;  // "pass", "fail", "borderline", "not judged"
+  std::string remark;   // e.g. "range 0.4 above repeatability 0.3"
+};
+
+struct Protocol {
+  std::string organisationName;
+  std::string organisationAddress;
+  std::string protocolNumber;
+  std::string date;  // of the protocol, as printed
+
+  std::string product;
+  std::string sampleId;
+  std::string place;
+  std::string sampledAt;  // time of the (first) result
+  std::string operatorName;
+  std::string note;
+
+  std::string instrumentId;
+  std::string serialNumber;
+  std::string programVersion;
+
+  std::vector<ProtocolRow> rows;
+  std::string temperature;  // "21.4 °C", the mean sample temperature
+  std::string correction;   // "none" or what was in force
+  std::string conclusion;   // "The sample meets GOST 32513 ..."
+};
+
+// One row per measured quantity: the mean rounded as shown with n, the product's limit and
+// standard, and the verdict of that quantity's mean.
+std::vector<ProtocolRow> MakeProtocolRows(const quality::SampleStats& stats,
+                                          const quality::ProductSpec* product);
+
+// The overall conclusion sentence for the sample's verdict.
+std::string ConclusionText(const quality::Verdict& verdict, const std::string& product);
+
+}  // namespace vantrel::report

@@ -1,0 +1,17 @@
+#pragma once
+// Renders a protocol of analysis as an A4 PDF with Qt's own PDF output. Needs a
+// QGuiApplication (the offscreen platform will do); no widgets.
+
+#include <string>
+
+#include "report/protocol.h"
+
+namespace vantrel::report {
+
+// The PDF bytes of the protocol; empty when rendering failed.
+std::string RenderProtocolPdf(const Protocol& protocol);
+// Renders and replaces the file atomically. false with error set when it could not be
+// written (the old file, if any, is left as it was).
+bool WriteProtocolPdf(const Protocol& protocol, const std::string& path, std::string* error);
+
+}  // namespace vantrel::report

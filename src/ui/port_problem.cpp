@@ -1,0 +1,35 @@
+#include "ui/port_problem.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vantrel {
+
+std::string PortOpenProblem(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    switch (errno) {
+      case EACCES:
+      case EPERM:
+        return "permission denied \xE2\x80\x94 add your user to the group dialout and log in again";
+      case EBUSY:
+        return "busy \xE2\x80\x94 another program uses it";
+      case ENOENT:
+      case ENODEV:
+      case ENXIO:
+        return "not present";
+      default:
+        return std::strerror(errno);
+    }
+  }
+  termios tio{};
+  const bool terminal = ::tcgetattr(fd, &tio) == 0;
+  ::close(fd);
+  return terminal ? std::string() : "not a serial device";
+}
+
+}  // namespace vantrel

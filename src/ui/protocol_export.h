@@ -1,0 +1,35 @@
+#pragma once
+// "Protocol...": the PDF protocol of analysis of the selected results' sample, saved where
+// the operator chooses.
+
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "history/history_entry.h"
+#include "quality/product_catalogue.h"
+#include "report/history_protocol.h"
+
+class QWidget;
+
+namespace vantrel::ui {
+
+// The sample of the selected results: their common sample id, or an error text for the
+// operator when they have none or several.
+struct SelectedSample {
+  std::string sampleId;
+  QString error;
+};
+SelectedSample SampleOfSelection(const std::vector<history::HistoryEntry>& selected);
+
+// Writes the protocol of these results (one sample, oldest first) to path; false with error
+// set when it could not be written.
+bool ExportProtocol(const std::vector<history::HistoryEntry>& results,
+                    const quality::ProductCatalogue& catalogue,
+                    const report::ProtocolHeader& header, const QString& path, QString* error);
+
+// The suggested file name: "Protocol <number>.pdf", characters a file name cannot hold
+// replaced by "_".
+QString SuggestedProtocolFile(const std::string& protocolNumber);
+
+}  // namespace vantrel::ui

@@ -1,0 +1,1149 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>CoreTexts</name>
+    <message>
+        <source>Warning</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Attention!</source>
+        <translation>Attention!</translation>
+    </message>
+    <message>
+        <source>No answer from device</source>
+        <translation>No answer from device</translation>
+    </message>
+    <message>
+        <source>Reading...</source>
+        <translation>Reading...</translation>
+    </message>
+    <message>
+        <source>Writing...</source>
+        <translation>Writing...</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Failed: %1</source>
+        <translation>Failed: %1</translation>
+    </message>
+    <message>
+        <source>The workbook &lt;%1&gt; cannot be opened: %2. The list starts empty; the workbook is left as it is.</source>
+        <translation>The workbook &lt;%1&gt; cannot be opened: %2. The list starts empty; the workbook is left as it is.</translation>
+    </message>
+    <message>
+        <source>The journal &lt;%1&gt; was not rewritten: %2. It holds what it held before.</source>
+        <translation>The journal &lt;%1&gt; was not rewritten: %2. It holds what it held before.</translation>
+    </message>
+    <message>
+        <source>The workbook &lt;%1&gt; was not rewritten: %2. It holds what it held before.</source>
+        <translation>The workbook &lt;%1&gt; was not rewritten: %2. It holds what it held before.</translation>
+    </message>
+    <message>
+        <source>File &lt;%1&gt; in use, close it ...</source>
+        <translation>File &lt;%1&gt; in use, close it ...</translation>
+    </message>
+    <message>
+        <source>The result was not recorded: the journal &lt;%1&gt; cannot be opened (%2).</source>
+        <translation>The result was not recorded: the journal &lt;%1&gt; cannot be opened (%2).</translation>
+    </message>
+    <message>
+        <source>The result is in the list only: not in the workbook &lt;%1&gt; (%2), not in the journal &lt;%3&gt; (%4).</source>
+        <translation>The result is in the list only: not in the workbook &lt;%1&gt; (%2), not in the journal &lt;%3&gt; (%4).</translation>
+    </message>
+    <message>
+        <source>The result is in the list and in the journal &lt;%1&gt; but not in the workbook &lt;%2&gt;: %3.</source>
+        <translation>The result is in the list and in the journal &lt;%1&gt; but not in the workbook &lt;%2&gt;: %3.</translation>
+    </message>
+    <message>
+        <source>The result is in the list and in the workbook &lt;%1&gt; but not in the journal &lt;%2&gt;: %3.</source>
+        <translation>The result is in the list and in the workbook &lt;%1&gt; but not in the journal &lt;%2&gt;: %3.</translation>
+    </message>
+    <message>
+        <source>COM-port</source>
+        <translation>COM-port</translation>
+    </message>
+    <message>
+        <source>ID program</source>
+        <translation>ID program</translation>
+    </message>
+    <message>
+        <source>ID device</source>
+        <translation>ID device</translation>
+    </message>
+    <message>
+        <source>Program Ver.</source>
+        <translation>Program Ver.</translation>
+    </message>
+    <message>
+        <source>Date/Ser.Num</source>
+        <translation>Date/Ser.Num</translation>
+    </message>
+    <message>
+        <source>Time/Date</source>
+        <translation>Time/Date</translation>
+    </message>
+    <message>
+        <source>Name/Load cnt</source>
+        <translation>Name/Load cnt</translation>
+    </message>
+    <message>
+        <source>RON1</source>
+        <translation>RON1</translation>
+    </message>
+    <message>
+        <source>RON2</source>
+        <translation>RON2</translation>
+    </message>
+    <message>
+        <source>MON1</source>
+        <translation>MON1</translation>
+    </message>
+    <message>
+        <source>MON2</source>
+        <translation>MON2</translation>
+    </message>
+    <message>
+        <source>AKI</source>
+        <translation>AKI</translation>
+    </message>
+    <message>
+        <source>ON+</source>
+        <translation>ON+</translation>
+    </message>
+    <message>
+        <source>Cet.</source>
+        <translation>Cet.</translation>
+    </message>
+    <message>
+        <source>T° Freezing</source>
+        <translation>T° Freezing</translation>
+    </message>
+    <message>
+        <source>CET Type</source>
+        <translation>CET Type</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>% Clarity</source>
+        <translation>% Clarity</translation>
+    </message>
+    <message>
+        <source>Epsilon</source>
+        <translation>Epsilon</translation>
+    </message>
+    <message>
+        <source>Temp</source>
+        <translation>Temp</translation>
+    </message>
+    <message>
+        <source>ALK</source>
+        <translation>ALK</translation>
+    </message>
+    <message>
+        <source>Oil Manufacturer</source>
+        <translation>Oil Manufacturer</translation>
+    </message>
+    <message>
+        <source>tangent d. </source>
+        <translation>tangent d. </translation>
+    </message>
+    <message>
+        <source>Voltage kv</source>
+        <translation>Voltage kv</translation>
+    </message>
+    <message>
+        <source>Where</source>
+        <translation>Where</translation>
+    </message>
+    <message>
+        <source>Product</source>
+        <translation>Product</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>Cet</source>
+        <translation>Cet</translation>
+    </message>
+    <message>
+        <source>T_Freez</source>
+        <translation>T_Freez</translation>
+    </message>
+    <message>
+        <source>%/Pur</source>
+        <translation>%/Pur</translation>
+    </message>
+    <message>
+        <source>Eps</source>
+        <translation>Eps</translation>
+    </message>
+    <message>
+        <source>Sens</source>
+        <translation>Sens</translation>
+    </message>
+    <message>
+        <source>ON</source>
+        <translation>ON</translation>
+    </message>
+    <message>
+        <source>Typ/AKI</source>
+        <translation>Typ/AKI</translation>
+    </message>
+    <message>
+        <source>Alk/Pol</source>
+        <translation>Alk/Pol</translation>
+    </message>
+    <message>
+        <source>Tga</source>
+        <translation>Tga</translation>
+    </message>
+    <message>
+        <source>VBr</source>
+        <translation>VBr</translation>
+    </message>
+    <message>
+        <source>Place of sampling</source>
+        <translation>Place of sampling</translation>
+    </message>
+    <message>
+        <source>Product of the sample</source>
+        <translation>Product of the sample</translation>
+    </message>
+    <message>
+        <source>Time of the result</source>
+        <translation>Time of the result</translation>
+    </message>
+    <message>
+        <source>Measuring mode</source>
+        <translation>Measuring mode</translation>
+    </message>
+    <message>
+        <source>Research octane number</source>
+        <translation>Research octane number</translation>
+    </message>
+    <message>
+        <source>Research octane number, second model</source>
+        <translation>Research octane number, second model</translation>
+    </message>
+    <message>
+        <source>Motor octane number</source>
+        <translation>Motor octane number</translation>
+    </message>
+    <message>
+        <source>Motor octane number, second model</source>
+        <translation>Motor octane number, second model</translation>
+    </message>
+    <message>
+        <source>Sample temperature, °C</source>
+        <translation>Sample temperature, °C</translation>
+    </message>
+    <message>
+        <source>Cetane number</source>
+        <translation>Cetane number</translation>
+    </message>
+    <message>
+        <source>Freezing temperature, °C</source>
+        <translation>Freezing temperature, °C</translation>
+    </message>
+    <message>
+        <source>Additive or kerosene content, %, or clarity</source>
+        <translation>Additive or kerosene content, %, or clarity</translation>
+    </message>
+    <message>
+        <source>Dielectric permittivity</source>
+        <translation>Dielectric permittivity</translation>
+    </message>
+    <message>
+        <source>Sensor</source>
+        <translation>Sensor</translation>
+    </message>
+    <message>
+        <source>Coefficient K or water cut Kw</source>
+        <translation>Coefficient K or water cut Kw</translation>
+    </message>
+    <message>
+        <source>Selected oil manufacturer</source>
+        <translation>Selected oil manufacturer</translation>
+    </message>
+    <message>
+        <source>Octane number increment</source>
+        <translation>Octane number increment</translation>
+    </message>
+    <message>
+        <source>P or breakdown time</source>
+        <translation>P or breakdown time</translation>
+    </message>
+    <message>
+        <source>Type of diesel fuel, or the mean of research and motor octane numbers (AKI)</source>
+        <translation>Type of diesel fuel, or the mean of research and motor octane numbers (AKI)</translation>
+    </message>
+    <message>
+        <source>Base number or polarity of the oil</source>
+        <translation>Base number or polarity of the oil</translation>
+    </message>
+    <message>
+        <source>Dielectric loss tangent</source>
+        <translation>Dielectric loss tangent</translation>
+    </message>
+    <message>
+        <source>Breakdown voltage, kV</source>
+        <translation>Breakdown voltage, kV</translation>
+    </message>
+    <message>
+        <source>OK; warning: %1</source>
+        <translation>OK; warning: %1</translation>
+    </message>
+    <message>
+        <source>Cancelled: nothing was written</source>
+        <translation>Cancelled: nothing was written</translation>
+    </message>
+    <message>
+        <source>New tables 
+%1
+ will write into device%2</source>
+        <translation>New tables 
+%1
+ will write into device%2</translation>
+    </message>
+    <message>
+        <source>The result was not recorded: %1.</source>
+        <translation>The result was not recorded: %1.</translation>
+    </message>
+    <message>
+        <source>The result is deleted from the list only: %1. The files hold what they held before.</source>
+        <translation>The result is deleted from the list only: %1. The files hold what they held before.</translation>
+    </message>
+    <message>
+        <source>The first correction value is not a number. Type a decimal number such as 72.9 or 72,9; nothing was changed.</source>
+        <translation>The first correction value is not a number. Type a decimal number such as 72.9 or 72,9; nothing was changed.</translation>
+    </message>
+    <message>
+        <source>The second correction value is not a number. Type a decimal number such as 72.9 or 72,9; nothing was changed.</source>
+        <translation>The second correction value is not a number. Type a decimal number such as 72.9 or 72,9; nothing was changed.</translation>
+    </message>
+    <message>
+        <source>Nothing recorded: no result has come from the instrument yet.</source>
+        <translation>Nothing recorded: no result has come from the instrument yet.</translation>
+    </message>
+    <message>
+        <source>Nothing recorded: the last result was measured in another mode. Wait for a result of the selected mode.</source>
+        <translation>Nothing recorded: the last result was measured in another mode. Wait for a result of the selected mode.</translation>
+    </message>
+    <message>
+        <source>Nothing recorded: the last result came before the instrument was lost. Wait for a new result.</source>
+        <translation>Nothing recorded: the last result came before the instrument was lost. Wait for a new result.</translation>
+    </message>
+    <message>
+        <source>This result has been recorded already. Record it once more?</source>
+        <translation>This result has been recorded already. Record it once more?</translation>
+    </message>
+    <message>
+        <source>permission denied — add your user to the group dialout and log in again</source>
+        <translation>permission denied — add your user to the group dialout and log in again</translation>
+    </message>
+    <message>
+        <source>busy — another program uses it</source>
+        <translation>busy — another program uses it</translation>
+    </message>
+    <message>
+        <source>not present</source>
+        <translation>not present</translation>
+    </message>
+    <message>
+        <source>not a serial device</source>
+        <translation>not a serial device</translation>
+    </message>
+    <message>
+        <source>The result is not deleted: %1.</source>
+        <translation>The result is not deleted: %1.</translation>
+    </message>
+</context>
+<context>
+    <name>RememberedState</name>
+    <message>
+        <source>&amp;Language</source>
+        <translation>&amp;Language</translation>
+    </message>
+    <message>
+        <source>As the desktop</source>
+        <translation>As the desktop</translation>
+    </message>
+</context>
+<context>
+    <name>ToolTips</name>
+    <message>
+        <source>Correct the instrument&apos;s readings against reference values; live measuring stops while it is on</source>
+        <translation>Correct the instrument&apos;s readings against reference values; live measuring stops while it is on</translation>
+    </message>
+    <message>
+        <source>Write the corrected values into the instrument</source>
+        <translation>Write the corrected values into the instrument</translation>
+    </message>
+    <message>
+        <source>Remove the correction of this mode from the instrument</source>
+        <translation>Remove the correction of this mode from the instrument</translation>
+    </message>
+    <message>
+        <source>Place of sampling, at most 15 characters</source>
+        <translation>Place of sampling, at most 15 characters</translation>
+    </message>
+    <message>
+        <source>Product of the sample, at most 15 characters</source>
+        <translation>Product of the sample, at most 15 characters</translation>
+    </message>
+    <message>
+        <source>Record the shown result with place and product in the results list, the day&apos;s workbook and the day&apos;s journal</source>
+        <translation>Record the shown result with place and product in the results list, the day&apos;s workbook and the day&apos;s journal</translation>
+    </message>
+    <message>
+        <source>Delete the selected row from the results list and the day&apos;s workbook</source>
+        <translation>Delete the selected row from the results list and the day&apos;s workbook</translation>
+    </message>
+    <message>
+        <source>Read the results stored in the instrument into the results list and the day&apos;s workbook</source>
+        <translation>Read the results stored in the instrument into the results list and the day&apos;s workbook</translation>
+    </message>
+    <message>
+        <source>Read the information strings of the instrument&apos;s program</source>
+        <translation>Read the information strings of the instrument&apos;s program</translation>
+    </message>
+    <message>
+        <source>Read the information strings of the instrument&apos;s boot loader (the instrument switches to it and back)</source>
+        <translation>Read the information strings of the instrument&apos;s boot loader (the instrument switches to it and back)</translation>
+    </message>
+    <message>
+        <source>Not available in this program</source>
+        <translation>Not available in this program</translation>
+    </message>
+    <message>
+        <source>Choose the table file to write into the instrument</source>
+        <translation>Choose the table file to write into the instrument</translation>
+    </message>
+    <message>
+        <source>Save every table of the instrument into the table backup file</source>
+        <translation>Save every table of the instrument into the table backup file</translation>
+    </message>
+    <message>
+        <source>Write the chosen table file into the instrument, after a question; it replaces the instrument&apos;s calibration</source>
+        <translation>Write the chosen table file into the instrument, after a question; it replaces the instrument&apos;s calibration</translation>
+    </message>
+    <message>
+        <source>Read the instrument&apos;s clock</source>
+        <translation>Read the instrument&apos;s clock</translation>
+    </message>
+    <message>
+        <source>Set the instrument&apos;s clock to this computer&apos;s time</source>
+        <translation>Set the instrument&apos;s clock to this computer&apos;s time</translation>
+    </message>
+    <message>
+        <source>Open the user manual (F1)</source>
+        <translation>Open the user manual (F1)</translation>
+    </message>
+    <message>
+        <source>Open this site in the web browser</source>
+        <translation>Open this site in the web browser</translation>
+    </message>
+</context>
+<context>
+    <name>UserSettings</name>
+    <message>
+        <source>The settings file %1 could not be read. It was kept as %2 and the default settings are used.</source>
+        <translation>The settings file %1 could not be read. It was kept as %2 and the default settings are used.</translation>
+    </message>
+    <message>
+        <source>The settings file %1 could not be read and was replaced by the default settings.</source>
+        <translation>The settings file %1 could not be read and was replaced by the default settings.</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::CAboutDlg</name>
+    <message>
+        <source>Build %1, %2</source>
+        <translation>Build %1, %2</translation>
+    </message>
+    <message>
+        <source>About Vantrel</source>
+        <translation>About Vantrel</translation>
+    </message>
+    <message>
+        <source>Vantrel Version 1.1</source>
+        <translation>Vantrel Version 1.1</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::CDlg1</name>
+    <message>
+        <source>Tbl (*.hex);;All files (*)</source>
+        <translation>Tbl (*.hex);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Comport parameters</source>
+        <translation>Comport parameters</translation>
+    </message>
+    <message>
+        <source>Firmware parameters</source>
+        <translation>Firmware parameters</translation>
+    </message>
+    <message>
+        <source>Prg.Info</source>
+        <translation>Prg.Info</translation>
+    </message>
+    <message>
+        <source>Boot Info</source>
+        <translation>Boot Info</translation>
+    </message>
+    <message>
+        <source>Update microcode</source>
+        <translation>Update microcode</translation>
+    </message>
+    <message>
+        <source>&amp;Browse</source>
+        <translation>&amp;Browse</translation>
+    </message>
+    <message>
+        <source>&amp;Update</source>
+        <translation>&amp;Update</translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>Update tables</source>
+        <translation>Update tables</translation>
+    </message>
+    <message>
+        <source>B&amp;rowse</source>
+        <translation>B&amp;rowse</translation>
+    </message>
+    <message>
+        <source>Upload</source>
+        <translation>Upload</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>Tbl *.hex</source>
+        <translation>Tbl *.hex</translation>
+    </message>
+    <message>
+        <source>Upload table from device</source>
+        <translation>Upload table from device</translation>
+    </message>
+    <message>
+        <source>Download table into device</source>
+        <translation>Download table into device</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Get Time</source>
+        <translation>Get Time</translation>
+    </message>
+    <message>
+        <source>Sinchro</source>
+        <translation>Sinchro</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Automatic</source>
+        <translation type="vanished">Automatic</translation>
+    </message>
+    <message>
+        <source>Automatic finds the instrument among the USB serial ports; or type or pick the device path of its port.</source>
+        <translation type="vanished">Automatic finds the instrument among the USB serial ports; or type or pick the device path of its port.</translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation type="vanished">Port:</translation>
+    </message>
+    <message>
+        <source>Reading the program information...</source>
+        <translation type="vanished">Reading the program information...</translation>
+    </message>
+    <message>
+        <source>Reading the boot loader information...</source>
+        <translation type="vanished">Reading the boot loader information...</translation>
+    </message>
+    <message>
+        <source>Reading the clock...</source>
+        <translation type="vanished">Reading the clock...</translation>
+    </message>
+    <message>
+        <source>Setting the clock...</source>
+        <translation type="vanished">Setting the clock...</translation>
+    </message>
+    <message>
+        <source>Saving the instrument&apos;s tables...</source>
+        <translation type="vanished">Saving the instrument&apos;s tables...</translation>
+    </message>
+    <message>
+        <source>Tables saved to %1</source>
+        <translation type="vanished">Tables saved to %1</translation>
+    </message>
+    <message>
+        <source>Cancelled: %1 is as it was before.</source>
+        <translation type="vanished">Cancelled: %1 is as it was before.</translation>
+    </message>
+    <message>
+        <source>Not saved: %1 is as it was before.</source>
+        <translation type="vanished">Not saved: %1 is as it was before.</translation>
+    </message>
+    <message>
+        <source>Writing the tables into the instrument...</source>
+        <translation type="vanished">Writing the tables into the instrument...</translation>
+    </message>
+    <message>
+        <source>Data folder</source>
+        <translation>Data folder</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::CDlg2</name>
+    <message>
+        <source>First value -0.1</source>
+        <translation>First value -0.1</translation>
+    </message>
+    <message>
+        <source>First value +0.1</source>
+        <translation>First value +0.1</translation>
+    </message>
+    <message>
+        <source>Second value -0.1</source>
+        <translation>Second value -0.1</translation>
+    </message>
+    <message>
+        <source>Second value +0.1</source>
+        <translation>Second value +0.1</translation>
+    </message>
+    <message>
+        <source>Both values -x/500</source>
+        <translation>Both values -x/500</translation>
+    </message>
+    <message>
+        <source>Both values +x/500</source>
+        <translation>Both values +x/500</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>Measuring data</source>
+        <translation>Measuring data</translation>
+    </message>
+    <message>
+        <source>T°C</source>
+        <translation>T°C</translation>
+    </message>
+    <message>
+        <source>Control</source>
+        <translation>Control</translation>
+    </message>
+    <message>
+        <source>CORRECTION</source>
+        <translation>CORRECTION</translation>
+    </message>
+    <message>
+        <source>Input parameters</source>
+        <translation>Input parameters</translation>
+    </message>
+    <message>
+        <source>Set</source>
+        <translation>Set</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>Save Measuring data</source>
+        <translation>Save Measuring data</translation>
+    </message>
+    <message>
+        <source>Add and Save</source>
+        <translation>Add and Save</translation>
+    </message>
+    <message>
+        <source>Delete Item</source>
+        <translation>Delete Item</translation>
+    </message>
+    <message>
+        <source>Items from dev.</source>
+        <translation>Items from dev.</translation>
+    </message>
+    <message>
+        <source>Where</source>
+        <translation>Where</translation>
+    </message>
+    <message>
+        <source>Product</source>
+        <translation>Product</translation>
+    </message>
+    <message>
+        <source>Files: &lt;a href=&quot;%1&quot;&gt;%2&lt;/a&gt;</source>
+        <translation type="vanished">Files: &lt;a href=&quot;%1&quot;&gt;%2&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Open the folder of the day&apos;s workbook and journal</source>
+        <translation type="vanished">Open the folder of the day&apos;s workbook and journal</translation>
+    </message>
+    <message>
+        <source>Reading the instrument&apos;s modes...</source>
+        <translation type="vanished">Reading the instrument&apos;s modes...</translation>
+    </message>
+    <message>
+        <source>Setting the mode...</source>
+        <translation type="vanished">Setting the mode...</translation>
+    </message>
+    <message>
+        <source>Result of %1; the instrument that sent it is not connected now.</source>
+        <translation type="vanished">Result of %1; the instrument that sent it is not connected now.</translation>
+    </message>
+    <message>
+        <source>Reading the correction...</source>
+        <translation type="vanished">Reading the correction...</translation>
+    </message>
+    <message>
+        <source>Leaving correction...</source>
+        <translation type="vanished">Leaving correction...</translation>
+    </message>
+    <message>
+        <source>Writing the correction...</source>
+        <translation type="vanished">Writing the correction...</translation>
+    </message>
+    <message>
+        <source>Correction written: row %1 of table %2.</source>
+        <translation type="vanished">Correction written: row %1 of table %2.</translation>
+    </message>
+    <message>
+        <source>Correction NOT written: the instrument did not answer.</source>
+        <translation type="vanished">Correction NOT written: the instrument did not answer.</translation>
+    </message>
+    <message>
+        <source>Resetting the correction...</source>
+        <translation type="vanished">Resetting the correction...</translation>
+    </message>
+    <message>
+        <source>Correction reset: row %1 of table %2 holds zeros.</source>
+        <translation type="vanished">Correction reset: row %1 of table %2 holds zeros.</translation>
+    </message>
+    <message>
+        <source>Correction NOT reset: the instrument did not answer.</source>
+        <translation type="vanished">Correction NOT reset: the instrument did not answer.</translation>
+    </message>
+    <message>
+        <source>Attention!</source>
+        <translation type="vanished">Attention!</translation>
+    </message>
+    <message>
+        <source>Recording the result...</source>
+        <translation type="vanished">Recording the result...</translation>
+    </message>
+    <message>
+        <source>Reading the results kept in the instrument...</source>
+        <translation type="vanished">Reading the results kept in the instrument...</translation>
+    </message>
+    <message>
+        <source>Items from dev.: %1 of the instrument&apos;s rows did not answer and are not in the list.</source>
+        <translation type="vanished">Items from dev.: %1 of the instrument&apos;s rows did not answer and are not in the list.</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::CDlg_Help_</name>
+    <message>
+        <source>Express-analysis laboratory of oil products quality</source>
+        <translation>Express-analysis laboratory of oil products quality</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Help</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::CVantrelDlg</name>
+    <message>
+        <source>&amp;About Vantrel...</source>
+        <translation>&amp;About Vantrel...</translation>
+    </message>
+    <message>
+        <source>&amp;Window</source>
+        <translation>&amp;Window</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <source>Measuring</source>
+        <translation>Measuring</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>?</source>
+        <translation>?</translation>
+    </message>
+    <message>
+        <source>Instrument connected</source>
+        <translation>Instrument connected</translation>
+    </message>
+    <message>
+        <source>No instrument connected</source>
+        <translation>No instrument connected</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="vanished">Cancel</translation>
+    </message>
+    <message>
+        <source>Correction mode</source>
+        <translation type="vanished">Correction mode</translation>
+    </message>
+    <message>
+        <source>Connected to %1</source>
+        <translation type="vanished">Connected to %1</translation>
+    </message>
+    <message>
+        <source>Searching for the instrument...</source>
+        <translation type="vanished">Searching for the instrument...</translation>
+    </message>
+    <message>
+        <source>Attention!</source>
+        <translation type="vanished">Attention!</translation>
+    </message>
+    <message>
+        <source>The tables are being written into the instrument and that cannot be stopped. Close the window when it has ended?</source>
+        <translation type="vanished">The tables are being written into the instrument and that cannot be stopped. Close the window when it has ended?</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>History</translation>
+    </message>
+    <message>
+        <source>Read-only: %1; results are not recorded in this window.</source>
+        <translation>Read-only: %1; results are not recorded in this window.</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::HelpWindow</name>
+    <message>
+        <source>Vantrel user manual</source>
+        <translation>Vantrel user manual</translation>
+    </message>
+    <message>
+        <source>&amp;Back</source>
+        <translation>&amp;Back</translation>
+    </message>
+    <message>
+        <source>&amp;Forward</source>
+        <translation>&amp;Forward</translation>
+    </message>
+    <message>
+        <source>&amp;Contents</source>
+        <translation>&amp;Contents</translation>
+    </message>
+    <message>
+        <source>Back to the previous place in the manual</source>
+        <translation>Back to the previous place in the manual</translation>
+    </message>
+    <message>
+        <source>Forward again</source>
+        <translation>Forward again</translation>
+    </message>
+    <message>
+        <source>The start of the manual with its contents</source>
+        <translation>The start of the manual with its contents</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>manual_en.html</source>
+        <extracomment>The manual&apos;s file in the program&apos;s resources: manual_en.html or manual_ru.html.</extracomment>
+        <translation>manual_en.html</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::HistoryPage</name>
+    <message>
+        <source>any place</source>
+        <translation>any place</translation>
+    </message>
+    <message>
+        <source>any product</source>
+        <translation>any product</translation>
+    </message>
+    <message>
+        <source>any instrument</source>
+        <translation>any instrument</translation>
+    </message>
+    <message>
+        <source>text in place, product, sample, operator, note</source>
+        <translation>text in place, product, sample, operator, note</translation>
+    </message>
+    <message>
+        <source>any mode</source>
+        <translation>any mode</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>Export CSV...</source>
+        <translation>Export CSV...</translation>
+    </message>
+    <message>
+        <source>Import folder...</source>
+        <translation>Import folder...</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>From</translation>
+    </message>
+    <message>
+        <source>To</source>
+        <translation>To</translation>
+    </message>
+    <message>
+        <source>Place</source>
+        <translation>Place</translation>
+    </message>
+    <message>
+        <source>Product</source>
+        <translation>Product</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>Instrument</source>
+        <translation>Instrument</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Where</source>
+        <translation>Where</translation>
+    </message>
+    <message>
+        <source>Chart of</source>
+        <translation>Chart of</translation>
+    </message>
+    <message>
+        <source>History: %1</source>
+        <translation>History: %1</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>yes</translation>
+    </message>
+    <message>
+        <source>no</source>
+        <translation>no</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n result(s)</source>
+        <translation>
+            <numerusform>%n result</numerusform>
+            <numerusform>%n results</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No values to chart</source>
+        <translation>No values to chart</translation>
+    </message>
+    <message>
+        <source>Export CSV</source>
+        <translation>Export CSV</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>%1 results written to %2</source>
+        <translation>%1 results written to %2</translation>
+    </message>
+    <message>
+        <source>Import daily files</source>
+        <translation>Import daily files</translation>
+    </message>
+    <message>
+        <source>Importing %1 ...</source>
+        <translation>Importing %1 ...</translation>
+    </message>
+    <message>
+        <source>%1 files: %2 new, %3 already present, %4 unreadable</source>
+        <translation>%1 files: %2 new, %3 already present, %4 unreadable</translation>
+    </message>
+    <message>
+        <source> row %1</source>
+        <translation> row %1</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>History not reached; the result waits: %1</source>
+        <translation>History not reached; the result waits: %1</translation>
+    </message>
+    <message>
+        <source>History not reached; the result is only in the daily files: %1</source>
+        <translation>History not reached; the result is only in the daily files: %1</translation>
+    </message>
+    <message>
+        <source>Sample</source>
+        <translation>Sample</translation>
+    </message>
+    <message>
+        <source>Operator</source>
+        <translation>Operator</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>Correction</source>
+        <translation>Correction</translation>
+    </message>
+    <message>
+        <source>Origin</source>
+        <translation>Origin</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::LiveChart</name>
+    <message>
+        <source>The last results of this mode</source>
+        <translation>The last results of this mode</translation>
+    </message>
+    <message>
+        <source>T°C</source>
+        <translation>T°C</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::ui::CorrectionLogModel</name>
+    <message>
+        <source>Time</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Instrument</source>
+        <translation>Instrument</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>Action</source>
+        <translation>Action</translation>
+    </message>
+    <message>
+        <source>Before 1</source>
+        <translation>Before 1</translation>
+    </message>
+    <message>
+        <source>Before 2</source>
+        <translation>Before 2</translation>
+    </message>
+    <message>
+        <source>After 1</source>
+        <translation>After 1</translation>
+    </message>
+    <message>
+        <source>After 2</source>
+        <translation>After 2</translation>
+    </message>
+    <message>
+        <source>Operator</source>
+        <translation>Operator</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::ui::Protocol</name>
+    <message>
+        <source>Select the results of one sample first.</source>
+        <translation>Select the results of one sample first.</translation>
+    </message>
+    <message>
+        <source>A selected result has no sample id.</source>
+        <translation>A selected result has no sample id.</translation>
+    </message>
+    <message>
+        <source>The selected results belong to more than one sample.</source>
+        <translation>The selected results belong to more than one sample.</translation>
+    </message>
+    <message>
+        <source>There is no result to put into a protocol.</source>
+        <translation>There is no result to put into a protocol.</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::ui::VerdictLabel</name>
+    <message>
+        <source>PASS</source>
+        <translation>PASS</translation>
+    </message>
+    <message>
+        <source>BORDERLINE</source>
+        <translation>BORDERLINE</translation>
+    </message>
+    <message>
+        <source>FAIL</source>
+        <translation>FAIL</translation>
+    </message>
+    <message>
+        <source>NOT JUDGED</source>
+        <translation>NOT JUDGED</translation>
+    </message>
+</context>
+</TS>

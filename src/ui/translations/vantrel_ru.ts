@@ -1,0 +1,1150 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru_RU">
+<context>
+    <name>CoreTexts</name>
+    <message>
+        <source>Warning</source>
+        <translation>Предупреждение</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Ошибка</translation>
+    </message>
+    <message>
+        <source>Attention!</source>
+        <translation>Внимание!</translation>
+    </message>
+    <message>
+        <source>No answer from device</source>
+        <translation>Прибор не отвечает</translation>
+    </message>
+    <message>
+        <source>Reading...</source>
+        <translation>Чтение...</translation>
+    </message>
+    <message>
+        <source>Writing...</source>
+        <translation>Запись...</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Готово</translation>
+    </message>
+    <message>
+        <source>Failed: %1</source>
+        <translation>Ошибка: %1</translation>
+    </message>
+    <message>
+        <source>The workbook &lt;%1&gt; cannot be opened: %2. The list starts empty; the workbook is left as it is.</source>
+        <translation>Не удаётся открыть книгу &lt;%1&gt;: %2. Список результатов пуст; книга оставлена без изменений.</translation>
+    </message>
+    <message>
+        <source>The journal &lt;%1&gt; was not rewritten: %2. It holds what it held before.</source>
+        <translation>Журнал &lt;%1&gt; не перезаписан: %2. В нём осталось прежнее содержимое.</translation>
+    </message>
+    <message>
+        <source>The workbook &lt;%1&gt; was not rewritten: %2. It holds what it held before.</source>
+        <translation>Книга &lt;%1&gt; не перезаписана: %2. В ней осталось прежнее содержимое.</translation>
+    </message>
+    <message>
+        <source>File &lt;%1&gt; in use, close it ...</source>
+        <translation>Файл &lt;%1&gt; занят другой программой, закройте его...</translation>
+    </message>
+    <message>
+        <source>The result was not recorded: the journal &lt;%1&gt; cannot be opened (%2).</source>
+        <translation>Результат не записан: не удаётся открыть журнал &lt;%1&gt; (%2).</translation>
+    </message>
+    <message>
+        <source>The result is in the list only: not in the workbook &lt;%1&gt; (%2), not in the journal &lt;%3&gt; (%4).</source>
+        <translation>Результат есть только в списке: он не записан ни в книгу &lt;%1&gt; (%2), ни в журнал &lt;%3&gt; (%4).</translation>
+    </message>
+    <message>
+        <source>The result is in the list and in the journal &lt;%1&gt; but not in the workbook &lt;%2&gt;: %3.</source>
+        <translation>Результат записан в список и в журнал &lt;%1&gt;, но не в книгу &lt;%2&gt;: %3.</translation>
+    </message>
+    <message>
+        <source>The result is in the list and in the workbook &lt;%1&gt; but not in the journal &lt;%2&gt;: %3.</source>
+        <translation>Результат записан в список и в книгу &lt;%1&gt;, но не в журнал &lt;%2&gt;: %3.</translation>
+    </message>
+    <message>
+        <source>COM-port</source>
+        <translation>COM-порт</translation>
+    </message>
+    <message>
+        <source>ID program</source>
+        <translation>Программа</translation>
+    </message>
+    <message>
+        <source>ID device</source>
+        <translation>Прибор</translation>
+    </message>
+    <message>
+        <source>Program Ver.</source>
+        <translation>Версия программы</translation>
+    </message>
+    <message>
+        <source>Date/Ser.Num</source>
+        <translation>Дата/зав. номер</translation>
+    </message>
+    <message>
+        <source>Time/Date</source>
+        <translation>Время/дата</translation>
+    </message>
+    <message>
+        <source>Name/Load cnt</source>
+        <translation>Имя/число загрузок</translation>
+    </message>
+    <message>
+        <source>RON1</source>
+        <translation>ИОЧ1</translation>
+    </message>
+    <message>
+        <source>RON2</source>
+        <translation>ИОЧ2</translation>
+    </message>
+    <message>
+        <source>MON1</source>
+        <translation>МОЧ1</translation>
+    </message>
+    <message>
+        <source>MON2</source>
+        <translation>МОЧ2</translation>
+    </message>
+    <message>
+        <source>AKI</source>
+        <translation>АДИ</translation>
+    </message>
+    <message>
+        <source>ON+</source>
+        <translation>ОЧ+</translation>
+    </message>
+    <message>
+        <source>Cet.</source>
+        <translation>ЦЧ</translation>
+    </message>
+    <message>
+        <source>T° Freezing</source>
+        <translation>Т заст., °C</translation>
+    </message>
+    <message>
+        <source>CET Type</source>
+        <translation>Вид ДТ</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Тип</translation>
+    </message>
+    <message>
+        <source>% Clarity</source>
+        <translation>Прозрачн., %</translation>
+    </message>
+    <message>
+        <source>Epsilon</source>
+        <translation>ε</translation>
+    </message>
+    <message>
+        <source>Temp</source>
+        <translation>Темп.</translation>
+    </message>
+    <message>
+        <source>ALK</source>
+        <translation>ЩЧ</translation>
+    </message>
+    <message>
+        <source>Oil Manufacturer</source>
+        <translation>Изготовитель масла</translation>
+    </message>
+    <message>
+        <source>tangent d. </source>
+        <translation>tg δ </translation>
+    </message>
+    <message>
+        <source>Voltage kv</source>
+        <translation>Напряжение, кВ</translation>
+    </message>
+    <message>
+        <source>Where</source>
+        <translation>Место</translation>
+    </message>
+    <message>
+        <source>Product</source>
+        <translation>Продукт</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Время</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>Режим</translation>
+    </message>
+    <message>
+        <source>Cet</source>
+        <translation>ЦЧ</translation>
+    </message>
+    <message>
+        <source>T_Freez</source>
+        <translation>Т_заст</translation>
+    </message>
+    <message>
+        <source>%/Pur</source>
+        <translation>%/Чист</translation>
+    </message>
+    <message>
+        <source>Eps</source>
+        <translation>ε</translation>
+    </message>
+    <message>
+        <source>Sens</source>
+        <translation>Датч.</translation>
+    </message>
+    <message>
+        <source>ON</source>
+        <translation>ОЧ</translation>
+    </message>
+    <message>
+        <source>Typ/AKI</source>
+        <translation>Тип/АДИ</translation>
+    </message>
+    <message>
+        <source>Alk/Pol</source>
+        <translation>ЩЧ/Пол</translation>
+    </message>
+    <message>
+        <source>Tga</source>
+        <translation>tg δ</translation>
+    </message>
+    <message>
+        <source>VBr</source>
+        <translation>Uпр</translation>
+    </message>
+    <message>
+        <source>Place of sampling</source>
+        <translation>Место отбора пробы</translation>
+    </message>
+    <message>
+        <source>Product of the sample</source>
+        <translation>Продукт (наименование пробы)</translation>
+    </message>
+    <message>
+        <source>Time of the result</source>
+        <translation>Время получения результата</translation>
+    </message>
+    <message>
+        <source>Measuring mode</source>
+        <translation>Режим измерения</translation>
+    </message>
+    <message>
+        <source>Research octane number</source>
+        <translation>Октановое число по исследовательскому методу</translation>
+    </message>
+    <message>
+        <source>Research octane number, second model</source>
+        <translation>Октановое число по исследовательскому методу, вторая модель</translation>
+    </message>
+    <message>
+        <source>Motor octane number</source>
+        <translation>Октановое число по моторному методу</translation>
+    </message>
+    <message>
+        <source>Motor octane number, second model</source>
+        <translation>Октановое число по моторному методу, вторая модель</translation>
+    </message>
+    <message>
+        <source>Sample temperature, °C</source>
+        <translation>Температура пробы, °C</translation>
+    </message>
+    <message>
+        <source>Cetane number</source>
+        <translation>Цетановое число</translation>
+    </message>
+    <message>
+        <source>Freezing temperature, °C</source>
+        <translation>Температура застывания, °C</translation>
+    </message>
+    <message>
+        <source>Additive or kerosene content, %, or clarity</source>
+        <translation>Содержание присадки или керосина, %, или прозрачность</translation>
+    </message>
+    <message>
+        <source>Dielectric permittivity</source>
+        <translation>Диэлектрическая проницаемость</translation>
+    </message>
+    <message>
+        <source>Sensor</source>
+        <translation>Датчик</translation>
+    </message>
+    <message>
+        <source>Coefficient K or water cut Kw</source>
+        <translation>Коэффициент K или содержание воды Kw</translation>
+    </message>
+    <message>
+        <source>Selected oil manufacturer</source>
+        <translation>Выбранный изготовитель масла</translation>
+    </message>
+    <message>
+        <source>Octane number increment</source>
+        <translation>Прирост октанового числа</translation>
+    </message>
+    <message>
+        <source>P or breakdown time</source>
+        <translation>P или время пробоя</translation>
+    </message>
+    <message>
+        <source>Type of diesel fuel, or the mean of research and motor octane numbers (AKI)</source>
+        <translation>Вид дизельного топлива (летнее, зимнее, арктическое) или антидетонационный индекс — среднее октановых чисел по исследовательскому и моторному методам</translation>
+    </message>
+    <message>
+        <source>Base number or polarity of the oil</source>
+        <translation>Щелочное число или полярность масла</translation>
+    </message>
+    <message>
+        <source>Dielectric loss tangent</source>
+        <translation>Тангенс угла диэлектрических потерь</translation>
+    </message>
+    <message>
+        <source>Breakdown voltage, kV</source>
+        <translation>Пробивное напряжение, кВ</translation>
+    </message>
+    <message>
+        <source>OK; warning: %1</source>
+        <translation>Готово; предупреждение: %1</translation>
+    </message>
+    <message>
+        <source>Cancelled: nothing was written</source>
+        <translation>Отменено: ничего не записано</translation>
+    </message>
+    <message>
+        <source>New tables 
+%1
+ will write into device%2</source>
+        <translation>Таблицы из файла
+%1
+будут записаны в прибор%2</translation>
+    </message>
+    <message>
+        <source>The result was not recorded: %1.</source>
+        <translation>Результат не записан: %1.</translation>
+    </message>
+    <message>
+        <source>The result is deleted from the list only: %1. The files hold what they held before.</source>
+        <translation>Результат удалён только из списка: %1. Файлы остались прежними.</translation>
+    </message>
+    <message>
+        <source>The first correction value is not a number. Type a decimal number such as 72.9 or 72,9; nothing was changed.</source>
+        <translation>Первое значение коррекции — не число. Введите десятичное число, например 72.9 или 72,9; ничего не изменено.</translation>
+    </message>
+    <message>
+        <source>The second correction value is not a number. Type a decimal number such as 72.9 or 72,9; nothing was changed.</source>
+        <translation>Второе значение коррекции — не число. Введите десятичное число, например 72.9 или 72,9; ничего не изменено.</translation>
+    </message>
+    <message>
+        <source>Nothing recorded: no result has come from the instrument yet.</source>
+        <translation>Ничего не записано: от прибора ещё не пришло ни одного результата.</translation>
+    </message>
+    <message>
+        <source>Nothing recorded: the last result was measured in another mode. Wait for a result of the selected mode.</source>
+        <translation>Ничего не записано: последний результат получен в другом режиме. Дождитесь результата выбранного режима.</translation>
+    </message>
+    <message>
+        <source>Nothing recorded: the last result came before the instrument was lost. Wait for a new result.</source>
+        <translation>Ничего не записано: последний результат получен до потери связи с прибором. Дождитесь нового результата.</translation>
+    </message>
+    <message>
+        <source>This result has been recorded already. Record it once more?</source>
+        <translation>Этот результат уже записан. Записать его ещё раз?</translation>
+    </message>
+    <message>
+        <source>permission denied — add your user to the group dialout and log in again</source>
+        <translation>нет доступа — добавьте пользователя в группу dialout и войдите в систему заново</translation>
+    </message>
+    <message>
+        <source>busy — another program uses it</source>
+        <translation>занят — его использует другая программа</translation>
+    </message>
+    <message>
+        <source>not present</source>
+        <translation>отсутствует</translation>
+    </message>
+    <message>
+        <source>not a serial device</source>
+        <translation>не последовательный порт</translation>
+    </message>
+    <message>
+        <source>The result is not deleted: %1.</source>
+        <translation>Результат не удалён: %1.</translation>
+    </message>
+</context>
+<context>
+    <name>RememberedState</name>
+    <message>
+        <source>&amp;Language</source>
+        <translation>&amp;Язык</translation>
+    </message>
+    <message>
+        <source>As the desktop</source>
+        <translation>Как на рабочем столе</translation>
+    </message>
+</context>
+<context>
+    <name>ToolTips</name>
+    <message>
+        <source>Correct the instrument&apos;s readings against reference values; live measuring stops while it is on</source>
+        <translation>Коррекция показаний прибора по эталонным значениям; на время коррекции текущие измерения приостанавливаются</translation>
+    </message>
+    <message>
+        <source>Write the corrected values into the instrument</source>
+        <translation>Записать исправленные значения в прибор</translation>
+    </message>
+    <message>
+        <source>Remove the correction of this mode from the instrument</source>
+        <translation>Удалить из прибора коррекцию этого режима</translation>
+    </message>
+    <message>
+        <source>Place of sampling, at most 15 characters</source>
+        <translation>Место отбора пробы, не более 15 знаков</translation>
+    </message>
+    <message>
+        <source>Product of the sample, at most 15 characters</source>
+        <translation>Продукт (наименование пробы), не более 15 знаков</translation>
+    </message>
+    <message>
+        <source>Record the shown result with place and product in the results list, the day&apos;s workbook and the day&apos;s journal</source>
+        <translation>Записать показанный результат с местом отбора и продуктом в список результатов, в книгу и в журнал за сутки</translation>
+    </message>
+    <message>
+        <source>Delete the selected row from the results list and the day&apos;s workbook</source>
+        <translation>Удалить выделенную строку из списка результатов и из книги за сутки</translation>
+    </message>
+    <message>
+        <source>Read the results stored in the instrument into the results list and the day&apos;s workbook</source>
+        <translation>Считать результаты из памяти прибора в список результатов и в книгу за сутки</translation>
+    </message>
+    <message>
+        <source>Read the information strings of the instrument&apos;s program</source>
+        <translation>Прочитать информационные строки программы прибора</translation>
+    </message>
+    <message>
+        <source>Read the information strings of the instrument&apos;s boot loader (the instrument switches to it and back)</source>
+        <translation>Прочитать информационные строки загрузчика прибора (прибор переключается на загрузчик и обратно)</translation>
+    </message>
+    <message>
+        <source>Not available in this program</source>
+        <translation>В этой программе недоступно</translation>
+    </message>
+    <message>
+        <source>Choose the table file to write into the instrument</source>
+        <translation>Выбрать файл таблиц для записи в прибор</translation>
+    </message>
+    <message>
+        <source>Save every table of the instrument into the table backup file</source>
+        <translation>Сохранить все таблицы прибора в файл резервной копии</translation>
+    </message>
+    <message>
+        <source>Write the chosen table file into the instrument, after a question; it replaces the instrument&apos;s calibration</source>
+        <translation>Записать выбранный файл таблиц в прибор (после подтверждения); он заменяет градуировку прибора</translation>
+    </message>
+    <message>
+        <source>Read the instrument&apos;s clock</source>
+        <translation>Прочитать время по часам прибора</translation>
+    </message>
+    <message>
+        <source>Set the instrument&apos;s clock to this computer&apos;s time</source>
+        <translation>Установить на часах прибора время этого компьютера</translation>
+    </message>
+    <message>
+        <source>Open the user manual (F1)</source>
+        <translation>Открыть руководство пользователя (F1)</translation>
+    </message>
+    <message>
+        <source>Open this site in the web browser</source>
+        <translation>Открыть этот сайт в браузере</translation>
+    </message>
+</context>
+<context>
+    <name>UserSettings</name>
+    <message>
+        <source>The settings file %1 could not be read. It was kept as %2 and the default settings are used.</source>
+        <translation>Не удалось прочитать файл настроек %1. Он сохранён под именем %2, используются настройки по умолчанию.</translation>
+    </message>
+    <message>
+        <source>The settings file %1 could not be read and was replaced by the default settings.</source>
+        <translation>Не удалось прочитать файл настроек %1; он заменён настройками по умолчанию.</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::CAboutDlg</name>
+    <message>
+        <source>Build %1, %2</source>
+        <translation>Сборка %1 от %2</translation>
+    </message>
+    <message>
+        <source>About Vantrel</source>
+        <translation>О программе Vantrel</translation>
+    </message>
+    <message>
+        <source>Vantrel Version 1.1</source>
+        <translation>Vantrel, версия 1.1</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::CDlg1</name>
+    <message>
+        <source>Tbl (*.hex);;All files (*)</source>
+        <translation>Таблицы (*.hex);;Все файлы (*)</translation>
+    </message>
+    <message>
+        <source>Comport parameters</source>
+        <translation>Параметры порта</translation>
+    </message>
+    <message>
+        <source>Firmware parameters</source>
+        <translation>Параметры микропрограммы</translation>
+    </message>
+    <message>
+        <source>Prg.Info</source>
+        <translation>Программа</translation>
+    </message>
+    <message>
+        <source>Boot Info</source>
+        <translation>Загрузчик</translation>
+    </message>
+    <message>
+        <source>Update microcode</source>
+        <translation>Обновление микропрограммы</translation>
+    </message>
+    <message>
+        <source>&amp;Browse</source>
+        <translation>&amp;Обзор</translation>
+    </message>
+    <message>
+        <source>&amp;Update</source>
+        <translation>О&amp;бновить</translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation>Состояние</translation>
+    </message>
+    <message>
+        <source>Update tables</source>
+        <translation>Таблицы прибора</translation>
+    </message>
+    <message>
+        <source>B&amp;rowse</source>
+        <translation>Об&amp;зор</translation>
+    </message>
+    <message>
+        <source>Upload</source>
+        <translation>Считать</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Записать</translation>
+    </message>
+    <message>
+        <source>Tbl *.hex</source>
+        <translation>Файл *.hex</translation>
+    </message>
+    <message>
+        <source>Upload table from device</source>
+        <translation>Считать таблицы из прибора</translation>
+    </message>
+    <message>
+        <source>Download table into device</source>
+        <translation>Записать таблицы в прибор</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Время</translation>
+    </message>
+    <message>
+        <source>Get Time</source>
+        <translation>Прочитать</translation>
+    </message>
+    <message>
+        <source>Sinchro</source>
+        <translation>Синхронизировать</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Открыть</translation>
+    </message>
+    <message>
+        <source>Automatic</source>
+        <translation type="vanished">Автоматически</translation>
+    </message>
+    <message>
+        <source>Automatic finds the instrument among the USB serial ports; or type or pick the device path of its port.</source>
+        <translation type="vanished">«Автоматически» — поиск прибора среди последовательных портов USB; или введите либо выберите путь к устройству его порта.</translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation type="vanished">Порт:</translation>
+    </message>
+    <message>
+        <source>Reading the program information...</source>
+        <translation type="vanished">Чтение сведений о программе...</translation>
+    </message>
+    <message>
+        <source>Reading the boot loader information...</source>
+        <translation type="vanished">Чтение сведений о загрузчике...</translation>
+    </message>
+    <message>
+        <source>Reading the clock...</source>
+        <translation type="vanished">Чтение часов...</translation>
+    </message>
+    <message>
+        <source>Setting the clock...</source>
+        <translation type="vanished">Установка часов...</translation>
+    </message>
+    <message>
+        <source>Saving the instrument&apos;s tables...</source>
+        <translation type="vanished">Сохранение таблиц прибора...</translation>
+    </message>
+    <message>
+        <source>Tables saved to %1</source>
+        <translation type="vanished">Таблицы сохранены в %1</translation>
+    </message>
+    <message>
+        <source>Cancelled: %1 is as it was before.</source>
+        <translation type="vanished">Отменено: файл %1 не изменён.</translation>
+    </message>
+    <message>
+        <source>Not saved: %1 is as it was before.</source>
+        <translation type="vanished">Не сохранено: файл %1 не изменён.</translation>
+    </message>
+    <message>
+        <source>Writing the tables into the instrument...</source>
+        <translation type="vanished">Запись таблиц в прибор...</translation>
+    </message>
+    <message>
+        <source>Data folder</source>
+        <translation>Папка данных</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::CDlg2</name>
+    <message>
+        <source>First value -0.1</source>
+        <translation>Первое значение −0,1</translation>
+    </message>
+    <message>
+        <source>First value +0.1</source>
+        <translation>Первое значение +0,1</translation>
+    </message>
+    <message>
+        <source>Second value -0.1</source>
+        <translation>Второе значение −0,1</translation>
+    </message>
+    <message>
+        <source>Second value +0.1</source>
+        <translation>Второе значение +0,1</translation>
+    </message>
+    <message>
+        <source>Both values -x/500</source>
+        <translation>Оба значения −x/500</translation>
+    </message>
+    <message>
+        <source>Both values +x/500</source>
+        <translation>Оба значения +x/500</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>Режим</translation>
+    </message>
+    <message>
+        <source>Measuring data</source>
+        <translation>Результаты измерения</translation>
+    </message>
+    <message>
+        <source>T°C</source>
+        <translation>T, °C</translation>
+    </message>
+    <message>
+        <source>Control</source>
+        <translation>Управление</translation>
+    </message>
+    <message>
+        <source>CORRECTION</source>
+        <translation>КОРРЕКЦИЯ</translation>
+    </message>
+    <message>
+        <source>Input parameters</source>
+        <translation>Эталонные значения</translation>
+    </message>
+    <message>
+        <source>Set</source>
+        <translation>Установить</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Сбросить</translation>
+    </message>
+    <message>
+        <source>Save Measuring data</source>
+        <translation>Сохранение результатов</translation>
+    </message>
+    <message>
+        <source>Add and Save</source>
+        <translation>Добавить и сохранить</translation>
+    </message>
+    <message>
+        <source>Delete Item</source>
+        <translation>Удалить запись</translation>
+    </message>
+    <message>
+        <source>Items from dev.</source>
+        <translation>Из прибора</translation>
+    </message>
+    <message>
+        <source>Where</source>
+        <translation>Место</translation>
+    </message>
+    <message>
+        <source>Product</source>
+        <translation>Продукт</translation>
+    </message>
+    <message>
+        <source>Files: &lt;a href=&quot;%1&quot;&gt;%2&lt;/a&gt;</source>
+        <translation type="vanished">Файлы: &lt;a href=&quot;%1&quot;&gt;%2&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Open the folder of the day&apos;s workbook and journal</source>
+        <translation type="vanished">Открыть папку с книгой и журналом за сутки</translation>
+    </message>
+    <message>
+        <source>Reading the instrument&apos;s modes...</source>
+        <translation type="vanished">Чтение режимов прибора...</translation>
+    </message>
+    <message>
+        <source>Setting the mode...</source>
+        <translation type="vanished">Установка режима...</translation>
+    </message>
+    <message>
+        <source>Result of %1; the instrument that sent it is not connected now.</source>
+        <translation type="vanished">Результат от %1; прибор, который его передал, сейчас не подключён.</translation>
+    </message>
+    <message>
+        <source>Reading the correction...</source>
+        <translation type="vanished">Чтение коррекции...</translation>
+    </message>
+    <message>
+        <source>Leaving correction...</source>
+        <translation type="vanished">Выход из коррекции...</translation>
+    </message>
+    <message>
+        <source>Writing the correction...</source>
+        <translation type="vanished">Запись коррекции...</translation>
+    </message>
+    <message>
+        <source>Correction written: row %1 of table %2.</source>
+        <translation type="vanished">Коррекция записана: строка %1 таблицы %2.</translation>
+    </message>
+    <message>
+        <source>Correction NOT written: the instrument did not answer.</source>
+        <translation type="vanished">Коррекция НЕ записана: прибор не ответил.</translation>
+    </message>
+    <message>
+        <source>Resetting the correction...</source>
+        <translation type="vanished">Сброс коррекции...</translation>
+    </message>
+    <message>
+        <source>Correction reset: row %1 of table %2 holds zeros.</source>
+        <translation type="vanished">Коррекция сброшена: в строке %1 таблицы %2 нули.</translation>
+    </message>
+    <message>
+        <source>Correction NOT reset: the instrument did not answer.</source>
+        <translation type="vanished">Коррекция НЕ сброшена: прибор не ответил.</translation>
+    </message>
+    <message>
+        <source>Attention!</source>
+        <translation type="vanished">Внимание!</translation>
+    </message>
+    <message>
+        <source>Recording the result...</source>
+        <translation type="vanished">Запись результата...</translation>
+    </message>
+    <message>
+        <source>Reading the results kept in the instrument...</source>
+        <translation type="vanished">Чтение результатов из памяти прибора...</translation>
+    </message>
+    <message>
+        <source>Items from dev.: %1 of the instrument&apos;s rows did not answer and are not in the list.</source>
+        <translation type="vanished">Из прибора: %1 строк(и) памяти прибора не ответили и не попали в список.</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::CDlg_Help_</name>
+    <message>
+        <source>Express-analysis laboratory of oil products quality</source>
+        <translation>Лаборатория экспресс-анализа качества нефтепродуктов</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Справка</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::CVantrelDlg</name>
+    <message>
+        <source>&amp;About Vantrel...</source>
+        <translation>&amp;О программе Vantrel...</translation>
+    </message>
+    <message>
+        <source>&amp;Window</source>
+        <translation>&amp;Окно</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>&amp;Закрыть</translation>
+    </message>
+    <message>
+        <source>Measuring</source>
+        <translation>Измерение</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>?</source>
+        <translation>?</translation>
+    </message>
+    <message>
+        <source>Instrument connected</source>
+        <translation>Прибор подключён</translation>
+    </message>
+    <message>
+        <source>No instrument connected</source>
+        <translation>Прибор не подключён</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="vanished">Отмена</translation>
+    </message>
+    <message>
+        <source>Correction mode</source>
+        <translation type="vanished">Режим коррекции</translation>
+    </message>
+    <message>
+        <source>Connected to %1</source>
+        <translation type="vanished">Подключено к %1</translation>
+    </message>
+    <message>
+        <source>Searching for the instrument...</source>
+        <translation type="vanished">Поиск прибора...</translation>
+    </message>
+    <message>
+        <source>Attention!</source>
+        <translation type="vanished">Внимание!</translation>
+    </message>
+    <message>
+        <source>The tables are being written into the instrument and that cannot be stopped. Close the window when it has ended?</source>
+        <translation type="vanished">Идёт запись таблиц в прибор, её нельзя прервать. Закрыть окно, когда запись закончится?</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>Архив</translation>
+    </message>
+    <message>
+        <source>Read-only: %1; results are not recorded in this window.</source>
+        <translation>Только чтение: %1; результаты в этом окне не записываются.</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::HelpWindow</name>
+    <message>
+        <source>Vantrel user manual</source>
+        <translation>Руководство пользователя Vantrel</translation>
+    </message>
+    <message>
+        <source>&amp;Back</source>
+        <translation>&amp;Назад</translation>
+    </message>
+    <message>
+        <source>&amp;Forward</source>
+        <translation>&amp;Вперёд</translation>
+    </message>
+    <message>
+        <source>&amp;Contents</source>
+        <translation>&amp;Содержание</translation>
+    </message>
+    <message>
+        <source>Back to the previous place in the manual</source>
+        <translation>Вернуться к предыдущему месту руководства</translation>
+    </message>
+    <message>
+        <source>Forward again</source>
+        <translation>Снова вперёд</translation>
+    </message>
+    <message>
+        <source>The start of the manual with its contents</source>
+        <translation>Начало руководства с содержанием</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <source>manual_en.html</source>
+        <extracomment>The manual&apos;s file in the program&apos;s resources: manual_en.html or manual_ru.html.</extracomment>
+        <translation>manual_ru.html</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::HistoryPage</name>
+    <message>
+        <source>any place</source>
+        <translation>любое место</translation>
+    </message>
+    <message>
+        <source>any product</source>
+        <translation>любой продукт</translation>
+    </message>
+    <message>
+        <source>any instrument</source>
+        <translation>любой прибор</translation>
+    </message>
+    <message>
+        <source>text in place, product, sample, operator, note</source>
+        <translation>текст в месте, продукте, пробе, операторе, примечании</translation>
+    </message>
+    <message>
+        <source>any mode</source>
+        <translation>любой режим</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Найти</translation>
+    </message>
+    <message>
+        <source>Export CSV...</source>
+        <translation>Выгрузить в CSV...</translation>
+    </message>
+    <message>
+        <source>Import folder...</source>
+        <translation>Загрузить папку...</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>С</translation>
+    </message>
+    <message>
+        <source>To</source>
+        <translation>По</translation>
+    </message>
+    <message>
+        <source>Place</source>
+        <translation>Место</translation>
+    </message>
+    <message>
+        <source>Product</source>
+        <translation>Продукт</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>Режим</translation>
+    </message>
+    <message>
+        <source>Instrument</source>
+        <translation>Прибор</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Текст</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Время</translation>
+    </message>
+    <message>
+        <source>Where</source>
+        <translation>Место</translation>
+    </message>
+    <message>
+        <source>Chart of</source>
+        <translation>График</translation>
+    </message>
+    <message>
+        <source>History: %1</source>
+        <translation>Архив: %1</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>да</translation>
+    </message>
+    <message>
+        <source>no</source>
+        <translation>нет</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n result(s)</source>
+        <translation>
+            <numerusform>%n результат</numerusform>
+            <numerusform>%n результата</numerusform>
+            <numerusform>%n результатов</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No values to chart</source>
+        <translation>Нет значений для графика</translation>
+    </message>
+    <message>
+        <source>Export CSV</source>
+        <translation>Выгрузка в CSV</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>Файлы CSV (*.csv)</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Ошибка</translation>
+    </message>
+    <message>
+        <source>%1 results written to %2</source>
+        <translation>Результатов записано в %2: %1</translation>
+    </message>
+    <message>
+        <source>Import daily files</source>
+        <translation>Загрузка суточных файлов</translation>
+    </message>
+    <message>
+        <source>Importing %1 ...</source>
+        <translation>Загрузка %1 ...</translation>
+    </message>
+    <message>
+        <source>%1 files: %2 new, %3 already present, %4 unreadable</source>
+        <translation>Файлов: %1; новых результатов: %2, уже были в архиве: %3, не прочитано: %4</translation>
+    </message>
+    <message>
+        <source> row %1</source>
+        <translation> строка %1</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>Загрузка</translation>
+    </message>
+    <message>
+        <source>History not reached; the result waits: %1</source>
+        <translation>Архив недоступен; результат ждёт записи: %1</translation>
+    </message>
+    <message>
+        <source>History not reached; the result is only in the daily files: %1</source>
+        <translation>Архив недоступен; результат есть только в суточных файлах: %1</translation>
+    </message>
+    <message>
+        <source>Sample</source>
+        <translation>Проба</translation>
+    </message>
+    <message>
+        <source>Operator</source>
+        <translation>Оператор</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Примечание</translation>
+    </message>
+    <message>
+        <source>Correction</source>
+        <translation>Коррекция</translation>
+    </message>
+    <message>
+        <source>Origin</source>
+        <translation>Источник</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::LiveChart</name>
+    <message>
+        <source>The last results of this mode</source>
+        <translation>Последние результаты этого режима</translation>
+    </message>
+    <message>
+        <source>T°C</source>
+        <translation>T, °C</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::ui::CorrectionLogModel</name>
+    <message>
+        <source>Time</source>
+        <translation>Время</translation>
+    </message>
+    <message>
+        <source>Instrument</source>
+        <translation>Прибор</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>Режим</translation>
+    </message>
+    <message>
+        <source>Action</source>
+        <translation>Действие</translation>
+    </message>
+    <message>
+        <source>Before 1</source>
+        <translation>Было 1</translation>
+    </message>
+    <message>
+        <source>Before 2</source>
+        <translation>Было 2</translation>
+    </message>
+    <message>
+        <source>After 1</source>
+        <translation>Стало 1</translation>
+    </message>
+    <message>
+        <source>After 2</source>
+        <translation>Стало 2</translation>
+    </message>
+    <message>
+        <source>Operator</source>
+        <translation>Оператор</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::ui::Protocol</name>
+    <message>
+        <source>Select the results of one sample first.</source>
+        <translation>Сначала выделите результаты одной пробы.</translation>
+    </message>
+    <message>
+        <source>A selected result has no sample id.</source>
+        <translation>У выделенного результата нет номера пробы.</translation>
+    </message>
+    <message>
+        <source>The selected results belong to more than one sample.</source>
+        <translation>Выделенные результаты относятся к разным пробам.</translation>
+    </message>
+    <message>
+        <source>There is no result to put into a protocol.</source>
+        <translation>Нет результатов для протокола.</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::ui::VerdictLabel</name>
+    <message>
+        <source>PASS</source>
+        <translation>СООТВЕТСТВУЕТ</translation>
+    </message>
+    <message>
+        <source>BORDERLINE</source>
+        <translation>НА ГРАНИЦЕ НОРМЫ</translation>
+    </message>
+    <message>
+        <source>FAIL</source>
+        <translation>НЕ СООТВЕТСТВУЕТ</translation>
+    </message>
+    <message>
+        <source>NOT JUDGED</source>
+        <translation>НЕ ОЦЕНИВАЛСЯ</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,64 @@
+#include "ui/verdict_view.h"
+
+#include <QCoreApplication>
+
+namespace vantrel::ui {
+
+VerdictLook LookOf(quality::Outcome outcome) {
+  switch (outcome) {
+    case quality::Outcome::kPass:
+      return {QCoreApplication::translate("vantrel::ui::VerdictLabel", "PASS"),
+              QColor(0x1b, 0x7a, 0x2e), Qt::white};
+    case quality::Outcome::kBorderline:
+      return {QCoreApplication::translate("vantrel::ui::VerdictLabel", "BORDERLINE"),
+              QColor(0xf2, 0xb7, 0x05), Qt::black};
+    case quality::Outcome::kFail:
+      return {QCoreApplication::translate("vantrel::ui::VerdictLabel", "FAIL"),
+              QColor(0xc6, 0x28, 0x28), Qt::white};
+    case quality::Outcome::kNotJudged:
+      break;
+  }
+  return {QCoreApplication::translate("vantrel::ui::VerdictLabel", "NOT JUDGED"),
+          QColor(0xe0, 0xe0, 0xe0), Qt::black};
+}
+
+QString VerdictDetail(const quality::Verdict& verdict) {
+  if (verdict.outcome == quality::Outcome::kNotJudged)
+    return QString::fromStdString(verdict.reason);
+  QString detail;
+  for (const quality::LimitCheck& c : verdict.checks) {
+    if (verdict.outcome != quality::Outcome::kPass && c.outcome != verdict.outcome) continue;
+    if (!detail.isEmpty()) detail += QStringLiteral(", ");
+    detail += QString::fromStdString(c.Text());
+  }
+  if (!verdict.standard.empty())
+    detail += QStringLiteral(" (") + QString::fromStdString(verdict.standard) + ")";
+  return detail;
+}
+
+VerdictLabel::VerdictLabel(QWidget* parent) : QLabel(parent) {
+  setAlignment(Qt::AlignCenter);
+  setTextFormat(Qt::RichText);
+  setMargin(4);
+  Clear();
+}
+
+void VerdictLabel::ShowVerdict(const quality::Verdict& verdict) {
+  outcome_ = verdict.outcome;
+  const VerdictLook look = LookOf(verdict.outcome);
+  setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 3px; }")
+                    .arg(look.ground.name(), look.ink.name()));
+  setText(QStringLiteral("<b>%1</b><br/><small>%2</small>")
+              .arg(look.word, VerdictDetail(verdict).toHtmlEscaped()));
+  setToolTip(QString::fromStdString(verdict.Text()));
+  setAccessibleName(QStringLiteral("Verdict: ") + QString::fromStdString(verdict.Text()));
+}
+
+void VerdictLabel::Clear() {
+  outcome_ = quality::Outcome::kNotJudged;
+  setStyleSheet(QString());
+  setText(QString());
+  setToolTip(QString());
+}
+
+}  // namespace vantrel::ui

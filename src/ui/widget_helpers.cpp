@@ -1,0 +1,28 @@
+#include "ui/widget_helpers.h"
+
+#include <QIcon>
+#include <QPushButton>
+
+namespace vantrel {
+
+QPushButton* PictureButton(const QString& caption, const char* icon, QWidget* parent) {
+  auto* b = new QPushButton(QIcon(QString::fromLatin1(icon)), caption, parent);
+  b->setIconSize(kButtonIconSize);
+  b->setAutoDefault(false);
+  return b;
+}
+
+void Shade(QPushButton* button) {
+  QPalette p = button->palette();
+  p.setColor(QPalette::Button, kShadeColour);
+  button->setPalette(p);
+}
+
+void NoDefaultButtons(QWidget* root) {
+  for (QPushButton* b : root->findChildren<QPushButton*>()) {
+    b->setAutoDefault(false);
+    b->setDefault(false);
+  }
+}
+
+}  // namespace vantrel

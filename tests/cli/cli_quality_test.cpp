@@ -1,0 +1,316 @@
+// poll --product: the verdict line after the temperature, from the product catalogue in the
+// configuration folder, against the simulated instrument.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "../sheet/sheet_test_support.h"
+#include "history/history_store.h"
+#include "history/recording.h"
+#include "history_test_support.h"
+#include "run_process.h"
+#include "sim/simulated_instrument.h"
+
+namespace vantrel {
+namespace {
+
+using test::ReadBytes;
+using test::TempDir;
+
+class QualityCli : public ::testing::Test {
+ protected:
+  sim::SimulatedInstrument simulator{Options()};
+  TempDir dir;
+  std::string catalogue;
+
+  static sim::SimOptions Options() {
+    sim::SimOptions o;
+    o.resultPeriod = std::chrono::milliseconds(0);
+    return o;
+  }
+  void SetUp() override {
+    // The child inherits it: the catalogue goes into the scratch folder, not the user's.
+    ::setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+    catalogue = dir.File("config/vantrel/products.json");
+  }
+  void TearDown() override { ::unsetenv("XDG_CONFIG_HOME"); }
+  test::ProcessResult Poll(int mode, float first, float second, std::vector<std::string> more) {
+    sim::ResultValues v;
+    v.mode = static_cast<uint8_t>(mode), v.par1 = first, v.par2 = second, v.temp1 = 20.0f;
+    simulator.TriggerResult(v);
+    std::vector<std::string> args = {VANTREL_CLI_PATH, "--port", simulator.SlavePath(),
+                                     "poll",           "--mode", std::to_string(mode)};
+    args.insert(args.end(), more.begin(), more.end());
+    return test::RunProcess(args, dir.Path());
+  }
+};
+
+TEST_F(QualityCli, VerdictFollowsTheTemperatureLine) {
+  struct Case {
+    int mode;
+    float first, second;
+    const char* product;
+    const char* out;
+  } cases[] = {
+      {0, 95.0f, 85.0f, "\u0430\u0438-95",
+       "RON1: 95.0\nMON1: 85.0\nAKI: 90.0\nT\u00B0C: 20.0\nVerdict: pass\n\n"},
+      {1, 91.9f, 83.0f, "AI-92",
+       "RON2: 91.9\nMON2: 83.0\nAKI: 87.4\nT\u00B0C: 20.0\n"
+       "Verdict: fail: RON 91.9 < 92.0 (GOST 32513)\n\n"},
+      {8, 50.9f, -20.0f, "EN590",
+       "Cet.: 50.9\nT\u00B0 Freezing: -20.0\nCET Type: W (winter) \nT\u00B0C: 20.0\n"
+       "Verdict: fail: CN 50.9 < 51.0 (EN 590)\n\n"},
+      {8, 52.0f, -20.0f, "AI-92",
+       "Cet.: 52.0\nT\u00B0 Freezing: -20.0\nCET Type: W (winter) \nT\u00B0C: 20.0\n"
+       "Verdict: not judged: the mode measures none of RON, MON\n\n"},
+      {0, 95.0f, 85.0f, "Jet A-1",
+       "RON1: 95.0\nMON1: 85.0\nAKI: 90.0\nT\u00B0C: 20.0\n"
+       "Verdict: not judged: no specification for \"Jet A-1\"\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.product);
+    const auto r = Poll(c.mode, c.first, c.second, {"--product", c.product});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, c.out);
+  }
+  // The defaults were written on first use; nothing went into the working folder.
+  EXPECT_NE(ReadBytes(catalogue).find("\"GOST 32513\""), std::string::npos);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"config"});
+}
+
+TEST_F(QualityCli, NoProductNoVerdict) {
+  const auto r = Poll(0, 95.0f, 85.0f, {});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "RON1: 95.0\nMON1: 85.0\nAKI: 90.0\nT\u00B0C: 20.0\n\n");
+  EXPECT_FALSE(std::filesystem::exists(catalogue));
+}
+
+TEST_F(QualityCli, ProductsPrintsTheCatalogue) {
+  auto r = test::RunProcess({VANTREL_CLI_PATH, "products"}, dir.Path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            catalogue +
+                " (written with the defaults)\n"
+                "Euro 95 (EN 228 95, Unleaded 95): EN 228; RON \u2265 95.0, MON \u2265 85.0\n"
+                "AI-92 (\u0410\u0418-92, AI92, \u0410\u041892): GOST 32513; RON \u2265 92.0, MON "
+                "\u2265 83.0\n"
+                "AI-95 (\u0410\u0418-95, AI95, \u0410\u041895): GOST 32513; RON \u2265 95.0, MON "
+                "\u2265 85.0\n"
+                "AI-98 (\u0410\u0418-98, AI98, \u0410\u041898): GOST 32513; RON \u2265 98.0, MON "
+                "\u2265 88.0\n"
+                "Diesel EN 590 (EN 590, EN590): EN 590; CN \u2265 51.0\n"
+                "No. 2-D (2-D, D975 2-D, Diesel No. 2): ASTM D975; CN \u2265 40.0\n");
+  test::WriteBytes(catalogue,
+                   "{\"products\": [\n  {\"name\": \"X\", \"limits\": [\n"
+                   "    {\"quantity\": \"RON\", \"min\": \"95\"}]}]}\n");
+  r = test::RunProcess({VANTREL_CLI_PATH, "products"}, dir.Path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "vantrel-cli: " + catalogue +
+                       ":3: products[0].limits[0].min: \"min\" must be a number\n");
+}
+
+TEST_F(QualityCli, AFaultyCatalogueIsReportedAndKept) {
+  std::filesystem::create_directories(dir.File("config/vantrel"));
+  const std::string broken = "{\"products\": [\n  {\"name\": \"AI-92\",\n  ]}\n";
+  test::WriteBytes(catalogue, broken);
+  const auto r = Poll(0, 95.0f, 85.0f, {"--product", "AI-92"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "RON1: 95.0\nMON1: 85.0\nAKI: 90.0\nT\u00B0C: 20.0\n"
+            "Verdict: not judged: the product catalogue cannot be read\n\n");
+  EXPECT_TRUE(r.err.starts_with("vantrel-cli: product catalogue: " + catalogue + ":3: ")) << r.err;
+  EXPECT_EQ(ReadBytes(catalogue), broken);
+}
+
+// report: the protocol of a sample recorded in the history, read back with pdftotext.
+class ReportCli : public ::testing::TestWithParam<test::Db> {
+ protected:
+  TempDir dir;
+  history::DatabaseTarget target = test::FreshTarget(GetParam(), dir);
+
+  void SetUp() override { ::setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1); }
+  void TearDown() override { ::unsetenv("XDG_CONFIG_HOME"); }
+
+  static history::HistoryEntry Result(const std::string& sample, const char* time, double ron,
+                                      double mon, double temperature) {
+    history::Cells cells;
+    cells[0] = "\u0410\u0417\u0421 \u2116 7";  // АЗС № 7
+    cells[1] = "\u0410\u0418-95";              // АИ-95
+    cells[2] = time;
+    cells[3] = "Octane";
+    char v[32];
+    std::snprintf(v, sizeof v, "%.1f ", ron);
+    cells[4] = v;
+    std::snprintf(v, sizeof v, "%.1f ", mon);
+    cells[6] = v;
+    std::snprintf(v, sizeof v, "%.1f ", temperature);
+    cells[8] = v;
+    history::HistoryEntry e = history::EntryFromCells(cells, history::Origin::kLive);
+    history::TakeMeasured(e, 0, ron, mon, temperature);
+    e.sampleId = sample;
+    e.operatorName = "\u0418. \u041F. \u0421\u0438\u0434\u043E\u0440\u043E\u0432\u0430";
+    e.note = "Tank 3";
+    e.instrumentId = "H:Rivelgon FX-20 SN 04173";
+    e.serial = "04173";
+    e.programVersion = "Ver. 3.21";
+    e.correction = false;
+    return e;
+  }
+  std::string Db() const {
+    return GetParam() == test::Db::kSqlite ? target.location : "postgresql:" + target.location;
+  }
+  test::ProcessResult Cli(std::vector<std::string> args) {
+    // No display: the command draws offscreen by itself.
+    ::unsetenv("DISPLAY");
+    ::unsetenv("QT_QPA_PLATFORM");
+    args.insert(args.begin(), {VANTREL_CLI_PATH, "--db", Db()});
+    return test::RunProcess(args, dir.Path());
+  }
+  static std::string Flow(const std::string& pdf) {
+    const auto r = test::RunProcess({"/usr/bin/pdftotext", pdf, "-"});
+    std::string out;
+    for (char c : r.out) {
+      const bool blank = c == ' ' || c == '\n' || c == '\f';
+      if (blank && (out.empty() || out.back() == ' ')) continue;
+      out += blank ? ' ' : c;
+    }
+    return out;
+  }
+};
+
+TEST_P(ReportCli, ProtocolOfASampleFromTheHistory) {
+  {
+    history::HistoryStore store(target);
+    history::HistoryEntry rows[] = {
+        Result("20261218-003", "18.12.2026 10:42", 95.1, 84.6, 21.0),
+        Result("20261218-003", "18.12.2026 10:44", 95.5, 84.8, 21.4),
+        Result("20261218-003", "18.12.2026 10:46", 95.3, 84.7, 21.8),
+        Result("20261218-004", "18.12.2026 11:00", 92.0, 83.0, 20.0),
+    };
+    for (history::HistoryEntry& e : rows) ASSERT_EQ(store.Record(e), history::RecordOutcome::kNew);
+  }
+  const std::string pdf = dir.File("p.pdf");
+  auto r = Cli({"report", "--sample", "20261218-003", "-o", pdf, "--organisation",
+                "\u041E\u041E\u041E \u00AB\u041B\u0430\u0431\u00BB", "--number", "42/2026"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, pdf +
+                       ": protocol 42/2026, sample 20261218-003, 3 results\n"
+                       "The sample does not meet the requirements of GOST 32513 (\u0410\u0418-95): "
+                       "MON 84.7 < 85.0.\n");
+  const std::string text = Flow(pdf);
+  for (const char* expected :
+       {"\u041E\u041E\u041E \u00AB\u041B\u0430\u0431\u00BB", "Protocol of analysis No. 42/2026",
+        "\u0410\u0418-95", "20261218-003", "\u0410\u0417\u0421 \u2116 7",
+        "18.12.2026 10:42:00 \u2013 18.12.2026 10:46:00",
+        "\u0418. \u041F. \u0421\u0438\u0434\u043E\u0440\u043E\u0432\u0430", "Tank 3",
+        "H:Rivelgon FX-20 SN 04173", "04173", "Ver. 3.21",
+        "95.3 (n = 3) \u2265 95.0 GOST 32513 pass", "84.7 (n = 3) \u2265 85.0 GOST 32513 fail",
+        "90.0 (n = 3)", "21.4 \u00B0C (mean of 3)", "Correction of the instrument: none in force",
+        "page 1 of 1"}) {
+    EXPECT_NE(text.find(expected), std::string::npos) << "missing: " << expected << "\n" << text;
+  }
+
+  // Without the options the organisation comes from the desktop program's settings.
+  std::filesystem::create_directories(dir.File("config/vantrel"));
+  test::WriteBytes(dir.File("config/vantrel/vantrel.ini"),
+                   "[protocol]\norganisation=\u041E\u041E\u041E \u00AB\u0421\u0435\u0432\u0435"
+                   "\u0440\u00BB\naddress=\"Tver, ul. Lesnaya 12\"\n");
+  r = Cli({"report", "--sample", "20261218-003", "-o", dir.File("s.pdf")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string settled = Flow(dir.File("s.pdf"));
+  EXPECT_NE(settled.find("\u041E\u041E\u041E \u00AB\u0421\u0435\u0432\u0435\u0440\u00BB "
+                         "Tver, ul. Lesnaya 12"),
+            std::string::npos)
+      << settled;
+  EXPECT_NE(settled.find("Protocol of analysis No. 20261218-003"), std::string::npos);
+
+  // --last: the newest result's sample, here one result.
+  r = Cli({"report", "--last", "-o", dir.File("last.pdf")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("protocol 20261218-004, sample 20261218-004, 1 result\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(Flow(dir.File("last.pdf")).find("92.0 (n = 1) \u2265 95.0 GOST 32513 fail"),
+            std::string::npos);
+
+  // A sample the history does not hold: an error, no file.
+  r = Cli({"report", "--sample", "nope", "-o", dir.File("none.pdf")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("no result of sample \"nope\""), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("none.pdf")));
+  // Neither --sample nor --last.
+  EXPECT_EQ(Cli({"report", "-o", dir.File("x.pdf")}).status, 2);
+
+  // The history listing judges each result by the product it names.
+  r = Cli({"history"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const size_t header = r.out.find('\n');
+  ASSERT_NE(header, std::string::npos);
+  EXPECT_TRUE(r.out.substr(0, header).ends_with(",Verdict")) << r.out;
+  EXPECT_NE(r.out.find(",fail: MON 84.6 < 85.0 (GOST 32513)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(",\"fail: RON 92.0 < 95.0, MON 83.0 < 85.0 (GOST 32513)\"\n"),
+            std::string::npos)
+      << r.out;
+  r = Cli({"history", "--verdict", "pass"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;  // the header only
+  r = Cli({"history", "--verdict", "FAIL"});
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 5) << r.out;
+  EXPECT_EQ(Cli({"history", "--verdict", "failed"}).status, 2);
+  r = Cli({"history", "--format", "json", "--last", "1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(
+      r.out.ends_with(",\"verdict\":\"fail: RON 92.0 < 95.0, MON 83.0 < 85.0 (GOST 32513)\"}\n"))
+      << r.out;
+}
+
+TEST_P(ReportCli, CorrectionLogListing) {
+  {
+    history::HistoryStore store(target);
+    history::CorrectionRecord set;
+    set.time = "2026-12-18 09:05:07";
+    set.instrumentId = "H:Rivelgon FX-20 SN 04173";
+    set.serial = "04173";
+    set.modeCode = 1;
+    set.modeName = "Octane1";
+    set.action = "Set";
+    set.beforeFirst = 0.0;
+    set.beforeSecond = 0.0;
+    set.afterFirst = static_cast<double>(0.8f);
+    set.afterSecond = -0.25;
+    set.operatorName = "\u0418\u0440\u0438\u043D\u0430, lab 2";
+    store.AppendCorrection(set);
+    history::CorrectionRecord reset = set;
+    reset.time = "2026-12-19 08:00:00";
+    reset.action = "Reset";
+    reset.beforeFirst.reset();
+    reset.beforeSecond.reset();
+    reset.afterFirst = reset.afterSecond = 0;
+    store.AppendCorrection(reset);
+  }
+  auto r = Cli({"history", "--corrections"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Time,Instrument,Serial,Mode code,Mode,Action,Before 1,Before 2,After 1,After 2,"
+            "Operator\n"
+            "2026-12-18 09:05:07,H:Rivelgon FX-20 SN 04173,04173,1,Octane1,Set,0.00,0.00,0.80,"
+            "-0.25,\"\u0418\u0440\u0438\u043D\u0430, lab 2\"\n"
+            "2026-12-19 08:00:00,H:Rivelgon FX-20 SN 04173,04173,1,Octane1,Reset,,,0.00,0.00,"
+            "\"\u0418\u0440\u0438\u043D\u0430, lab 2\"\n");
+  r = Cli({"history", "--corrections", "--from", "2026-12-19", "--format", "json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "{\"time\":\"2026-12-19 08:00:00\",\"instrument\":\"H:Rivelgon FX-20 SN 04173\","
+            "\"serial\":\"04173\",\"mode_code\":1,\"mode\":\"Octane1\",\"action\":\"Reset\","
+            "\"before_first\":null,\"before_second\":null,\"after_first\":0.0,"
+            "\"after_second\":0.0,\"operator\":\"\u0418\u0440\u0438\u043D\u0430, lab 2\"}\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, ReportCli,
+                         ::testing::Values(test::Db::kSqlite, test::Db::kPostgresql),
+                         [](const auto& info) { return std::string(test::DbName(info.param)); });
+
+}  // namespace
+}  // namespace vantrel

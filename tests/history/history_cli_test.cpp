@@ -1,0 +1,112 @@
+// vantrel-cli's history against the simulated instrument, into SQLite and PostgreSQL.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "history/history_recorder.h"
+#include "history/history_store.h"
+#include "history_test_support.h"
+#include "run_process.h"
+#include "sim/simulated_instrument.h"
+
+namespace vantrel::history {
+namespace {
+
+test::ProcessResult Cli(const std::vector<std::string>& args, const std::string& folder) {
+  std::vector<std::string> argv{VANTREL_CLI_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return test::RunProcess(argv, folder, 90);
+}
+
+size_t Lines(const std::string& text) {
+  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(HistoryCli, SavedAndStoredResultsGoIntoTheDefaultFileOnceEach) {
+  test::TempDir dir;
+  sim::SimOptions options;
+  options.resultPeriod = std::chrono::milliseconds(300);
+  options.storedResults = 5;
+  sim::SimulatedInstrument simulator{options};
+  // A data folder with a space in its path.
+  ::setenv("XDG_DATA_HOME", dir.File("my data").c_str(), 1);
+  ::unsetenv("VANTREL_DB");
+  auto r =
+      Cli({"--port", simulator.SlavePath(), "poll", "--save", "--place", "Lab 2", "--product",
+           "AI-95", "--sample", "S-7", "--operator", "Ivan", "--count", "2", "--timeout", "30"},
+          dir.Path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  simulator.SetResultPeriod(std::chrono::milliseconds(0));  // the stored results stay put
+  r = Cli({"--port", simulator.SlavePath(), "results", "--save"}, dir.Path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const size_t stored = Lines(r.out) - 1;
+  r = Cli({"--port", simulator.SlavePath(), "results", "--save"}, dir.Path());
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  HistoryStore store(ParseTarget(dir.File("my data/vantrel/history.sqlite")));
+  EXPECT_EQ(store.Count({}), 2 + stored) << "stored results read twice are kept once";
+  HistoryFilter saved;
+  saved.product = "AI-95";
+  const auto rows = store.Query(saved);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].serial, "04173");
+  EXPECT_EQ(rows[0].sampleId, "S-7");
+  EXPECT_EQ(rows[0].operatorName, "Ivan");
+  EXPECT_EQ(rows[0].origin, Origin::kLive);
+  EXPECT_TRUE(rows[0].correction.has_value());
+  EXPECT_FALSE(rows[0].pcTime.empty());
+
+  // The day's own files add nothing.
+  r = Cli({"history", "import", "."}, dir.Path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(" 0 new, "), std::string::npos) << r.out;
+
+  r = Cli({"history", "--product", "AI-95"}, dir.Path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Lines(r.out), 3u) << r.out;
+  EXPECT_TRUE(r.out.starts_with("Where,Product,Time,Mode,RON1,")) << r.out;
+  r = Cli({"history", "--format", "json", "--mode", "Octane", "--product", "AI-95", "--last", "1"},
+          dir.Path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Lines(r.out), 1u);
+  EXPECT_NE(r.out.find("\"sample\":\"S-7\""), std::string::npos) << r.out;
+
+  EXPECT_EQ(Cli({"history", "--from", "2024-02-30"}, dir.Path()).status, 2);
+  EXPECT_EQ(Cli({"history", "--mode", "Turbo"}, dir.Path()).status, 2);
+  ::unsetenv("XDG_DATA_HOME");
+}
+
+TEST(HistoryCli, ASharedServerByDbAndByVantrelDb) {
+  test::TempDir dir;
+  const std::string connection = test::SharedPgServer().Connection("cli");
+  // The URI form: the socket folder as an escaped host.
+  std::string host;
+  for (char c : test::SharedPgServer().folder())
+    host += c == '/' ? std::string("%2F") : std::string(1, c);
+  const std::string uri = "postgresql://vantrel:unused@" + host + ":5432/cli";
+  auto r =
+      Cli({"--demo", "--db", uri, "poll", "--save", "--count", "1", "--timeout", "30"}, dir.Path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  ::setenv("VANTREL_DB", ("postgresql:" + connection).c_str(), 1);
+  r = Cli({"history", "--format", "json"}, dir.Path());
+  ::unsetenv("VANTREL_DB");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Lines(r.out), 1u) << r.out;
+  EXPECT_NE(r.out.find("\"serial\":\"04173\""), std::string::npos) << r.out;
+
+  // A server that is not there: the result is in the daily files and waits in the queue.
+  ::setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
+  EXPECT_EQ(Cli({"history", "--db", "postgresql://u:s3cret@[bad"}, dir.Path()).err.find("s3cret"),
+            std::string::npos);
+  r = Cli({"--demo", "--db", "postgresql:host=" + dir.Path() + " port=9 user=u password=s3cret",
+           "poll", "--save", "--count", "1", "--timeout", "30"},
+          dir.Path());
+  ::unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("waits in"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("s3cret"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadQueue(dir.File("data/vantrel/history-queue.jsonl")).size(), 1u);
+}
+
+}  // namespace
+}  // namespace vantrel::history

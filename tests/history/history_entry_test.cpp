@@ -1,0 +1,172 @@
+// Texts of the results list and of connection strings, taken apart.
+#include "history/history_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "history/database_target.h"
+#include "history/history_format.h"
+#include "history/recording.h"
+
+namespace vantrel::history {
+namespace {
+
+TEST(ShownTime, TheListsFormatsAndNothingElse) {
+  const struct {
+    const char* text;
+    const char* iso;  // nullptr: not a time
+  } cases[] = {
+      {"03.02.2024 14:05", "2024-02-03 14:05:00"},    // a saved result
+      {"4.3.2024 11:11:05 ", "2024-03-04 11:11:05"},  // a stored one
+      {"03.02.24_14:05", "2024-02-03 14:05:00"},      // a journal line
+      {"29.02.2024 00:00", "2024-02-29 00:00:00"},
+      {"29.02.2023 00:00", nullptr},
+      {"31.04.2024 10:00", nullptr},
+      {"03.02.2024 24:00", nullptr},
+      {". .  : ", nullptr},  // the clock did not answer
+      {"", nullptr},
+      {"03.02.2024", nullptr},
+      {"3.2.202 14:05", nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto got = ParseShownTime(c.text);
+    if (c.iso) {
+      ASSERT_TRUE(got) << c.text;
+      EXPECT_EQ(*got, c.iso) << c.text;
+    } else {
+      EXPECT_FALSE(got) << c.text << " -> " << got.value_or("");
+    }
+  }
+  EXPECT_TRUE(IsIsoDate("2024-02-29"));
+  EXPECT_FALSE(IsIsoDate("2024-2-29"));
+  EXPECT_FALSE(IsIsoDate("2023-02-29"));
+}
+
+TEST(CellValues, NumbersWhereTheCellIsOneTextElse) {
+  EXPECT_EQ(ValueOfCell("92.5 ").number, 92.5);
+  EXPECT_EQ(ValueOfCell("-12.000").number, -12.0);
+  EXPECT_EQ(ValueOfCell("1.23e-05").number, 1.23e-05);
+  EXPECT_EQ(ValueOfCell("S").text, "S");
+  EXPECT_EQ(ValueOfCell("Castrol ").text, "Castrol");
+  EXPECT_TRUE(ValueOfCell("   ").empty());
+  EXPECT_EQ(ValueOfCell("nan").text, "nan");
+  EXPECT_EQ(CellText(ValueOfCell("92.5 ")), "92.5");
+  EXPECT_EQ(CellText(ValueOfCell("0.1234")), "0.1234");
+  EXPECT_EQ(CellText(ValueOfCell("-12")), "-12");
+}
+
+TEST(Rows, CellsOfSavedAndStoredResultsBecomeValues) {
+  Cells saved{};
+  saved[0] = "Laboratory   ";  // padded by the journal
+  saved[1] = "AI-95";
+  saved[2] = "03.02.2024 14:05";
+  saved[3] = "Oct A91/Regular";
+  saved[8] = "20.0 ";
+  saved[16] = "21 ";
+  saved[18] = "92.5 ";
+  HistoryEntry e = EntryFromCells(saved, Origin::kLive);
+  EXPECT_EQ(e.place, "Laboratory");
+  EXPECT_EQ(e.modeCode, 0x26);
+  EXPECT_EQ(e.par1, 92.5);
+  EXPECT_FALSE(e.par2);
+  EXPECT_EQ(e.temp1, 20.0);
+
+  Cells stored{};
+  stored[0] = "---";
+  stored[1] = "---";
+  stored[2] = "4.3.2024 11:11:05 ";
+  stored[3] = "Cet+Cet ";
+  stored[8] = "18.5";
+  stored[9] = "51.2 ";
+  stored[10] = "-16.0 ";
+  stored[19] = "W";
+  e = EntryFromCells(stored, Origin::kStored);
+  EXPECT_EQ(e.modeCode, 9);
+  EXPECT_EQ(e.instrumentTime, "2024-03-04 11:11:05");
+  EXPECT_EQ(e.par1, 51.2);
+  EXPECT_EQ(e.par2, -16.0);
+  EXPECT_EQ(e.Value(19).text, "W");
+  EXPECT_EQ(ModeOfCell("MotorOil"), 12);
+  EXPECT_EQ(ModeOfCell("Oil product"), 0x10);
+  EXPECT_FALSE(ModeOfCell("Turbo"));
+  // And back as the list shows them.
+  const Cells back = CellsOf(e);
+  EXPECT_EQ(back[2], "04.03.2024 11:11:05");
+  EXPECT_EQ(back[9], "51.2");
+  EXPECT_EQ(back[19], "W");
+}
+
+TEST(Identity, TheSerialNumberInTheIdentification) {
+  EXPECT_EQ(SerialOf("H:Rivelgon FX-20 SN 04173"), "04173");
+  EXPECT_EQ(SerialOf("H:Rivelgon SN:A17"), "A17");
+  EXPECT_EQ(SerialOf("H:Rivelgon FX-20"), "");
+}
+
+TEST(Targets, WhichDatabaseATextNames) {
+  EXPECT_EQ(ParseTarget("postgresql://lab:pw@db/history").backend, Backend::kPostgresql);
+  EXPECT_EQ(ParseTarget("postgres://db/history").location, "postgres://db/history");
+  const DatabaseTarget kw = ParseTarget("postgresql:host=db dbname=h");
+  EXPECT_EQ(kw.backend, Backend::kPostgresql);
+  EXPECT_EQ(kw.location, "host=db dbname=h");
+  EXPECT_EQ(ParseTarget("sqlite:/tmp/a b.sqlite").location, "/tmp/a b.sqlite");
+  EXPECT_EQ(ParseTarget("/tmp/x.sqlite").backend, Backend::kSqlite);
+
+  EXPECT_EQ(HidePassword("postgresql://lab:s3cret@db:5432/h"), "postgresql://lab:***@db:5432/h");
+  EXPECT_EQ(HidePassword("host=db password=s3cret user=lab"), "host=db password=*** user=lab");
+  EXPECT_EQ(HidePassword("host=db password='se cret' user=lab"), "host=db password=*** user=lab");
+  EXPECT_EQ(HidePassword("in URI: \"postgresql://lab:s3cret@[bad\""),
+            "in URI: \"postgresql://lab:***@[bad\"");
+  EXPECT_EQ(HidePassword("postgresql://db/h?password=s3cret&x=1"),
+            "postgresql://db/h?password=***&x=1");
+  EXPECT_EQ(ParseTarget("postgresql://lab:s3cret@db/h").Display(),
+            "postgresql postgresql://lab:***@db/h");
+}
+
+TEST(Targets, TheDefaultFileFollowsXdgDataHome) {
+  const char* old = std::getenv("XDG_DATA_HOME");
+  const std::string saved = old ? old : "";
+  ::setenv("XDG_DATA_HOME", "/srv/data", 1);
+  EXPECT_EQ(DefaultDatabasePath(), "/srv/data/vantrel/history.sqlite");
+  ::setenv("XDG_DATA_HOME", "relative/not/allowed", 1);
+  ::setenv("HOME", "/home/op", 1);
+  EXPECT_EQ(DefaultDatabasePath(), "/home/op/.local/share/vantrel/history.sqlite");
+  ::unsetenv("VANTREL_DB");
+  EXPECT_EQ(ResolveTarget("").location, DefaultDatabasePath());
+  ::setenv("VANTREL_DB", "postgresql:host=db", 1);
+  EXPECT_EQ(ResolveTarget("").backend, Backend::kPostgresql);
+  EXPECT_EQ(ResolveTarget("/x.sqlite").location, "/x.sqlite");
+  ::unsetenv("VANTREL_DB");
+  if (old)
+    ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  else
+    ::unsetenv("XDG_DATA_HOME");
+}
+
+TEST(Json, AnEntryGoesThereAndBack) {
+  HistoryEntry e;
+  e.serial = "04173";
+  e.instrumentTime = "2024-02-03 14:05:00";
+  e.modeCode = 8;
+  e.modeName = "Cetane";
+  e.place = "Склад №3";
+  e.note = "line\nbreak \"quoted\"";
+  e.Value(9).number = 51.23;
+  e.Value(19).text = "S";
+  e.correction = true;
+  e.par1 = 51.23;
+  e.importRow = 4;
+  const HistoryEntry back = FromJson(ToJson(e));
+  EXPECT_EQ(back.place, e.place);
+  EXPECT_EQ(back.note, e.note);
+  EXPECT_EQ(back.Value(9), e.Value(9));
+  EXPECT_EQ(back.Value(19), e.Value(19));
+  EXPECT_EQ(back.correction, true);
+  EXPECT_EQ(back.par1, 51.23);
+  EXPECT_EQ(back.importRow, 4);
+  EXPECT_EQ(back.modeCode, 8);
+  EXPECT_EQ(ToJson(back), ToJson(e));
+}
+
+}  // namespace
+}  // namespace vantrel::history

@@ -1,0 +1,171 @@
+// Import of daily workbooks and text journals as the program and LibreOffice write them.
+#include "history/history_import.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "history/history_store.h"
+#include "history_test_support.h"
+#include "sheet/c_spread_sheet.h"
+
+namespace vantrel::history {
+namespace {
+
+std::vector<std::string> Row(std::vector<std::pair<int, std::string>> cells) {
+  std::vector<std::string> row(kCellCount);
+  for (auto& [i, text] : cells) row[static_cast<size_t>(i)] = text;
+  return row;
+}
+
+void WriteWorkbook(const std::string& path, const std::vector<std::vector<std::string>>& rows) {
+  CSpreadSheet sheet(path, "Octane_sheet", true);
+  sheet.BeginBatch();
+  sheet.StoreHeaders(std::vector<std::string>(kCellNames.begin(), kCellNames.end()), false);
+  for (const auto& row : rows) ASSERT_TRUE(sheet.StoreRow(row, 0, false)) << sheet.LastErrorText();
+  ASSERT_TRUE(sheet.WriteSheet()) << sheet.LastErrorText();
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// A day as "Add and Save" leaves it: two saved results and two read from the instrument.
+const std::vector<std::vector<std::string>> kDayRows = {
+    Row({{0, "Laboratory   "},
+         {1, "AI-95"},
+         {2, "03.02.2024 14:05"},
+         {3, "Octane"},
+         {4, "92.5 "},
+         {6, "84.1 "},
+         {8, "20.0 "},
+         {19, "88.3"}}),
+    Row({{0, "Tank 4"},
+         {1, "DT-L"},
+         {2, "03.02.2024 14:20"},
+         {3, "Cet+Cet"},
+         {8, "18.5 "},
+         {9, "51.2 "},
+         {10, "-12.0 "},
+         {19, "S"}}),
+    Row({{0, "---"},
+         {1, "---"},
+         {2, "3.2.2024 09:00:05 "},
+         {3, "Cetane "},
+         {8, "17.0"},
+         {9, "49.9 "},
+         {10, "-20.1 "},
+         {19, "W"}}),
+    Row({{0, "---"},
+         {1, "---"},
+         {2, "3.2.2024 09:10:00 "},
+         {3, "Oil product "},
+         {8, "21.0 "},
+         {12, "2.1345 "}}),
+};
+
+// The journal of the same day: the header and the two saved results, with the PC's time,
+// which runs a minute behind the instrument's.
+const char kDayJournal[] =
+    "Where     Product     Date      Mode    RON1  RON2  MON1  MON2  Temp  Cet.T_Freez %  Eps. "
+    "Sens. K  SEL  T  ON+ P \n"
+    "Laboratory     AI-95  03.02.24_14:04    Octane(ron/mon)    92.5  84.1    20.0   \n"
+    "Tank 4  DT-L  03.02.24_14:19    Cet+Cet    51.2    -12.0    18.5   \n";
+
+class ImportTest : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  HistoryStore store{ParseTarget(dir.File("history.sqlite"))};
+};
+
+TEST_F(ImportTest, AWorkbookAndItsJournalGiveEachResultOnce) {
+  WriteWorkbook(dir.File("Octane 03-02-24.xls"), kDayRows);
+  WriteText(dir.File("Octane 03-02-24.txt"), kDayJournal);
+  // Journal named first: workbooks still go in before journals.
+  ImportReport r =
+      ImportFiles(store, {dir.File("Octane 03-02-24.txt"), dir.File("Octane 03-02-24.xls")});
+  EXPECT_EQ(r.files, 2u);
+  EXPECT_EQ(r.added, 4u);
+  EXPECT_EQ(r.present, 2u);
+  EXPECT_TRUE(r.unreadable.empty());
+  const auto rows = store.Query({});
+  ASSERT_EQ(rows.size(), 4u);
+  const HistoryEntry& stored = rows[0];
+  EXPECT_EQ(stored.instrumentTime, "2024-02-03 09:00:05");
+  EXPECT_EQ(stored.modeCode, 8);
+  EXPECT_EQ(stored.Value(10).number, -20.1);
+  EXPECT_EQ(stored.Value(19).text, "W");
+  EXPECT_EQ(rows[1].modeCode, 0x10);
+  EXPECT_EQ(rows[1].Value(12).number, 2.1345);
+  const HistoryEntry& saved = rows[2];
+  EXPECT_EQ(saved.place, "Laboratory");
+  EXPECT_EQ(saved.instrumentTime, "2024-02-03 14:05:00");
+  EXPECT_EQ(saved.pcTime, "2024-02-03 14:04:00") << "the journal line added the PC time";
+  EXPECT_EQ(saved.importRow, 2);
+  EXPECT_EQ(saved.origin, Origin::kImported);
+
+  // Again, whole folder: nothing new.
+  r = ImportFiles(store, DailyFilesIn(dir.Path()));
+  EXPECT_EQ(r.added, 0u);
+  EXPECT_EQ(r.present, 6u);
+}
+
+TEST_F(ImportTest, AJournalRewrittenAfterADeleteReadsAsRows) {
+  // Every cell followed by three spaces, as a delete rewrites it.
+  std::string text;
+  for (const char* name : kCellNames) text += std::string(name) + "   ";
+  text += "\n";
+  for (const auto& row : {kDayRows[0], kDayRows[2]}) {
+    for (const std::string& cell : row) text += cell + "   ";
+    text += "\n";
+  }
+  WriteText(dir.File("Octane 03-02-24.txt"), text);
+  const FileRows read = ReadJournalRows(dir.File("Octane 03-02-24.txt"));
+  ASSERT_TRUE(read.problems.empty()) << read.problems[0].reason;
+  ASSERT_EQ(read.entries.size(), 2u);
+  EXPECT_EQ(read.entries[0].place, "Laboratory");
+  EXPECT_EQ(read.entries[0].Value(4).number, 92.5);
+  EXPECT_EQ(read.entries[0].Value(6).number, 84.1);
+  EXPECT_EQ(read.entries[0].Value(19).number, 88.3);
+  EXPECT_EQ(read.entries[1].Value(9).number, 49.9);
+  EXPECT_EQ(read.entries[1].Value(19).text, "W");
+
+  // The same rows in the workbook are the same results.
+  WriteWorkbook(dir.File("Octane 03-02-24.xls"), {kDayRows[0], kDayRows[2]});
+  const ImportReport r = ImportFiles(store, DailyFilesIn(dir.Path()));
+  EXPECT_EQ(r.added, 2u);
+  EXPECT_EQ(r.present, 2u);
+}
+
+TEST_F(ImportTest, TheLibreOfficeWorkbookAndDamagedFilesAreReportedTheRestImported) {
+  WriteWorkbook(dir.File("Octane 05-02-24.xls"), {kDayRows[0]});
+  WriteText(dir.File("Octane 04-02-24.xls"), std::string("not a workbook\0\1\2", 18));
+  WriteText(dir.File("Octane 06-02-24.txt"),
+            "Lab  AI-92  06.02.24_10:00    Octane(ron/mon)    91.0  83.0    19.0   \n"
+            "a line someone typed\n"
+            "Lab  AI-92  31.02.24_10:00    Octane(ron/mon)    91.0  83.0    19.0   \n");
+  std::vector<std::string> files = DailyFilesIn(dir.Path());
+  files.push_back(std::string(VANTREL_SHEET_FIXTURES) + "/libreoffice_daily.xls");
+  files.push_back(dir.File("notes.csv"));
+  const ImportReport r = ImportFiles(store, files);
+  EXPECT_EQ(r.added, 1u + 1u + 2u);
+  ASSERT_EQ(r.unreadable.size(), 4u);
+  EXPECT_EQ(r.unreadable[0].file, dir.File("Octane 04-02-24.xls"));
+  EXPECT_EQ(r.unreadable[0].row, 0);
+  EXPECT_EQ(r.unreadable[1].file, dir.File("notes.csv"));
+  EXPECT_EQ(r.unreadable[2].row, 2);
+  EXPECT_EQ(r.unreadable[3].row, 3);
+
+  HistoryFilter lo;
+  lo.place = "Склад №3";
+  const auto rows = store.Query(lo);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].product, "АИ-95");
+  EXPECT_EQ(rows[0].instrumentTime, "2024-02-03 14:05:00");
+  HistoryFilter quoted;
+  quoted.place = "Tank \"B\", O'Hare";
+  EXPECT_EQ(store.Count(quoted), 1u);
+}
+
+}  // namespace
+}  // namespace vantrel::history

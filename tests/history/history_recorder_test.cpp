@@ -1,0 +1,52 @@
+// Results recorded while the database cannot be reached wait in the queue and go in later.
+#include "history/history_recorder.h"
+
+#include <gtest/gtest.h>
+
+#include "history/history_store.h"
+#include "history_test_support.h"
+
+namespace vantrel::history {
+namespace {
+
+TEST(Recorder, AResultWaitsWhileTheServerIsAwayAndGoesInWhenItIsBack) {
+  test::TempDir dir;
+  const std::string queue = dir.File("queue.jsonl");
+  // A server that is not there (no socket in that folder).
+  DatabaseRecorder away(ParseTarget("postgresql:host=" + dir.Path() + " port=5 dbname=x user=x"),
+                        queue);
+  const RecordStatus status = away.RecordResult(test::LiveEntry(1));
+  EXPECT_EQ(status.kind, RecordStatus::kQueued) << status.error;
+  EXPECT_FALSE(status.error.empty());
+  EXPECT_EQ(away.RecordResult(test::LiveEntry(2)).kind, RecordStatus::kQueued);
+  EXPECT_EQ(away.QueuedCount(), 2u);
+  std::string why;
+  EXPECT_FALSE(away.FlushQueue(&why));
+  EXPECT_EQ(away.QueuedCount(), 2u);
+
+  // Now the server is there: the next result takes the waiting ones with it.
+  const DatabaseTarget server = test::FreshTarget(test::Db::kPostgresql, dir);
+  DatabaseRecorder back(server, queue);
+  EXPECT_EQ(back.RecordResult(test::LiveEntry(3)).kind, RecordStatus::kRecorded);
+  EXPECT_EQ(back.QueuedCount(), 0u);
+  // A result that went in before the queue was drained is not doubled.
+  EXPECT_EQ(back.RecordResult(test::LiveEntry(1)).kind, RecordStatus::kAlreadyThere);
+  HistoryStore store(server);
+  EXPECT_EQ(store.Count({}), 3u);
+}
+
+TEST(Recorder, ALineCutShortInTheQueueDoesNotHideTheOthers) {
+  test::TempDir dir;
+  const std::string queue = dir.File("queue.jsonl");
+  std::string why;
+  ASSERT_TRUE(AppendToQueue(queue, test::LiveEntry(1), &why)) << why;
+  test::WriteBytes(queue, test::ReadBytes(queue) + "{\"place\":\"cut sh");
+  ASSERT_TRUE(AppendToQueue(queue, test::LiveEntry(2), &why)) << why;
+  EXPECT_EQ(ReadQueue(queue).size(), 1u + 0u + 0u) << "the cut line swallows the one after it";
+  DatabaseRecorder recorder(ParseTarget(dir.File("h.sqlite")), queue);
+  EXPECT_TRUE(recorder.FlushQueue(&why)) << why;
+  EXPECT_EQ(HistoryStore(ParseTarget(dir.File("h.sqlite"))).Count({}), 1u);
+}
+
+}  // namespace
+}  // namespace vantrel::history

@@ -1,0 +1,300 @@
+// The history store on a real SQLite file and a real PostgreSQL server.
+#include "history/history_store.h"
+
+#include <gtest/gtest.h>
+#include <soci/postgresql/soci-postgresql.h>
+#include <soci/soci.h>
+#include <soci/sqlite3/soci-sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "history/recording.h"
+#include "history_test_support.h"
+
+namespace vantrel::history {
+namespace {
+
+using test::Db;
+
+class StoreTest : public ::testing::TestWithParam<Db> {
+ protected:
+  test::TempDir dir;
+  DatabaseTarget target = test::FreshTarget(GetParam(), dir);
+};
+
+TEST_P(StoreTest, KeepsEveryFieldOfAResult) {
+  HistoryStore store(target);
+  EXPECT_EQ(store.schemaVersion(), kSchemaVersion);
+  HistoryEntry e = test::LiveEntry(7);
+  e.sampleId = "S-0042";
+  e.operatorName = "Ирина";
+  e.note = "after the pump; it's \"clean\"";
+  e.Value(19) = ValueOfCell("W");  // a text value
+  e.par1 = 90.7;
+  e.par2 = 82.0;
+  e.temp1 = 20.5;
+  e.importFile = "";
+  ASSERT_EQ(store.Record(e), RecordOutcome::kNew);
+  const auto rows = store.Query({});
+  ASSERT_EQ(rows.size(), 1u);
+  const HistoryEntry& r = rows[0];
+  EXPECT_EQ(r.id, e.id);
+  EXPECT_EQ(r.serial, "04173");
+  EXPECT_EQ(r.instrumentId, "H:Rivelgon FX-20 SN 04173");
+  EXPECT_EQ(r.programVersion, "Ver. 3.21");
+  EXPECT_EQ(r.instrumentTime, "2024-02-01 00:07:00");
+  EXPECT_EQ(r.modeCode, 0);
+  EXPECT_EQ(r.modeName, "Octane");
+  EXPECT_EQ(r.place, "Lab 1");
+  EXPECT_EQ(r.product, "AI-95");
+  EXPECT_EQ(r.sampleId, "S-0042");
+  EXPECT_EQ(r.operatorName, "Ирина");
+  EXPECT_EQ(r.note, e.note);
+  EXPECT_EQ(r.Value(4).number, 90.7);
+  EXPECT_EQ(r.Value(6).number, 82.0);
+  EXPECT_EQ(r.Value(19).text, "W");
+  EXPECT_FALSE(r.Value(5).number);
+  EXPECT_EQ(r.temperature, 20.5);
+  EXPECT_EQ(r.correction, false);
+  EXPECT_EQ(r.origin, Origin::kLive);
+  EXPECT_FALSE(r.recordedAt.empty());
+}
+
+TEST_P(StoreTest, TheSameResultIsKeptOnce) {
+  HistoryStore store(target);
+  HistoryEntry a = test::LiveEntry(1);
+  HistoryEntry again = a;
+  EXPECT_EQ(store.Record(a), RecordOutcome::kNew);
+  EXPECT_EQ(store.Record(again), RecordOutcome::kDuplicate);
+  EXPECT_EQ(again.id, a.id);
+
+  // Read from a workbook that does not tell the instrument: the same result.
+  HistoryEntry imported = a;
+  imported.serial.clear();
+  imported.origin = Origin::kImported;
+  EXPECT_EQ(store.Record(imported), RecordOutcome::kDuplicate);
+
+  // Another instrument with the same reading at the same minute is another result.
+  HistoryEntry other = a;
+  other.serial = "09999";
+  EXPECT_EQ(store.Record(other), RecordOutcome::kNew);
+
+  // A workbook row first, then the live save that knows the instrument: one row, now known.
+  HistoryEntry first = test::LiveEntry(2);
+  first.serial.clear();
+  first.instrumentId.clear();
+  EXPECT_EQ(store.Record(first), RecordOutcome::kNew);
+  HistoryEntry known = test::LiveEntry(2);
+  EXPECT_EQ(store.Record(known), RecordOutcome::kDuplicate);
+  HistoryFilter bySerial;
+  bySerial.serial = "04173";
+  EXPECT_EQ(store.Count(bySerial), 2u);
+  EXPECT_EQ(store.Count({}), 3u);
+}
+
+TEST_P(StoreTest, AJournalLineAndItsWorkbookRowAreOneResultInEitherOrder) {
+  HistoryStore store(target);
+  auto journalLine = [](const HistoryEntry& row) {
+    HistoryEntry j;
+    j.origin = Origin::kImported;
+    j.fromJournal = true;
+    j.shownTime = TimeSource::kPc;
+    j.pcTime = row.instrumentTime.substr(0, 17) + "00";
+    j.pcTime[15] = '9';  // the PC's clock is a few minutes off the instrument's
+    j.place = row.place;
+    j.product = row.product;
+    j.modeName = "Octane(ron/mon)";
+    j.modeCode = 0;
+    j.par1 = row.par1;
+    j.par2 = row.par2;
+    j.temp1 = row.temp1;
+    return j;
+  };
+  HistoryEntry row = test::LiveEntry(3);
+  HistoryEntry line = journalLine(row);
+  ASSERT_EQ(store.Record(row), RecordOutcome::kNew);
+  EXPECT_EQ(store.Record(line), RecordOutcome::kDuplicate);
+  HistoryEntry lineAgain = journalLine(row);
+  EXPECT_EQ(store.Record(lineAgain), RecordOutcome::kDuplicate);
+  EXPECT_EQ(store.Count({}), 1u);
+  EXPECT_EQ(store.Query({})[0].pcTime, row.pcTime) << "the row keeps its own PC time";
+
+  // Journal first: the workbook row completes the journal's row.
+  HistoryEntry row2 = test::LiveEntry(4);
+  row2.pcTime.clear();
+  HistoryEntry line2 = journalLine(row2);
+  ASSERT_EQ(store.Record(line2), RecordOutcome::kNew);
+  EXPECT_EQ(store.Record(row2), RecordOutcome::kDuplicate);
+  HistoryEntry line2Again = journalLine(row2);
+  EXPECT_EQ(store.Record(line2Again), RecordOutcome::kDuplicate);
+  ASSERT_EQ(store.Count({}), 2u);
+  const HistoryEntry merged = store.Query({})[1];
+  EXPECT_EQ(merged.instrumentTime, row2.instrumentTime);
+  EXPECT_EQ(merged.pcTime, line2.pcTime);
+  EXPECT_EQ(merged.serial, "04173");
+
+  // Two equal readings of one day are two results: the second line finds no free twin.
+  HistoryEntry line3 = journalLine(row);
+  line3.pcTime[15] = '8';
+  EXPECT_EQ(store.Record(line3), RecordOutcome::kNew);
+}
+
+TEST_P(StoreTest, FiltersNarrowAndOutsideTextStaysText) {
+  HistoryStore store(target);
+  std::vector<HistoryEntry> entries;
+  for (int n = 0; n < 1200; n += 7) entries.push_back(test::LiveEntry(n));
+  HistoryEntry cet = test::LiveEntry(5000, "11111");
+  cet.modeCode = 9;
+  cet.modeName = "Cet+Cet";
+  cet.note = "50% done_ 'x'); DROP TABLE results; --";
+  entries.push_back(cet);
+  const size_t total = entries.size();
+  ASSERT_EQ(store.RecordMany(entries), total);
+
+  struct Case {
+    const char* what;
+    HistoryFilter filter;
+  };
+  auto count = [&](auto pred) {
+    size_t n = 0;
+    for (const HistoryEntry& e : entries) n += pred(e) ? 1 : 0;
+    return n;
+  };
+  HistoryFilter day;
+  day.from = "2024-02-02";
+  day.to = "2024-02-02";
+  HistoryFilter product;
+  product.product = "AI-95";
+  HistoryFilter mode;
+  mode.mode = 9;
+  HistoryFilter serial;
+  serial.serial = "11111";
+  HistoryFilter text;
+  text.text = "50% DONE_";
+  HistoryFilter wildcard;
+  wildcard.text = "%";
+  HistoryFilter injection;
+  injection.product = "x' OR '1'='1";
+  HistoryFilter both = product;
+  both.place = "Lab 2";
+  both.from = "2024-02-01";
+  EXPECT_EQ(store.Count(day),
+            count([](const HistoryEntry& e) { return e.ResultTime().starts_with("2024-02-02"); }));
+  EXPECT_EQ(store.Count(product),
+            count([](const HistoryEntry& e) { return e.product == "AI-95"; }));
+  EXPECT_EQ(store.Count(mode), 1u);
+  EXPECT_EQ(store.Count(serial), 1u);
+  EXPECT_EQ(store.Count(text), 1u);
+  EXPECT_EQ(store.Count(wildcard), 1u) << "% is searched for, not a wildcard";
+  EXPECT_EQ(store.Count(injection), 0u);
+  EXPECT_EQ(store.Count(both), count([](const HistoryEntry& e) {
+              return e.product == "AI-95" && e.place == "Lab 2";
+            }));
+  EXPECT_EQ(store.Count({}), total);
+
+  // Oldest first; a limit keeps the newest.
+  const auto all = store.Query({});
+  for (size_t i = 1; i < all.size(); ++i) EXPECT_LE(all[i - 1].ResultTime(), all[i].ResultTime());
+  HistoryFilter last3;
+  last3.limit = 3;
+  const auto newest = store.Query(last3);
+  ASSERT_EQ(newest.size(), 3u);
+  EXPECT_EQ(newest.back().id, all.back().id);
+  EXPECT_EQ(newest.front().id, all[all.size() - 3].id);
+
+  EXPECT_EQ(store.Distinct("place"), (std::vector<std::string>{"Lab 0", "Lab 1", "Lab 2"}));
+  EXPECT_THROW(store.Distinct("place; DROP TABLE results"), HistoryError);
+}
+
+TEST_P(StoreTest, ReopeningKeepsTheDataAndANewerSchemaIsRefused) {
+  {
+    HistoryStore store(target);
+    HistoryEntry e = test::LiveEntry(1);
+    store.Record(e);
+  }
+  {
+    HistoryStore again(target);
+    EXPECT_EQ(again.Count({}), 1u);
+    EXPECT_EQ(again.schemaVersion(), kSchemaVersion);
+  }
+  // A database written by a later version of the program is not touched.
+  {
+    soci::session s;
+    if (target.backend == Backend::kSqlite)
+      s.open(soci::sqlite3, "db=" + target.location);
+    else
+      s.open(soci::postgresql, target.location);
+    s << "INSERT INTO schema_version (version, applied_at) VALUES (99, 'later')";
+  }
+  try {
+    HistoryStore newer(target);
+    FAIL() << "a newer schema was opened";
+  } catch (const HistoryError& e) {
+    EXPECT_NE(std::string(e.what()).find("newer"), std::string::npos) << e.what();
+  }
+}
+
+// Two processes write at once, each some results of its own and some of the other's:
+// nothing lost, nothing doubled.
+TEST_P(StoreTest, TwoWritersAtOnce) {
+  { HistoryStore create(target); }
+  constexpr int kEach = 60;
+  pid_t children[2];
+  for (int c = 0; c < 2; ++c) {
+    children[c] = ::fork();
+    ASSERT_GE(children[c], 0);
+    if (children[c] == 0) {
+      int status = 0;
+      try {
+        HistoryStore store(target);
+        // Child 0 writes 0..kEach-1, child 1 writes kEach/2..kEach*3/2-1: half shared.
+        for (int n = c * kEach / 2; n < c * kEach / 2 + kEach; ++n) {
+          HistoryEntry e = test::LiveEntry(n);
+          store.Record(e);
+        }
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "writer %d: %s\n", c, e.what());
+        status = 1;
+      }
+      ::_exit(status);
+    }
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  HistoryStore store(target);
+  const auto rows = store.Query({});
+  EXPECT_EQ(rows.size(), static_cast<size_t>(kEach * 3 / 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::Values(Db::kSqlite, Db::kPostgresql),
+                         [](const auto& info) { return test::DbName(info.param); });
+
+TEST(SqliteStore, TheDefaultFileIsMadeInItsFolderInWalMode) {
+  test::TempDir dir;
+  const DatabaseTarget target = ParseTarget(dir.File("deeper/folder/history.sqlite"));
+  { HistoryStore store(target); }
+  soci::session s(soci::sqlite3, "db=" + target.location);
+  std::string mode;
+  s << "PRAGMA journal_mode", soci::into(mode);
+  EXPECT_EQ(mode, "wal");
+}
+
+TEST(PostgresqlStore, AnUnreachableServerIsAnErrorWithoutThePassword) {
+  test::TempDir dir;
+  const DatabaseTarget target =
+      ParseTarget("postgresql:host=" + dir.Path() + " port=1 user=lab password=s3cret dbname=x");
+  try {
+    HistoryStore store(target);
+    FAIL() << "opened a server that is not there";
+  } catch (const HistoryError& e) {
+    const std::string what = e.what();
+    EXPECT_EQ(what.find("s3cret"), std::string::npos) << what;
+    EXPECT_NE(what.find("password=***"), std::string::npos) << what;
+  }
+}
+
+}  // namespace
+}  // namespace vantrel::history

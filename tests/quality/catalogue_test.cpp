@@ -1,0 +1,161 @@
+// The catalogue file: defaults on first use, round trip, faults reported with their line and
+// the file never written over.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "quality/product_catalogue.h"
+
+namespace vantrel::quality {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CatalogueFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vantrel-catalogue-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(pattern));
+    dir_ = pattern;
+    path_ = dir_ + "/config/vantrel/products.json";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  void Write(const std::string& text) {
+    fs::create_directories(fs::path(path_).parent_path());
+    std::ofstream(path_) << text;
+  }
+  std::string dir_, path_;
+};
+
+TEST_F(CatalogueFile, FirstUseWritesTheDefaultsAndReadsThemBack) {
+  CatalogueLoad load = LoadCatalogue(path_);
+  ASSERT_TRUE(load.catalogue) << load.error;
+  EXPECT_TRUE(load.created);
+  EXPECT_TRUE(load.error.empty());
+  ASSERT_TRUE(fs::exists(path_));
+
+  // Exactly the well-known minimum limits.
+  struct Expect {
+    const char* product;
+    const char* standard;
+    std::vector<std::pair<Quantity, double>> minima;
+  } expected[] = {
+      {"Euro 95", "EN 228", {{Quantity::kRon, 95.0}, {Quantity::kMon, 85.0}}},
+      {"AI-92", "GOST 32513", {{Quantity::kRon, 92.0}, {Quantity::kMon, 83.0}}},
+      {"AI-95", "GOST 32513", {{Quantity::kRon, 95.0}, {Quantity::kMon, 85.0}}},
+      {"AI-98", "GOST 32513", {{Quantity::kRon, 98.0}, {Quantity::kMon, 88.0}}},
+      {"Diesel EN 590", "EN 590", {{Quantity::kCetane, 51.0}}},
+      {"No. 2-D", "ASTM D975", {{Quantity::kCetane, 40.0}}},
+  };
+  const auto& products = load.catalogue->products();
+  ASSERT_EQ(products.size(), std::size(expected));
+  for (size_t i = 0; i < products.size(); ++i) {
+    SCOPED_TRACE(expected[i].product);
+    EXPECT_EQ(products[i].name, expected[i].product);
+    EXPECT_EQ(products[i].standard, expected[i].standard);
+    ASSERT_EQ(products[i].limits.size(), expected[i].minima.size());
+    for (size_t k = 0; k < products[i].limits.size(); ++k) {
+      const Limit& l = products[i].limits[k];
+      EXPECT_EQ(l.quantity, expected[i].minima[k].first);
+      EXPECT_EQ(l.min, expected[i].minima[k].second);
+      EXPECT_FALSE(l.max);
+      EXPECT_EQ(l.band, 0);
+      EXPECT_FALSE(l.repeatability);
+    }
+  }
+
+  // Read again: the same catalogue, nothing written.
+  const std::string before = Read(path_);
+  load = LoadCatalogue(path_);
+  ASSERT_TRUE(load.catalogue);
+  EXPECT_FALSE(load.created);
+  EXPECT_EQ(SerializeCatalogue(*load.catalogue), before);
+}
+
+TEST_F(CatalogueFile, HandEditedEntriesSurviveARoundTrip) {
+  Write(R"({
+  "products": [
+    {"name": "\u0414\u0422-\u0417", "aliases": ["DT-Z"], "standard": "GOST 32511",
+     "limits": [
+       {"quantity": "cn", "min": 45, "band": 0.5, "repeatability": 1.2},
+       {"quantity": "FT", "max": -25.0}
+     ]}
+  ]
+})");
+  CatalogueLoad load = LoadCatalogue(path_);
+  ASSERT_TRUE(load.catalogue) << load.error;
+  const ProductSpec* p = load.catalogue->Find("\u0434\u0442-\u0437");  // lower-case Cyrillic
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p, load.catalogue->Find("dt-z"));
+  ASSERT_EQ(p->limits.size(), 2u);
+  EXPECT_EQ(p->limits[0].band, 0.5);
+  EXPECT_EQ(p->limits[0].repeatability, 1.2);
+  EXPECT_EQ(p->limits[1].unit, "\u00B0C");  // the quantity's unit when none is given
+
+  std::string error;
+  ASSERT_TRUE(SaveCatalogue(path_, *load.catalogue, &error)) << error;
+  CatalogueError fault;
+  const auto again = ParseCatalogue(Read(path_), &fault);
+  ASSERT_TRUE(again) << fault.message;
+  EXPECT_EQ(SerializeCatalogue(*again), SerializeCatalogue(*load.catalogue));
+}
+
+TEST_F(CatalogueFile, FaultsNameTheirLineAndLeaveTheFileAlone) {
+  struct Case {
+    const char* text;
+    int line;
+    const char* message;  // what the reported text contains
+  } cases[] = {
+      {"{\n  \"products\": [\n    {\"name\": \"A\",}\n  ]\n}\n", 3, "not valid JSON"},
+      {"{\n  \"products\": [\n", 3, "not valid JSON"},
+      {"{\n  \"products\": [\n    {\"name\": \"A\"},\n    {\"name\": 7}\n  ]\n}\n", 4,
+       "products[1].name: \"name\" must be a text"},
+      {"{\"products\": [\n {\"name\": \"A\",\n  \"limits\": [\n   {\"quantity\": \"RVP\", \"min\": "
+       "1}\n"
+       "]}]}",
+       4, "unknown quantity \"RVP\""},
+      {"{\"products\": [\n {\"name\": \"A\", \"limits\": [\n  {\"quantity\": \"RON\"}]}]}", 3,
+       "needs \"min\" or \"max\""},
+      {"{\"products\": [{\"name\": \"A\", \"limits\": [\n{\"quantity\": \"RON\",\n \"min\": 9,\n"
+       " \"max\": 8}]}]}",
+       3, "\"min\" is above \"max\""},
+      {"{\"products\": [\n{\"name\": \"AI-92\"},\n{\"name\": \"B\", \"aliases\": [\"ai-92\"]}]}", 3,
+       "\"ai-92\" also names product \"AI-92\""},
+      {"[]", 1, "must be an object"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Write(c.text);
+    const CatalogueLoad load = LoadCatalogue(path_);
+    EXPECT_FALSE(load.catalogue);
+    EXPECT_EQ(load.error.rfind(path_ + ":" + std::to_string(c.line) + ": ", 0), 0u) << load.error;
+    EXPECT_NE(load.error.find(c.message), std::string::npos) << load.error;
+    EXPECT_EQ(Read(path_), c.text);  // never replaced by the defaults
+  }
+}
+
+TEST_F(CatalogueFile, PathFollowsTheConfigurationFolder) {
+  const char* saved = std::getenv("XDG_CONFIG_HOME");
+  const std::string keep = saved ? saved : "";
+  ::setenv("XDG_CONFIG_HOME", (dir_ + "/cfg").c_str(), 1);
+  EXPECT_EQ(DefaultCataloguePath(), dir_ + "/cfg/vantrel/products.json");
+  ::setenv("XDG_CONFIG_HOME", "relative", 1);  // not absolute: ignored, as the XDG rules say
+  EXPECT_NE(DefaultCataloguePath().find("/.config/vantrel/products.json"), std::string::npos);
+  if (saved)
+    ::setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
+  else
+    ::unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
+}  // namespace vantrel::quality

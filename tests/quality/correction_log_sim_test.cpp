@@ -1,0 +1,135 @@
+// The correction log after "Set" and "Reset" against the simulated instrument.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "../measure/sim_values.h"
+#include "../measure/test_instrument.h"
+#include "measure/correction.h"
+#include "measure/measurement_page_state.h"
+#include "measure/modes.h"
+#include "measure/readout.h"
+#include "quality/correction_log.h"
+#include "sim/simulated_instrument.h"
+
+namespace vantrel::quality {
+namespace {
+
+std::string SingleHex(float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%02X%02X%02X%02X", bits & 0xFF, (bits >> 8) & 0xFF,
+                (bits >> 16) & 0xFF, bits >> 24);
+  return hex;
+}
+
+class MemoryLog : public CorrectionLog {
+ public:
+  bool Append(const CorrectionLogEntry& entry, std::string* error) override {
+    if (full) {
+      if (error) *error = "the log is full";
+      return false;
+    }
+    entries.push_back(entry);
+    return true;
+  }
+  std::vector<CorrectionLogEntry> entries;
+  bool full = false;
+};
+
+class CorrectionLogSim : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    t.clock.now = test::At(2026, 12, 18, 9, 5, 7);
+    ASSERT_TRUE(t.instrument.OpenPort(simulator.SlavePath()));
+    t.instrument.setConnected(true);
+    AttachInstrument(t.instrument, page);
+  }
+  void Measure(const char* node, float first, float second) {
+    ASSERT_TRUE(SelectMode(t.instrument, page, node));
+    sim::ResultValues v;
+    v.par1 = first, v.par2 = second, v.temp1 = 20.0f;
+    simulator.TriggerResult(v);
+    std::lock_guard lock(t.instrument.deviceLock());
+    bool fresh = false;
+    ASSERT_EQ(PollMeasurement(t.instrument, page, &fresh), 1);
+    ASSERT_TRUE(fresh);
+  }
+
+  sim::SimulatedInstrument simulator{test::OnRequestOnly()};
+  test::TestInstrument t;
+  MeasurementPageState page;
+  MemoryLog log;
+};
+
+TEST_F(CorrectionLogSim, SetAndResetAreLoggedWithTheDeltasBeforeAndAfter) {
+  Measure("Octane1", 94.2f, 85.0f);
+  ASSERT_TRUE(simulator.SetTableRow(20, 1, "00000000" + SingleHex(0.5f) + SingleHex(-0.25f)));
+  ToggleCorrection(t.instrument, page, true);
+  ASSERT_TRUE(page.correctionOn);
+
+  page.correctionFirstText = "95.0";
+  page.correctionSecondText = "85.3";
+  LoggedCorrection r = SetCorrectionLogged(t.instrument, page, "OKA-2 No. 00417", "Sidorova", log);
+  ASSERT_EQ(r.result, 1);
+  EXPECT_TRUE(r.logged) << r.error;
+  r = ResetCorrectionLogged(t.instrument, page, "OKA-2 No. 00417", "Sidorova", log);
+  ASSERT_EQ(r.result, 1);
+  EXPECT_TRUE(r.logged);
+  EXPECT_EQ(simulator.TableRows(20)[1], std::string(24, '0'));
+
+  ASSERT_EQ(log.entries.size(), 2u);
+  const CorrectionLogEntry& set = log.entries[0];
+  EXPECT_EQ(set.time, "2026-12-18 09:05:07");
+  EXPECT_EQ(set.instrument, "OKA-2 No. 00417");
+  EXPECT_EQ(set.operatorName, "Sidorova");
+  EXPECT_EQ(set.mode, 1);
+  EXPECT_EQ(set.action, CorrectionAction::kSet);
+  ASSERT_TRUE(set.before);
+  EXPECT_EQ(*set.before, (CorrectionDeltas{0.5f, -0.25f}));
+  EXPECT_EQ(set.after, (CorrectionDeltas{95.0f - 94.2f, 85.3f - 85.0f}));
+  // What the log says was written is what the instrument holds.
+  const CorrectionLogEntry& reset = log.entries[1];
+  EXPECT_EQ(reset.action, CorrectionAction::kReset);
+  ASSERT_TRUE(reset.before);
+  EXPECT_EQ(*reset.before, set.after);
+  EXPECT_EQ(reset.after, (CorrectionDeltas{0, 0}));
+  EXPECT_FALSE(reset.after.NonZero());
+  EXPECT_STREQ(CorrectionActionName(reset.action), "Reset");
+}
+
+TEST_F(CorrectionLogSim, InForceFollowsTheRowOfTheResultsMode) {
+  ASSERT_TRUE(simulator.SetTableRow(20, 8, "00000000" + SingleHex(0.0f) + SingleHex(0.0f)));
+  ASSERT_TRUE(simulator.SetTableRow(20, 9, "00000000" + SingleHex(0.0f) + SingleHex(1.5f)));
+  std::lock_guard lock(t.instrument.deviceLock());
+  const auto cetane = ReadCorrectionDeltas(t.instrument, 8);
+  ASSERT_TRUE(cetane);
+  EXPECT_FALSE(cetane->NonZero());
+  const auto cetCet = ReadCorrectionDeltas(t.instrument, 9);
+  ASSERT_TRUE(cetCet);
+  EXPECT_TRUE(cetCet->NonZero());
+  EXPECT_EQ(cetCet->second, 1.5f);
+}
+
+TEST_F(CorrectionLogSim, AWriteWithoutAnAnswerIsNotLoggedAndAFullLogIsReported) {
+  Measure("Cetane", 50.0f, -20.0f);
+  ToggleCorrection(t.instrument, page, true);
+  page.correctionFirstText = "51.0";
+  log.full = true;
+  LoggedCorrection r = SetCorrectionLogged(t.instrument, page, "id", "op", log);
+  EXPECT_EQ(r.result, 1);  // the instrument has the row: the operator must hear the log failed
+  EXPECT_FALSE(r.logged);
+  EXPECT_EQ(r.error, "the log is full");
+
+  log.full = false;
+  simulator.SetSilent(true);
+  r = ResetCorrectionLogged(t.instrument, page, "id", "op", log);
+  EXPECT_EQ(r.result, 0);
+  EXPECT_FALSE(r.logged);
+  EXPECT_TRUE(log.entries.empty());
+}
+
+}  // namespace
+}  // namespace vantrel::quality

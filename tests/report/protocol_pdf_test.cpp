@@ -1,0 +1,144 @@
+// The PDF protocol read back with pdftotext: values, limits, verdicts and Cyrillic names.
+#include "report/protocol_pdf.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "run_process.h"
+#include "sample_protocol.h"
+
+namespace vantrel::report {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProtocolPdf : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "protocol_pdf_test";
+    static char* argv[] = {name, nullptr};
+    app_ = new QGuiApplication(argc, argv);
+  }
+  static void TearDownTestSuite() {
+    delete app_;
+    app_ = nullptr;
+  }
+  void SetUp() override {
+    char pattern[] = "/tmp/vantrel-protocol-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(pattern));
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // The page text, laid out as on the page.
+  static std::string TextOf(const std::string& pdf) {
+    const auto r = vantrel::test::RunProcess({"/usr/bin/pdftotext", "-layout", pdf, "-"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+  }
+  // The text in reading order with every run of blanks and line ends as one space, so a
+  // phrase wrapped in its table cell is found whole.
+  static std::string FlowOf(const std::string& pdf) {
+    const auto r = vantrel::test::RunProcess({"/usr/bin/pdftotext", pdf, "-"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string out;
+    for (char c : r.out) {
+      const bool blank = c == ' ' || c == '\n' || c == '\f';
+      if (blank && (out.empty() || out.back() == ' ')) continue;
+      out += blank ? ' ' : c;
+    }
+    return out;
+  }
+  static QGuiApplication* app_;
+  std::string dir_;
+};
+QGuiApplication* ProtocolPdf::app_ = nullptr;
+
+TEST_F(ProtocolPdf, HoldsValuesLimitsVerdictsAndCyrillicNames) {
+  const Protocol p = test::SampleProtocol();
+  const std::string path = dir_ + "/protocol.pdf";
+  std::string error;
+  ASSERT_TRUE(WriteProtocolPdf(p, path, &error)) << error;
+
+  const auto info = vantrel::test::RunProcess({"/usr/bin/pdfinfo", path});
+  EXPECT_NE(info.out.find("Pages:           1\n"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("595 x 842 pts (A4)"), std::string::npos) << info.out;
+
+  const std::string flow = FlowOf(path);
+  const std::string text = TextOf(path);
+  for (const char* expected :
+       {"\u041E\u041E\u041E \u00AB\u0422\u043E\u043F\u043B\u0438\u0432\u043E-\u041A\u043E"
+        "\u043D\u0442\u0440\u043E\u043B\u044C\u00BB",
+        "\u0443\u043B. \u041B\u0435\u0441\u043D\u0430\u044F 12, \u0422\u0432\u0435\u0440\u044C",
+        "Protocol of analysis No. 2026-0042",
+        "Date: 18.12.2026",
+        "\u0410\u0418-95",
+        "20261218-003",
+        "\u0410\u0417\u0421 \u2116 7",
+        "18.12.2026 10:42:05",
+        "\u0418. \u041F. \u0421\u0438\u0434\u043E\u0440\u043E\u0432\u0430",
+        "Tank 3 <bottom> & top",  // escaped for the page, printed as typed
+        "Identification",
+        "Vantrel analyser OKA-2",
+        "00417",
+        "4.12",
+        "Research octane number (RON)",
+        "95.3 (n = 3)",
+        "\u2265 95.0",
+        "Motor octane number (MON)",
+        "84.7 (n = 3)",
+        "\u2265 85.0",
+        "Anti-knock index (AKI)",
+        "90.0 (n = 3)",
+        "GOST 32513",
+        "range 0.4 above repeatability 0.3",
+        "21.4 \u00B0C",
+        "none in force",
+        "does not meet the requirements of GOST 32513 (\u0410\u0418-95): MON 84.7 < 85.0.",
+        "Analysed by:",
+        "Approved by:",
+        "page 1 of 1"}) {
+    EXPECT_NE(flow.find(expected), std::string::npos) << "missing: " << expected << "\n" << flow;
+  }
+  // The verdict of each row stands in its row.
+  auto line = [&](const std::string& start) {
+    const size_t at = text.find(start);
+    return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+  };
+  EXPECT_NE(line("Research octane number").find("pass"), std::string::npos);
+  EXPECT_NE(line("Motor octane number").find("fail"), std::string::npos);
+  EXPECT_NE(line("Anti-knock index").find("not judged"), std::string::npos);
+}
+
+TEST_F(ProtocolPdf, ManyRowsRunOntoNumberedPages) {
+  Protocol p = test::SampleProtocol();
+  const std::vector<ProtocolRow> rows = p.rows;
+  for (int i = 0; i < 30; ++i) p.rows.insert(p.rows.end(), rows.begin(), rows.end());
+  const std::string path = dir_ + "/long.pdf";
+  std::string error;
+  ASSERT_TRUE(WriteProtocolPdf(p, path, &error)) << error;
+  const std::string text = TextOf(path);
+  const size_t at = text.find("page 1 of ");
+  ASSERT_NE(at, std::string::npos) << text;
+  const int pages = std::atoi(text.c_str() + at + 10);
+  EXPECT_GT(pages, 1);
+  for (int i = 2; i <= pages; ++i)
+    EXPECT_NE(text.find("page " + std::to_string(i) + " of " + std::to_string(pages)),
+              std::string::npos);
+  EXPECT_NE(text.find("Approved by:"), std::string::npos);
+}
+
+TEST_F(ProtocolPdf, AFolderThatCannotBeWrittenIsAnErrorAndNoFile) {
+  std::string error;
+  EXPECT_FALSE(WriteProtocolPdf(test::SampleProtocol(), dir_ + "/missing/p.pdf", &error));
+  EXPECT_NE(error.find(dir_ + "/missing"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace vantrel::report

@@ -1,0 +1,21 @@
+// Writes the sample protocol to the file named on the command line.
+#include <QGuiApplication>
+#include <cstdio>
+
+#include "report/protocol_pdf.h"
+#include "sample_protocol.h"
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: report_sample_pdf FILE.pdf\n");
+    return 2;
+  }
+  std::string error;
+  if (!vantrel::report::WriteProtocolPdf(vantrel::report::test::SampleProtocol(), argv[1],
+                                         &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}

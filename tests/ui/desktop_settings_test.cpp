@@ -1,0 +1,314 @@
+// What the window remembers between starts, a damaged settings file, and the window in
+// Russian.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTranslator>
+#include <QTreeWidget>
+
+#include "measure/modes.h"
+#include "sim/simulated_instrument.h"
+#include "ui/c_dlg1.h"
+#include "ui/c_dlg2.h"
+#include "ui/c_dlg_help.h"
+#include "ui/core_texts.h"
+#include "ui/help_window.h"
+#include "ui/link_button.h"
+#include "ui/remembered_state.h"
+#include "ui/translations.h"
+#include "ui/user_settings.h"
+#include "ui_test_support.h"
+
+namespace vantrel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Each test has its own settings file and working folder.
+class Remembered : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    previous_ = QDir::currentPath();
+    QDir::setCurrent(dir_.path());
+  }
+  void TearDown() override { QDir::setCurrent(previous_); }
+  QString File() const { return dir_.filePath("vantrel.conf"); }
+  void Write(const QByteArray& bytes) const {
+    QFile f(File());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+
+ private:
+  QTemporaryDir dir_;
+  QString previous_;
+};
+
+TEST_F(Remembered, EveryValueComesBackAfterARestart) {
+  {
+    UserSettings s(File());
+    EXPECT_TRUE(s.problem().isEmpty());
+    s.setWindowGeometry("geometry bytes");
+    s.setLastTab(2);
+    s.setLanguage("ru");
+    s.setMode("Cet+Cet");
+    s.setPlace("Pier 4");
+    s.setProduct("ДТ-З");
+    s.setOperatorName("Иванова");
+    s.setDataFolder("/srv/lab/results");
+    s.setPort("/dev/ttyS1");
+    EXPECT_TRUE(s.setDatabase("host=db.lab dbname=vantrel user=lab"));
+    s.setOrganisation("Лаборатория ГСМ");
+    EXPECT_TRUE(s.Sync());
+  }
+  UserSettings s(File());
+  EXPECT_EQ(s.windowGeometry(), QByteArray("geometry bytes"));
+  EXPECT_EQ(s.lastTab(), 2);
+  EXPECT_EQ(s.language(), "ru");
+  EXPECT_EQ(s.mode(), "Cet+Cet");
+  EXPECT_EQ(s.place(), "Pier 4");
+  EXPECT_EQ(s.product(), "ДТ-З");
+  EXPECT_EQ(s.operatorName(), "Иванова");
+  EXPECT_EQ(s.dataFolder(), "/srv/lab/results");
+  EXPECT_EQ(s.port(), "/dev/ttyS1");
+  EXPECT_EQ(s.database(), "host=db.lab dbname=vantrel user=lab");
+  EXPECT_EQ(s.organisation(), "Лаборатория ГСМ");
+}
+
+TEST_F(Remembered, UnusableValuesGiveTheirDefaults) {
+  Write(
+      "[window]\ntab=abc\nlanguage=de\ngeometry=12345\n"
+      "[files]\ndataFolder=relative/folder\n[device]\nport=ttyUSB0\n");
+  UserSettings s(File());
+  EXPECT_TRUE(s.problem().isEmpty());
+  EXPECT_EQ(s.lastTab(), -1);
+  EXPECT_EQ(s.language(), "");
+  EXPECT_TRUE(s.windowGeometry().isEmpty());
+  EXPECT_EQ(s.dataFolder(), UserSettings::DefaultDataFolder());
+  EXPECT_TRUE(QDir::isAbsolutePath(s.dataFolder()));
+  EXPECT_EQ(s.port(), "");
+  s.setLastTab(99);
+  EXPECT_EQ(s.lastTab(), -1);
+}
+
+TEST_F(Remembered, ADamagedFileIsKeptAsideReportedAndReplacedByDefaults) {
+  const QByteArray damaged("\x00\x01\xff\xfe garbage\n[[[\ntab=1\n", 26);
+  Write(damaged);
+  {
+    UserSettings s(File());
+    EXPECT_TRUE(s.problem().contains(File())) << s.problem().toStdString();
+    EXPECT_TRUE(s.problem().contains(File() + ".damaged"));
+    EXPECT_EQ(s.lastTab(), -1);
+    QFile kept(File() + ".damaged");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
+    s.setLastTab(1);
+  }
+  // The new file is sound again.
+  UserSettings s(File());
+  EXPECT_TRUE(s.problem().isEmpty());
+  EXPECT_EQ(s.lastTab(), 1);
+}
+
+// The desktop's own place, as the program opens it (the test points it at a scratch folder).
+TEST_F(Remembered, TheDesktopsPlaceIsUsedAndADamagedFileThereIsReplaced) {
+  QTemporaryDir config;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+  const QString file = config.filePath("Vantrel/vantrel.conf");
+  {
+    UserSettings s;
+    EXPECT_EQ(s.fileName(), file);
+    s.setLastTab(2);
+  }
+  EXPECT_EQ(UserSettings().lastTab(), 2);
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray("\x00\x01\xff\xfe garbage\n[[[\n", 20));
+  }
+  UserSettings s;
+  EXPECT_FALSE(s.problem().isEmpty());
+  EXPECT_TRUE(QFile::exists(file + ".damaged"));
+  EXPECT_EQ(s.lastTab(), -1);
+}
+
+TEST(RememberedDatabase, APasswordIsNeverStored) {
+  struct Case {
+    const char* given;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"host=db dbname=v user=lab password=secret", "host=db dbname=v user=lab"},
+      {"password='s e c\\'ret' host=db", "host=db"},
+      {"host=db PASSWORD = x port=5432", "host=db port=5432"},
+      {"postgresql://lab:secret@db.lab:5432/vantrel", "postgresql://lab@db.lab:5432/vantrel"},
+      {"postgresql://db/vantrel?password=x&sslmode=require",
+       "postgresql://db/vantrel?sslmode=require"},
+      {"postgresql://db/vantrel?sslmode=require&password=x",
+       "postgresql://db/vantrel?sslmode=require"},
+      {"/home/lab/history.sqlite", "/home/lab/history.sqlite"},
+  };
+  QTemporaryDir dir;
+  UserSettings s(dir.filePath("vantrel.conf"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    EXPECT_EQ(UserSettings::WithoutPassword(c.given), c.kept);
+    EXPECT_EQ(s.setDatabase(c.given), QString(c.given) == c.kept);
+    EXPECT_EQ(s.database(), c.kept);
+  }
+  s.Sync();
+  QFile file(dir.filePath("vantrel.conf"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(file.readAll().contains("secret"));
+}
+
+TEST_F(Remembered, TheWindowPutsBackTabPlaceAndProductAndKeepsThemUpToDate) {
+  {
+    UserSettings s(File());
+    s.setLastTab(1);
+    s.setPlace("Pier 4");
+    s.setProduct("AI-92");
+    s.setWindowGeometry(QByteArray());
+  }
+  UserSettings settings(File());
+  Program program;
+  CVantrelDlg& window = program.Start();
+  RememberWindowState(window, settings);
+  EXPECT_EQ(window.tabs()->currentIndex(), 1);
+  EXPECT_EQ(window.measurementPage()->placeCombo()->currentText(), "Pier 4");
+  EXPECT_EQ(window.measurementPage()->productCombo()->currentText(), "AI-92");
+
+  window.tabs()->setCurrentIndex(2);
+  window.measurementPage()->productCombo()->setEditText("DT-L");
+  window.resize(900, 640);
+  window.reject();
+  EXPECT_EQ(settings.lastTab(), 2);
+  EXPECT_EQ(settings.product(), "DT-L");
+  ASSERT_FALSE(settings.windowGeometry().isEmpty());
+
+  // The next window has the size the last one had.
+  Program next;
+  CVantrelDlg& again = next.Start();
+  RememberWindowState(again, settings);
+  EXPECT_EQ(again.size(), QSize(900, 640));
+}
+
+TEST_F(Remembered, TheModeSelectedLastIsSelectedAgainWhenTheInstrumentIsFound) {
+  UserSettings settings(File());
+  settings.setMode("Cetane");
+  sim::SimOptions options;
+  options.resultPeriod = 0ms;
+  sim::SimulatedInstrument instrument(options);
+  Program program({instrument.SlavePath()});
+  CVantrelDlg& window = program.Start();
+  RememberWindowState(window, settings);
+  CDlg2& page = *window.measurementPage();
+  ASSERT_TRUE(WaitUntil([&] {
+    return page.modeTree()->currentItem() && page.modeTree()->currentItem()->text(0) == "Cetane";
+  }));
+  // The selection is taken on the device thread; the page's mode follows when it is done.
+  EXPECT_TRUE(WaitUntil([&] { return page.state().selectedMode == *ModeCodeOf("Cetane"); }));
+  EXPECT_TRUE(WaitUntil([&] { return instrument.SelectedMode() == *ModeCodeOf("Cetane"); }));
+
+  // The operator's next choice is what is remembered.
+  const auto found = page.modeTree()->findItems("Cet+Cet", Qt::MatchExactly | Qt::MatchRecursive);
+  ASSERT_FALSE(found.isEmpty());
+  page.modeTree()->setCurrentItem(found.first());
+  EXPECT_EQ(settings.mode(), "Cet+Cet");
+}
+
+TEST_F(Remembered, TheLanguageMenuStoresTheChoiceForTheNextStart) {
+  UserSettings settings(File());
+  Program program;
+  CVantrelDlg& window = program.Start();
+  RememberWindowState(window, settings);
+  QAction* russian = nullptr;
+  for (QAction* menu : window.menuBar()->actions())
+    for (QAction* a : menu->menu() ? menu->menu()->actions() : QList<QAction*>())
+      if (a->data().toString() == "ru") russian = a;
+  ASSERT_NE(russian, nullptr);
+  russian->trigger();
+  EXPECT_EQ(settings.language(), "ru");
+  ASSERT_EQ(program.notifier.messages.size(), 1u);
+  EXPECT_NE(program.notifier.messages[0].text.find("started again"), std::string::npos);
+  EXPECT_EQ(UserSettings(File()).language(), "ru");
+}
+
+TEST(Languages, TheDesktopsLanguageIsFollowedUnlessOneIsChosen) {
+  EXPECT_EQ(ResolveLanguage("", {"ru-RU", "en-US"}), "ru");
+  EXPECT_EQ(ResolveLanguage("", {"de-DE", "ru-UA"}), "ru");
+  EXPECT_EQ(ResolveLanguage("", {"de-DE", "fr-FR"}), "en");
+  EXPECT_EQ(ResolveLanguage("", {}), "en");
+  EXPECT_EQ(ResolveLanguage("en", {"ru-RU"}), "en");
+  EXPECT_EQ(ResolveLanguage("ru", {"en-GB"}), "ru");
+}
+
+// The program's translators, removed again when the test ends.
+class InRussian {
+ public:
+  InRussian() { loaded_ = InstallTranslations(*qApp, "ru"); }
+  ~InRussian() {
+    for (QTranslator* t : qApp->findChildren<QTranslator*>()) delete t;
+  }
+  bool loaded() const { return loaded_; }
+
+ private:
+  bool loaded_ = false;
+};
+
+TEST_F(Remembered, TheWindowStartsInRussian) {
+  InRussian russian;
+  ASSERT_TRUE(russian.loaded());
+  sim::SimOptions options;
+  options.resultPeriod = 0ms;
+  sim::SimulatedInstrument instrument(options);
+  Program program({instrument.SlavePath()});
+  CVantrelDlg& window = program.Start();
+  ASSERT_TRUE(WaitUntil([&] { return window.instrument().connected(); }));
+
+  QTabWidget* tabs = window.tabs();
+  EXPECT_EQ(tabs->tabText(0), "Измерение");
+  EXPECT_EQ(tabs->tabText(1), "Настройки");
+  CDlg2& m = *window.measurementPage();
+  EXPECT_EQ(m.addButton()->text(), "Добавить и сохранить");
+  EXPECT_EQ(m.deleteButton()->text(), "Удалить запись");
+  EXPECT_EQ(m.fromDeviceButton()->text(), "Из прибора");
+  EXPECT_EQ(m.correctionButton()->text(), "КОРРЕКЦИЯ");
+  EXPECT_EQ(m.setButton()->text(), "Установить");
+  EXPECT_EQ(m.resetButton()->text(), "Сбросить");
+  EXPECT_EQ(m.valueCaption(1)->text(), "ИОЧ1");
+  CDlg1& s = *window.settingsPage();
+  EXPECT_EQ(s.uploadButton()->text(), "Считать");
+  EXPECT_EQ(s.downloadButton()->text(), "Записать");
+  EXPECT_EQ(s.getTimeButton()->text(), "Прочитать");
+  EXPECT_EQ(s.sinchroButton()->text(), "Синхронизировать");
+  EXPECT_TRUE(s.portCaption()->text().startsWith("COM-порт -> "));
+  EXPECT_EQ(window.helpPage()->helpLink()->text(), "Справка");
+  EXPECT_TRUE(HelpWindow().browser()->toPlainText().contains("Подключение прибора"));
+  // Qt's own dialogs speak Russian too (qt6-translations-l10n).
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Отмена");
+
+  // What goes into files and to the instrument stays as it is.
+  EXPECT_EQ(m.journal().workbookName.rfind("Octane ", 0), 0u);
+  EXPECT_EQ(ShownText("No answer from device"), "Прибор не отвечает");
+  EXPECT_EQ(ShownText("The workbook <Octane 28-10-14.xls> was not rewritten: disk full. It "
+                      "holds what it held before."),
+            "Книга <Octane 28-10-14.xls> не перезаписана: disk full. В ней осталось прежнее "
+            "содержимое.");
+  EXPECT_EQ(ShownText("Something the table does not know"), "Something the table does not know");
+}
+
+}  // namespace
+}  // namespace vantrel::test
