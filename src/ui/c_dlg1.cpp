@@ -23,10 +23,10 @@
 #include <mutex>
 
 #include "device/instrument.h"
-#include "ui/app_settings.h"
 #include "ui/core_texts.h"
 #include "ui/notifier.h"
 #include "ui/page_host.h"
+#include "ui/user_settings.h"
 #include "ui/widget_helpers.h"
 
 namespace vantrel {
@@ -260,9 +260,10 @@ CDlg1::CDlg1(QWidget* parent) : QWidget(parent) {
   dataFolderLink_->setTextFormat(Qt::RichText);
   dataFolderLink_->setOpenExternalLinks(true);
   dataFolderLink_->setWordWrap(true);
-  (new QVBoxLayout(filesGroup))->addWidget(dataFolderLink_);
+  filesColumn_ = new QVBoxLayout(filesGroup);
+  filesColumn_->addWidget(dataFolderLink_);
 
-  auto* left = new QVBoxLayout;
+  auto* left = leftColumn_ = new QVBoxLayout;
   left->addWidget(portGroup);
   left->addWidget(firmwareGroup);
   left->addWidget(filesGroup);
@@ -297,19 +298,17 @@ CDlg1::CDlg1(QWidget* parent) : QWidget(parent) {
   connect(editCatalogueButton_, &QPushButton::clicked, this, &CDlg1::EditCatalogue);
   connect(reloadCatalogueButton_, &QPushButton::clicked, this, &CDlg1::catalogueReloadRequested);
   connect(organisationEdit_, &QLineEdit::editingFinished, this, [this] {
-    if (settings_)
-      settings_->SetOrganisationName(organisationEdit_->text().trimmed().toStdString());
+    if (settings_) settings_->setOrganisation(organisationEdit_->text().trimmed());
   });
   connect(addressEdit_, &QPlainTextEdit::textChanged, this, [this] {
-    if (settings_)
-      settings_->SetOrganisationAddress(addressEdit_->toPlainText().trimmed().toStdString());
+    if (settings_) settings_->setAddress(addressEdit_->toPlainText().trimmed());
   });
 }
 
-void CDlg1::SetSettings(AppSettings* settings) {
+void CDlg1::SetSettings(UserSettings* settings) {
   settings_ = nullptr;  // filling the fields is no edit
-  organisationEdit_->setText(settings ? Q(settings->OrganisationName()) : QString());
-  addressEdit_->setPlainText(settings ? Q(settings->OrganisationAddress()) : QString());
+  organisationEdit_->setText(settings ? settings->organisation() : QString());
+  addressEdit_->setPlainText(settings ? settings->address() : QString());
   settings_ = settings;
 }
 
@@ -359,6 +358,12 @@ void CDlg1::ShowPortChoice(const std::vector<std::string>& listed, const std::st
     if (at >= 0) portChoice_->setCurrentIndex(at);
     portChoice_->setEditText(Q(chosen));
   }
+}
+
+void CDlg1::AddStartupChoices(QWidget* folderChoice, QWidget* databaseChoice) {
+  filesColumn_->addWidget(folderChoice);
+  // Before the column's closing stretch.
+  leftColumn_->insertWidget(leftColumn_->count() - 1, databaseChoice);
 }
 
 void CDlg1::SetDeviceControlsEnabled(bool enabled) {

@@ -19,11 +19,12 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QVBoxLayout;
 
 namespace vantrel {
 
 class PageHost;
-class AppSettings;
+class UserSettings;
 
 class CDlg1 : public QWidget, public InfoView, public TransferView {
   Q_OBJECT
@@ -37,10 +38,13 @@ class CDlg1 : public QWidget, public InfoView, public TransferView {
 
   // The port choice: automatic (empty) or one device path, offering the listed ones.
   void ShowPortChoice(const std::vector<std::string>& listed, const std::string& chosen);
+  // Places the data folder's choice under its link and the database's group in the left
+  // column (the window makes them: they need its settings).
+  void AddStartupChoices(QWidget* folderChoice, QWidget* databaseChoice);
   // While an operator's device operation runs, the page's device controls rest.
   void SetDeviceControlsEnabled(bool enabled);
   // Where the organisation of the protocols is kept (none: the fields are not remembered).
-  void SetSettings(AppSettings* settings);
+  void SetSettings(UserSettings* settings);
   // The product catalogue's file and what reading it gave; broken: shown as a fault.
   void ShowCatalogueState(const QString& path, const QString& text, bool broken);
 
@@ -117,7 +121,7 @@ class CDlg1 : public QWidget, public InfoView, public TransferView {
 
   std::string tableFilePath_;
   PageHost* mainWindow_ = nullptr;
-  AppSettings* settings_ = nullptr;
+  UserSettings* settings_ = nullptr;
   QString cataloguePath_;
   bool deviceControlsEnabled_ = true;
   bool downloadChosen_ = false;
@@ -126,6 +130,8 @@ class CDlg1 : public QWidget, public InfoView, public TransferView {
   QComboBox* portChoice_ = nullptr;
   QLabel* backupWhere_ = nullptr;
   QLabel* dataFolderLink_ = nullptr;
+  QVBoxLayout* filesColumn_ = nullptr;
+  QVBoxLayout* leftColumn_ = nullptr;
   QLabel* infoLines_[kInfoStringCount] = {};
   QLabel* clockDisplay_ = nullptr;
   QLabel* firmwareState_ = nullptr;

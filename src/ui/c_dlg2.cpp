@@ -27,7 +27,6 @@
 #include "quality/correction_log.h"
 #include "quality/verdict.h"
 #include "tables/catalogue.h"
-#include "ui/app_settings.h"
 #include "ui/core_texts.h"
 #include "ui/history_page.h"
 #include "ui/live_chart.h"
@@ -35,6 +34,7 @@
 #include "ui/notifier.h"
 #include "ui/page_host.h"
 #include "ui/results_view_widths.h"
+#include "ui/user_settings.h"
 #include "ui/verdict_view.h"
 #include "ui/widget_helpers.h"
 
@@ -412,7 +412,7 @@ void CDlg2::InitPage(LocalClock& clock) {
   connect(productCombo_, &QComboBox::currentTextChanged, this, [this] { ShowVerdict(); });
   connect(newSampleButton_, &QPushButton::clicked, this, &CDlg2::SuggestNextSample);
   connect(operatorEdit_, &QLineEdit::editingFinished, this, [this] {
-    if (settings_) settings_->SetOperatorName(operatorEdit_->text().trimmed().toStdString());
+    if (settings_) settings_->setOperatorName(operatorEdit_->text().trimmed());
   });
 }
 
@@ -421,9 +421,9 @@ void CDlg2::SetHistory(HistoryPage* history) {
   if (history_ && sampleEdit_->text().isEmpty()) SuggestNextSample();
 }
 
-void CDlg2::SetSettings(AppSettings* settings) {
+void CDlg2::SetSettings(UserSettings* settings) {
   settings_ = settings;
-  if (settings_) operatorEdit_->setText(Q(settings_->OperatorName()));
+  if (settings_) operatorEdit_->setText(settings_->operatorName());
 }
 
 void CDlg2::SetCatalogue(std::optional<quality::ProductCatalogue> catalogue, const QString& error) {
@@ -714,7 +714,7 @@ void CDlg2::ToggleCorrection(bool checked) {
 void CDlg2::StepCorrection(CorrectionStep step) {
   TakeCorrectionEdits();
   if (const auto problem = CorrectionInputProblem(state_)) {
-    correctionState_->setText(Q(*problem));
+    correctionState_->setText(ShownText(*problem));
     messages_.ShowMessage(kWarningTitle, *problem);
     return;
   }
@@ -726,16 +726,16 @@ void CDlg2::SetCorrection() {
   if (!mainWindow_) return;
   TakeCorrectionEdits();
   if (const auto problem = CorrectionInputProblem(state_)) {
-    correctionState_->setText(Q(*problem));
+    correctionState_->setText(ShownText(*problem));
     messages_.ShowMessage(kWarningTitle, *problem);
     return;
   }
   // The differences are taken against the last result: one of this mode from the connected
   // instrument, or none at all.
   if (!ValuesAreLive() || !ResultIsOfMode(state_, state_.selectedMode)) {
-    const char* why =
-        "Nothing written: the correction needs a result of the selected mode from the connected "
-        "instrument.";
+    const char* why = QT_TR_NOOP(
+        "Nothing written: the correction needs a result of the selected mode from the "
+        "connected instrument.");
     correctionState_->setText(tr(why));
     Tell(why);
     return;
@@ -851,7 +851,7 @@ void CDlg2::AddAndSave() {
   const RecordRefusal refusal = WhyNotRecordable(state_, lost_ ? -1 : Connection());
   if (refusal == RecordRefusal::kAlreadyRecorded) {
     if (!mainWindow_->notifier().Confirm(tr("Attention!").toStdString(),
-                                         tr(RecordRefusalText(refusal)).toStdString()))
+                                         ShownText(RecordRefusalText(refusal)).toStdString()))
       return;
   } else if (refusal != RecordRefusal::kNone) {
     Tell(RecordRefusalText(refusal));
@@ -901,7 +901,7 @@ void CDlg2::AddAndSave() {
       if (history_)
         history_->RecordSaved(save->page, journal_.list.rows().back().cells, save->identity,
                               save->correction, save->sample);
-      if (settings_) settings_->SetOperatorName(save->sample.operatorName);
+      if (settings_) settings_->setOperatorName(Q(save->sample.operatorName));
       emit resultRecorded(static_cast<int>(journal_.list.size()) - 1);
     }
   };
@@ -957,7 +957,7 @@ void CDlg2::ReadStoredResults() {
     if (!read->started) return;
     if (read->cancelled) {
       // A cancelled reading adds nothing: the list and the workbook stay as they were.
-      Tell("Items from dev. cancelled: nothing was added.");
+      Tell(QT_TR_NOOP("Items from dev. cancelled: nothing was added."));
       return;
     }
     state_.manufacturerName = read->manufacturerName;

@@ -40,7 +40,7 @@ class MessageSink;
 class MeasurementResultsModel;
 class HistoryPage;
 class LiveChart;
-class AppSettings;
+class UserSettings;
 namespace ui {
 class VerdictLabel;
 }
@@ -86,7 +86,7 @@ class CDlg2 : public QWidget {
   // day's next sample id.
   void SetHistory(HistoryPage* history);
   // Where the operator's name is remembered (none: not remembered).
-  void SetSettings(AppSettings* settings);
+  void SetSettings(UserSettings* settings);
   // The product catalogue the verdict judges by; error says why there is none (a faulty file).
   void SetCatalogue(std::optional<quality::ProductCatalogue> catalogue, const QString& error);
   // Suggests the next sample id of the day in the "Sample" field.
@@ -178,7 +178,7 @@ class CDlg2 : public QWidget {
   MessageSink& messages_;
   PageHost* mainWindow_ = nullptr;
   HistoryPage* history_ = nullptr;
-  AppSettings* settings_ = nullptr;
+  UserSettings* settings_ = nullptr;
   std::optional<quality::ProductCatalogue> catalogue_;
   QString catalogueError_;
   // Who the instrument on identityPort_ is, asked once per connection on the device thread.

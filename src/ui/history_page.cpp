@@ -37,10 +37,10 @@
 #include "quality/sample_id.h"
 #include "quality/sample_stats.h"
 #include "report/history_protocol.h"
-#include "ui/app_settings.h"
 #include "ui/core_texts.h"
 #include "ui/correction_log_model.h"
 #include "ui/protocol_export.h"
+#include "ui/user_settings.h"
 #include "ui/verdict_view.h"
 
 namespace vantrel {
@@ -395,8 +395,8 @@ bool HistoryPage::ExportProtocolOfSelection(const QString& path, QString* why) {
   }
   report::ProtocolHeader header;
   if (settings_) {
-    header.organisationName = settings_->OrganisationName();
-    header.organisationAddress = settings_->OrganisationAddress();
+    header.organisationName = settings_->organisation().toStdString();
+    header.organisationAddress = settings_->address().toStdString();
   }
   return ui::ExportProtocol(selected, *catalogue_, header, path, why);
 }
@@ -517,8 +517,7 @@ void HistoryPage::ShowEntries(std::vector<history::HistoryEntry> entries) {
     for (int c = history::kFirstValueCell; c < history::kCellCount; ++c) {
       const bool any = std::any_of(shown_.begin(), shown_.end(),
                                    [c](const auto& e) { return e.Value(c).number.has_value(); });
-      if (any)
-        chartValue_->addItem(QString::fromUtf8(history::kCellNames[static_cast<size_t>(c)]), c);
+      if (any) chartValue_->addItem(ShownText(history::kCellNames[static_cast<size_t>(c)]), c);
     }
     const int again = chartValue_->findText(before);
     if (again >= 0) chartValue_->setCurrentIndex(again);

@@ -38,7 +38,7 @@ class QTabWidget;
 namespace vantrel {
 
 struct MeasurementPageState;
-class AppSettings;
+class UserSettings;
 namespace ui {
 class CorrectionLogModel;
 }
@@ -75,7 +75,7 @@ class HistoryPage : public QWidget {
   // The catalogue the verdict column judges by (none: every result not judged, with error).
   void SetCatalogue(std::optional<quality::ProductCatalogue> catalogue, const QString& error);
   // Where the protocol's organisation comes from (none: left empty).
-  void SetSettings(AppSettings* settings) { settings_ = settings; }
+  void SetSettings(UserSettings* settings) { settings_ = settings; }
 
   // Runs the search with the filter fields; the table follows when it is done.
   void Search();
@@ -128,7 +128,7 @@ class HistoryPage : public QWidget {
   std::vector<history::HistoryEntry> shown_;
   std::optional<quality::ProductCatalogue> catalogue_;
   QString catalogueError_;
-  AppSettings* settings_ = nullptr;
+  UserSettings* settings_ = nullptr;
 
   QDateEdit* from_;
   QDateEdit* to_;

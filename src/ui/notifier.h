@@ -28,6 +28,12 @@ class Notifier : public MessageSink {
   // The chosen path, or nothing when the operator cancels.
   virtual std::optional<std::string> ChooseOpenFile(const std::string& title,
                                                     const std::string& filter) = 0;
+  // Folder dialog starting in start; the chosen folder, or nothing when the operator cancels
+  // (and where no dialog can be shown).
+  virtual std::optional<std::string> ChooseFolder(const std::string& /*title*/,
+                                                  const std::string& /*start*/) {
+    return std::nullopt;
+  }
 };
 
 // The box of ConfirmWithDetails: the question, OK and Cancel with Cancel the default, the
@@ -47,6 +53,8 @@ class QtNotifier : public Notifier {
                           const std::string& details) override;
   std::optional<std::string> ChooseOpenFile(const std::string& title,
                                             const std::string& filter) override;
+  std::optional<std::string> ChooseFolder(const std::string& title,
+                                          const std::string& start) override;
 
  private:
   QWidget* parent_;

@@ -20,6 +20,7 @@
 #include "run_process.h"
 #include "sheet/xls_workbook.h"
 #include "sim/simulated_instrument.h"
+#include "test_files.h"
 #include "transfer/backup_file.h"
 
 namespace vantrel {
@@ -27,13 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The files the program keeps in its working folder, by name, with their bytes.
 using Snapshot = std::map<std::string, std::string>;
@@ -48,7 +42,8 @@ bool IsKeptFile(const std::string& name) {
 Snapshot Take(const fs::path& folder) {
   Snapshot s;
   for (const auto& e : fs::directory_iterator(folder))
-    if (IsKeptFile(e.path().filename().string())) s[e.path().filename().string()] = ReadAll(e);
+    if (IsKeptFile(e.path().filename().string()))
+      s[e.path().filename().string()] = test::ReadBytes(e);
   return s;
 }
 

@@ -187,7 +187,7 @@ TEST_F(QualityWindow, AResultGoesIntoTheHistoryWithItsSampleWithoutStallingTheWi
   EXPECT_EQ(stored[0].operatorName, "Иванова");
   EXPECT_EQ(stored[0].note, "tank 3, after filling");
   EXPECT_EQ(stored[0].product, "AI-95");
-  EXPECT_EQ(program.window->settings().OperatorName(), "Иванова");
+  EXPECT_EQ(program.window->settings().operatorName().toStdString(), "Иванова");
   // The day's files know nothing of them.
   for (const QString& name : QDir().entryList(QDir::Files)) {
     const std::string text = ReadFile(name.toStdString());
@@ -220,7 +220,7 @@ TEST_F(QualityWindow, AResultGoesIntoTheHistoryWithItsSampleWithoutStallingTheWi
   EXPECT_EQ(stats->item(0, 2)->text(), "95.50");
   EXPECT_EQ(stats->item(0, 4)->text(), "0.20");
   EXPECT_TRUE(tab.protocolButton()->isEnabled());
-  program.window->settings().SetOrganisationName("Fuel Lab No. 2");
+  program.window->settings().setOrganisation("Fuel Lab No. 2");
   const QString pdf = folder_.filePath(QStringLiteral("protocol.pdf"));
   QString why;
   ASSERT_TRUE(tab.ExportProtocolOfSelection(pdf, &why)) << why.toStdString();
@@ -279,8 +279,8 @@ TEST_F(QualityWindow, SettingsKeepTheOrganisationAndReloadTheCatalogue) {
   settings.organisationEdit()->setText(QStringLiteral("Лаборатория ГСМ"));
   emit settings.organisationEdit()->editingFinished();
   settings.addressEdit()->setPlainText(QStringLiteral("Depot road 1"));
-  EXPECT_EQ(program.window->settings().OrganisationName(), "Лаборатория ГСМ");
-  EXPECT_EQ(program.window->settings().OrganisationAddress(), "Depot road 1");
+  EXPECT_EQ(program.window->settings().organisation().toStdString(), "Лаборатория ГСМ");
+  EXPECT_EQ(program.window->settings().address().toStdString(), "Depot road 1");
 
   const std::string path = quality::DefaultCataloguePath();
   EXPECT_TRUE(settings.catalogueState()->text().contains(QString::fromStdString(path)));

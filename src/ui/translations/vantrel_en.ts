@@ -357,23 +357,43 @@
     </message>
     <message>
         <source>permission denied — add your user to the group dialout and log in again</source>
-        <translation>permission denied — add your user to the group dialout and log in again</translation>
+        <translation type="vanished">permission denied — add your user to the group dialout and log in again</translation>
     </message>
     <message>
         <source>busy — another program uses it</source>
-        <translation>busy — another program uses it</translation>
+        <translation type="vanished">busy — another program uses it</translation>
     </message>
     <message>
         <source>not present</source>
-        <translation>not present</translation>
+        <translation type="vanished">not present</translation>
     </message>
     <message>
         <source>not a serial device</source>
-        <translation>not a serial device</translation>
+        <translation type="vanished">not a serial device</translation>
     </message>
     <message>
         <source>The result is not deleted: %1.</source>
         <translation>The result is not deleted: %1.</translation>
+    </message>
+    <message>
+        <source>%1: permission denied — add your user to the group dialout and log in again</source>
+        <translation>%1: permission denied — add your user to the group dialout and log in again</translation>
+    </message>
+    <message>
+        <source>%1: busy — another program uses it</source>
+        <translation>%1: busy — another program uses it</translation>
+    </message>
+    <message>
+        <source>%1: not present</source>
+        <translation>%1: not present</translation>
+    </message>
+    <message>
+        <source>%1: not a serial device</source>
+        <translation>%1: not a serial device</translation>
+    </message>
+    <message>
+        <source>%1: no answer</source>
+        <translation>%1: no answer</translation>
     </message>
 </context>
 <context>
@@ -838,6 +858,14 @@
         <translation>Items from dev.: %1 of the instrument&apos;s rows did not answer and are not in the list.</translation>
     </message>
     <message>
+        <source>Nothing written: the correction needs a result of the selected mode from the connected instrument.</source>
+        <translation>Nothing written: the correction needs a result of the selected mode from the connected instrument.</translation>
+    </message>
+    <message>
+        <source>Items from dev. cancelled: nothing was added.</source>
+        <translation>Items from dev. cancelled: nothing was added.</translation>
+    </message>
+    <message>
         <source>Results with one sample id form a sample in the history: its statistics and protocol of analysis</source>
         <translation>Results with one sample id form a sample in the history: its statistics and protocol of analysis</translation>
     </message>
@@ -943,6 +971,10 @@
         <source>Read-only: %1; results are not recorded in this window.</source>
         <translation>Read-only: %1; results are not recorded in this window.</translation>
     </message>
+    <message>
+        <source>Connected to %1 — %2</source>
+        <translation>Connected to %1 — %2</translation>
+    </message>
     <message numerus="yes">
         <source>%n product(s) read.</source>
         <translation>
@@ -953,6 +985,88 @@
     <message>
         <source>The catalogue cannot be read: %1. Results are not judged until it is mended.</source>
         <translation>The catalogue cannot be read: %1. Results are not judged until it is mended.</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::DataFolderChoice</name>
+    <message>
+        <source>Change...</source>
+        <translation>Change...</translation>
+    </message>
+    <message>
+        <source>Choose the folder for the day&apos;s files, the lists and the table backup. The window keeps the folder it started with; the new one is used from the next start.</source>
+        <translation>Choose the folder for the day&apos;s files, the lists and the table backup. The window keeps the folder it started with; the new one is used from the next start.</translation>
+    </message>
+    <message>
+        <source>Data folder</source>
+        <translation>Data folder</translation>
+    </message>
+    <message>
+        <source>%1 cannot be the data folder: it is not a folder this program may write into. Nothing was changed.</source>
+        <translation>%1 cannot be the data folder: it is not a folder this program may write into. Nothing was changed.</translation>
+    </message>
+    <message>
+        <source>The settings file %1 could not be written; the choice holds only until the program ends.</source>
+        <translation>The settings file %1 could not be written; the choice holds only until the program ends.</translation>
+    </message>
+    <message>
+        <source>This run uses the folder given on the command line.</source>
+        <translation>This run uses the folder given on the command line.</translation>
+    </message>
+    <message>
+        <source>From the next start: %1 (this window keeps its folder until it closes).</source>
+        <translation>From the next start: %1 (this window keeps its folder until it closes).</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::DatabaseChoice</name>
+    <message>
+        <source>SQLite file %1</source>
+        <translation>SQLite file %1</translation>
+    </message>
+    <message>
+        <source>History database</source>
+        <translation>History database</translation>
+    </message>
+    <message>
+        <source>Default: %1</source>
+        <translation>Default: %1</translation>
+    </message>
+    <message>
+        <source>Empty: the default SQLite file. Or the path of an SQLite file, or a PostgreSQL server: postgresql://user@host/database or postgresql:host=... dbname=... user=...
+A password is never stored here: put it in libpq&apos;s password file ~/.pgpass (or the file PGPASSFILE names).
+The environment variable VANTREL_DB, when set, wins over this field. Used from the next start.</source>
+        <translation>Empty: the default SQLite file. Or the path of an SQLite file, or a PostgreSQL server: postgresql://user@host/database or postgresql:host=... dbname=... user=...
+A password is never stored here: put it in libpq&apos;s password file ~/.pgpass (or the file PGPASSFILE names).
+The environment variable VANTREL_DB, when set, wins over this field. Used from the next start.</translation>
+    </message>
+    <message>
+        <source>In use: %1</source>
+        <translation>In use: %1</translation>
+    </message>
+    <message>
+        <source>VANTREL_DB is set: it wins over this field.</source>
+        <translation>VANTREL_DB is set: it wins over this field.</translation>
+    </message>
+    <message>
+        <source>Connection:</source>
+        <translation>Connection:</translation>
+    </message>
+    <message>
+        <source>The password was left out: put it in libpq&apos;s password file ~/.pgpass (or the file PGPASSFILE names).</source>
+        <translation>The password was left out: put it in libpq&apos;s password file ~/.pgpass (or the file PGPASSFILE names).</translation>
+    </message>
+    <message>
+        <source>From the next start: %1</source>
+        <translation>From the next start: %1</translation>
+    </message>
+    <message>
+        <source>From the next start without VANTREL_DB: %1</source>
+        <translation>From the next start without VANTREL_DB: %1</translation>
+    </message>
+    <message>
+        <source>The settings file %1 could not be written; the choice holds only until the program ends.</source>
+        <translation>The settings file %1 could not be written; the choice holds only until the program ends.</translation>
     </message>
 </context>
 <context>

@@ -357,23 +357,43 @@
     </message>
     <message>
         <source>permission denied — add your user to the group dialout and log in again</source>
-        <translation>нет доступа — добавьте пользователя в группу dialout и войдите в систему заново</translation>
+        <translation type="vanished">нет доступа — добавьте пользователя в группу dialout и войдите в систему заново</translation>
     </message>
     <message>
         <source>busy — another program uses it</source>
-        <translation>занят — его использует другая программа</translation>
+        <translation type="vanished">занят — его использует другая программа</translation>
     </message>
     <message>
         <source>not present</source>
-        <translation>отсутствует</translation>
+        <translation type="vanished">отсутствует</translation>
     </message>
     <message>
         <source>not a serial device</source>
-        <translation>не последовательный порт</translation>
+        <translation type="vanished">не последовательный порт</translation>
     </message>
     <message>
         <source>The result is not deleted: %1.</source>
         <translation>Результат не удалён: %1.</translation>
+    </message>
+    <message>
+        <source>%1: permission denied — add your user to the group dialout and log in again</source>
+        <translation>%1: нет доступа — добавьте пользователя в группу dialout и войдите в систему заново</translation>
+    </message>
+    <message>
+        <source>%1: busy — another program uses it</source>
+        <translation>%1: занят — его использует другая программа</translation>
+    </message>
+    <message>
+        <source>%1: not present</source>
+        <translation>%1: отсутствует</translation>
+    </message>
+    <message>
+        <source>%1: not a serial device</source>
+        <translation>%1: не последовательный порт</translation>
+    </message>
+    <message>
+        <source>%1: no answer</source>
+        <translation>%1: нет ответа</translation>
     </message>
 </context>
 <context>
@@ -838,6 +858,14 @@
         <translation>Из прибора: %1 строк(и) памяти прибора не ответили и не попали в список.</translation>
     </message>
     <message>
+        <source>Nothing written: the correction needs a result of the selected mode from the connected instrument.</source>
+        <translation>Ничего не записано: для коррекции нужен результат выбранного режима от подключённого прибора.</translation>
+    </message>
+    <message>
+        <source>Items from dev. cancelled: nothing was added.</source>
+        <translation>Чтение из прибора отменено: ничего не добавлено.</translation>
+    </message>
+    <message>
         <source>Results with one sample id form a sample in the history: its statistics and protocol of analysis</source>
         <translation>Результаты с одним номером пробы составляют пробу в архиве: по ним считается статистика и составляется протокол испытаний</translation>
     </message>
@@ -941,7 +969,11 @@
     </message>
     <message>
         <source>Read-only: %1; results are not recorded in this window.</source>
-        <translation>Только чтение: %1; результаты в этом окне не записываются.</translation>
+        <translation>Только чтение: %1; в этом окне результаты не записываются.</translation>
+    </message>
+    <message>
+        <source>Connected to %1 — %2</source>
+        <translation>Подключено к %1 — %2</translation>
     </message>
     <message numerus="yes">
         <source>%n product(s) read.</source>
@@ -954,6 +986,88 @@
     <message>
         <source>The catalogue cannot be read: %1. Results are not judged until it is mended.</source>
         <translation>Справочник не читается: %1. Результаты не оцениваются, пока файл не исправлен.</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::DataFolderChoice</name>
+    <message>
+        <source>Change...</source>
+        <translation>Изменить...</translation>
+    </message>
+    <message>
+        <source>Choose the folder for the day&apos;s files, the lists and the table backup. The window keeps the folder it started with; the new one is used from the next start.</source>
+        <translation>Выбор папки для файлов за сутки, списков и резервной копии таблиц. Окно работает с папкой, с которой оно запущено; новая папка используется со следующего запуска.</translation>
+    </message>
+    <message>
+        <source>Data folder</source>
+        <translation>Папка данных</translation>
+    </message>
+    <message>
+        <source>%1 cannot be the data folder: it is not a folder this program may write into. Nothing was changed.</source>
+        <translation>%1 не может быть папкой данных: это не папка, в которую программе разрешено записывать. Ничего не изменено.</translation>
+    </message>
+    <message>
+        <source>The settings file %1 could not be written; the choice holds only until the program ends.</source>
+        <translation>Не удалось записать файл настроек %1; выбор действует только до завершения программы.</translation>
+    </message>
+    <message>
+        <source>This run uses the folder given on the command line.</source>
+        <translation>В этом запуске используется папка, заданная в командной строке.</translation>
+    </message>
+    <message>
+        <source>From the next start: %1 (this window keeps its folder until it closes).</source>
+        <translation>Со следующего запуска: %1 (это окно работает с прежней папкой, пока его не закроют).</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::DatabaseChoice</name>
+    <message>
+        <source>SQLite file %1</source>
+        <translation>Файл SQLite %1</translation>
+    </message>
+    <message>
+        <source>History database</source>
+        <translation>База данных истории</translation>
+    </message>
+    <message>
+        <source>Default: %1</source>
+        <translation>По умолчанию: %1</translation>
+    </message>
+    <message>
+        <source>Empty: the default SQLite file. Or the path of an SQLite file, or a PostgreSQL server: postgresql://user@host/database or postgresql:host=... dbname=... user=...
+A password is never stored here: put it in libpq&apos;s password file ~/.pgpass (or the file PGPASSFILE names).
+The environment variable VANTREL_DB, when set, wins over this field. Used from the next start.</source>
+        <translation>Пусто — файл SQLite по умолчанию. Либо путь к файлу SQLite, либо сервер PostgreSQL: postgresql://пользователь@сервер/база или postgresql:host=... dbname=... user=...
+Пароль здесь никогда не хранится: укажите его в файле паролей libpq ~/.pgpass (или в файле, который задаёт переменная PGPASSFILE).
+Переменная окружения VANTREL_DB, если она задана, важнее этого поля. Применяется со следующего запуска.</translation>
+    </message>
+    <message>
+        <source>In use: %1</source>
+        <translation>Используется: %1</translation>
+    </message>
+    <message>
+        <source>VANTREL_DB is set: it wins over this field.</source>
+        <translation>Задана переменная VANTREL_DB: она важнее этого поля.</translation>
+    </message>
+    <message>
+        <source>Connection:</source>
+        <translation>Подключение:</translation>
+    </message>
+    <message>
+        <source>The password was left out: put it in libpq&apos;s password file ~/.pgpass (or the file PGPASSFILE names).</source>
+        <translation>Пароль не сохранён: укажите его в файле паролей libpq ~/.pgpass (или в файле, который задаёт переменная PGPASSFILE).</translation>
+    </message>
+    <message>
+        <source>From the next start: %1</source>
+        <translation>Со следующего запуска: %1</translation>
+    </message>
+    <message>
+        <source>From the next start without VANTREL_DB: %1</source>
+        <translation>Со следующего запуска без VANTREL_DB: %1</translation>
+    </message>
+    <message>
+        <source>The settings file %1 could not be written; the choice holds only until the program ends.</source>
+        <translation>Не удалось записать файл настроек %1; выбор действует только до завершения программы.</translation>
     </message>
 </context>
 <context>
