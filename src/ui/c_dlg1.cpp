@@ -267,12 +267,12 @@ CDlg1::CDlg1(QWidget* parent) : QWidget(parent) {
   left->addWidget(portGroup);
   left->addWidget(firmwareGroup);
   left->addWidget(filesGroup);
-  left->addWidget(protocolGroup);
   left->addStretch();
   auto* right = new QVBoxLayout;
   right->addWidget(microcodeGroup);
   right->addWidget(tablesGroup);
   right->addWidget(timeGroup);
+  right->addWidget(protocolGroup);
   right->addStretch();
   // The page scrolls as a whole on a small screen, as the measurement page does.
   auto* content = new QWidget;
