@@ -411,7 +411,14 @@ void CDlg1::ShowTableProgress(int done, int total) {
   if (mainWindow_) mainWindow_->ShowOperationProgress(percent);
 }
 
-void CDlg1::SetStateText(const std::string& text) { tablesState_->setText(ShownText(text)); }
+void CDlg1::SetStateText(const std::string& text) {
+  // A long failure or warning wraps; past the limit its start shows, all of it in the tooltip.
+  const QString full = ShownText(text);
+  tablesState_->setText(
+      full.size() > kStateLineLimit ? full.left(kStateLineLimit - 1) + QChar(0x2026) : full);
+  tablesState_->setToolTip(
+      full.size() > kStateLineLimit || full.contains(QLatin1Char('\n')) ? full : QString());
+}
 
 bool CDlg1::Confirm(const std::string& title, const std::string& text) {
   if (!mainWindow_) return false;

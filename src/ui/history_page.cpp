@@ -331,7 +331,7 @@ QString HistoryPage::VerdictOf(const history::HistoryEntry& entry) const {
   if (!catalogue_) return tr("not judged: the product catalogue cannot be read");
   // The word as beside the live values; what failed or was not judged after it.
   const quality::Verdict verdict = report::JudgeEntry(entry, *catalogue_);
-  const QString word = ui::LookOf(verdict.outcome).word;
+  QString word = ui::LookOf(verdict.outcome).word;
   if (verdict.outcome == quality::Outcome::kPass) return word;
   return word + QStringLiteral(": ") + ShownText(ui::VerdictDetail(verdict).toStdString());
 }
@@ -358,6 +358,7 @@ void HistoryPage::ShowSampleStats() {
     return;
   }
   std::vector<std::vector<quality::QuantityValue>> values;
+  values.reserve(selected.size());
   for (const auto& e : selected) values.push_back(report::QuantitiesOfEntry(e));
   const quality::ProductSpec* product =
       catalogue_ ? catalogue_->Find(selected.back().product) : nullptr;

@@ -148,6 +148,23 @@ TEST(TablesGroup, DownloadAfterChoiceAndConfirmation) {
   EXPECT_TRUE(page.undoButton()->isEnabled());
 }
 
+// A long failure shows its start, wrapped, and the whole of it as the tooltip.
+TEST(TablesGroup, ALongStateLineShowsItsStartAndAllOfItAsTooltip) {
+  sim::SimulatedInstrument instrument;
+  ConnectedProgram program(instrument);
+  CDlg1& page = *program.window->settingsPage();
+  std::string refused = "Failed: the instrument refused 40 of 572 rows:";
+  for (int r = 0; r < 40; ++r) refused += " table 20, row " + std::to_string(r) + ";";
+  page.SetStateText(refused);
+  EXPECT_TRUE(page.tablesState()->wordWrap());
+  EXPECT_LE(page.tablesState()->text().size(), 240);
+  EXPECT_TRUE(page.tablesState()->text().startsWith("Failed: the instrument refused 40"));
+  EXPECT_EQ(page.tablesState()->toolTip().toStdString(), refused);
+  page.SetStateText("OK");
+  EXPECT_EQ(page.tablesState()->text(), "OK");
+  EXPECT_TRUE(page.tablesState()->toolTip().isEmpty());
+}
+
 // Undo writes the safety backup of the last download back: the simulator's tables are as they
 // were before it, byte for byte; the same preview and question come first.
 TEST(TablesGroup, UndoBringsTheTablesBackAfterThePreview) {
