@@ -15,11 +15,19 @@ namespace {
 constexpr std::string_view kMagic = "VXL1";
 constexpr std::string_view kEnd = "END.";
 
+// Buffers the answer and hands it to the stream in large pieces: a sheet of 60,000 rows is
+// 2.8 million small fields.
 class Writer {
  public:
-  explicit Writer(std::FILE* out) : out_(out) {}
+  explicit Writer(std::FILE* out) : out_(out) { buf_.reserve(kPiece + 16); }
+  ~Writer() { Flush(); }
   void Bytes(std::string_view b) {
-    if (ok_ && !b.empty()) ok_ = std::fwrite(b.data(), 1, b.size(), out_) == b.size();
+    if (buf_.size() + b.size() > kPiece) Flush();
+    if (b.size() > kPiece) {
+      Put(b);
+    } else {
+      buf_.append(b);
+    }
   }
   void Number(size_t n) {
     const uint32_t v = static_cast<uint32_t>(n);
@@ -31,10 +39,22 @@ class Writer {
     Number(t.size());
     Bytes(t);
   }
-  bool Ok() const { return ok_; }
+  bool Done() {
+    Flush();
+    return ok_;
+  }
 
  private:
+  static constexpr size_t kPiece = 1 << 16;
+  void Put(std::string_view b) {
+    if (ok_ && !b.empty()) ok_ = std::fwrite(b.data(), 1, b.size(), out_) == b.size();
+  }
+  void Flush() {
+    Put(buf_);
+    buf_.clear();
+  }
   std::FILE* out_;
+  std::string buf_;
   bool ok_ = true;
 };
 
@@ -143,7 +163,7 @@ bool WriteAnswer(std::FILE* out, const WorkbookContent& content) {
     }
   }
   w.Bytes(kEnd);
-  return w.Ok();
+  return w.Done();
 }
 
 bool WriteFailureAnswer(std::FILE* out, std::string_view cause) {
@@ -152,7 +172,7 @@ bool WriteFailureAnswer(std::FILE* out, std::string_view cause) {
   w.Bytes("E");
   w.Text(cause);
   w.Bytes(kEnd);
-  return w.Ok();
+  return w.Done();
 }
 
 bool DecodeAnswer(std::string_view bytes, ReaderAnswer& answer) {
