@@ -132,7 +132,7 @@ std::string ReaderHelperPath() {
   static const std::string path = [] {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    const std::string beside =
+    std::string beside =
         ec ? std::string(kHelperName) : (self.parent_path() / kHelperName).string();
     if (::access(beside.c_str(), X_OK) == 0) return beside;
 #ifdef VANTREL_XLS_READER_BUILD_PATH

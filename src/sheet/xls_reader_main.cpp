@@ -21,7 +21,9 @@
 // Sanitizer builds: FreeXL's own leaks on damaged files (tests/sheet/freexl/README.md) would
 // turn a readable file into a failed run, and a huge request must fail as it does under the
 // address-space limit, which sanitizers cannot run under.
+// NOLINTNEXTLINE(readability-identifier-naming): the sanitizer runtime's hook
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfreexl.so\n"; }
+// NOLINTNEXTLINE(readability-identifier-naming): the sanitizer runtime's hook
 extern "C" const char* __asan_default_options() {
   return "allocator_may_return_null=1:max_allocation_size_mb=1024";
 }
