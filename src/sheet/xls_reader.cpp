@@ -115,7 +115,7 @@ class Helper {
 std::string Describe(int status) {
   if (WIFSIGNALED(status)) {
     const int sig = WTERMSIG(status);
-    const char* name = ::strsignal(sig);
+    const char* name = ::sigdescr_np(sig);  // thread-safe, unlike strsignal
     return "it is damaged (the reader stopped on it with signal " + std::to_string(sig) +
            (name ? std::string(", ") + name : std::string()) + ")";
   }
