@@ -45,7 +45,7 @@ class Writer {
   }
 
  private:
-  static constexpr size_t kPiece = 1 << 16;
+  static constexpr size_t kPiece = 1 << 20;
   void Put(std::string_view b) {
     if (ok_ && !b.empty()) ok_ = std::fwrite(b.data(), 1, b.size(), out_) == b.size();
   }

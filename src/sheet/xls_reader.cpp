@@ -160,6 +160,9 @@ WorkbookContent ReadWorkbookIsolated(const std::string& path, const std::string&
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) FailRead(path, std::strerror(errno));
   Fd readEnd(fds[0]);
+  // A large pipe lets the helper hand over a big sheet in a few steps instead of hundreds of
+  // 64 KB turns between the two processes (each costly on a busy machine). Best effort.
+  ::fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
   Helper child;
   {
     Fd writeEnd(fds[1]);
@@ -170,7 +173,7 @@ WorkbookContent ReadWorkbookIsolated(const std::string& path, const std::string&
   std::error_code ec;
   const uintmax_t size = std::filesystem::file_size(path, ec);
   if (!ec) answer.reserve(std::min<uintmax_t>(size * 2, uintmax_t{256} << 20));
-  char chunk[1 << 16];
+  std::string chunk(size_t{1} << 20, '\0');
   for (;;) {
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -182,15 +185,20 @@ WorkbookContent ReadWorkbookIsolated(const std::string& path, const std::string&
       FailRead(path, "it is damaged (the reader did not finish within " +
                          std::to_string(timeout.count() / 1000) + " seconds)");
     }
-    const ssize_t n = ::read(readEnd.fd, chunk, sizeof chunk);
+    const ssize_t n = ::read(readEnd.fd, chunk.data(), chunk.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       child.Kill();
       FailRead(path, std::string("reading the reader's answer failed: ") + std::strerror(errno));
     }
     if (n == 0) break;
-    answer.append(chunk, static_cast<size_t>(n));
+    answer.append(chunk, 0, static_cast<size_t>(n));
   }
+  // Decoded while the helper is still ending (freeing a large sheet takes it a while); the
+  // result counts only once it has ended well.
+  ReaderAnswer decoded;
+  const bool complete = DecodeAnswer(answer, decoded);
+  answer = std::string();
   if (!child.WaitEnd(deadline)) {
     child.Kill();
     FailRead(path, "it is damaged (the reader did not finish within " +
@@ -198,9 +206,7 @@ WorkbookContent ReadWorkbookIsolated(const std::string& path, const std::string&
   }
   const int status = child.Status();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) FailRead(path, Describe(status));
-  ReaderAnswer decoded;
-  if (!DecodeAnswer(answer, decoded))
-    FailRead(path, "it is damaged (the reader's answer is incomplete)");
+  if (!complete) FailRead(path, "it is damaged (the reader's answer is incomplete)");
   if (!decoded.readable) FailRead(path, decoded.cause);
   return std::move(decoded.content);
 }
