@@ -34,6 +34,18 @@ for command in $commands; do
   done
 done
 
+# The window's and the simulator's options are in their man pages too.
+for option in $(QT_QPA_PLATFORM=offscreen build/src/ui/vantrel --help 2>/dev/null |
+  grep -oE '(^|\s)--[a-z-]+' | tr -d ' ' | sort -u); do
+  case $option in --help | --help-all) continue ;; esac
+  grep -qF -- "${option//-/\\-}" packaging/man/vantrel.1 || fail "vantrel man page lacks $option"
+done
+for option in $(build/src/sim/vantrel-sim --help | grep -oE '(^|\s)--[a-z-]+' | tr -d ' ' | sort -u); do
+  [ "$option" = --help ] && continue
+  grep -qF -- "${option//-/\\-}" packaging/man/vantrel-sim.1 ||
+    fail "vantrel-sim man page lacks $option"
+done
+
 # The completion offers the commands and each command's options (bash-completion's helper
 # is stood in for, so this runs without that package).
 completions() { # words of the command line, the last one being completed

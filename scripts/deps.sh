@@ -12,7 +12,7 @@ packages=(
   nlohmann-json3-dev
   clang libclang-rt-14-dev clang-format clang-tidy
   fonts-dejavu-core poppler-utils desktop-file-utils appstream lintian file
-  xvfb xauth xdotool
+  xvfb xauth xdotool bash-completion
 )
 missing=()
 for p in "${packages[@]}"; do

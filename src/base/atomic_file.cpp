@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/printf_text.h"
+
 namespace vantrel {
 
 namespace {
@@ -40,9 +42,7 @@ std::string TemporaryNameFor(const std::string& path, long pid, unsigned serial)
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  char tail[64];
-  std::snprintf(tail, sizeof tail, "%s%ld-%u%s", kTemporaryMark, pid, serial, kTemporaryEnd);
-  return folder + "." + name + tail;
+  return folder + "." + name + PrintfText("%s%ld-%u%s", kTemporaryMark, pid, serial, kTemporaryEnd);
 }
 
 std::optional<long> TemporaryFileOwner(std::string_view name) {

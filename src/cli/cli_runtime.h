@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "device/instrument.h"
 #include "device/time_source.h"
 #include "link/messages.h"
@@ -32,6 +33,8 @@ class CliFailure : public std::runtime_error {
  public:
   CliFailure(int status, const std::string& message)
       : std::runtime_error(message), status(status) {}
+  // A core operation's failure: its text, exit status 1.
+  explicit CliFailure(const Failure& failure) : CliFailure(kExitFailed, failure.text) {}
   int status;
 };
 

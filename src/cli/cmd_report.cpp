@@ -67,8 +67,8 @@ struct ReportOptions {
 
 // The organisation as the desktop program's settings keep it, unless given on the line.
 void TakeSettings(ReportOptions& o) {
-  QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("vantrel"),
-                     QStringLiteral("vantrel"));
+  // The window's settings file (~/.config/Vantrel/vantrel.conf).
+  QSettings settings(QStringLiteral("Vantrel"), QStringLiteral("vantrel"));
   if (!o.organisation)
     o.organisation =
         settings.value(QStringLiteral("protocol/organisation")).toString().toStdString();

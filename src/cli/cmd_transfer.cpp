@@ -74,10 +74,6 @@ bool AskOnTerminal(const std::string& title, const std::string& text) {
   return answer == "y" || answer == "yes";
 }
 
-[[noreturn]] void Failed(const TransferFailure& failure) {
-  throw CliFailure(kExitFailed, failure.text);
-}
-
 void Warn(const TransferOutcome& outcome) {
   if (!outcome.warning.empty()) PrintError("warning: " + outcome.warning);
 }
@@ -90,9 +86,9 @@ void PrintDifferences(const TableDifferences& changes) {
 void Backup(CliRuntime& rt, const std::string& file) {
   rt.Connect();
   CliTransferView view;
-  TransferFailure failure;
+  Failure failure;
   TransferOutcome outcome;
-  if (!UploadTables(rt.instrument(), view, file, &failure, &outcome)) Failed(failure);
+  if (!UploadTables(rt.instrument(), view, file, &failure, &outcome)) throw CliFailure(failure);
   Warn(outcome);
 }
 
@@ -106,8 +102,8 @@ struct RestoreFlags {
 void Restore(CliRuntime& rt, const RestoreFlags& flags) {
   // A damaged file would write nothing anyway: say so before asking or connecting.
   BackupPlan plan;
-  TransferFailure failure;
-  if (!LoadBackupPlan(flags.file, plan, &failure)) Failed(failure);
+  Failure failure;
+  if (!LoadBackupPlan(flags.file, plan, &failure)) throw CliFailure(failure);
   RestoreOptions options;
   options.ask = RestoreOptions::Ask::kNever;
   options.safetyBackup = !flags.noSafetyBackup;
@@ -124,17 +120,17 @@ void Restore(CliRuntime& rt, const RestoreFlags& flags) {
   CliTransferView view(true);
   TransferOutcome outcome;
   if (!DownloadTables(rt.instrument(), view, flags.file, &failure, options, &outcome))
-    Failed(failure);
+    throw CliFailure(failure);
   if (flags.dryRun) PrintDifferences(outcome.changes);
   Warn(outcome);
 }
 
 void Diff(const std::string& a, const std::string& b) {
   BackupPlan before, after;
-  TransferFailure failure;
+  Failure failure;
   if (!LoadBackupPlan(a, before, &failure, RowCheck::kAsRead) ||
       !LoadBackupPlan(b, after, &failure, RowCheck::kAsRead))
-    Failed(failure);
+    throw CliFailure(failure);
   PrintDifferences(CompareTables(before, after));
 }
 

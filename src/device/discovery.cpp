@@ -30,7 +30,8 @@ bool DiscoverDevice(Instrument& instrument, PortLister& lister, DiscoveryListene
 
 std::unique_ptr<ComPort> FindInstrumentPort(const std::vector<std::string>& candidates,
                                             Pauser& pauser, MessageSink* messages,
-                                            const std::function<bool()>& stopping) {
+                                            const std::function<bool()>& stopping,
+                                            std::string* identification) {
   Trace("Tesk number of VComs=%d\n", static_cast<int>(candidates.size()));
   for (const std::string& path : candidates) {
     if (stopping && stopping()) break;
@@ -40,7 +41,10 @@ std::unique_ptr<ComPort> FindInstrumentPort(const std::vector<std::string>& cand
       continue;
     }
     const Identification id = IdentifyOn(*port, pauser);
-    if (id.answered && id.type == kTypeInstrument) return port;
+    if (id.answered && id.type == kTypeInstrument) {
+      if (identification) *identification = id.text;
+      return port;
+    }
   }
   return nullptr;
 }

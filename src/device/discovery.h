@@ -28,10 +28,12 @@ bool DiscoverDevice(Instrument& instrument, PortLister& lister, DiscoveryListene
 
 // The half that may run on a worker thread: opens and identifies each candidate in turn and
 // returns the first accepted port (open, identified), or null. stopping, when given, is asked
-// before each candidate and ends the round early.
+// before each candidate and ends the round early. identification, when given, receives the
+// accepted port's answer to the identification (raw CP1251 bytes).
 std::unique_ptr<ComPort> FindInstrumentPort(const std::vector<std::string>& candidates,
                                             Pauser& pauser, MessageSink* messages,
-                                            const std::function<bool()>& stopping = {});
+                                            const std::function<bool()>& stopping = {},
+                                            std::string* identification = nullptr);
 
 // The half that runs where the Instrument lives: takes the accepted port and runs the steps
 // that follow a find.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/printf_text.h"
 #include "device/text_codec.h"
 #include "link/frame.h"
 
@@ -64,10 +65,8 @@ void ShowBootInfo(Instrument& instrument, InfoView& view) {
 }
 
 std::string ClockRequest(const std::tm& t) {
-  char digits[64];
-  std::snprintf(digits, sizeof digits, "%d%02d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1,
-                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-  std::string request = std::string(":0110") + digits;
+  std::string request = PrintfText(":0110%d%02d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1,
+                                   t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
   const size_t ll = (request.size() - 3) / 2;
   request[1] = NibbleToHex(static_cast<uint8_t>((ll >> 4) & 0x0F));
   request[2] = NibbleToHex(static_cast<uint8_t>(ll & 0x0F));

@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 namespace {
 std::string RequestWith(std::string_view prefix, std::initializer_list<uint8_t> bytes) {
   std::string r(prefix);
-  for (uint8_t b : bytes) AppendHexByte(r, b);
+  AppendHex(r, std::span<const uint8_t>(bytes.begin(), bytes.size()));
   return r;
 }
 std::string TextOf(const uint8_t* r) {
@@ -39,8 +39,8 @@ Identification IdentifyOn(ComPort& port, Pauser& pauser) {
   pauser.Pause(500ms);
   const std::string text = TextOf(buffer);
   Trace("Was received from dev. ->%s", text.c_str());
-  if (!answered) return {false, kTypeUnknown};
-  return {true, DeviceTypeOf(text)};
+  if (!answered) return {false, kTypeUnknown, {}};
+  return {true, DeviceTypeOf(text), text};
 }
 
 bool ShowsBootLoader5(std::string_view id) { return id.starts_with("S:obo"); }
@@ -119,8 +119,7 @@ Reply Instrument::StoreRowValues(int table, int row, uint32_t a, uint32_t b, uin
   std::string request = ":0F03";
   AppendHexByte(request, static_cast<uint8_t>(table));
   AppendHexByte(request, static_cast<uint8_t>(row));
-  for (uint32_t v : {a, b, c})
-    for (int k = 0; k < 4; ++k) AppendHexByte(request, static_cast<uint8_t>(v >> (8 * k)));
+  for (uint32_t v : {a, b, c}) AppendHexLe32(request, v);
   return Exchange(request);
 }
 

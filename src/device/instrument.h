@@ -31,10 +31,12 @@ inline constexpr char kNoAnswerTitle[] = "Warning";
 int DeviceTypeOf(std::string_view answer);
 
 // Identifies whatever answers on port: ":020001", a 500 ms pause whatever the outcome, the trace,
-// then the type. answered tells whether the request got a reply.
+// then the type. answered tells whether the request got a reply; text is its answer (raw
+// CP1251 bytes, "H:Rivelgon FX-20 SN 04173").
 struct Identification {
   bool answered = false;
   int type = kTypeUnknown;
+  std::string text;
 };
 Identification IdentifyOn(ComPort& port, Pauser& pauser);
 

@@ -6,6 +6,7 @@
 
 #include "base/printf_text.h"
 #include "base/utf8.h"
+#include "journal/journal_rows.h"
 #include "journal/row_text.h"
 #include "measure/modes.h"
 #include "measure/readout.h"
@@ -14,17 +15,7 @@ namespace vantrel {
 
 namespace journal_detail {
 
-std::string FormatValue(const char* format, double value) {
-  char buffer[128];
-  const int n = std::snprintf(buffer, sizeof buffer, format, value);
-  if (n < 0) return {};
-  if (static_cast<size_t>(n) < sizeof buffer) return std::string(buffer, static_cast<size_t>(n));
-  std::string big(static_cast<size_t>(n) + 1,
-                  '\0');  // no widened float needs it; any format stays whole
-  std::snprintf(big.data(), big.size(), format, value);
-  big.resize(static_cast<size_t>(n));
-  return big;
-}
+std::string FormatValue(const char* format, double value) { return PrintfText(format, value); }
 
 std::string CutCell(std::string_view text) {
   return utf8::Length(text) > kMaxCellChars ? utf8::Prefix(text, kMaxCellChars) : std::string(text);
@@ -51,78 +42,6 @@ namespace {
 
 using namespace journal_detail;
 
-enum class Source : uint8_t {
-  kField,         // a float of the record
-  kText,          // a fixed text
-  kAki,           // anti-knock index: mean of par1 and par2 in single precision
-  kDieselLetter,  // diesel type letter of par2
-  kManufacturer,  // the oil manufacturer's name
-};
-
-using FloatField = float MeasurementRecord::*;
-
-struct CellRule {
-  int column = -1;  // -1: no cell
-  Source source = Source::kField;
-  FloatField field = nullptr;
-  const char* format = nullptr;  // printf format, or the fixed text
-};
-
-constexpr CellRule Cell(int column, FloatField field, const char* format) {
-  return {column, Source::kField, field, format};
-}
-constexpr CellRule Fixed(int column, const char* text) {
-  return {column, Source::kText, nullptr, text};
-}
-constexpr CellRule Aki() { return {kTypeColumn, Source::kAki, nullptr, "%.1f"}; }
-constexpr CellRule DieselLetter() { return {kTypeColumn, Source::kDieselLetter, nullptr, nullptr}; }
-constexpr CellRule Manufacturer() { return {kTypeColumn, Source::kManufacturer, nullptr, nullptr}; }
-
-constexpr int kNoCode = -1;
-constexpr int N = kNoCode;
-
-struct RowRule {
-  std::array<int, 4> codes;  // unused places hold kNoCode
-  std::array<CellRule, 3> cells;
-};
-
-using R = MeasurementRecord;
-
-constexpr RowRule kRowTable[] = {
-    {{0, 2, 3, N},
-     {Cell(kRon1Column, &R::par1, "%.1lf "), Cell(kMon1Column, &R::par2, "%.1lf "), Aki()}},
-    {{1, 4, N, N},
-     {Cell(kRon2Column, &R::par1, "%.1lf "), Cell(kMon2Column, &R::par2, "%.1lf "), Aki()}},
-    {{5, N, N, N}, {Cell(kKColumn, &R::par1, "%.2lf "), Cell(kOnColumn, &R::par2, "%.1lf ")}},
-    {{6, 0x26, 0x46, 0x66},
-     {Cell(kTColumn, &R::temp1, "%.0lf "), Cell(kTbdColumn, &R::par1, "%.1lf ")}},
-    {{7, 11, N, N}, {Cell(kTColumn, &R::temp2, "%.1f "), Cell(kTbdColumn, &R::par1, "%.2e ")}},
-    {{8, 9, N, N},
-     {Cell(kCetColumn, &R::par1, "%.1lf "), Cell(kFreezingColumn, &R::par2, "%.1lf "),
-      DieselLetter()}},
-    {{10, N, N, N}, {Fixed(kPurityColumn, "S"), Cell(kKColumn, &R::par1, "%.1lf ")}},
-    {{12, 0x2C, 0x4C, N},
-     {Cell(kPurityColumn, &R::par1, "%.1lf "), Cell(kEpsColumn, &R::par2, "%.4lf ")}},
-    {{13, N, N, N}, {Cell(kTempColumn, &R::temp2, "%.1lf "), Cell(kAlkColumn, &R::par1, "%.1lf ")}},
-    {{14, N, N, N}, {Cell(kTempColumn, &R::par1, "%.1lf "), Manufacturer()}},
-    {{15, N, N, N}, {Cell(kTgaColumn, &R::par1, "%.4lf "), Cell(kVbrColumn, &R::par2, "%.1f ")}},
-    {{0x2F, N, N, N}, {Cell(kTgaColumn, &R::par1, "%.4lf "), Cell(kVbrColumn, &R::par2, "%.1lf ")}},
-    {{0x10, 0x30, N, N},
-     {Cell(kTempColumn, &R::temp1, "%.1lf "), Cell(kEpsColumn, &R::par2, "%.4lf ")}},
-    {{0x50, N, N, N}, {Cell(kTempColumn, &R::temp1, "%.1lf "), Cell(kTbdColumn, &R::par3, "%.2e")}},
-    {{0x11, 0x31, N, N}, {Cell(kKColumn, &R::par1, "%.2lf ")}},
-    {{0x12, N, N, N}, {Cell(kEpsColumn, &R::par1, "%.4lf "), Cell(kTgaColumn, &R::par2, "%.4lf ")}},
-    {{0x13, N, N, N}, {Cell(kTypeColumn, &R::par1, "%.1lf "), Cell(kVbrColumn, &R::par2, "%.1f ")}},
-    {{0x32, N, N, N}, {Cell(kTbdColumn, &R::par3, "%.1e "), Cell(kAlkColumn, &R::par4, "%.4f ")}},
-};
-
-const RowRule* RowRuleOf(int mode) {
-  for (const RowRule& rule : kRowTable)
-    for (int code : rule.codes)
-      if (code != kNoCode && code == mode) return &rule;
-  return nullptr;
-}
-
 // The three journal line formats: modes 0-7, mode 9, any other.
 constexpr const char* kLineOctane = "%02d.%02d.%02d_%02d:%02d    %s    %.1lf  %.1lf    %.1lf   ";
 constexpr const char* kLineCetCet = "%02d.%02d.%02d_%02d:%02d    %s    %.1lf    %.1lf    %.1lf   ";
@@ -142,27 +61,32 @@ std::string DailyTextFileName(const std::tm& d) {
 
 void FormatRow(int mode, const MeasurementRecord& r, std::string_view manufacturerName,
                ResultRow& row) {
-  const RowRule* rule = RowRuleOf(mode);
+  const JournalRowRule* rule = RowForMode(kJournalRowTable, mode);
   if (!rule) return;
-  for (const CellRule& cell : rule->cells) {
+  for (const ModeCell& cell : rule->cells) {
     if (cell.column < 0) continue;
     std::string& out = row[static_cast<size_t>(cell.column)];
-    switch (cell.source) {
-      case Source::kField:
-        out = FormatValue(cell.format, static_cast<double>(r.*cell.field));
+    switch (cell.kind) {
+      case CellKind::kBlank:
         break;
-      case Source::kText:
-        out = cell.format;
+      case CellKind::kValue:
+        out = FormatValue(cell.text, static_cast<double>(r.*cell.field));
         break;
-      case Source::kAki: {
+      case CellKind::kText:
+        out = cell.text;
+        break;
+      case CellKind::kAki: {
         const float aki = (r.par1 + r.par2) / 2.0f;
-        out = FormatValue(cell.format, static_cast<double>(aki));
+        out = FormatValue(cell.text, static_cast<double>(aki));
         break;
       }
-      case Source::kDieselLetter:
+      case CellKind::kDieselLetter:
         out = std::string(DieselTypeLetter(r.par2));
         break;
-      case Source::kManufacturer:
+      case CellKind::kDieselType:
+        out = std::string(DieselTypeText(r.par2));
+        break;
+      case CellKind::kManufacturer:
         out = CutCell(std::string(manufacturerName) + " ");
         break;
     }
@@ -174,13 +98,9 @@ std::string JournalLine(int selectedMode, const MeasurementRecord& r, const std:
                        : selectedMode == 9                    ? kLineCetCet
                                                               : kLineOther;
   const std::string name(ProductModeName(r.mode));
-  char buffer[1024];  // a float printed with %.3f takes at most 47 characters
-  const int n = std::snprintf(buffer, sizeof buffer, format, t.tm_mday, t.tm_mon + 1,
-                              (t.tm_year + 1900) % 100, t.tm_hour, t.tm_min, name.c_str(),
-                              static_cast<double>(r.par1), static_cast<double>(r.par2),
-                              static_cast<double>(r.temp1));
-  return n > 0 ? std::string(buffer, std::min(static_cast<size_t>(n), sizeof buffer - 1))
-               : std::string();
+  return PrintfText(format, t.tm_mday, t.tm_mon + 1, (t.tm_year + 1900) % 100, t.tm_hour, t.tm_min,
+                    name.c_str(), static_cast<double>(r.par1), static_cast<double>(r.par2),
+                    static_cast<double>(r.temp1));
 }
 
 std::string JournalHeader() {

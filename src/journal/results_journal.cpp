@@ -222,10 +222,9 @@ SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
   {
     DeviceLockHold hold(instrument, messages);
     if (!hold) return outcome;
-    uint8_t reply[512] = {};
-    if (instrument.Transact(":0110", reply))
-      deviceTime = DeviceTimeText(std::string_view(
-          reinterpret_cast<const char*>(reply), strnlen(reinterpret_cast<const char*>(reply), 14)));
+    // A refused read (the boot loader has no clock) is no time, as no answer is.
+    const Reply clock = instrument.ClockOf();
+    if (clock.ok()) deviceTime = DeviceTimeText(std::string_view(clock.text).substr(0, 14));
   }
   outcome.started = true;
   const std::tm now = instrument.clock().Now();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/printf_text.h"
 #include "device/instrument.h"
 #include "link/com_port.h"
 #include "link/frame.h"
@@ -49,10 +50,8 @@ StoredDate UnpackStoredDate(uint32_t d) {
 
 std::string StoredTimeText(uint32_t date) {
   const StoredDate t = UnpackStoredDate(date);
-  char buffer[64];
-  const int n = std::snprintf(buffer, sizeof buffer, "%d.%d.%d %02d:%02d:%02d ", t.day, t.month,
-                              t.year, t.hour, t.minute, t.second % 60);
-  return std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+  return PrintfText("%d.%d.%d %02d:%02d:%02d ", t.day, t.month, t.year, t.hour, t.minute,
+                    t.second % 60);
 }
 
 MeasurementRecord DecodeStoredRow(std::string_view rowText) {
@@ -77,9 +76,7 @@ ResultRow StoredResultRow(const MeasurementRecord& r, std::string_view manufactu
   row[kProductColumn] = "---";
   row[kTimeColumn] = StoredTimeText(r.date);
   row[kModeColumn] = std::string(kProductModeNames[static_cast<size_t>(mode)]) + " ";
-  char temp[64];
-  const int n = std::snprintf(temp, sizeof temp, "%.1lf", static_cast<double>(r.temp1));
-  row[kTempColumn] = std::string(temp, n > 0 ? static_cast<size_t>(n) : 0);
+  row[kTempColumn] = PrintfText("%.1lf", static_cast<double>(r.temp1));
   FormatRow(mode, r, manufacturerName, row);  // may put its own "Temp" (modes 13 and 14)
   return row;
 }

@@ -1,22 +1,16 @@
 #pragma once
 // Frame codec: ":" LL CC data checksum, every byte as two upper-case hex digits.
-// Pure functions without state; positions count characters from 0.
+// Pure functions without state; positions count characters from 0. The hex digits of the
+// bytes are base/hex.h.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "base/hex.h"
+
 namespace vantrel {
 
-inline constexpr uint8_t kInvalidNibble = 255;
-
-// '0'-'9' -> 0-9, 'A'-'F' -> 10-15, anything else (lower case included) -> 255.
-uint8_t HexToNibble(char c);
-// 0-15 -> '0'-'9','A'-'F'; any other value -> the character with code 255.
-char NibbleToHex(uint8_t value);
-// HexToNibble(text[p]) * 16 + HexToNibble(text[p + 1]) as a whole integer (up to 4335).
-// A position past the end of the text reads as an invalid digit.
-int HexPairValue(std::string_view text, size_t p);
 // 2 * HexPairValue(text, 1) + 5.
 int FrameCharCount(std::string_view text);
 // Two's complement of the sum of the pairs at 1, 3, 5, ... below e.
@@ -27,12 +21,5 @@ std::string AppendChecksum(std::string_view request);
 bool VerifyFrame(std::string_view text, int c);
 // HexPairValue(text, 3).
 int ReplyCode(std::string_view text);
-
-// Byte k of a hex text that starts at position s.
-inline uint8_t HexByteAt(std::string_view text, size_t s, size_t k) {
-  return static_cast<uint8_t>(HexPairValue(text, s + 2 * k) & 0xFF);
-}
-// Appends one byte as two upper-case hex digits.
-void AppendHexByte(std::string& out, uint8_t value);
 
 }  // namespace vantrel

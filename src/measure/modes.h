@@ -1,9 +1,6 @@
 #pragma once
-// Measuring modes: the mode table, the product mode names, the program-wide enable flags read
-// from the instrument's enable table, the mode tree built from them, and mode selection.
-//
-// A mode code is one byte: the low five bits are the base mode (0-19), 0x20, 0x40 and 0x60
-// select a variant (a gasoline grade or a sensor).
+// Measuring modes: lookups in the mode tables (mode_tables.h), the program-wide enable flags
+// read from the instrument's enable table, the mode tree built from them, and mode selection.
 
 #include <array>
 #include <optional>
@@ -11,42 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "measure/mode_tables.h"
+
 namespace vantrel {
 
 class Instrument;
 struct MeasurementPageState;
-
-struct ModeEntry {
-  const char* name;
-  int code;
-};
-
-// The 36 modes in tree order; several names share a code (a parent and its first child).
-inline constexpr std::array<ModeEntry, 36> kModeTable = {{
-    {"Octane", 0x00},           {"Octane1", 0x01},        {"Oct+Oct", 0x02},
-    {"Oct+Dope", 0x03},         {"Oct1+Dope", 0x04},      {"Oct+%Addit", 0x05},
-    {"Oct+BDTime", 0x06},       {"Oct A80/Normal", 0x06}, {"Oct A91/Regular", 0x26},
-    {"Oct A95/Premium", 0x46},  {"Oct Super", 0x66},      {"Oct+Resist", 0x07},
-    {"Cetane", 0x08},           {"Cet+Cet", 0x09},        {"% kerosene", 0x0A},
-    {"Cet+Resist", 0x0B},       {"MotorOil", 0x0C},       {"Mot Mineral", 0x0C},
-    {"Mot Syntetic", 0x2C},     {"Mot I-20", 0x4C},       {"MotorOil2", 0x0D},
-    {"Oil manufacturer", 0x0E}, {"TransOil", 0x0F},       {"Trans Sensor1", 0x0F},
-    {"Trans Sensor2", 0x2F},    {"Oil product", 0x10},    {"Oil Sensor1 U", 0x10},
-    {"Oil Sensor1 B", 0x30},    {"Oil Sensor2", 0x50},    {"Water Cut", 0x11},
-    {"Wat Sensor1 U", 0x11},    {"Wat Sensor1 B", 0x31},  {"Kerosene", 0x12},
-    {"Kerosene Sen1", 0x12},    {"Kerosene Sen2", 0x32},  {"Measure", 0x13},
-}};
-
-inline constexpr int kBaseModeCount = 20;
-inline constexpr int kBaseModeMask = 0x1F;
-
-// Names of the base modes as the journal and the stored-results list write them.
-inline constexpr std::array<const char*, kBaseModeCount> kProductModeNames = {{
-    "Octane(ron/mon)", "Octane1(ron1/mon1)", "Oct+Oct",    "Oct+Dope", "Oct1+Dope",
-    "Oct+% additive",  "Oct+BreakDown Time", "Oct+Resist", "Cetane",   "Cet+Cet",
-    "% kerosene",      "Cet+Resist",         "MotorOil",   "MotorOil", "Oil manufacturer",
-    "TransOil",        "Oil product",        "Water Cut",  "Kerosene", "Measure",
-}};
 
 inline constexpr int BaseMode(int mode) { return mode & kBaseModeMask; }
 
@@ -57,10 +24,6 @@ std::optional<int> ModeCodeOf(std::string_view name);
 std::optional<std::string_view> ModeNameOf(int code);
 // The product mode name of the mode's base mode; empty for base codes 20-31.
 std::string_view ProductModeName(int mode);
-// Correction is offered for the octane modes 0-4 and the diesel modes 8 and 9.
-constexpr bool CorrectionOffered(int mode) {
-  return (mode >= 0 && mode < 5) || mode == 8 || mode == 9;
-}
 
 // One flag per row of the enable table; flag b enables base mode b (the flag of row 20 is kept
 // but enables nothing). They are program-wide: the main program owns one set for its whole run.

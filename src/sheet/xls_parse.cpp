@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/printf_text.h"
 #include "sheet/gsf_support.h"
 
 namespace vantrel {
@@ -68,11 +69,7 @@ struct Handle {
 };
 
 // A number as General format shows it: integers without a point, others to 15 digits.
-std::string NumberText(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15G", v);
-  return buf;
-}
+std::string NumberText(double v) { return PrintfText("%.15G", v); }
 
 std::string CellText(const FreeXL_CellValue& v) {
   switch (v.type) {

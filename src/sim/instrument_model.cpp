@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "base/printf_text.h"
 #include "link/frame.h"
 
 namespace vantrel::sim {
@@ -30,7 +31,7 @@ std::string BuildFrame(uint8_t code, const std::vector<uint8_t>& data) {
   std::string text = ":";
   AppendHexByte(text, static_cast<uint8_t>(data.size() + 1));
   AppendHexByte(text, code);
-  for (uint8_t b : data) AppendHexByte(text, b);
+  AppendHex(text, data);
   return AppendChecksum(text);
 }
 
@@ -166,9 +167,8 @@ std::string InstrumentModel::Mode(const std::vector<uint8_t>& data) {
 
 std::string InstrumentModel::ClockReply() const {
   const CivilTime t = Now();
-  char digits[32];
-  std::snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d", t.year % 10000, t.month, t.day,
-                t.hour, t.minute, t.second);
+  const std::string digits = PrintfText("%04d%02d%02d%02d%02d%02d", t.year % 10000, t.month, t.day,
+                                        t.hour, t.minute, t.second);
   return BuildFrame(kCodeClock, *FromHex(digits));
 }
 

@@ -92,12 +92,7 @@ std::vector<uint8_t> EncodeStoredRow(const Result& r) {
   return out;
 }
 
-std::string ToHex(const std::vector<uint8_t>& bytes) {
-  std::string text;
-  text.reserve(bytes.size() * 2);
-  for (uint8_t b : bytes) AppendHexByte(text, b);
-  return text;
-}
+std::string ToHex(const std::vector<uint8_t>& bytes) { return HexText(bytes); }
 
 std::optional<std::vector<uint8_t>> FromHex(std::string_view text) {
   if (text.size() % 2 != 0) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/printf_text.h"
 #include "link/frame.h"
 #include "sim/sim_records.h"
 
@@ -266,18 +267,15 @@ void TableStore::SyncDirectory() {
 
 void TableStore::Dump(std::ostream& out) const {
   const auto line = [&out](const std::string& text) { out << text << "\r\n"; };
-  char header[32];
   for (int t = 0; t < kBackupTableCount; ++t) {
-    std::snprintf(header, sizeof header, "Table%d", t);
-    line(header);
+    line(PrintfText("Table%d", t));
     const auto& rows = tables_[static_cast<size_t>(t)];
     // The directory always goes out as 28 rows, the others as R(t) rows.
     const size_t count =
         t == kDirectoryTable ? static_cast<size_t>(kBackupTableCount) : rows.size();
     for (size_t r = 0; r < count && r < rows.size(); ++r) line(rows[r]);
   }
-  std::snprintf(header, sizeof header, "FINISH  = %d tables", kBackupTableCount);
-  line(header);
+  line(PrintfText("FINISH  = %d tables", kBackupTableCount));
 }
 
 bool TableStore::Load(std::istream& in, std::string* error) {

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "base/atomic_file.h"
 #include "link/frame.h"
 
 namespace vantrel::sim {
@@ -262,25 +263,7 @@ bool SimulatedInstrument::DumpTables(const std::string& path) const {
     std::lock_guard lock(mutex_);
     model_.Tables().Dump(text);
   }
-  const std::string data = text.str();
-  // Replace atomically: a temporary file beside the target, flushed to disk, renamed over it.
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  const bool ok = done == data.size() && fsync(fd) == 0;
-  fchmod(fd, 0644);
-  if (::close(fd) != 0 || !ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  return ReplaceFileContents(path, text.str());
 }
 
 std::vector<SimulatedInstrument::LoggedRequest> SimulatedInstrument::RequestLog() const {

@@ -8,7 +8,7 @@ namespace vantrel {
 
 std::vector<uint8_t> DecodeRowText(std::string_view rowText, size_t byteCount) {
   std::vector<uint8_t> bytes(byteCount, 0);
-  for (size_t k = 0; k < byteCount; ++k) bytes[k] = HexByteAt(rowText, 0, k);
+  DecodeHex(rowText, 0, bytes);
   return bytes;
 }
 

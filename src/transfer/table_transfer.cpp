@@ -26,42 +26,23 @@ constexpr size_t kCopyPiece = 64 * 1024;
 
 // The device layer takes only the answer to the row's own request (its table and row), so a
 // late answer or a frame the instrument sends on its own never stands in for it.
-enum class RowAnswer { kDone, kNoAnswer, kRefused };
-
-struct RowExchange {
-  RowAnswer answer = RowAnswer::kDone;
-  int code = -1;  // reply code of the answer
-};
-
-RowExchange Outcome(const Reply& reply) {
-  if (!reply.answered) return {RowAnswer::kNoAnswer, -1};
-  return {reply.refused ? RowAnswer::kRefused : RowAnswer::kDone, reply.code};
-}
-
-RowExchange ReadRow(Instrument& instrument, int table, int row, std::string& text) {
-  const Reply reply = instrument.RowOf(table, row);
+Reply ReadRow(Instrument& instrument, int table, int row, std::string& text) {
+  Reply reply = instrument.RowOf(table, row);
   if (reply.ok()) text = reply.text;
-  return Outcome(reply);
+  return reply;
 }
 
-RowExchange WriteRow(Instrument& instrument, int table, int row, const std::string& text) {
-  return Outcome(instrument.StoreRow(table, row, text));
-}
-
-// Failure of a row exchange; line is the backup file's line of the row (0 for a backup).
-int RowFailure(TransferFailure* failure, const RowExchange& x, int table, int row, int line) {
+// Failure of a row exchange that was not answered or refused; line is the backup file's line
+// of the row (0 for a backup).
+int RowFailure(TransferFailure* failure, const Reply& reply, int table, int row, int line) {
   std::string text;
   Kind kind = Kind::kRefused;
-  switch (x.answer) {
-    case RowAnswer::kNoAnswer:
-      kind = Kind::kNoAnswer;
-      text = PrintfText("no answer at table %d, row %d", table, row);
-      break;
-    case RowAnswer::kRefused:
-    case RowAnswer::kDone:
-      text = PrintfText("the instrument refused table %d, row %d (reply code 0x%02X)", table, row,
-                        x.code & 0xFF);
-      break;
+  if (!reply.answered) {
+    kind = Kind::kNoAnswer;
+    text = PrintfText("no answer at table %d, row %d", table, row);
+  } else {
+    text = PrintfText("the instrument refused table %d, row %d (reply code 0x%02X)", table, row,
+                      reply.code & 0xFF);
   }
   if (line > 0) text += PrintfText(" (line %d)", line);
   Trace("table transfer: %s\n", text.c_str());
@@ -232,8 +213,8 @@ int ReadTables(Instrument& instrument, TransferView& view, BackupPlan& plan,
   int line = 1;  // the header of table 0
   auto take = [&](int table, int row, BackupRow& out) {
     out = {table, row, ++line, {}};
-    const RowExchange x = ReadRow(instrument, table, row, out.text);
-    return x.answer == RowAnswer::kDone ? 1 : RowFailure(failure, x, table, row, 0);
+    const Reply reply = ReadRow(instrument, table, row, out.text);
+    return reply.ok() ? 1 : RowFailure(failure, reply, table, row, 0);
   };
 
   plan.directory.resize(kBackupTableCount);
@@ -277,15 +258,15 @@ int WriteTables(Instrument& instrument, const BackupPlan& plan, TransferView& vi
   // in, so the instrument is not left with the file's directory and part of its tables.
   std::vector<std::pair<int, int>> refused;
   auto send = [&](const BackupRow& row) {
-    const RowExchange x = WriteRow(instrument, row.table, row.row, row.text);
-    if (x.answer == RowAnswer::kRefused) {
+    const Reply reply = instrument.StoreRow(row.table, row.row, row.text);
+    if (reply.refused) {
       Trace("table transfer: table %d, row %d refused (reply code 0x%02X)\n", row.table, row.row,
-            x.code);
+            reply.code);
       refused.push_back({row.table, row.row});
       return true;
     }
-    if (x.answer == RowAnswer::kDone) return true;
-    RowFailure(failure, x, row.table, row.row, row.line);
+    if (reply.answered) return true;
+    RowFailure(failure, reply, row.table, row.row, row.line);
     if (failure && !refused.empty()) {
       failure->text += PrintfText("; refused before it: %zu %s", refused.size(),
                                   refused.size() == 1 ? "row" : "rows");

@@ -189,9 +189,10 @@ CDlg1::CDlg1(QWidget* parent) : QWidget(parent) {
   dataFolderLink_->setTextFormat(Qt::RichText);
   dataFolderLink_->setOpenExternalLinks(true);
   dataFolderLink_->setWordWrap(true);
-  (new QVBoxLayout(filesGroup))->addWidget(dataFolderLink_);
+  filesColumn_ = new QVBoxLayout(filesGroup);
+  filesColumn_->addWidget(dataFolderLink_);
 
-  auto* left = new QVBoxLayout;
+  auto* left = leftColumn_ = new QVBoxLayout;
   left->addWidget(portGroup);
   left->addWidget(firmwareGroup);
   left->addWidget(filesGroup);
@@ -244,6 +245,12 @@ void CDlg1::ShowPortChoice(const std::vector<std::string>& listed, const std::st
     if (at >= 0) portChoice_->setCurrentIndex(at);
     portChoice_->setEditText(Q(chosen));
   }
+}
+
+void CDlg1::AddStartupChoices(QWidget* folderChoice, QWidget* databaseChoice) {
+  filesColumn_->addWidget(folderChoice);
+  // Before the column's closing stretch.
+  leftColumn_->insertWidget(leftColumn_->count() - 1, databaseChoice);
 }
 
 void CDlg1::SetDeviceControlsEnabled(bool enabled) {

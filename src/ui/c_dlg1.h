@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QVBoxLayout;
 
 namespace vantrel {
 
@@ -35,6 +36,9 @@ class CDlg1 : public QWidget, public InfoView, public TransferView {
 
   // The port choice: automatic (empty) or one device path, offering the listed ones.
   void ShowPortChoice(const std::vector<std::string>& listed, const std::string& chosen);
+  // Places the data folder's choice under its link and the database's group in the left
+  // column (the window makes them: they need its settings).
+  void AddStartupChoices(QWidget* folderChoice, QWidget* databaseChoice);
   // While an operator's device operation runs, the page's device controls rest.
   void SetDeviceControlsEnabled(bool enabled);
 
@@ -99,6 +103,8 @@ class CDlg1 : public QWidget, public InfoView, public TransferView {
   QComboBox* portChoice_ = nullptr;
   QLabel* backupWhere_ = nullptr;
   QLabel* dataFolderLink_ = nullptr;
+  QVBoxLayout* filesColumn_ = nullptr;
+  QVBoxLayout* leftColumn_ = nullptr;
   QLabel* infoLines_[kInfoStringCount] = {};
   QLabel* clockDisplay_ = nullptr;
   QLabel* firmwareState_ = nullptr;

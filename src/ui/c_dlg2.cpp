@@ -606,7 +606,7 @@ void CDlg2::ToggleCorrection(bool checked) {
 void CDlg2::StepCorrection(CorrectionStep step) {
   TakeCorrectionEdits();
   if (const auto problem = CorrectionInputProblem(state_)) {
-    correctionState_->setText(Q(*problem));
+    correctionState_->setText(ShownText(*problem));
     messages_.ShowMessage(kWarningTitle, *problem);
     return;
   }
@@ -618,16 +618,16 @@ void CDlg2::SetCorrection() {
   if (!mainWindow_) return;
   TakeCorrectionEdits();
   if (const auto problem = CorrectionInputProblem(state_)) {
-    correctionState_->setText(Q(*problem));
+    correctionState_->setText(ShownText(*problem));
     messages_.ShowMessage(kWarningTitle, *problem);
     return;
   }
   // The differences are taken against the last result: one of this mode from the connected
   // instrument, or none at all.
   if (!ValuesAreLive() || !ResultIsOfMode(state_, state_.selectedMode)) {
-    const char* why =
-        "Nothing written: the correction needs a result of the selected mode from the connected "
-        "instrument.";
+    const char* why = QT_TR_NOOP(
+        "Nothing written: the correction needs a result of the selected mode from the "
+        "connected instrument.");
     correctionState_->setText(tr(why));
     Tell(why);
     return;
@@ -711,7 +711,7 @@ void CDlg2::AddAndSave() {
   const RecordRefusal refusal = WhyNotRecordable(state_, lost_ ? -1 : Connection());
   if (refusal == RecordRefusal::kAlreadyRecorded) {
     if (!mainWindow_->notifier().Confirm(tr("Attention!").toStdString(),
-                                         tr(RecordRefusalText(refusal)).toStdString()))
+                                         ShownText(RecordRefusalText(refusal)).toStdString()))
       return;
   } else if (refusal != RecordRefusal::kNone) {
     Tell(RecordRefusalText(refusal));
@@ -788,7 +788,7 @@ void CDlg2::ReadStoredResults() {
     if (!read->started) return;
     if (read->cancelled) {
       // A cancelled reading adds nothing: the list and the workbook stay as they were.
-      Tell("Items from dev. cancelled: nothing was added.");
+      Tell(QT_TR_NOOP("Items from dev. cancelled: nothing was added."));
       return;
     }
     state_.manufacturerName = read->manufacturerName;

@@ -72,12 +72,13 @@ constexpr const char* kTexts[] = {
                       "Nothing recorded: the last result came before the instrument "
                       "was lost. Wait for a new result."),
     QT_TRANSLATE_NOOP("CoreTexts", "This result has been recorded already. Record it once more?"),
-    QT_TRANSLATE_NOOP("CoreTexts",
-                      "permission denied — add your user to the group dialout and "
-                      "log in again"),
-    QT_TRANSLATE_NOOP("CoreTexts", "busy — another program uses it"),
-    QT_TRANSLATE_NOOP("CoreTexts", "not present"),
-    QT_TRANSLATE_NOOP("CoreTexts", "not a serial device"),
+    // A port's problem in the status line: its path and why it is not the instrument's.
+    QT_TRANSLATE_NOOP(
+        "CoreTexts", "%1: permission denied — add your user to the group dialout and log in again"),
+    QT_TRANSLATE_NOOP("CoreTexts", "%1: busy — another program uses it"),
+    QT_TRANSLATE_NOOP("CoreTexts", "%1: not present"),
+    QT_TRANSLATE_NOOP("CoreTexts", "%1: not a serial device"),
+    QT_TRANSLATE_NOOP("CoreTexts", "%1: no answer"),
     // Port caption and the information captions of the settings page.
     QT_TRANSLATE_NOOP("CoreTexts", "COM-port"),
     QT_TRANSLATE_NOOP("CoreTexts", "ID program"),

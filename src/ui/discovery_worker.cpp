@@ -1,6 +1,7 @@
 #include "ui/discovery_worker.h"
 
 #include "device/discovery.h"
+#include "device/text_codec.h"
 #include "ui/port_problem.h"
 
 namespace vantrel {
@@ -31,8 +32,9 @@ std::vector<std::string> DiscoveryWorker::Problems() const {
   return problems_;
 }
 
-std::unique_ptr<ComPort> DiscoveryWorker::TakeFound() {
+std::unique_ptr<ComPort> DiscoveryWorker::TakeFound(std::string* identification) {
   std::lock_guard lock(mutex_);
+  if (identification) *identification = foundIdentification_;
   return std::move(found_);
 }
 
@@ -70,6 +72,7 @@ void DiscoveryWorker::Loop() {
     // Candidate by candidate, so that each one's problem is known; a stop request ends the
     // round after the current candidate.
     std::unique_ptr<ComPort> port;
+    std::string identification;
     std::vector<std::string> problems;
     for (const std::string& path : candidates) {
       if (Stopping()) break;
@@ -79,8 +82,9 @@ void DiscoveryWorker::Loop() {
         problems.back().append(": ").append(problem);
         continue;
       }
-      port = FindInstrumentPort({path}, pauser_, portMessages_ ? portMessages_ : &quiet_,
-                                [this] { return Stopping(); });
+      port = FindInstrumentPort(
+          {path}, pauser_, portMessages_ ? portMessages_ : &quiet_, [this] { return Stopping(); },
+          &identification);
       if (port) break;
       problems.push_back(path);
       problems.back().append(": ").append(kNoAnswerProblem);
@@ -88,6 +92,7 @@ void DiscoveryWorker::Loop() {
     {
       std::lock_guard lock(mutex_);
       found_ = std::move(port);
+      foundIdentification_ = found_ ? Cp1251ToUtf8(identification) : std::string();
       problems_ = std::move(problems);
       running_ = false;
     }

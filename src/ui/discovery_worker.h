@@ -32,8 +32,10 @@ class DiscoveryWorker {
   // or the worker has been stopped. Returns whether it started.
   bool StartRound(std::vector<std::string> candidates);
   bool Busy() const;
-  // The accepted port of the last round (open and identified), or null.
-  std::unique_ptr<ComPort> TakeFound();
+  // The accepted port of the last round (open and identified), or null; identification, when
+  // given, receives what the instrument answered to the identification (UTF-8), asked in the
+  // round so that the window never asks it on its own thread.
+  std::unique_ptr<ComPort> TakeFound(std::string* identification = nullptr);
   // What kept the last round's candidates from being the instrument, one "PATH: problem" each,
   // in candidate order.
   std::vector<std::string> Problems() const;
@@ -71,6 +73,7 @@ class DiscoveryWorker {
   bool running_ = false;
   bool stop_ = false;
   std::unique_ptr<ComPort> found_;
+  std::string foundIdentification_;
   std::vector<std::string> problems_;
   std::thread thread_;
 };

@@ -258,8 +258,7 @@ void HistoryPage::ShowEntries(std::vector<history::HistoryEntry> entries) {
     for (int c = history::kFirstValueCell; c < history::kCellCount; ++c) {
       const bool any = std::any_of(shown_.begin(), shown_.end(),
                                    [c](const auto& e) { return e.Value(c).number.has_value(); });
-      if (any)
-        chartValue_->addItem(QString::fromUtf8(history::kCellNames[static_cast<size_t>(c)]), c);
+      if (any) chartValue_->addItem(ShownText(history::kCellNames[static_cast<size_t>(c)]), c);
     }
     const int again = chartValue_->findText(before);
     if (again >= 0) chartValue_->setCurrentIndex(again);

@@ -10,7 +10,6 @@
 #include "device/time_source.h"
 #include "link/port_list.h"
 #include "sim/simulated_instrument.h"
-#include "ui/app_settings.h"
 #include "ui/notifier.h"
 #include "ui/remembered_state.h"
 #include "ui/translations.h"
@@ -66,19 +65,14 @@ int main(int argc, char** argv) {
   }
 
   // The day's files go into the data folder, never where the program happens to start.
-  vantrel::StoredSettings stored;
-  vantrel::MemorySettings forThisRun;
-  vantrel::AppSettings* settings = &stored;
-  if (options.isSet(dataFolder)) {
-    forThisRun.SetPortChoice(stored.PortChoice());
-    forThisRun.SetDataFolder(QDir(options.value(dataFolder)).absolutePath().toStdString());
-    settings = &forThisRun;
-  }
-  const std::string folder = settings->DataFolder();
+  vantrel::WindowOptions windowOptions;
+  windowOptions.settings = &userSettings;
+  if (options.isSet(dataFolder))
+    windowOptions.dataFolder = QDir(options.value(dataFolder)).absolutePath().toStdString();
+  const std::string folder =
+      windowOptions.dataFolder.value_or(userSettings.dataFolder().toStdString());
   if (!folder.empty() && !QDir().mkpath(QString::fromStdString(folder)))
     std::fprintf(stderr, "vantrel: cannot create the data folder %s\n", folder.c_str());
-  vantrel::WindowOptions windowOptions;
-  windowOptions.settings = settings;
   if (options.isSet(port) && !options.isSet(demo))
     windowOptions.port = options.value(port).toStdString();
   vantrel::CVantrelDlg window(pauser, clock, notifier, *ports, windowOptions);

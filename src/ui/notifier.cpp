@@ -26,4 +26,12 @@ std::optional<std::string> QtNotifier::ChooseOpenFile(const std::string& title,
   return path.toStdString();
 }
 
+std::optional<std::string> QtNotifier::ChooseFolder(const std::string& title,
+                                                    const std::string& start) {
+  const QString folder = QFileDialog::getExistingDirectory(parent_, QString::fromStdString(title),
+                                                           QString::fromStdString(start));
+  if (folder.isEmpty()) return std::nullopt;
+  return folder.toStdString();
+}
+
 }  // namespace vantrel

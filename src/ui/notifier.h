@@ -20,6 +20,12 @@ class Notifier : public MessageSink {
   // The chosen path, or nothing when the operator cancels.
   virtual std::optional<std::string> ChooseOpenFile(const std::string& title,
                                                     const std::string& filter) = 0;
+  // Folder dialog starting in start; the chosen folder, or nothing when the operator cancels
+  // (and where no dialog can be shown).
+  virtual std::optional<std::string> ChooseFolder(const std::string& /*title*/,
+                                                  const std::string& /*start*/) {
+    return std::nullopt;
+  }
 };
 
 // Message boxes and the file dialog of Qt, modal to the given window.
@@ -32,6 +38,8 @@ class QtNotifier : public Notifier {
   bool Confirm(const std::string& title, const std::string& text) override;
   std::optional<std::string> ChooseOpenFile(const std::string& title,
                                             const std::string& filter) override;
+  std::optional<std::string> ChooseFolder(const std::string& title,
+                                          const std::string& start) override;
 
  private:
   QWidget* parent_;

@@ -33,6 +33,12 @@ UserSettings::UserSettings() { Open(StandardFile()); }
 
 UserSettings::UserSettings(const QString& file) { Open(file); }
 
+UserSettings::UserSettings(std::nullptr_t) {}
+
+std::unique_ptr<UserSettings> UserSettings::InMemory() {
+  return std::unique_ptr<UserSettings>(new UserSettings(nullptr));
+}
+
 UserSettings::~UserSettings() {
   if (settings_) settings_->sync();
 }
@@ -59,37 +65,46 @@ void UserSettings::Open(const QString& file) {
                          .arg(QDir::toNativeSeparators(file));
 }
 
-QString UserSettings::fileName() const { return settings_->fileName(); }
+QString UserSettings::fileName() const { return settings_ ? settings_->fileName() : QString(); }
+
+QVariant UserSettings::Value(const char* key) const {
+  const QString name = QLatin1String(key);
+  return settings_ ? settings_->value(name) : memory_.value(name);
+}
+
+void UserSettings::SetValue(const char* key, const QVariant& value) {
+  const QString name = QLatin1String(key);
+  if (settings_)
+    settings_->setValue(name, value);
+  else
+    memory_.insert(name, value);
+}
 
 QString UserSettings::Text(const char* key, int limit) const {
-  const QVariant v = settings_->value(QLatin1String(key));
+  const QVariant v = Value(key);
   if (!v.canConvert<QString>()) return QString();
   const QString text = v.toString();
   return text.size() <= limit ? text : QString();
 }
 
-void UserSettings::SetText(const char* key, const QString& value) {
-  settings_->setValue(QLatin1String(key), value);
-}
+void UserSettings::SetText(const char* key, const QString& value) { SetValue(key, value); }
 
 QByteArray UserSettings::windowGeometry() const {
-  const QVariant v = settings_->value(QLatin1String(settings_key::kGeometry));
+  const QVariant v = Value(settings_key::kGeometry);
   return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : QByteArray();
 }
 
 void UserSettings::setWindowGeometry(const QByteArray& geometry) {
-  settings_->setValue(QLatin1String(settings_key::kGeometry), geometry);
+  SetValue(settings_key::kGeometry, geometry);
 }
 
 int UserSettings::lastTab() const {
   bool ok = false;
-  const int tab = settings_->value(QLatin1String(settings_key::kTab)).toInt(&ok);
+  const int tab = Value(settings_key::kTab).toInt(&ok);
   return ok && tab >= 0 && tab < kMaxTab ? tab : -1;
 }
 
-void UserSettings::setLastTab(int index) {
-  settings_->setValue(QLatin1String(settings_key::kTab), index);
-}
+void UserSettings::setLastTab(int index) { SetValue(settings_key::kTab, index); }
 
 QString UserSettings::language() const {
   const QString l = Text(settings_key::kLanguage, kShortText);
@@ -118,7 +133,8 @@ QString UserSettings::DefaultDataFolder() {
 QString UserSettings::dataFolder() const {
   const QString folder = Text(settings_key::kDataFolder, kPathText);
   // Only a full path says where the files are whatever the working folder is.
-  return !folder.isEmpty() && QFileInfo(folder).isAbsolute() ? folder : DefaultDataFolder();
+  if (!folder.isEmpty() && QFileInfo(folder).isAbsolute()) return folder;
+  return settings_ ? DefaultDataFolder() : QString();
 }
 
 void UserSettings::setDataFolder(const QString& folder) {
@@ -135,8 +151,10 @@ void UserSettings::setPort(const QString& device) { SetText(settings_key::kPort,
 QString UserSettings::WithoutPassword(const QString& connection) {
   QString text = connection;
   // key=value form: password=secret or password='quoted secret'.
+  // A plain file path is an SQLite file: nothing in it is a password.
+  if (connection.startsWith('/')) return connection;
   static const QRegularExpression keyValue(
-      QStringLiteral(R"((^|\s)password\s*=\s*('(?:[^'\\]|\\.)*'|\S*))"),
+      QStringLiteral(R"((^postgres(?:ql)?:|^|\s)password\s*=\s*('(?:[^'\\]|\\.)*'|\S*))"),
       QRegularExpression::CaseInsensitiveOption);
   text.replace(keyValue, QStringLiteral("\\1"));
   // URI form: scheme://user:secret@host
@@ -167,7 +185,12 @@ void UserSettings::setOrganisation(const QString& name) {
   SetText(settings_key::kOrganisation, name);
 }
 
+QString UserSettings::address() const { return Text(settings_key::kAddress, kPathText); }
+
+void UserSettings::setAddress(const QString& text) { SetText(settings_key::kAddress, text); }
+
 bool UserSettings::Sync() {
+  if (!settings_) return true;
   settings_->sync();
   return settings_->status() == QSettings::NoError;
 }

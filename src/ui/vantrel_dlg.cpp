@@ -3,6 +3,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,9 +23,11 @@
 #include "ui/c_dlg1.h"
 #include "ui/c_dlg2.h"
 #include "ui/c_dlg_help.h"
+#include "ui/core_texts.h"
 #include "ui/help_window.h"
 #include "ui/history_page.h"
 #include "ui/resources.h"
+#include "ui/startup_choices.h"
 #include "ui/tool_tips.h"
 #include "ui/wait_cursor.h"
 #include "ui/widget_helpers.h"
@@ -58,8 +61,10 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
     : QDialog(parent, Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       notifier_(notifier),
       ports_(ports),
-      settings_(options.settings ? options.settings : &memorySettings_),
+      memorySettings_(options.settings ? nullptr : UserSettings::InMemory()),
+      settings_(options.settings ? options.settings : memorySettings_.get()),
       portOverride_(std::move(options.port)),
+      dataFolder_(options.dataFolder ? *options.dataFolder : settings_->dataFolder().toStdString()),
       instrument_(pauser, clock, windowMessages_) {
   InitUiResources();
   setSizeGripEnabled(true);
@@ -81,11 +86,11 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
 
   // One window at a time records into a data folder; a second one shows it read-only.
   std::string folderProblem;
-  folderLock_.TryAcquire(settings_->DataFolder(), &folderProblem);
+  folderLock_.TryAcquire(dataFolder_, &folderProblem);
 
   tabs_ = new QTabWidget(this);
   tabs_->setIconSize(kTabPictureSize);
-  measurementPage_ = new CDlg2(clock, windowMessages_, tabs_, settings_->DataFolder());
+  measurementPage_ = new CDlg2(clock, windowMessages_, tabs_, dataFolder_);
   settingsPage_ = new CDlg1(tabs_);
   helpPage_ = new CDlg_Help_(tabs_);
   tabs_->addTab(measurementPage_, QIcon(QStringLiteral(":/icons/tab_measuring.svg")),
@@ -93,7 +98,7 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
   tabs_->addTab(settingsPage_, QIcon(QStringLiteral(":/icons/tab_settings.svg")), tr("Settings"));
   tabs_->addTab(helpPage_, QIcon(QStringLiteral(":/icons/tab_help.svg")), tr("?"));
   // The results history: the measurement page records every saved result through it.
-  historyPage_ = new HistoryPage(tabs_);
+  historyPage_ = new HistoryPage(WindowDatabaseTarget(*settings_), tabs_);
   tabs_->addTab(historyPage_, style()->standardIcon(QStyle::SP_FileDialogDetailedView),
                 tr("History"));
   measurementPage_->SetHistory(historyPage_);
@@ -177,12 +182,24 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
 
   timerId_ = -1;
   settingsPage_->AttachSettingsPage(this);
-  settingsPage_->ShowPortChoice(ports_.ListVirtualPorts(),
-                                portOverride_.empty() ? settings_->PortChoice() : portOverride_);
-  connect(settingsPage_, &CDlg1::portChosen, this, [this](const QString& path) {
+  folderChoice_ = new DataFolderChoice(*settings_, notifier_, Q(dataFolder_),
+                                       options.dataFolder.has_value(), settingsPage_);
+  databaseChoice_ = new DatabaseChoice(*settings_, historyPage_->target(), settingsPage_);
+  settingsPage_->AddStartupChoices(folderChoice_, databaseChoice_);
+  settingsPage_->ShowPortChoice(ports_.ListVirtualPorts(), portOverride_.empty()
+                                                               ? settings_->port().toStdString()
+                                                               : portOverride_);
+  connect(settingsPage_, &CDlg1::portChosen, this, [this](const QString& typed) {
+    // A bare device name ("ttyUSB0") is a device under /dev; the settings keep full paths only.
+    QString path = typed;
+    if (!path.isEmpty() && !QDir::isAbsolutePath(path)) {
+      path = QStringLiteral("/dev/") + path;
+      settingsPage_->portChoice()->setEditText(path);
+    }
     const std::string chosen = path.toStdString();
-    if (chosen == settings_->PortChoice()) return;
-    settings_->SetPortChoice(chosen);
+    if (chosen == settings_->port().toStdString()) return;
+    settings_->setPort(path);
+    settings_->Sync();
     // Another port than the one in use: the next tick searches there.
     if (!operations_->Busy() && !chosen.empty() && chosen != instrument_.PortPath())
       instrument_.setConnected(false);
@@ -202,11 +219,11 @@ void CVantrelDlg::StartTimer() {
 
 int CVantrelDlg::AfterConnect() { return measurementPage_->AfterConnect(); }
 
-std::string CVantrelDlg::DataFolder() const { return settings_->DataFolder(); }
+std::string CVantrelDlg::DataFolder() const { return dataFolder_; }
 
 std::vector<std::string> CVantrelDlg::Candidates() const {
   if (!portOverride_.empty()) return {portOverride_};
-  const std::string chosen = settings_->PortChoice();
+  const std::string chosen = settings_->port().toStdString();
   if (!chosen.empty()) return {chosen};
   return ports_.ListVirtualPorts();
 }
@@ -275,11 +292,13 @@ void CVantrelDlg::AcceptFoundPort() {
   if (closed_ || pageOperations_ > 0 || operations_->Busy()) return;
   std::unique_lock lock(instrument_.deviceLock(), std::try_to_lock);
   if (!lock.owns_lock()) return;
-  std::unique_ptr<ComPort> port = discovery_->TakeFound();
+  std::string identification;
+  std::unique_ptr<ComPort> port = discovery_->TakeFound(&identification);
   if (!port || !port->IsOpen()) return;
   // Connected or suspended since the round began: the find is not needed and closes.
   if (instrument_.connected() || instrument_.pollingSuspended()) return;
   ++connectionNumber_;
+  identification_ = Q(identification).trimmed();
   AcceptInstrumentPort(instrument_, std::move(port), listener_);
 }
 
@@ -287,6 +306,8 @@ void CVantrelDlg::ShowIndicator(bool online) {
   QString text;
   if (online && instrument_.pollingSuspended() && !instrument_.connected())
     text = tr("Correction mode");
+  else if (online && !identification_.isEmpty())
+    text = tr("Connected to %1 — %2").arg(Q(instrument_.PortPath()), identification_);
   else if (online)
     text = tr("Connected to %1").arg(Q(instrument_.PortPath()));
   else
@@ -304,7 +325,7 @@ void CVantrelDlg::ShowIndicator(bool online) {
 void CVantrelDlg::ShowProblems(const std::vector<std::string>& problems) {
   QStringList lines;
   if (!readOnlyNote_.isEmpty()) lines << readOnlyNote_;
-  for (const std::string& p : problems) lines << Q(p);
+  for (const std::string& p : problems) lines << ShownText(p);
   const QString text = lines.join(QStringLiteral("\n"));
   // Each problem shows once, until it changes.
   if (text == problemsShown_) return;

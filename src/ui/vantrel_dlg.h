@@ -7,17 +7,18 @@
 #include <QDialog>
 #include <QIcon>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "device/discovery.h"
 #include "device/instrument.h"
 #include "journal/folder_lock.h"
 #include "link/port_list.h"
-#include "ui/app_settings.h"
 #include "ui/device_operations.h"
 #include "ui/discovery_worker.h"
 #include "ui/notifier.h"
 #include "ui/page_host.h"
+#include "ui/user_settings.h"
 
 class QLabel;
 class QProgressBar;
@@ -30,14 +31,18 @@ namespace vantrel {
 class CDlg1;
 class CDlg2;
 class CDlg_Help_;
+class DataFolderChoice;
+class DatabaseChoice;
 class HistoryPage;
 
 struct WindowOptions {
-  // Remembered port choice and data folder; null: nothing remembered, files in the working
-  // directory.
-  AppSettings* settings = nullptr;
+  // What the program remembers (port choice, data folder, database); null: nothing
+  // remembered, files in the working directory. Must outlive the window.
+  UserSettings* settings = nullptr;
   // A device path given on the command line: used instead of the listing and the settings.
   std::string port;
+  // A data folder given on the command line: used for this run instead of the settings'.
+  std::optional<std::string> dataFolder;
 };
 
 class CVantrelDlg : public QDialog, public PageHost {
@@ -96,13 +101,15 @@ class CVantrelDlg : public QDialog, public PageHost {
   CDlg1* settingsPage() const { return settingsPage_; }
   CDlg_Help_* helpPage() const { return helpPage_; }
   HistoryPage* historyPage() const { return historyPage_; }
+  DataFolderChoice* folderChoice() const { return folderChoice_; }
+  DatabaseChoice* databaseChoice() const { return databaseChoice_; }
   QMenuBar* menuBar() const { return menuBar_; }
   QLabel* connectionText() const { return connectionText_; }
   QLabel* problemLine() const { return problemLine_; }
   QLabel* operationText() const { return operationText_; }
   QProgressBar* operationProgress() const { return operationProgress_; }
   QPushButton* cancelButton() const { return cancelButton_; }
-  AppSettings& settings() { return *settings_; }
+  UserSettings& settings() { return *settings_; }
   // Whether this window holds its data folder; without it nothing is recorded there.
   bool HoldsDataFolder() const { return folderLock_.held(); }
 
@@ -146,9 +153,11 @@ class CVantrelDlg : public QDialog, public PageHost {
 
   Notifier& notifier_;
   PortLister& ports_;
-  MemorySettings memorySettings_;
-  AppSettings* settings_;
+  std::unique_ptr<UserSettings> memorySettings_;
+  UserSettings* settings_;
   std::string portOverride_;
+  // Taken once at the start: the window holds its lock for its lifetime.
+  std::string dataFolder_;
   WindowMessages windowMessages_{*this};
   WindowFolderLock folderLock_;
   Instrument instrument_;
@@ -168,6 +177,8 @@ class CVantrelDlg : public QDialog, public PageHost {
   CDlg1* settingsPage_ = nullptr;
   CDlg_Help_* helpPage_ = nullptr;
   HistoryPage* historyPage_ = nullptr;
+  DataFolderChoice* folderChoice_ = nullptr;
+  DatabaseChoice* databaseChoice_ = nullptr;
   int timerId_ = -1;
   int pageOperations_ = 0;
   int connectionNumber_ = 0;
@@ -175,6 +186,8 @@ class CVantrelDlg : public QDialog, public PageHost {
   bool closed_ = false;
   bool closeWhenDone_ = false;
   QString problemsShown_;
+  // What the instrument of the current connection said of itself when it was found.
+  QString identification_;
   QString readOnlyNote_;
   DeviceOperationRunner* operations_ = nullptr;
   std::unique_ptr<DiscoveryWorker> discovery_;

@@ -22,7 +22,7 @@ constexpr const char* kIdentificationFrame = ":020001FD";
 // The identification answer, as the instrument gives it: the index, then "H:Rivelgon".
 std::string IdentificationReply() {
   std::string data = "01";
-  for (char c : std::string("H:Rivelgon")) AppendHexByte(data, static_cast<uint8_t>(c));
+  AppendHex(data, std::string_view("H:Rivelgon"));
   std::string frame = ":";
   AppendHexByte(frame, static_cast<uint8_t>(1 + data.size() / 2));
   return frame + "00" + data;
@@ -231,7 +231,7 @@ TEST(CliHostilePeer, DeviceTextsAreShownSafely) {
   options.applicationInfo[2] = "\x1B[2JVer.\x07 3";
   sim::SimulatedInstrument simulator(options);
   std::string name;
-  for (char ch : std::string("=cmd|' /C calc'!A0")) AppendHexByte(name, static_cast<uint8_t>(ch));
+  AppendHex(name, std::string_view("=cmd|' /C calc'!A0"));
   std::string row = "00000000" + name;
   row.resize(68, '0');
   ASSERT_TRUE(simulator.SetTableRow(19, 3, row));

@@ -20,6 +20,7 @@
 #include "run_process.h"
 #include "sheet/xls_workbook.h"
 #include "sim/simulated_instrument.h"
+#include "test_files.h"
 #include "transfer/backup_file.h"
 
 namespace vantrel {
@@ -28,13 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The files the program keeps in its working folder, by name, with their bytes.
 using Snapshot = std::map<std::string, std::string>;
 
@@ -42,13 +36,14 @@ bool IsKeptFile(const std::string& name) {
   const bool daily =
       name.starts_with("Octane ") && (name.ends_with(".xls") || name.ends_with(".txt"));
   return daily || name == "Octane_Place.txt" || name == "Octane_Product.txt" ||
-         name == kBackupFileName;
+         name == kBackupFileName || name == "backups";
 }
 
 Snapshot Take(const fs::path& folder) {
   Snapshot s;
   for (const auto& e : fs::directory_iterator(folder))
-    if (IsKeptFile(e.path().filename().string())) s[e.path().filename().string()] = ReadAll(e);
+    if (IsKeptFile(e.path().filename().string()))
+      s[e.path().filename().string()] = test::ReadBytes(e);
   return s;
 }
 
@@ -221,18 +216,26 @@ TEST_F(CliKillTest, BackupFileIsAlwaysWhole) {
   KillLoop({"backup", kBackupFileName}, 8, 500ms);
 }
 
-// No temporary file of a killed run survives the next start of the program. Enable this when
-// the program removes the stale temporary files of processes that no longer run.
-TEST_F(CliKillTest, DISABLED_NoTemporaryFileSurvivesTheNextStart) {
+// No temporary file of a killed run survives the next start of the program: a start removes the
+// stale temporary files of processes that no longer run.
+TEST_F(CliKillTest, NoTemporaryFileSurvivesTheNextStart) {
   for (int round = 0; round < 8; ++round) {
-    RunAndKill(round % 2 ? std::vector<std::string>{"backup", kBackupFileName} : PollArgs(round),
-               std::chrono::milliseconds(std::uniform_int_distribution<int>(100, 900)(rng_)));
+    // An unpaced backup takes well under 100 ms: kill it early enough to catch it writing.
+    const bool backup = round % 2;
+    const auto moment = backup ? std::uniform_int_distribution<int>(5, 50)(rng_)
+                               : std::uniform_int_distribution<int>(100, 900)(rng_);
+    RunAndKill(backup ? std::vector<std::string>{"backup", kBackupFileName} : PollArgs(round),
+               std::chrono::milliseconds(moment));
   }
   const test::ProcessResult next = test::RunProcess(
       {VANTREL_CLI_PATH, "--port", instrument_->SlavePath(), "poll", "--save", "--timeout", "5"},
       folder_.string());
   EXPECT_EQ(next.status, 0) << next.err;
   EXPECT_EQ(Leftovers(folder_), std::vector<std::string>{});
+  if (fs::exists(folder_ / "backups")) {
+    for (const auto& e : fs::directory_iterator(folder_ / "backups"))
+      EXPECT_TRUE(e.path().extension() == ".hex") << e.path();
+  }
 }
 
 }  // namespace

@@ -214,8 +214,8 @@ TEST_P(ReportCli, ProtocolOfASampleFromTheHistory) {
   }
 
   // Without the options the organisation comes from the desktop program's settings.
-  std::filesystem::create_directories(dir.File("config/vantrel"));
-  test::WriteBytes(dir.File("config/vantrel/vantrel.ini"),
+  std::filesystem::create_directories(dir.File("config/Vantrel"));
+  test::WriteBytes(dir.File("config/Vantrel/vantrel.conf"),
                    "[protocol]\norganisation=\u041E\u041E\u041E \u00AB\u0421\u0435\u0432\u0435"
                    "\u0440\u00BB\naddress=\"Tver, ul. Lesnaya 12\"\n");
   r = Cli({"report", "--sample", "20261218-003", "-o", dir.File("s.pdf")});

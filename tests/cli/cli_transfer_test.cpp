@@ -19,12 +19,14 @@
 
 #include "run_process.h"
 #include "sim/simulated_instrument.h"
+#include "test_files.h"
 #include "transfer/backup_file.h"
 
 namespace vantrel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ReadBytes;
 using Clock = std::chrono::steady_clock;
 
 test::ProcessResult Cli(std::vector<std::string> args, const fs::path& folder) {
@@ -86,13 +88,6 @@ test::ProcessResult CliOnTerminal(const std::vector<std::string>& args, const fs
   return run;
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class CliTransferTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -113,7 +108,7 @@ TEST_F(CliTransferTest, BackupThenRestoreSucceedQuietly) {
   BackupPlan plan;
   TransferFailure failure;
   EXPECT_TRUE(LoadBackupPlan(Path("x.hex"), plan, &failure)) << failure.text;
-  EXPECT_TRUE(ReadFile(Path("x.hex")).ends_with("\r\nFINISH  = 28 tables\r\n"));
+  EXPECT_TRUE(ReadBytes(Path("x.hex")).ends_with("\r\nFINISH  = 28 tables\r\n"));
 
   const auto restore = Cli({"restore", Path("x.hex"), "--yes"}, dir);
   EXPECT_EQ(restore.status, 0) << restore.err;
@@ -124,13 +119,13 @@ TEST_F(CliTransferTest, BackupThenRestoreSucceedQuietly) {
 TEST_F(CliTransferTest, BackupGoesToBackupTblHexInTheWorkingFolder) {
   const auto backup = Cli({"backup"}, dir);
   EXPECT_EQ(backup.status, 0) << backup.err;
-  EXPECT_TRUE(ReadFile(Path("backup_tbl.hex")).starts_with("Table0\r\n"));
+  EXPECT_TRUE(ReadBytes(Path("backup_tbl.hex")).starts_with("Table0\r\n"));
 }
 
 // Without a terminal nobody can answer the question: --yes is the answer.
 TEST_F(CliTransferTest, FailuresAreOneLineAndExitNonZero) {
   ASSERT_EQ(Cli({"backup", Path("good.hex")}, dir).status, 0);
-  std::string damaged = ReadFile(Path("good.hex"));
+  std::string damaged = ReadBytes(Path("good.hex"));
   const size_t table3 = damaged.find("\r\nTable3\r\n") + 10;
   damaged.insert(table3, "0");
   const int line = static_cast<int>(std::count(damaged.begin(),
@@ -210,7 +205,7 @@ class CliTransferSimTest : public CliTransferTest {
   std::string Dump() {
     const std::string path = Path("dump.hex");
     EXPECT_TRUE(sim.DumpTables(path));
-    const std::string text = ReadFile(path);
+    const std::string text = ReadBytes(path);
     fs::remove(path);
     return text;
   }
@@ -256,13 +251,13 @@ TEST_F(CliTransferSimTest, RestoreMakesTheSafetyBackupUnlessTurnedOff) {
   for (const auto& e : fs::directory_iterator(dir / "backups")) kept.push_back(e.path());
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_TRUE(kept[0].filename().string().starts_with("before-restore-")) << kept[0];
-  EXPECT_EQ(ReadFile(kept[0]), before);
-  EXPECT_EQ(Dump(), ReadFile(Path("x.hex")));
+  EXPECT_EQ(ReadBytes(kept[0]), before);
+  EXPECT_EQ(Dump(), ReadBytes(Path("x.hex")));
 
   ASSERT_TRUE(sim.SetTableRow(3, 2, "00112233445566778899AABB"));
   EXPECT_EQ(Run({"restore", "x.hex", "--yes", "--no-safety-backup"}).status, 0);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "backups"), {}), 1);
-  EXPECT_EQ(Dump(), ReadFile(Path("x.hex")));
+  EXPECT_EQ(Dump(), ReadBytes(Path("x.hex")));
 }
 
 TEST_F(CliTransferSimTest, RefusedRowsAreAllSentAndNamedInOneLine) {
@@ -286,12 +281,12 @@ TEST_F(CliTransferSimTest, BackupOfRowsARestoreCannotSendIsExactWithAWarning) {
   EXPECT_EQ(run.err,
             "vantrel-cli: warning: the backup holds 2 rows a restore cannot write back: table 3, "
             "row 2 is empty; table 5, row 0 is longer than 118 characters\n");
-  EXPECT_EQ(ReadFile(Path("backup_tbl.hex")), Dump());
+  EXPECT_EQ(ReadBytes(Path("backup_tbl.hex")), Dump());
 }
 
 TEST_F(CliTransferSimTest, SecondBackupKeepsTheFirstInBackups) {
   ASSERT_EQ(Run({"backup"}).status, 0);
-  const std::string first = ReadFile(Path("backup_tbl.hex"));
+  const std::string first = ReadBytes(Path("backup_tbl.hex"));
   ASSERT_TRUE(sim.SetTableRow(2, 0, "0102030405060708090A0B0C"));
   const auto run = Run({"backup"});
   EXPECT_EQ(run.status, 0) << run.err;
@@ -302,13 +297,13 @@ TEST_F(CliTransferSimTest, SecondBackupKeepsTheFirstInBackups) {
   const std::string name = kept[0].filename().string();
   EXPECT_TRUE(name.starts_with("backup_tbl-") && name.ends_with(".hex") && name.size() == 30)
       << name;
-  EXPECT_EQ(ReadFile(kept[0]), first);
-  EXPECT_EQ(ReadFile(Path("backup_tbl.hex")), Dump());
+  EXPECT_EQ(ReadBytes(kept[0]), first);
+  EXPECT_EQ(ReadBytes(Path("backup_tbl.hex")), Dump());
 }
 
 TEST_F(CliTransferTest, DiffComparesTwoBackupFiles) {
   ASSERT_EQ(Cli({"backup", "a.hex"}, dir).status, 0);
-  std::string b = ReadFile(Path("a.hex"));
+  std::string b = ReadBytes(Path("a.hex"));
   const size_t table21 = b.find("\r\nTable21\r\n") + 11;  // row 0 of table 21: "01"
   b.replace(table21, 2, "00");
   std::ofstream(Path("b.hex"), std::ios::binary) << b;

@@ -7,7 +7,9 @@
 #include "device/discovery.h"
 #include "device/info_operations.h"
 #include "device/text_codec.h"
-#include "fakes.h"
+#include "fake_instrument.h"
+#include "link/frame.h"
+#include "stand_ins.h"
 
 namespace vantrel {
 namespace {
@@ -51,9 +53,17 @@ TEST(TextCodec, DisplayTextReplacesControlCharacters) {
   EXPECT_EQ(DisplayText(std::string("x\0y", 3)), "x\uFFFDy");
 }
 
+constexpr char kAppId[] = "S:Fenmark app 3.1";
+constexpr char kWord[] = "H:Rivelgon M2 SN0042";
+
 class DeviceOverPty : public ::testing::Test {
  protected:
-  test::ScriptedInstrument script;
+  DeviceOverPty() {
+    script.SetProgramId(kAppId);
+    script.SetIdentity(kWord);
+    script.SetClock("20141028140509");
+  }
+  test::FakeInstrument script{test::FakeInstrument::Peer::kNone};
   PtyPeer peer{script.Script()};
   test::RecordingPauser pauser;
   test::FixedClock clock;
@@ -82,12 +92,12 @@ class DeviceOverPty : public ::testing::Test {
 };
 
 TEST_F(DeviceOverPty, IdentifyKeepsTheStoredTypeWhenUnanswered) {
-  script.silent = true;
+  script.SetSilent(true);
   ASSERT_TRUE(instrument.OpenPort(peer.SlavePath()));
   EXPECT_EQ(instrument.IdentifyDevice(), -1);
-  script.silent = false;
+  script.SetSilent(false);
   EXPECT_EQ(instrument.IdentifyDevice(), 2);
-  script.silent = true;
+  script.SetSilent(true);
   EXPECT_EQ(instrument.IdentifyDevice(), 2);  // the stored type
   EXPECT_EQ(pauser.Taken(), (std::vector<int>{500, 500, 500}));
 }
@@ -110,20 +120,20 @@ TEST_F(DeviceOverPty, TableRowWritesCarryTheirLength) {
 }
 
 TEST_F(DeviceOverPty, ProgramInfoLeavesTheBootLoader) {
-  script.bootLoader = true;
+  script.SetBootLoader(true);
   ASSERT_TRUE(instrument.OpenPort(peer.SlavePath()));
   ShowProgramInfo(instrument, view);
   EXPECT_EQ(Count(":0102FD"), 1u);
   EXPECT_EQ(pauser.Taken(), (std::vector<int>{2000, 1000}));
-  EXPECT_EQ(view.lines[0], script.appId);
-  EXPECT_EQ(view.lines[1], script.word);
+  EXPECT_EQ(view.lines[0], kAppId);
+  EXPECT_EQ(view.lines[1], kWord);
   EXPECT_EQ(view.lines[5], "app 5");
   EXPECT_EQ(view.cursor, (std::vector<bool>{true, false}));
 }
 
 TEST_F(DeviceOverPty, ProgramInfoTestsSevenCharacters) {
-  script.bootLoader = true;
-  script.bootId = "S:oboX";  // boot loader for five characters, not for seven
+  script.SetBootLoader(true);
+  script.SetProgramId("S:oboX");  // boot loader for five characters, not for seven
   ASSERT_TRUE(instrument.OpenPort(peer.SlavePath()));
   ShowProgramInfo(instrument, view);
   EXPECT_EQ(Count(":0102FD"), 0u);
@@ -136,16 +146,16 @@ TEST_F(DeviceOverPty, BootInfoSwitchesInAndOut) {
   EXPECT_EQ(view.lines[0], "S:oboot");
   EXPECT_EQ(view.lines[2], "boot 2");
   EXPECT_EQ(Count(":0102FD"), 2u);
-  EXPECT_FALSE(script.bootLoader);
+  EXPECT_FALSE(script.BootLoader());
   EXPECT_EQ(pauser.Taken(), (std::vector<int>{300, 300, 2000}));
 }
 
 TEST_F(DeviceOverPty, BootInfoWithTheBootLoaderRunningOnlyLeaves) {
-  script.bootLoader = true;
+  script.SetBootLoader(true);
   ASSERT_TRUE(instrument.OpenPort(peer.SlavePath()));
   ShowBootInfo(instrument, view);
   EXPECT_EQ(Count(":0102FD"), 1u);
-  EXPECT_FALSE(script.bootLoader);
+  EXPECT_FALSE(script.BootLoader());
 }
 
 TEST_F(DeviceOverPty, ClockSetAndRead) {
@@ -156,7 +166,7 @@ TEST_F(DeviceOverPty, ClockSetAndRead) {
   EXPECT_EQ(Frames().back(), AppendChecksum(":081020141028140509"));
   EXPECT_TRUE(ShowDeviceClock(instrument, view));
   EXPECT_EQ(view.clockText, "2014 10 28 14:05");
-  script.silent = true;
+  script.SetSilent(true);
   EXPECT_FALSE(ShowDeviceClock(instrument, view));
   EXPECT_EQ(view.clockText, "   :");
 }
@@ -235,9 +245,10 @@ struct Listener : DiscoveryListener {
 };
 
 TEST(Discovery, FirstInstrumentInOrderIsAccepted) {
-  test::ScriptedInstrument silentOne, sibling, realOne;
-  silentOne.silent = true;
-  sibling.word = "H:lumbex";
+  test::FakeInstrument silentOne{test::FakeInstrument::Peer::kNone},
+      sibling{test::FakeInstrument::Peer::kNone}, realOne{test::FakeInstrument::Peer::kNone};
+  silentOne.SetSilent(true);
+  sibling.SetIdentity("H:lumbex");
   PtyPeer a(silentOne.Script()), b(sibling.Script()), c(realOne.Script());
   test::RecordingPauser pauser;
   test::FixedClock clock;
@@ -256,8 +267,9 @@ TEST(Discovery, FirstInstrumentInOrderIsAccepted) {
 }
 
 TEST(Discovery, SilentPortIsNotAcceptedAfterAnEarlierSuccess) {
-  test::ScriptedInstrument realOne, silentOne;
-  silentOne.silent = true;
+  test::FakeInstrument realOne{test::FakeInstrument::Peer::kNone},
+      silentOne{test::FakeInstrument::Peer::kNone};
+  silentOne.SetSilent(true);
   PtyPeer good(realOne.Script()), silent(silentOne.Script());
   test::RecordingPauser pauser;
   test::FixedClock clock;
@@ -275,8 +287,9 @@ TEST(Discovery, SilentPortIsNotAcceptedAfterAnEarlierSuccess) {
 }
 
 TEST(Discovery, WorkerHalfFindsThePortAndTheUiHalfAdoptsIt) {
-  test::ScriptedInstrument sibling, realOne;
-  sibling.word = "H:lumbex";
+  test::FakeInstrument sibling{test::FakeInstrument::Peer::kNone},
+      realOne{test::FakeInstrument::Peer::kNone};
+  sibling.SetIdentity("H:lumbex");
   PtyPeer b(sibling.Script()), c(realOne.Script());
   test::RecordingPauser pauser;
   auto port = FindInstrumentPort({b.SlavePath(), c.SlavePath()}, pauser, nullptr);

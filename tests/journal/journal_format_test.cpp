@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "journal/journal_rows.h"
 #include "journal/results_journal.h"
 #include "journal/stored_results.h"
 #include "link/frame.h"
@@ -29,6 +30,18 @@ MeasurementRecord SampleRecord() {
 }
 
 using Cells = std::vector<std::pair<int, const char*>>;
+
+// Every code of the mode table has one row of cells, each cell naming a column.
+TEST(FormatRow, EveryModeCodeHasOneRowOfCells) {
+  for (const ModeEntry& mode : kModeTable)
+    EXPECT_EQ(RowsForMode(kJournalRowTable, mode.code), 1) << mode.name;
+  for (const JournalRowRule& rule : kJournalRowTable)
+    for (const ModeCell& cell : rule.cells)
+      EXPECT_TRUE(cell.kind == CellKind::kBlank
+                      ? cell.column < 0
+                      : cell.column >= 0 && cell.column < kResultColumnCount)
+          << rule.codes[0];
+}
 
 TEST(FormatRow, OneCodeOfEachGroupFillsOnlyItsColumns) {
   const struct {
@@ -198,12 +211,12 @@ std::string StoredRowText(uint8_t num, uint8_t mode, const MeasurementRecord& r)
   auto single = [&](float v) {
     uint32_t bits;
     std::memcpy(&bits, &v, 4);
-    for (int k = 0; k < 4; ++k) AppendHexByte(text, static_cast<uint8_t>(bits >> (8 * k)));
+    AppendHexLe32(text, bits);
   };
   for (float v : {r.temp1, r.freq, r.par1, r.par2, r.dpar0, r.dpar1, r.dpar2, r.temp2, r.kmost,
                   r.kdif, r.par3, r.par4})
     single(v);
-  for (int k = 0; k < 4; ++k) AppendHexByte(text, static_cast<uint8_t>(r.date >> (8 * k)));
+  AppendHexLe32(text, r.date);
   return text;
 }
 

@@ -3,17 +3,14 @@
 
 #include <cstring>
 #include <filesystem>
-#include <map>
-#include <mutex>
-#include <set>
 
 #include "../sheet/sheet_test_support.h"
 #include "device/instrument.h"
+#include "fake_instrument.h"
 #include "journal/stored_results.h"
 #include "journal_test_support.h"
 #include "link/frame.h"
 #include "measure/measurement_page_state.h"
-#include "pty_peer.h"
 
 namespace vantrel {
 namespace {
@@ -21,68 +18,7 @@ namespace {
 using test::Cells;
 using test::Header;
 
-std::string Hex(const std::vector<uint8_t>& bytes) {
-  std::string out;
-  for (uint8_t b : bytes) AppendHexByte(out, b);
-  return out;
-}
-
-std::string Frame(uint8_t code, const std::string& dataHex) {
-  std::string f = ":";
-  AppendHexByte(f, static_cast<uint8_t>(1 + dataHex.size() / 2));
-  AppendHexByte(f, code);
-  return f + dataHex;
-}
-
-// Table rows, refused rows and the clock; anything else goes unanswered.
-class TableInstrument {
- public:
-  void SetRow(int table, int row, std::vector<uint8_t> bytes) {
-    std::lock_guard lock(mutex_);
-    rows_[{table, row}] = Hex(bytes);
-  }
-  void Refuse(int table, int row) {
-    std::lock_guard lock(mutex_);
-    refused_.insert({table, row});
-  }
-  void SetClock(std::string digits) {
-    std::lock_guard lock(mutex_);
-    clock_ = std::move(digits);
-  }
-  // How many rows of this table were asked for.
-  int Asked(int table) {
-    std::lock_guard lock(mutex_);
-    int n = 0;
-    for (const auto& [key, count] : asked_)
-      if (key.first == table) n += count;
-    return n;
-  }
-  test::PtyPeer::Script Script() {
-    return [this](const std::string& f, test::PtyPeer& peer) {
-      std::lock_guard lock(mutex_);
-      const int code = HexPairValue(f, 3);
-      if (code == 0x03 && f.size() >= 11) {
-        const std::pair<int, int> key{HexPairValue(f, 5), HexPairValue(f, 7)};
-        ++asked_[key];
-        const std::string address = f.substr(5, 4);
-        if (refused_.count(key)) {
-          peer.SendFrame(Frame(0x83, address));
-        } else if (auto it = rows_.find(key); it != rows_.end()) {
-          peer.SendFrame(Frame(0x03, address + it->second));
-        }
-      } else if (code == 0x10 && !clock_.empty()) {
-        peer.SendFrame(Frame(0x10, clock_));
-      }
-    };
-  }
-
- private:
-  std::mutex mutex_;
-  std::map<std::pair<int, int>, std::string> rows_;
-  std::set<std::pair<int, int>> refused_;
-  std::map<std::pair<int, int>, int> asked_;
-  std::string clock_;
-};
+std::string Hex(const std::vector<uint8_t>& bytes) { return HexText(bytes); }
 
 void PutSingle(std::vector<uint8_t>& out, float v) {
   uint32_t bits;
@@ -110,8 +46,7 @@ constexpr uint32_t kMarch4 = (24u << 26) | (3u << 22) | (4u << 17) | (11u << 12)
 
 class StoredOverPty : public ::testing::Test {
  protected:
-  TableInstrument device;
-  test::PtyPeer peer{device.Script()};
+  test::FakeInstrument device;
   test::TempDir dir;
   test::FixedClock clock;
   test::RecordingPauser pauser;
@@ -126,7 +61,7 @@ class StoredOverPty : public ::testing::Test {
   } cursor;
 
   void SetUp() override {
-    ASSERT_TRUE(instrument.OpenPort(peer.SlavePath()));
+    ASSERT_TRUE(instrument.OpenPort(device.SlavePath()));
     clock.now = test::At(2024, 3, 4, 12, 0);
     page.attached = true;
     journal.folder = dir.Path();
@@ -149,12 +84,12 @@ ResultRow CetCetRow() {
 }
 
 TEST_F(StoredOverPty, RefusedAndUnansweredRowsAreLeftOut) {
-  device.SetRow(0, 22, {4, 15});
-  device.SetRow(22, 0, StoredRow(1, 0x09, 20.0f, 51.23f, -20.0f, kMarch4));
-  device.Refuse(22, 1);  // answered 0x83
+  device.SetRow(0, 22, Hex({4, 15}));
+  device.SetRow(22, 0, Hex(StoredRow(1, 0x09, 20.0f, 51.23f, -20.0f, kMarch4)));
+  device.RefuseRow(22, 1);  // answered 0x83
   // row 2 is not answered at all
-  device.SetRow(22, 3, StoredRow(4, 14, 21.0f, 3.7f, 0.0f, kMarch4));
-  device.SetRow(19, 3, ManufacturerRow("Borvik"));
+  device.SetRow(22, 3, Hex(StoredRow(4, 14, 21.0f, 3.7f, 0.0f, kMarch4)));
+  device.SetRow(19, 3, Hex(ManufacturerRow("Borvik")));
   ResultRow earlier;
   earlier[kWhereColumn] = "Lab 2";
   journal.list.Add(earlier, true);
@@ -187,8 +122,8 @@ TEST_F(StoredOverPty, RefusedAndUnansweredRowsAreLeftOut) {
 }
 
 TEST_F(StoredOverPty, CountOfZeroReadsNoRowAndStillRewritesTheWorkbook) {
-  device.SetRow(0, 22, {0, 15});
-  device.SetRow(22, 0, StoredRow(1, 0x09, 20.0f, 51.23f, -20.0f, kMarch4));
+  device.SetRow(0, 22, Hex({0, 15}));
+  device.SetRow(22, 0, Hex(StoredRow(1, 0x09, 20.0f, 51.23f, -20.0f, kMarch4)));
   ResultRow earlier;
   earlier[kWhereColumn] = "Lab 2";
   journal.list.Add(earlier, false);
@@ -202,8 +137,8 @@ TEST_F(StoredOverPty, CountOfZeroReadsNoRowAndStillRewritesTheWorkbook) {
 }
 
 TEST_F(StoredOverPty, UnreadableCountMeansTwentyRows) {
-  for (int r = 0; r < 30; ++r) device.Refuse(22, r);
-  device.Refuse(0, 22);
+  for (int r = 0; r < 30; ++r) device.RefuseRow(22, r);
+  device.RefuseRow(0, 22);
   EXPECT_EQ(StoredResultCount(instrument), kDefaultStoredCount);
   std::string name;
   EXPECT_TRUE(ReadStoredRows(instrument, name).empty());
@@ -231,6 +166,16 @@ TEST_F(StoredOverPty, SaveTakesTheTimeColumnFromTheInstrumentClock) {
   EXPECT_TRUE(std::filesystem::exists(Workbook())) << "the workbook of the page's start day";
   const std::string text = test::ReadBytes(dir.File("Octane 05-03-24.txt"));
   EXPECT_NE(text.find("...  ...  05.03.24_09:30    Cet+Cet    51.2"), std::string::npos) << text;
+}
+
+TEST_F(StoredOverPty, SaveTakesThePcTimeWhenTheClockReadIsRefused) {
+  device.SetClock("20240203140559", true);
+  clock.now = test::At(2024, 3, 5, 9, 30);
+  page.selectedMode = 9;
+  page.current.mode = 9;
+  page.current.par1 = 51.23f;
+  ASSERT_TRUE(AddAndSave(instrument, page, journal).Complete());
+  EXPECT_EQ(journal.list[0].cells[kTimeColumn], "05.03.2024 09:30");
 }
 
 }  // namespace

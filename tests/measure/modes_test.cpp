@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
+
 #include "measure/measurement_page_state.h"
 #include "test_instrument.h"
 
@@ -38,6 +41,46 @@ TEST(ModeTable, LastEntryNamesACodeAndBaseModesNameProducts) {
 TEST(ModeTable, CorrectionIsOfferedForOctaneAndDieselModes) {
   for (int mode = -1; mode < 0x70; ++mode)
     EXPECT_EQ(CorrectionOffered(mode), (mode >= 0 && mode <= 4) || mode == 8 || mode == 9) << mode;
+}
+
+// Each table that goes by code has one row for every code of the mode table, or names the
+// code as left out; a second row for a code would never be reached.
+TEST(ModeTables, EveryCodeHasOneRowInEachTableOrIsLeftOut) {
+  auto leftOut = [](std::span<const int> codes, int code) {
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+  };
+  for (const ModeEntry& mode : kModeTable) {
+    const int code = mode.code;
+    EXPECT_EQ(RowsForMode(kDisplayTable, code), 1) << mode.name;
+    EXPECT_EQ(RowsForMode(kLabelTable, code), leftOut(kCodesWithoutLabels, code) ? 0 : 1)
+        << mode.name;
+    EXPECT_EQ(RowsForMode(kCorrectionCaptions, code), CorrectionOffered(code) ? 1 : 0) << mode.name;
+    EXPECT_NE(ProductModeName(code), "") << mode.name;
+  }
+  // The tables name no code the mode table does not know.
+  auto known = [](int code) {
+    return code == kNoCode || std::any_of(kModeTable.begin(), kModeTable.end(),
+                                          [code](const ModeEntry& e) { return e.code == code; });
+  };
+  for (const DisplayRow& row : kDisplayTable)
+    for (int code : row.codes) EXPECT_TRUE(known(code)) << code;
+  for (const LabelRow& row : kLabelTable)
+    for (int code : row.codes) EXPECT_TRUE(known(code)) << code;
+  for (const CorrectionCaptionRow& row : kCorrectionCaptions)
+    for (int code : row.codes) EXPECT_TRUE(known(code)) << code;
+}
+
+// The tree holds every name of the mode table once, in the table's order.
+TEST(ModeTables, TheTreeBranchesAreTheModeTableInOrder) {
+  std::vector<std::string> names;
+  for (const TreeBranch& branch : kTreeBranches) {
+    names.emplace_back(branch.top);
+    for (const char* child : branch.children)
+      if (child) names.emplace_back(child);
+  }
+  std::vector<std::string> table;
+  for (const ModeEntry& mode : kModeTable) table.emplace_back(mode.name);
+  EXPECT_EQ(names, table);
 }
 
 ModeEnableFlags Only(std::initializer_list<int> set) {

@@ -35,18 +35,6 @@ std::vector<std::string> TempDir::Entries() const {
   return names;
 }
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 const std::vector<std::string>& ResultColumns() {
   static const std::vector<std::string> kColumns = {
       "Where", "Product", "Time",    "Mode",    "RON1",    "RON2", "MON1", "MON2",

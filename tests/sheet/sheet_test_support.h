@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "test_files.h"
+
 namespace vantrel::test {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
@@ -21,9 +23,6 @@ class TempDir {
  private:
   std::string path_;
 };
-
-std::string ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::string& bytes);
 
 // The 23 column names of the results journal.
 const std::vector<std::string>& ResultColumns();

@@ -129,7 +129,7 @@ TEST_F(SimFaults, NoiseComesBeforeRepliesAndIsSkipped) {
     std::string expected = ":";
     AppendHexByte(expected, static_cast<uint8_t>(2 + std::strlen(kId)));
     expected += "0001";
-    for (char ch : std::string(kId)) AppendHexByte(expected, static_cast<uint8_t>(ch));
+    AppendHex(expected, std::string_view(kId));
     EXPECT_EQ(FrameIn(came), AppendChecksum(expected));
   }
   ComPort port(sim.SlavePath());

@@ -56,7 +56,7 @@ TEST_F(TransferTest, UploadWritesTheInstrumentsTablesToTheByte) {
   const std::string file = Path("backup_tbl.hex");
   TransferFailure failure;
   ASSERT_EQ(UploadTables(instrument, view, file, &failure), 1) << failure.text;
-  EXPECT_TRUE(SameLines(ReadFile(file), DumpOf(sim)));
+  EXPECT_TRUE(SameLines(ReadBytes(file), DumpOf(sim)));
   EXPECT_EQ(view.states, (std::vector<std::string>{"Reading...", "OK"}));
   EXPECT_EQ(view.cursor, (std::vector<bool>{true, false}));
   EXPECT_TRUE(view.questions.empty());
@@ -109,10 +109,10 @@ TEST_F(TransferTest, RoundTripRestoresWhatWasBackedUp) {
 TEST_F(TransferTest, LineFeedsOnlyAndNoClosingLineRestoreAlike) {
   const std::string file = Path("crlf.hex");
   ASSERT_EQ(BackupTables(instrument, file, view), 1);
-  std::string noClosing = ReadFile(file);
+  std::string noClosing = ReadBytes(file);
   noClosing.resize(noClosing.rfind("FINISH"));
-  WriteFile(dir / "lf.hex", ToLineFeeds(ReadFile(file)));
-  WriteFile(dir / "open.hex", noClosing);
+  WriteBytes(dir / "lf.hex", ToLineFeeds(ReadBytes(file)));
+  WriteBytes(dir / "open.hex", noClosing);
 
   std::vector<std::string> reference;
   for (const char* name : {"crlf.hex", "lf.hex", "open.hex"}) {
@@ -132,7 +132,7 @@ TEST_F(TransferTest, EmptyTableIsAHeaderFollowedByTheNextHeader) {
   ASSERT_TRUE(sim.SetTableRow(0, 5, RowOf(0, 3)));
   const std::string file = Path("b.hex");
   ASSERT_EQ(BackupTables(instrument, file, view), 1);
-  EXPECT_NE(ReadFile(file).find("\r\nTable5\r\nTable6\r\n"), std::string::npos);
+  EXPECT_NE(ReadBytes(file).find("\r\nTable5\r\nTable6\r\n"), std::string::npos);
 
   ASSERT_TRUE(sim.SetTableRow(0, 5, RowOf(2, 3)));  // the instrument has rows there again
   TransferFailure failure;
@@ -194,18 +194,18 @@ TEST_F(TransferTest, BootLoaderIsLeftOnceBeforeTheTransferAndTheApplicationStays
 TEST_F(TransferTest, SecondUploadReplacesTheFileWithoutAsking) {
   const std::string file = Path("backup_tbl.hex");
   ASSERT_EQ(UploadTables(instrument, view, file), 1);
-  const std::string first = ReadFile(file);
+  const std::string first = ReadBytes(file);
   ASSERT_TRUE(sim.SetTableRow(2, 0, "0102030405060708090A0B0C"));
   ASSERT_EQ(UploadTables(instrument, view, file), 1);
-  EXPECT_NE(ReadFile(file), first);
-  EXPECT_TRUE(SameLines(ReadFile(file), DumpOf(sim)));
+  EXPECT_NE(ReadBytes(file), first);
+  EXPECT_TRUE(SameLines(ReadBytes(file), DumpOf(sim)));
   EXPECT_TRUE(view.questions.empty());
 }
 
 // A failed backup keeps the last good one; the state line says what failed.
 TEST_F(TransferTest, UnansweredRowReadKeepsTheOldBackup) {
   const std::string file = Path("backup_tbl.hex");
-  WriteFile(file, "the previous backup\r\n");
+  WriteBytes(file, "the previous backup\r\n");
   // Silent from the request for table 1, row 4 on: 1 question + 28 directory rows + 4 rows.
   std::atomic<int> seen{0};
   sim.SetRequestObserver([this, &seen](const sim::SimulatedInstrument::LoggedRequest&) {
@@ -221,19 +221,19 @@ TEST_F(TransferTest, UnansweredRowReadKeepsTheOldBackup) {
   EXPECT_EQ(view.cursor, (std::vector<bool>{true, false}));
   ASSERT_FALSE(view.progress.empty());
   EXPECT_EQ(view.progress.back().first, 0);
-  EXPECT_EQ(ReadFile(file), "the previous backup\r\n");
+  EXPECT_EQ(ReadBytes(file), "the previous backup\r\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1);
 }
 
 TEST_F(TransferTest, SilentInstrumentTransfersNothing) {
   sim.SetSilent(true);
   const std::string file = Path("backup_tbl.hex");
-  WriteFile(file, "kept\r\n");
+  WriteBytes(file, "kept\r\n");
   TransferFailure failure;
   EXPECT_EQ(UploadTables(instrument, view, file, &failure), 0);
   EXPECT_EQ(view.states.back(), "Failed: no answer from device");
   EXPECT_EQ(Requests(), (std::vector<std::string>(4, ":020000")));  // the question, sent four times
-  EXPECT_EQ(ReadFile(file), "kept\r\n");
+  EXPECT_EQ(ReadBytes(file), "kept\r\n");
   EXPECT_TRUE(view.progress.empty());
 }
 
@@ -358,8 +358,8 @@ TEST_F(TransferTest, BackupKeepsEmptyAndLongRowsExactlyAndWarns) {
   TransferFailure failure;
   TransferOutcome outcome;
   ASSERT_EQ(UploadTables(instrument, view, file, &failure, &outcome), 1) << failure.text;
-  EXPECT_TRUE(SameLines(ReadFile(file), DumpOf(sim)));
-  EXPECT_NE(ReadFile(file).find("\r\nTable3\r\n"), std::string::npos);
+  EXPECT_TRUE(SameLines(ReadBytes(file), DumpOf(sim)));
+  EXPECT_NE(ReadBytes(file).find("\r\nTable3\r\n"), std::string::npos);
   BackupPlan plan;
   ASSERT_TRUE(LoadBackupPlan(file, plan, &failure, RowCheck::kAsRead)) << failure.text;
   EXPECT_EQ(plan.TableRows(3)[2]->text, "");
@@ -409,7 +409,7 @@ TEST_F(TransferTest, SafetyBackupFirstAndThePreviewListsTheChangedRows) {
 
   EXPECT_TRUE(safetyAtFirstWrite);
   EXPECT_EQ(outcome.safetyBackup, "backups/before-restore-20261218-193005.hex");
-  EXPECT_TRUE(SameLines(ReadFile(safety), before));
+  EXPECT_TRUE(SameLines(ReadBytes(safety), before));
   EXPECT_EQ(TablesOf(sim), saved);
 
   std::vector<std::string> expected{"0/7 0304 " + dir7,
@@ -454,13 +454,13 @@ TEST_F(TransferTest, StopWhileReadingKeepsTheOldFileAndWritesNothing) {
   };
   const std::string file = Path("backup_tbl.hex");
   ASSERT_EQ(BackupTables(instrument, file, view), 1);
-  const std::string before = ReadFile(file);
+  const std::string before = ReadBytes(file);
   ASSERT_TRUE(sim.SetTableRow(3, 2, "00112233445566778899AABB"));
   StoppingView up;
   TransferFailure failure;
   EXPECT_EQ(UploadTables(instrument, up, file, &failure), 0);
   EXPECT_EQ(failure.kind, Kind::kCancelled);
-  EXPECT_EQ(ReadFile(file), before);
+  EXPECT_EQ(ReadBytes(file), before);
   EXPECT_EQ(up.progress.back().first, 0);
 
   sim.ClearLog();
@@ -493,7 +493,7 @@ TEST_F(TransferTest, FailingSafetyBackupWritesNothing) {
   const std::string file = Path("b.hex");
   ASSERT_EQ(BackupTables(instrument, file, view), 1);
   ASSERT_TRUE(sim.SetTableRow(3, 2, "00112233445566778899AABB"));
-  WriteFile(dir / "backups", "a file where the folder should be\n");
+  WriteBytes(dir / "backups", "a file where the folder should be\n");
   sim.ClearLog();
   RecordingView v;
   TransferFailure failure;
@@ -531,7 +531,7 @@ TEST_F(TransferTest, DryRunComparesAndSendsNoWriteFrame) {
 TEST_F(TransferTest, SecondUploadKeepsTheFirstInBackups) {
   const std::string file = Path("backup_tbl.hex");
   ASSERT_EQ(UploadTables(instrument, view, file), 1);
-  const std::string first = ReadFile(file);
+  const std::string first = ReadBytes(file);
   std::tm made = At(2026, 3, 4, 5, 6, 7);
   made.tm_isdst = -1;
   const timespec times[2] = {{mktime(&made), 0}, {mktime(&made), 0}};
@@ -548,21 +548,21 @@ TEST_F(TransferTest, SecondUploadKeepsTheFirstInBackups) {
   const fs::path kept = dir / "backups" / "backup_tbl-20260304-050607.hex";
   EXPECT_EQ(outcome.earlierKept, kept.string());
   EXPECT_EQ(FilesIn(dir / "backups"), (std::vector<fs::path>{kept}));
-  EXPECT_EQ(ReadFile(kept), first);
-  EXPECT_TRUE(SameLines(ReadFile(file), DumpOf(sim)));
+  EXPECT_EQ(ReadBytes(kept), first);
+  EXPECT_TRUE(SameLines(ReadBytes(file), DumpOf(sim)));
   EXPECT_TRUE(view.questions.empty());
 }
 
 // A folder that cannot take the earlier file: the new backup does not replace it.
 TEST_F(TransferTest, EarlierBackupThatCannotBeKeptStays) {
   const std::string file = Path("backup_tbl.hex");
-  WriteFile(file, "an earlier backup\r\n");
-  WriteFile(dir / "backups", "not a folder");
+  WriteBytes(file, "an earlier backup\r\n");
+  WriteBytes(dir / "backups", "not a folder");
   TransferFailure failure;
   EXPECT_EQ(UploadTables(instrument, view, file, &failure), 0);
   EXPECT_EQ(failure.text, "cannot keep the earlier backup: cannot make the folder " +
                               Path("backups") + ": Not a directory; " + file + " is left as it is");
-  EXPECT_EQ(ReadFile(file), "an earlier backup\r\n");
+  EXPECT_EQ(ReadBytes(file), "an earlier backup\r\n");
   EXPECT_EQ(FilesIn(dir).size(), 2u);  // no temporary file left
 }
 
@@ -628,14 +628,14 @@ TEST_F(TransferTest, FramesSentUnaskedDoNotEndUpInTheBackup) {
   ASSERT_EQ(BackupTables(patient, file, view, &failure), 1) << failure.text;
   sim.SetUnasked(std::chrono::milliseconds(0));
   EXPECT_EQ(pauses.count, 0);
-  EXPECT_TRUE(SameLines(ReadFile(file), DumpOf(sim)));
+  EXPECT_TRUE(SameLines(ReadBytes(file), DumpOf(sim)));
 }
 
 // A damaged file writes nothing into the instrument and names its line.
 TEST_F(TransferTest, DamagedFileWritesNothingAndNamesTheLine) {
   const std::string file = Path("b.hex");
   ASSERT_EQ(BackupTables(instrument, file, view), 1);
-  const std::string good = ReadFile(file);
+  const std::string good = ReadBytes(file);
   const size_t table3 = good.find("\r\nTable3\r\n") + 10;  // row 0 of table 3
   const int line =
       static_cast<int>(std::count(good.begin(), good.begin() + static_cast<long>(table3), '\n')) +
@@ -664,7 +664,7 @@ TEST_F(TransferTest, DamagedFileWritesNothingAndNamesTheLine) {
        "row 0 of table 3 is longer than 118 characters"},
   };
   for (const auto& c : cases) {
-    WriteFile(file, c.text);
+    WriteBytes(file, c.text);
     sim.ClearLog();
     RecordingView v;
     TransferFailure failure;

@@ -15,6 +15,7 @@
 #include "device/instrument.h"
 #include "sim/simulated_instrument.h"
 #include "stand_ins.h"
+#include "test_files.h"
 #include "transfer/table_transfer.h"
 
 namespace vantrel::test {
@@ -35,17 +36,6 @@ class RecordingView : public TransferView {
   std::vector<bool> cursor;
   std::vector<std::string> questions;
 };
-
-inline std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void WriteFile(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 // Compares two files line by line and names the first line that differs.
 inline ::testing::AssertionResult SameLines(const std::string& a, const std::string& b) {
@@ -101,7 +91,7 @@ class TransferTest : public ::testing::Test {
   std::string DumpOf(sim::SimulatedInstrument& s) const {
     const auto path = dir / "dump.hex";
     EXPECT_TRUE(s.DumpTables(path.string()));
-    return ReadFile(path);
+    return ReadBytes(path);
   }
 
   sim::SimulatedInstrument sim;

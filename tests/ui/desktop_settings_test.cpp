@@ -71,6 +71,7 @@ TEST_F(Remembered, EveryValueComesBackAfterARestart) {
     s.setPort("/dev/ttyS1");
     EXPECT_TRUE(s.setDatabase("host=db.lab dbname=vantrel user=lab"));
     s.setOrganisation("Лаборатория ГСМ");
+    s.setAddress("ул. Заводская, 1");
     EXPECT_TRUE(s.Sync());
   }
   UserSettings s(File());
@@ -85,6 +86,7 @@ TEST_F(Remembered, EveryValueComesBackAfterARestart) {
   EXPECT_EQ(s.port(), "/dev/ttyS1");
   EXPECT_EQ(s.database(), "host=db.lab dbname=vantrel user=lab");
   EXPECT_EQ(s.organisation(), "Лаборатория ГСМ");
+  EXPECT_EQ(s.address(), "ул. Заводская, 1");
 }
 
 TEST_F(Remembered, UnusableValuesGiveTheirDefaults) {

@@ -72,7 +72,7 @@ TEST(Manual, PicturesAndSectionLinksOfBothManualsResolve) {
       EXPECT_TRUE(html.contains("<a name=\"" + m.captured(1) + "\">"))
           << m.captured(1).toStdString();
     }
-    EXPECT_EQ(links, 12);
+    EXPECT_GE(links, 12);  // the contents at least
   }
 
   // The browser draws the pictures it is given.

@@ -385,12 +385,12 @@ TEST_F(OperatorTrust, APortGivenOrChosenIsUsed) {
     ASSERT_TRUE(WaitUntil([&] { return window.IndicatorOnline(); }));
     EXPECT_EQ(window.instrument().PortPath(), instrument.SlavePath());
     EXPECT_EQ(window.connectionText()->text().toStdString(),
-              "Connected to " + instrument.SlavePath());
+              "Connected to " + instrument.SlavePath() + " — " + sim::kDefaultIdentification);
   }
-  MemorySettings remembered;
+  std::unique_ptr<UserSettings> remembered = UserSettings::InMemory();
   Program program;
   WindowOptions options;
-  options.settings = &remembered;
+  options.settings = remembered.get();
   CVantrelDlg window(program.pauser, program.clock, program.notifier, program.ports, options);
   window.show();
   RunEvents(300ms);
@@ -399,7 +399,7 @@ TEST_F(OperatorTrust, APortGivenOrChosenIsUsed) {
   EXPECT_EQ(choice->currentText(), "Automatic");
   choice->setEditText(QString::fromStdString(instrument.SlavePath()));
   emit choice->lineEdit()->editingFinished();
-  EXPECT_EQ(remembered.PortChoice(), instrument.SlavePath());
+  EXPECT_EQ(remembered->port().toStdString(), instrument.SlavePath());
   ASSERT_TRUE(WaitUntil([&] { return window.IndicatorOnline(); }));
   EXPECT_EQ(window.instrument().PortPath(), instrument.SlavePath());
 }

@@ -53,6 +53,15 @@ std::optional<std::string> ScriptedNotifier::ChooseOpenFile(const std::string&,
   return answer;
 }
 
+std::optional<std::string> ScriptedNotifier::ChooseFolder(const std::string&,
+                                                          const std::string& start) {
+  folderStarts.push_back(start);
+  if (folderAnswers.empty()) return std::nullopt;
+  auto answer = folderAnswers.front();
+  folderAnswers.pop_front();
+  return answer;
+}
+
 std::tm SampleTime() {
   std::tm t{};
   t.tm_year = 2014 - 1900;

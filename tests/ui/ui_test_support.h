@@ -35,12 +35,16 @@ class ScriptedNotifier : public Notifier {
   bool Confirm(const std::string& title, const std::string& text) override;
   std::optional<std::string> ChooseOpenFile(const std::string& title,
                                             const std::string& filter) override;
+  std::optional<std::string> ChooseFolder(const std::string& title,
+                                          const std::string& start) override;
 
   std::vector<Told> messages;
   std::vector<Told> questions;
   std::vector<std::string> fileFilters;
-  std::deque<bool> confirmAnswers;                     // none left: Cancel
-  std::deque<std::optional<std::string>> fileAnswers;  // none left: cancelled
+  std::deque<bool> confirmAnswers;                       // none left: Cancel
+  std::deque<std::optional<std::string>> fileAnswers;    // none left: cancelled
+  std::vector<std::string> folderStarts;                 // where each folder dialog began
+  std::deque<std::optional<std::string>> folderAnswers;  // none left: cancelled
 };
 
 // 28 October 2014, 14:05:09.

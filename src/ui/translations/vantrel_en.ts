@@ -357,23 +357,43 @@
     </message>
     <message>
         <source>permission denied — add your user to the group dialout and log in again</source>
-        <translation>permission denied — add your user to the group dialout and log in again</translation>
+        <translation type="vanished">permission denied — add your user to the group dialout and log in again</translation>
     </message>
     <message>
         <source>busy — another program uses it</source>
-        <translation>busy — another program uses it</translation>
+        <translation type="vanished">busy — another program uses it</translation>
     </message>
     <message>
         <source>not present</source>
-        <translation>not present</translation>
+        <translation type="vanished">not present</translation>
     </message>
     <message>
         <source>not a serial device</source>
-        <translation>not a serial device</translation>
+        <translation type="vanished">not a serial device</translation>
     </message>
     <message>
         <source>The result is not deleted: %1.</source>
         <translation>The result is not deleted: %1.</translation>
+    </message>
+    <message>
+        <source>%1: permission denied — add your user to the group dialout and log in again</source>
+        <translation>%1: permission denied — add your user to the group dialout and log in again</translation>
+    </message>
+    <message>
+        <source>%1: busy — another program uses it</source>
+        <translation>%1: busy — another program uses it</translation>
+    </message>
+    <message>
+        <source>%1: not present</source>
+        <translation>%1: not present</translation>
+    </message>
+    <message>
+        <source>%1: not a serial device</source>
+        <translation>%1: not a serial device</translation>
+    </message>
+    <message>
+        <source>%1: no answer</source>
+        <translation>%1: no answer</translation>
     </message>
 </context>
 <context>
@@ -576,51 +596,51 @@
     </message>
     <message>
         <source>Automatic</source>
-        <translation type="vanished">Automatic</translation>
+        <translation>Automatic</translation>
     </message>
     <message>
         <source>Automatic finds the instrument among the USB serial ports; or type or pick the device path of its port.</source>
-        <translation type="vanished">Automatic finds the instrument among the USB serial ports; or type or pick the device path of its port.</translation>
+        <translation>Automatic finds the instrument among the USB serial ports; or type or pick the device path of its port.</translation>
     </message>
     <message>
         <source>Port:</source>
-        <translation type="vanished">Port:</translation>
+        <translation>Port:</translation>
     </message>
     <message>
         <source>Reading the program information...</source>
-        <translation type="vanished">Reading the program information...</translation>
+        <translation>Reading the program information...</translation>
     </message>
     <message>
         <source>Reading the boot loader information...</source>
-        <translation type="vanished">Reading the boot loader information...</translation>
+        <translation>Reading the boot loader information...</translation>
     </message>
     <message>
         <source>Reading the clock...</source>
-        <translation type="vanished">Reading the clock...</translation>
+        <translation>Reading the clock...</translation>
     </message>
     <message>
         <source>Setting the clock...</source>
-        <translation type="vanished">Setting the clock...</translation>
+        <translation>Setting the clock...</translation>
     </message>
     <message>
         <source>Saving the instrument&apos;s tables...</source>
-        <translation type="vanished">Saving the instrument&apos;s tables...</translation>
+        <translation>Saving the instrument&apos;s tables...</translation>
     </message>
     <message>
         <source>Tables saved to %1</source>
-        <translation type="vanished">Tables saved to %1</translation>
+        <translation>Tables saved to %1</translation>
     </message>
     <message>
         <source>Cancelled: %1 is as it was before.</source>
-        <translation type="vanished">Cancelled: %1 is as it was before.</translation>
+        <translation>Cancelled: %1 is as it was before.</translation>
     </message>
     <message>
         <source>Not saved: %1 is as it was before.</source>
-        <translation type="vanished">Not saved: %1 is as it was before.</translation>
+        <translation>Not saved: %1 is as it was before.</translation>
     </message>
     <message>
         <source>Writing the tables into the instrument...</source>
-        <translation type="vanished">Writing the tables into the instrument...</translation>
+        <translation>Writing the tables into the instrument...</translation>
     </message>
     <message>
         <source>Data folder</source>
@@ -711,71 +731,79 @@
     </message>
     <message>
         <source>Files: &lt;a href=&quot;%1&quot;&gt;%2&lt;/a&gt;</source>
-        <translation type="vanished">Files: &lt;a href=&quot;%1&quot;&gt;%2&lt;/a&gt;</translation>
+        <translation>Files: &lt;a href=&quot;%1&quot;&gt;%2&lt;/a&gt;</translation>
     </message>
     <message>
         <source>Open the folder of the day&apos;s workbook and journal</source>
-        <translation type="vanished">Open the folder of the day&apos;s workbook and journal</translation>
+        <translation>Open the folder of the day&apos;s workbook and journal</translation>
     </message>
     <message>
         <source>Reading the instrument&apos;s modes...</source>
-        <translation type="vanished">Reading the instrument&apos;s modes...</translation>
+        <translation>Reading the instrument&apos;s modes...</translation>
     </message>
     <message>
         <source>Setting the mode...</source>
-        <translation type="vanished">Setting the mode...</translation>
+        <translation>Setting the mode...</translation>
     </message>
     <message>
         <source>Result of %1; the instrument that sent it is not connected now.</source>
-        <translation type="vanished">Result of %1; the instrument that sent it is not connected now.</translation>
+        <translation>Result of %1; the instrument that sent it is not connected now.</translation>
     </message>
     <message>
         <source>Reading the correction...</source>
-        <translation type="vanished">Reading the correction...</translation>
+        <translation>Reading the correction...</translation>
     </message>
     <message>
         <source>Leaving correction...</source>
-        <translation type="vanished">Leaving correction...</translation>
+        <translation>Leaving correction...</translation>
     </message>
     <message>
         <source>Writing the correction...</source>
-        <translation type="vanished">Writing the correction...</translation>
+        <translation>Writing the correction...</translation>
     </message>
     <message>
         <source>Correction written: row %1 of table %2.</source>
-        <translation type="vanished">Correction written: row %1 of table %2.</translation>
+        <translation>Correction written: row %1 of table %2.</translation>
     </message>
     <message>
         <source>Correction NOT written: the instrument did not answer.</source>
-        <translation type="vanished">Correction NOT written: the instrument did not answer.</translation>
+        <translation>Correction NOT written: the instrument did not answer.</translation>
     </message>
     <message>
         <source>Resetting the correction...</source>
-        <translation type="vanished">Resetting the correction...</translation>
+        <translation>Resetting the correction...</translation>
     </message>
     <message>
         <source>Correction reset: row %1 of table %2 holds zeros.</source>
-        <translation type="vanished">Correction reset: row %1 of table %2 holds zeros.</translation>
+        <translation>Correction reset: row %1 of table %2 holds zeros.</translation>
     </message>
     <message>
         <source>Correction NOT reset: the instrument did not answer.</source>
-        <translation type="vanished">Correction NOT reset: the instrument did not answer.</translation>
+        <translation>Correction NOT reset: the instrument did not answer.</translation>
     </message>
     <message>
         <source>Attention!</source>
-        <translation type="vanished">Attention!</translation>
+        <translation>Attention!</translation>
     </message>
     <message>
         <source>Recording the result...</source>
-        <translation type="vanished">Recording the result...</translation>
+        <translation>Recording the result...</translation>
     </message>
     <message>
         <source>Reading the results kept in the instrument...</source>
-        <translation type="vanished">Reading the results kept in the instrument...</translation>
+        <translation>Reading the results kept in the instrument...</translation>
     </message>
     <message>
         <source>Items from dev.: %1 of the instrument&apos;s rows did not answer and are not in the list.</source>
-        <translation type="vanished">Items from dev.: %1 of the instrument&apos;s rows did not answer and are not in the list.</translation>
+        <translation>Items from dev.: %1 of the instrument&apos;s rows did not answer and are not in the list.</translation>
+    </message>
+    <message>
+        <source>Nothing written: the correction needs a result of the selected mode from the connected instrument.</source>
+        <translation>Nothing written: the correction needs a result of the selected mode from the connected instrument.</translation>
+    </message>
+    <message>
+        <source>Items from dev. cancelled: nothing was added.</source>
+        <translation>Items from dev. cancelled: nothing was added.</translation>
     </message>
 </context>
 <context>
@@ -825,27 +853,27 @@
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="vanished">Cancel</translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>Correction mode</source>
-        <translation type="vanished">Correction mode</translation>
+        <translation>Correction mode</translation>
     </message>
     <message>
         <source>Connected to %1</source>
-        <translation type="vanished">Connected to %1</translation>
+        <translation>Connected to %1</translation>
     </message>
     <message>
         <source>Searching for the instrument...</source>
-        <translation type="vanished">Searching for the instrument...</translation>
+        <translation>Searching for the instrument...</translation>
     </message>
     <message>
         <source>Attention!</source>
-        <translation type="vanished">Attention!</translation>
+        <translation>Attention!</translation>
     </message>
     <message>
         <source>The tables are being written into the instrument and that cannot be stopped. Close the window when it has ended?</source>
-        <translation type="vanished">The tables are being written into the instrument and that cannot be stopped. Close the window when it has ended?</translation>
+        <translation>The tables are being written into the instrument and that cannot be stopped. Close the window when it has ended?</translation>
     </message>
     <message>
         <source>History</source>
@@ -854,6 +882,10 @@
     <message>
         <source>Read-only: %1; results are not recorded in this window.</source>
         <translation>Read-only: %1; results are not recorded in this window.</translation>
+    </message>
+    <message>
+        <source>Connected to %1 — %2</source>
+        <translation>Connected to %1 — %2</translation>
     </message>
 </context>
 <context>
@@ -1144,6 +1176,88 @@
     <message>
         <source>NOT JUDGED</source>
         <translation>NOT JUDGED</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::DataFolderChoice</name>
+    <message>
+        <source>Change...</source>
+        <translation>Change...</translation>
+    </message>
+    <message>
+        <source>Choose the folder for the day&apos;s files, the lists and the table backup. The window keeps the folder it started with; the new one is used from the next start.</source>
+        <translation>Choose the folder for the day&apos;s files, the lists and the table backup. The window keeps the folder it started with; the new one is used from the next start.</translation>
+    </message>
+    <message>
+        <source>Data folder</source>
+        <translation>Data folder</translation>
+    </message>
+    <message>
+        <source>%1 cannot be the data folder: it is not a folder this program may write into. Nothing was changed.</source>
+        <translation>%1 cannot be the data folder: it is not a folder this program may write into. Nothing was changed.</translation>
+    </message>
+    <message>
+        <source>The settings file %1 could not be written; the choice holds only until the program ends.</source>
+        <translation>The settings file %1 could not be written; the choice holds only until the program ends.</translation>
+    </message>
+    <message>
+        <source>This run uses the folder given on the command line.</source>
+        <translation>This run uses the folder given on the command line.</translation>
+    </message>
+    <message>
+        <source>From the next start: %1 (this window keeps its folder until it closes).</source>
+        <translation>From the next start: %1 (this window keeps its folder until it closes).</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::DatabaseChoice</name>
+    <message>
+        <source>SQLite file %1</source>
+        <translation>SQLite file %1</translation>
+    </message>
+    <message>
+        <source>History database</source>
+        <translation>History database</translation>
+    </message>
+    <message>
+        <source>Default: %1</source>
+        <translation>Default: %1</translation>
+    </message>
+    <message>
+        <source>Empty: the default SQLite file. Or the path of an SQLite file, or a PostgreSQL server: postgresql://user@host/database or postgresql:host=... dbname=... user=...
+A password is never stored here: put it in libpq&apos;s password file ~/.pgpass (or the file PGPASSFILE names).
+The environment variable VANTREL_DB, when set, wins over this field. Used from the next start.</source>
+        <translation>Empty: the default SQLite file. Or the path of an SQLite file, or a PostgreSQL server: postgresql://user@host/database or postgresql:host=... dbname=... user=...
+A password is never stored here: put it in libpq&apos;s password file ~/.pgpass (or the file PGPASSFILE names).
+The environment variable VANTREL_DB, when set, wins over this field. Used from the next start.</translation>
+    </message>
+    <message>
+        <source>In use: %1</source>
+        <translation>In use: %1</translation>
+    </message>
+    <message>
+        <source>VANTREL_DB is set: it wins over this field.</source>
+        <translation>VANTREL_DB is set: it wins over this field.</translation>
+    </message>
+    <message>
+        <source>Connection:</source>
+        <translation>Connection:</translation>
+    </message>
+    <message>
+        <source>The password was left out: put it in libpq&apos;s password file ~/.pgpass (or the file PGPASSFILE names).</source>
+        <translation>The password was left out: put it in libpq&apos;s password file ~/.pgpass (or the file PGPASSFILE names).</translation>
+    </message>
+    <message>
+        <source>From the next start: %1</source>
+        <translation>From the next start: %1</translation>
+    </message>
+    <message>
+        <source>From the next start without VANTREL_DB: %1</source>
+        <translation>From the next start without VANTREL_DB: %1</translation>
+    </message>
+    <message>
+        <source>The settings file %1 could not be written; the choice holds only until the program ends.</source>
+        <translation>The settings file %1 could not be written; the choice holds only until the program ends.</translation>
     </message>
 </context>
 </TS>

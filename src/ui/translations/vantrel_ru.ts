@@ -357,23 +357,43 @@
     </message>
     <message>
         <source>permission denied — add your user to the group dialout and log in again</source>
-        <translation>нет доступа — добавьте пользователя в группу dialout и войдите в систему заново</translation>
+        <translation type="vanished">нет доступа — добавьте пользователя в группу dialout и войдите в систему заново</translation>
     </message>
     <message>
         <source>busy — another program uses it</source>
-        <translation>занят — его использует другая программа</translation>
+        <translation type="vanished">занят — его использует другая программа</translation>
     </message>
     <message>
         <source>not present</source>
-        <translation>отсутствует</translation>
+        <translation type="vanished">отсутствует</translation>
     </message>
     <message>
         <source>not a serial device</source>
-        <translation>не последовательный порт</translation>
+        <translation type="vanished">не последовательный порт</translation>
     </message>
     <message>
         <source>The result is not deleted: %1.</source>
         <translation>Результат не удалён: %1.</translation>
+    </message>
+    <message>
+        <source>%1: permission denied — add your user to the group dialout and log in again</source>
+        <translation>%1: нет доступа — добавьте пользователя в группу dialout и войдите в систему заново</translation>
+    </message>
+    <message>
+        <source>%1: busy — another program uses it</source>
+        <translation>%1: занят — его использует другая программа</translation>
+    </message>
+    <message>
+        <source>%1: not present</source>
+        <translation>%1: отсутствует</translation>
+    </message>
+    <message>
+        <source>%1: not a serial device</source>
+        <translation>%1: не последовательный порт</translation>
+    </message>
+    <message>
+        <source>%1: no answer</source>
+        <translation>%1: нет ответа</translation>
     </message>
 </context>
 <context>
@@ -576,51 +596,51 @@
     </message>
     <message>
         <source>Automatic</source>
-        <translation type="vanished">Автоматически</translation>
+        <translation>Автоматически</translation>
     </message>
     <message>
         <source>Automatic finds the instrument among the USB serial ports; or type or pick the device path of its port.</source>
-        <translation type="vanished">«Автоматически» — поиск прибора среди последовательных портов USB; или введите либо выберите путь к устройству его порта.</translation>
+        <translation>«Автоматически» — поиск прибора среди последовательных портов USB; или введите либо выберите путь к устройству его порта.</translation>
     </message>
     <message>
         <source>Port:</source>
-        <translation type="vanished">Порт:</translation>
+        <translation>Порт:</translation>
     </message>
     <message>
         <source>Reading the program information...</source>
-        <translation type="vanished">Чтение сведений о программе...</translation>
+        <translation>Чтение сведений о программе...</translation>
     </message>
     <message>
         <source>Reading the boot loader information...</source>
-        <translation type="vanished">Чтение сведений о загрузчике...</translation>
+        <translation>Чтение сведений о загрузчике...</translation>
     </message>
     <message>
         <source>Reading the clock...</source>
-        <translation type="vanished">Чтение часов...</translation>
+        <translation>Чтение часов...</translation>
     </message>
     <message>
         <source>Setting the clock...</source>
-        <translation type="vanished">Установка часов...</translation>
+        <translation>Установка часов...</translation>
     </message>
     <message>
         <source>Saving the instrument&apos;s tables...</source>
-        <translation type="vanished">Сохранение таблиц прибора...</translation>
+        <translation>Сохранение таблиц прибора...</translation>
     </message>
     <message>
         <source>Tables saved to %1</source>
-        <translation type="vanished">Таблицы сохранены в %1</translation>
+        <translation>Таблицы сохранены в %1</translation>
     </message>
     <message>
         <source>Cancelled: %1 is as it was before.</source>
-        <translation type="vanished">Отменено: файл %1 не изменён.</translation>
+        <translation>Отменено: файл %1 не изменён.</translation>
     </message>
     <message>
         <source>Not saved: %1 is as it was before.</source>
-        <translation type="vanished">Не сохранено: файл %1 не изменён.</translation>
+        <translation>Не сохранено: файл %1 не изменён.</translation>
     </message>
     <message>
         <source>Writing the tables into the instrument...</source>
-        <translation type="vanished">Запись таблиц в прибор...</translation>
+        <translation>Запись таблиц в прибор...</translation>
     </message>
     <message>
         <source>Data folder</source>
@@ -711,71 +731,79 @@
     </message>
     <message>
         <source>Files: &lt;a href=&quot;%1&quot;&gt;%2&lt;/a&gt;</source>
-        <translation type="vanished">Файлы: &lt;a href=&quot;%1&quot;&gt;%2&lt;/a&gt;</translation>
+        <translation>Файлы: &lt;a href=&quot;%1&quot;&gt;%2&lt;/a&gt;</translation>
     </message>
     <message>
         <source>Open the folder of the day&apos;s workbook and journal</source>
-        <translation type="vanished">Открыть папку с книгой и журналом за сутки</translation>
+        <translation>Открыть папку с книгой и журналом за сутки</translation>
     </message>
     <message>
         <source>Reading the instrument&apos;s modes...</source>
-        <translation type="vanished">Чтение режимов прибора...</translation>
+        <translation>Чтение режимов прибора...</translation>
     </message>
     <message>
         <source>Setting the mode...</source>
-        <translation type="vanished">Установка режима...</translation>
+        <translation>Установка режима...</translation>
     </message>
     <message>
         <source>Result of %1; the instrument that sent it is not connected now.</source>
-        <translation type="vanished">Результат от %1; прибор, который его передал, сейчас не подключён.</translation>
+        <translation>Результат от %1; прибор, который его передал, сейчас не подключён.</translation>
     </message>
     <message>
         <source>Reading the correction...</source>
-        <translation type="vanished">Чтение коррекции...</translation>
+        <translation>Чтение коррекции...</translation>
     </message>
     <message>
         <source>Leaving correction...</source>
-        <translation type="vanished">Выход из коррекции...</translation>
+        <translation>Выход из коррекции...</translation>
     </message>
     <message>
         <source>Writing the correction...</source>
-        <translation type="vanished">Запись коррекции...</translation>
+        <translation>Запись коррекции...</translation>
     </message>
     <message>
         <source>Correction written: row %1 of table %2.</source>
-        <translation type="vanished">Коррекция записана: строка %1 таблицы %2.</translation>
+        <translation>Коррекция записана: строка %1 таблицы %2.</translation>
     </message>
     <message>
         <source>Correction NOT written: the instrument did not answer.</source>
-        <translation type="vanished">Коррекция НЕ записана: прибор не ответил.</translation>
+        <translation>Коррекция НЕ записана: прибор не ответил.</translation>
     </message>
     <message>
         <source>Resetting the correction...</source>
-        <translation type="vanished">Сброс коррекции...</translation>
+        <translation>Сброс коррекции...</translation>
     </message>
     <message>
         <source>Correction reset: row %1 of table %2 holds zeros.</source>
-        <translation type="vanished">Коррекция сброшена: в строке %1 таблицы %2 нули.</translation>
+        <translation>Коррекция сброшена: в строке %1 таблицы %2 нули.</translation>
     </message>
     <message>
         <source>Correction NOT reset: the instrument did not answer.</source>
-        <translation type="vanished">Коррекция НЕ сброшена: прибор не ответил.</translation>
+        <translation>Коррекция НЕ сброшена: прибор не ответил.</translation>
     </message>
     <message>
         <source>Attention!</source>
-        <translation type="vanished">Внимание!</translation>
+        <translation>Внимание!</translation>
     </message>
     <message>
         <source>Recording the result...</source>
-        <translation type="vanished">Запись результата...</translation>
+        <translation>Запись результата...</translation>
     </message>
     <message>
         <source>Reading the results kept in the instrument...</source>
-        <translation type="vanished">Чтение результатов из памяти прибора...</translation>
+        <translation>Чтение результатов из памяти прибора...</translation>
     </message>
     <message>
         <source>Items from dev.: %1 of the instrument&apos;s rows did not answer and are not in the list.</source>
-        <translation type="vanished">Из прибора: %1 строк(и) памяти прибора не ответили и не попали в список.</translation>
+        <translation>Из прибора: %1 строк(и) памяти прибора не ответили и не попали в список.</translation>
+    </message>
+    <message>
+        <source>Nothing written: the correction needs a result of the selected mode from the connected instrument.</source>
+        <translation>Ничего не записано: для коррекции нужен результат выбранного режима от подключённого прибора.</translation>
+    </message>
+    <message>
+        <source>Items from dev. cancelled: nothing was added.</source>
+        <translation>Чтение из прибора отменено: ничего не добавлено.</translation>
     </message>
 </context>
 <context>
@@ -825,27 +853,27 @@
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="vanished">Отмена</translation>
+        <translation>Отмена</translation>
     </message>
     <message>
         <source>Correction mode</source>
-        <translation type="vanished">Режим коррекции</translation>
+        <translation>Режим коррекции</translation>
     </message>
     <message>
         <source>Connected to %1</source>
-        <translation type="vanished">Подключено к %1</translation>
+        <translation>Подключено к %1</translation>
     </message>
     <message>
         <source>Searching for the instrument...</source>
-        <translation type="vanished">Поиск прибора...</translation>
+        <translation>Поиск прибора...</translation>
     </message>
     <message>
         <source>Attention!</source>
-        <translation type="vanished">Внимание!</translation>
+        <translation>Внимание!</translation>
     </message>
     <message>
         <source>The tables are being written into the instrument and that cannot be stopped. Close the window when it has ended?</source>
-        <translation type="vanished">Идёт запись таблиц в прибор, её нельзя прервать. Закрыть окно, когда запись закончится?</translation>
+        <translation>Идёт запись таблиц в прибор, её нельзя прервать. Закрыть окно, когда запись закончится?</translation>
     </message>
     <message>
         <source>History</source>
@@ -853,7 +881,11 @@
     </message>
     <message>
         <source>Read-only: %1; results are not recorded in this window.</source>
-        <translation>Только чтение: %1; результаты в этом окне не записываются.</translation>
+        <translation>Только чтение: %1; в этом окне результаты не записываются.</translation>
+    </message>
+    <message>
+        <source>Connected to %1 — %2</source>
+        <translation>Подключено к %1 — %2</translation>
     </message>
 </context>
 <context>
@@ -1145,6 +1177,88 @@
     <message>
         <source>NOT JUDGED</source>
         <translation>НЕ ОЦЕНИВАЛСЯ</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::DataFolderChoice</name>
+    <message>
+        <source>Change...</source>
+        <translation>Изменить...</translation>
+    </message>
+    <message>
+        <source>Choose the folder for the day&apos;s files, the lists and the table backup. The window keeps the folder it started with; the new one is used from the next start.</source>
+        <translation>Выбор папки для файлов за сутки, списков и резервной копии таблиц. Окно работает с папкой, с которой оно запущено; новая папка используется со следующего запуска.</translation>
+    </message>
+    <message>
+        <source>Data folder</source>
+        <translation>Папка данных</translation>
+    </message>
+    <message>
+        <source>%1 cannot be the data folder: it is not a folder this program may write into. Nothing was changed.</source>
+        <translation>%1 не может быть папкой данных: это не папка, в которую программе разрешено записывать. Ничего не изменено.</translation>
+    </message>
+    <message>
+        <source>The settings file %1 could not be written; the choice holds only until the program ends.</source>
+        <translation>Не удалось записать файл настроек %1; выбор действует только до завершения программы.</translation>
+    </message>
+    <message>
+        <source>This run uses the folder given on the command line.</source>
+        <translation>В этом запуске используется папка, заданная в командной строке.</translation>
+    </message>
+    <message>
+        <source>From the next start: %1 (this window keeps its folder until it closes).</source>
+        <translation>Со следующего запуска: %1 (это окно работает с прежней папкой, пока его не закроют).</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::DatabaseChoice</name>
+    <message>
+        <source>SQLite file %1</source>
+        <translation>Файл SQLite %1</translation>
+    </message>
+    <message>
+        <source>History database</source>
+        <translation>База данных истории</translation>
+    </message>
+    <message>
+        <source>Default: %1</source>
+        <translation>По умолчанию: %1</translation>
+    </message>
+    <message>
+        <source>Empty: the default SQLite file. Or the path of an SQLite file, or a PostgreSQL server: postgresql://user@host/database or postgresql:host=... dbname=... user=...
+A password is never stored here: put it in libpq&apos;s password file ~/.pgpass (or the file PGPASSFILE names).
+The environment variable VANTREL_DB, when set, wins over this field. Used from the next start.</source>
+        <translation>Пусто — файл SQLite по умолчанию. Либо путь к файлу SQLite, либо сервер PostgreSQL: postgresql://пользователь@сервер/база или postgresql:host=... dbname=... user=...
+Пароль здесь никогда не хранится: укажите его в файле паролей libpq ~/.pgpass (или в файле, который задаёт переменная PGPASSFILE).
+Переменная окружения VANTREL_DB, если она задана, важнее этого поля. Применяется со следующего запуска.</translation>
+    </message>
+    <message>
+        <source>In use: %1</source>
+        <translation>Используется: %1</translation>
+    </message>
+    <message>
+        <source>VANTREL_DB is set: it wins over this field.</source>
+        <translation>Задана переменная VANTREL_DB: она важнее этого поля.</translation>
+    </message>
+    <message>
+        <source>Connection:</source>
+        <translation>Подключение:</translation>
+    </message>
+    <message>
+        <source>The password was left out: put it in libpq&apos;s password file ~/.pgpass (or the file PGPASSFILE names).</source>
+        <translation>Пароль не сохранён: укажите его в файле паролей libpq ~/.pgpass (или в файле, который задаёт переменная PGPASSFILE).</translation>
+    </message>
+    <message>
+        <source>From the next start: %1</source>
+        <translation>Со следующего запуска: %1</translation>
+    </message>
+    <message>
+        <source>From the next start without VANTREL_DB: %1</source>
+        <translation>Со следующего запуска без VANTREL_DB: %1</translation>
+    </message>
+    <message>
+        <source>The settings file %1 could not be written; the choice holds only until the program ends.</source>
+        <translation>Не удалось записать файл настроек %1; выбор действует только до завершения программы.</translation>
     </message>
 </context>
 </TS>

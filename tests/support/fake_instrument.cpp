@@ -1,24 +1,40 @@
 #include "fake_instrument.h"
 
-#include <cstdio>
-
 #include "link/frame.h"
 
 namespace vantrel::test {
 
-std::string ReplyFrame(uint8_t code, const std::string& dataHex) {
-  char head[8];
-  std::snprintf(head, sizeof head, ":%02X%02X", static_cast<unsigned>(1 + dataHex.size() / 2),
-                code);
-  return head + dataHex;
+FakeInstrument::FakeInstrument(Peer peer) {
+  if (peer == Peer::kOwn) peer_ = std::make_unique<PtyPeer>(Script());
 }
 
-FakeInstrument::FakeInstrument()
-    : peer_([this](const std::string& frame, PtyPeer& peer) { Answer(frame, peer); }) {}
+PtyPeer::Script FakeInstrument::Script() {
+  return [this](const std::string& frame, PtyPeer& peer) { Answer(frame, peer); };
+}
 
 void FakeInstrument::SetProgramId(const std::string& id) {
   std::lock_guard lock(mutex_);
-  programId_ = id;
+  (bootLoader_ ? bootId_ : appId_) = id;
+}
+
+void FakeInstrument::SetIdentity(const std::string& word) {
+  std::lock_guard lock(mutex_);
+  identity_ = word;
+}
+
+void FakeInstrument::SetBootLoader(bool on) {
+  std::lock_guard lock(mutex_);
+  bootLoader_ = on;
+}
+
+bool FakeInstrument::BootLoader() {
+  std::lock_guard lock(mutex_);
+  return bootLoader_;
+}
+
+void FakeInstrument::SetSilent(bool on) {
+  std::lock_guard lock(mutex_);
+  silent_ = on;
 }
 
 void FakeInstrument::SetRow(int table, int row, const std::string& hex) {
@@ -42,6 +58,20 @@ void FakeInstrument::QueueResult(const std::string& hex) {
   results_.push_back(hex);
 }
 
+void FakeInstrument::SetClock(const std::string& digits, bool refused) {
+  std::lock_guard lock(mutex_);
+  clock_ = refused ? HexText(digits) : digits;
+  clockRefused_ = refused;
+}
+
+int FakeInstrument::Asked(int table) {
+  std::lock_guard lock(mutex_);
+  int n = 0;
+  for (const auto& [key, count] : asked_)
+    if (key.first == table) n += count;
+  return n;
+}
+
 std::vector<std::string> FakeInstrument::Requests() {
   std::lock_guard lock(mutex_);
   return requests_;
@@ -53,37 +83,41 @@ void FakeInstrument::ClearRequests() {
 }
 
 void FakeInstrument::Answer(const std::string& frame, PtyPeer& peer) {
-  if (frame.size() < 7 || !VerifyFrame(frame, static_cast<int>(frame.size()))) return;
+  // The checksum is not checked: a row write of an odd number of digits is answered too.
+  if (frame.size() < 7) return;
   const std::string body = frame.substr(0, frame.size() - 2);
   std::string reply;
   {
     std::lock_guard lock(mutex_);
+    if (silent_) return;
     requests_.push_back(body);
     const int code = HexPairValue(body, 3);
     const int ll = HexPairValue(body, 1);
-    char hex[3];
     switch (code) {
       case 0x00: {
         // String 1 identifies the instrument; string 0 names the program that runs.
-        const std::string& text = HexPairValue(body, 5) == 1 ? identity_ : programId_;
+        const int index = HexPairValue(body, 5);
+        const std::string text = index == 0 ? (bootLoader_ ? bootId_ : appId_)
+                                 : index == 1
+                                     ? identity_
+                                     : (bootLoader_ ? "boot " : "app ") + std::to_string(index);
         if (text.empty()) return;
-        std::string data = body.substr(5, 2);
-        for (unsigned char c : text) {
-          std::snprintf(hex, sizeof hex, "%02X", c);
-          data += hex;
-        }
-        reply = ReplyFrame(0x00, data);
+        reply = ReplyFrame(0x00, body.substr(5, 2) + HexText(text) + "00");
         break;
       }
       case 0x02:
-        reply = ReplyFrame(0x02, "00");
+        bootLoader_ = !bootLoader_;  // switched before the answer is seen
+        reply = ReplyFrame(0x02, "");
         break;
       case 0x03: {
         const std::pair<int, int> key{HexPairValue(body, 5), HexPairValue(body, 7)};
         if (ll > 3) {  // a row write
           rows_[key] = body.substr(9);
           reply = ReplyFrame(0x03, body.substr(5, 4));
-        } else if (refused_.count(key)) {
+          break;
+        }
+        ++asked_[key];
+        if (refused_.count(key)) {
           reply = ReplyFrame(0x83, body.substr(5, 4));
         } else if (auto it = rows_.find(key); it != rows_.end()) {
           reply = ReplyFrame(0x03, body.substr(5, 4) + it->second);
@@ -102,6 +136,14 @@ void FakeInstrument::Answer(const std::string& frame, PtyPeer& peer) {
         break;
       case 0x05:
         reply = ReplyFrame(0x05, "00");
+        break;
+      case 0x10:
+        if (ll > 1) {  // the clock set
+          reply = ReplyFrame(0x10, "00");
+          break;
+        }
+        if (clock_.empty()) return;
+        reply = ReplyFrame(clockRefused_ ? 0x90 : 0x10, clock_);
         break;
       default:
         return;

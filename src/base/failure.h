@@ -1,0 +1,42 @@
+#pragma once
+// Failure: what stopped an operation, as a value that travels up to the one place that shows
+// it: its kind, where it happened (the instrument's table and row, the line of a file) and one
+// text for the operator. Below ui/ and cli/ nothing shows it; they decide how.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vantrel {
+
+struct Failure {
+  enum class Kind {
+    kNone,
+    kLock,       // the device lock was not had in time (already shown to the operator)
+    kCancelled,  // the operator did not confirm
+    kNoAnswer,   // a request went unanswered
+    kRefused,    // the instrument answered, but not with what was asked (or refused a write)
+    kBadRow,     // the instrument's row cannot go into a backup that restores
+    kFile,       // a file could not be created, opened, written or replaced
+    kBadLine,    // a file to be read is damaged; nothing was done with it
+    kSafety,     // the backup before a restore could not be made; nothing was written
+  };
+  Kind kind = Kind::kNone;
+  int table = -1;    // -1 when no table is concerned
+  int row = -1;      // -1 when no row is concerned
+  int line = 0;      // line of a file, counted from 1; 0 when none
+  std::string text;  // e.g. "no answer at table 3, row 5"
+  // An operation that went on past refused rows: every (table, row) the instrument refused.
+  std::vector<std::pair<int, int>> refusedRows;
+
+  bool failed() const { return kind != Kind::kNone; }
+};
+
+// Fills failure (when given) and returns 0, so a procedure can end with `return Fail(...)`.
+inline int Fail(Failure* failure, Failure::Kind kind, std::string text, int table = -1,
+                int row = -1, int line = 0) {
+  if (failure) *failure = {kind, table, row, line, std::move(text), {}};
+  return 0;
+}
+
+}  // namespace vantrel
