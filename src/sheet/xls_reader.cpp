@@ -1,270 +1,223 @@
-// Reading every worksheet of an .xls file with FreeXL.
+// Reading a workbook through the reader helper, a process of its own: FreeXL's faults on a
+// damaged file (a crash, an over-read, a request for gigabytes, a hang) end the helper, and the
+// program reports the file as unreadable. posix_spawn, not fork: the window and the CLI run
+// threads, and a forked child of a threaded process may not safely use iconv, GLib or FreeXL.
 
-#include <freexl.h>
-#include <gsf/gsf-infile-msole.h>
-#include <gsf/gsf-infile.h>
-#include <gsf/gsf-input-stdio.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 
-#include "base/printf_text.h"
-#include "sheet/gsf_support.h"
-#include "sheet/xls_workbook.h"
+#include "sheet/xls_parse.h"
+#include "sheet/xls_reader_process.h"
+
+extern char** environ;
 
 namespace vantrel {
+namespace sheet {
 namespace {
 
-struct FreeXlCause {
-  int code;
-  const char* text;
-};
-
-constexpr FreeXlCause kCauses[] = {
-    {FREEXL_FILE_NOT_FOUND, "it cannot be opened for reading"},
-    {FREEXL_INSUFFICIENT_MEMORY, "there is not enough memory to read it"},
-    {FREEXL_INVALID_CFBF_HEADER, "it is not an Excel 97-2003 workbook (no compound-file header)"},
-    {FREEXL_CFBF_READ_ERROR, "it is damaged (read error in the compound file)"},
-    {FREEXL_CFBF_SEEK_ERROR, "it is damaged or truncated (seek error in the compound file)"},
-    {FREEXL_CFBF_INVALID_SIGNATURE, "it is not an Excel 97-2003 workbook (bad signature)"},
-    {FREEXL_CFBF_INVALID_SECTOR_SIZE, "it is damaged (bad sector size)"},
-    {FREEXL_CFBF_EMPTY_FAT_CHAIN, "it is damaged (empty allocation chain)"},
-    {FREEXL_CFBF_ILLEGAL_FAT_ENTRY, "it is damaged (bad allocation table entry)"},
-    {FREEXL_BIFF_INVALID_BOF, "its workbook stream is damaged (bad BOF record)"},
-    {FREEXL_BIFF_INVALID_SST, "its shared string table is damaged or too large"},
-    {FREEXL_BIFF_ILLEGAL_SST_INDEX, "a cell refers to a missing shared string"},
-    {FREEXL_BIFF_WORKBOOK_NOT_FOUND, "it holds no Excel workbook stream"},
-    {FREEXL_BIFF_ILLEGAL_SHEET_INDEX, "a worksheet cannot be found"},
-    {FREEXL_INVALID_CHARACTER, "a text holds a character that cannot be converted"},
-    {FREEXL_UNSUPPORTED_CHARSET, "its character set is not supported"},
-    {FREEXL_ILLEGAL_CELL_ROW_COL, "a cell lies outside its sheet's dimensions"},
-    {FREEXL_ILLEGAL_RK_VALUE, "a number cell is damaged"},
-    {FREEXL_INVALID_MINI_STREAM, "it is damaged (bad mini-stream)"},
-    {FREEXL_CFBF_ILLEGAL_MINI_FAT_ENTRY, "it is damaged (bad mini-stream allocation entry)"},
-    {FREEXL_CRAFTED_FILE, "it is severely damaged"},
-};
+constexpr const char* kHelperName = "vantrel-xls-reader";
 
 [[noreturn]] void FailRead(const std::string& path, const std::string& cause) {
-  throw SpreadSheetError("Cannot read the workbook file " + path + ": " + cause);
+  throw UnreadableWorkbook(path, cause);
 }
 
-[[noreturn]] void FailFreeXl(const std::string& path, int code) {
-  for (const FreeXlCause& c : kCauses) {
-    if (c.code == code) FailRead(path, c.text);
-  }
-  FailRead(path, "the reader reports error " + std::to_string(code));
-}
-
-// Closes the FreeXL handle at the end of the scope.
-struct Handle {
-  const void* h = nullptr;
-  ~Handle() {
-    if (h) freexl_close(h);
+// Closes a descriptor at the end of the scope.
+struct Fd {
+  int fd = -1;
+  Fd() = default;
+  explicit Fd(int f) : fd(f) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
   }
 };
 
-// A number as General format shows it: integers without a point, others to 15 digits.
-std::string NumberText(double v) { return PrintfText("%.15G", v); }
-
-std::string CellText(const FreeXL_CellValue& v) {
-  switch (v.type) {
-    case FREEXL_CELL_INT:
-      return std::to_string(v.value.int_value);
-    case FREEXL_CELL_DOUBLE:
-      return NumberText(v.value.double_value);
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT:
-    case FREEXL_CELL_DATE:
-    case FREEXL_CELL_DATETIME:
-    case FREEXL_CELL_TIME:
-      return v.value.text_value ? std::string(v.value.text_value) : std::string();
-    default:
-      return std::string();
+// The helper and its answer; kills and reaps the helper when it is left running.
+class Helper {
+ public:
+  ~Helper() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      Reap();
+    }
   }
-}
+  void Start(const std::string& program, const std::string& path, int out) {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
+    // FreeXL's complaints and a sanitizer's report of a fault inside it say nothing the
+    // operator can use: the damaged file is reported instead.
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    std::string arg0 = program, arg1 = path;
+    char* argv[] = {arg0.data(), arg1.data(), nullptr};
+    const int rc = ::posix_spawn(&pid_, program.c_str(), &actions, &attr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) {
+      pid_ = -1;
+      FailRead(path, "the workbook reader " + program + " cannot be started: " + std::strerror(rc));
+    }
+    pidFd_.fd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+  }
+  // Waits for the end of the helper until the deadline; false when it did not end.
+  bool WaitEnd(std::chrono::steady_clock::time_point deadline) {
+    if (pidFd_.fd >= 0) {
+      pollfd p{pidFd_.fd, POLLIN, 0};
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (::poll(&p, 1, static_cast<int>(std::max<int64_t>(left.count(), 0))) <= 0) return false;
+    }
+    return Reap();
+  }
+  void Kill() {
+    ::kill(pid_, SIGKILL);
+    Reap();
+  }
+  int Status() const { return status_; }
 
-// Boolean and error cells: FreeXL gives them as integers, a spreadsheet shows TRUE or #DIV/0!.
-struct BoolErrCell {
-  size_t row;
-  size_t column;
-  const char* text;
+ private:
+  bool Reap() {
+    int st = 0;
+    pid_t r;
+    while ((r = ::waitpid(pid_, &st, 0)) < 0 && errno == EINTR) {
+    }
+    if (r == pid_) status_ = st;
+    pid_ = -1;
+    return true;
+  }
+  pid_t pid_ = -1;
+  Fd pidFd_;
+  int status_ = -1;
 };
 
-const char* BoolErrText(uint8_t value, bool isError) {
-  if (!isError) return value ? "TRUE" : "FALSE";
-  static constexpr struct {
-    uint8_t code;
-    const char* text;
-  } kErrors[] = {{0x00, "#NULL!"}, {0x07, "#DIV/0!"}, {0x0F, "#VALUE!"}, {0x17, "#REF!"},
-                 {0x1D, "#NAME?"}, {0x24, "#NUM!"},   {0x2A, "#N/A"}};
-  for (const auto& e : kErrors) {
-    if (e.code == value) return e.text;
+std::string Describe(int status) {
+  if (WIFSIGNALED(status)) {
+    const int sig = WTERMSIG(status);
+    const char* name = ::sigdescr_np(sig);  // thread-safe, unlike strsignal
+    return "it is damaged (the reader stopped on it with signal " + std::to_string(sig) +
+           (name ? std::string(", ") + name : std::string()) + ")";
   }
-  return "#N/A";
-}
-
-// The workbook stream of the file, empty when it cannot be had.
-std::string WorkbookStream(const std::string& path) {
-  sheet::EnsureGsf();
-  GError* error = nullptr;
-  sheet::GObjectRef<GsfInput> input(gsf_input_stdio_new(path.c_str(), &error));
-  if (error) g_error_free(error), error = nullptr;
-  if (!input.p) return {};
-  sheet::GObjectRef<GsfInfile> ole(gsf_infile_msole_new(input.p, &error));
-  if (error) g_error_free(error);
-  if (!ole.p) return {};
-  GsfInput* child = gsf_infile_child_by_name(ole.p, "Workbook");
-  if (!child) child = gsf_infile_child_by_name(ole.p, "Book");  // Excel 5/95
-  sheet::GObjectRef<GsfInput> stream(child);
-  if (!stream.p) return {};
-  std::string bytes(static_cast<size_t>(std::max<gsf_off_t>(gsf_input_size(stream.p), 0)), '\0');
-  if (!bytes.empty() &&
-      !gsf_input_read(stream.p, bytes.size(), reinterpret_cast<guint8*>(bytes.data()))) {
-    return {};
+  if (WIFEXITED(status)) {
+    return "it is damaged (the reader failed on it with exit status " +
+           std::to_string(WEXITSTATUS(status)) + ")";
   }
-  return bytes;
-}
-
-// The BOOLERR cells of every worksheet, in the reader's sheet order; empty when the sheets
-// cannot be matched up with the reader's.
-std::vector<std::vector<BoolErrCell>> ScanBoolErrCells(const std::string& path, size_t sheets) {
-  const std::string s = WorkbookStream(path);
-  auto u16 = [&s](size_t at) {
-    return static_cast<size_t>(static_cast<unsigned char>(s[at]) |
-                               static_cast<unsigned char>(s[at + 1]) << 8);
-  };
-  std::vector<size_t> worksheets, all;
-  size_t pos = 0;
-  while (pos + 4 <= s.size()) {
-    const size_t id = u16(pos), len = u16(pos + 2);
-    if (pos + 4 + len > s.size() || id == 0x000A) break;
-    if (id == 0x0085 && len >= 6) {
-      const size_t at = u16(pos + 4) | u16(pos + 6) << 16;
-      all.push_back(at);
-      if (s[pos + 9] == 0) worksheets.push_back(at);
-    }
-    pos += 4 + len;
-  }
-  const std::vector<size_t>& order = worksheets.size() == sheets ? worksheets : all;
-  if (order.size() != sheets) return {};
-  std::vector<std::vector<BoolErrCell>> out(sheets);
-  for (size_t k = 0; k < sheets; ++k) {
-    int depth = 0;  // charts embedded in a sheet bring their own BOF/EOF
-    for (pos = order[k]; pos + 4 <= s.size();) {
-      const size_t id = u16(pos), len = u16(pos + 2);
-      if (pos + 4 + len > s.size()) break;
-      if (id == 0x0809) ++depth;
-      if (id == 0x000A && --depth <= 0) break;
-      if (id == 0x0205 && len >= 8 && depth == 1) {
-        out[k].push_back({u16(pos + 4), u16(pos + 6),
-                          BoolErrText(static_cast<uint8_t>(s[pos + 10]), s[pos + 11] != 0)});
-      }
-      pos += 4 + len;
-    }
-  }
-  return out;
+  return "it is damaged (the reader failed on it)";
 }
 
 }  // namespace
 
-WorkbookContent ReadWorkbook(const std::string& path) {
-  WorkbookContent content;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    // No file (nor a folder that could hold one): the caller starts a new workbook.
-    if (errno == ENOENT || errno == ENOTDIR) return content;
-    FailRead(path, std::strerror(errno));
-  }
-  content.exists = true;
-  if (!S_ISREG(st.st_mode)) FailRead(path, "it is not a regular file");
+std::string ReaderHelperPath() {
+  static const std::string path = [] {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    std::string beside =
+        ec ? std::string(kHelperName) : (self.parent_path() / kHelperName).string();
+    if (::access(beside.c_str(), X_OK) == 0) return beside;
+#ifdef VANTREL_XLS_READER_BUILD_PATH
+    // Programs of the build tree (tests, benchmarks) use the helper built with them.
+    if (::access(VANTREL_XLS_READER_BUILD_PATH, X_OK) == 0)
+      return std::string(VANTREL_XLS_READER_BUILD_PATH);
+#endif
+    return beside;
+  }();
+  return path;
+}
 
-  // Name the plainest causes before the reader reports a generic read error for them.
-  if (st.st_size == 0) FailRead(path, "it is empty");
+std::chrono::milliseconds ReaderTimeout(uintmax_t fileBytes) {
+  // FreeXL reads a daily workbook of 60,000 results (21 MB) in well under a second; this
+  // leaves room for a slow, loaded machine and for sanitizer builds.
+  return std::chrono::seconds(30) + std::chrono::milliseconds(fileBytes / 1000 * 2);
+}
+
+WorkbookContent ReadWorkbookIsolated(const std::string& path, const std::string& helper,
+                                     std::chrono::milliseconds timeout) {
+  WorkbookContent none;
+  if (!CheckWorkbookFile(path)) return none;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) FailRead(path, std::strerror(errno));
+  Fd readEnd(fds[0]);
+  // A large pipe lets the helper hand over a big sheet in a few steps instead of hundreds of
+  // 64 KB turns between the two processes (each costly on a busy machine). Best effort.
+  ::fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
+  Helper child;
   {
-    static constexpr unsigned char kOle2Signature[8] = {0xD0, 0xCF, 0x11, 0xE0,
-                                                        0xA1, 0xB1, 0x1A, 0xE1};
-    unsigned char head[8] = {};
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) FailRead(path, std::strerror(errno));
-    const size_t got = std::fread(head, 1, sizeof head, f);
-    std::fclose(f);
-    if (got < sizeof head || std::memcmp(head, kOle2Signature, sizeof head) != 0) {
-      FailRead(path, "it is not an Excel 97-2003 workbook (no compound-file signature)");
-    }
+    Fd writeEnd(fds[1]);
+    child.Start(helper, path, writeEnd.fd);
   }
 
-  Handle handle;
-  const int rc = freexl_open(path.c_str(), &handle.h);
-  if (rc != FREEXL_OK) FailFreeXl(path, rc);
-  // FreeXL may reject a file without an error code and leave the handle empty.
-  if (!handle.h) FailRead(path, "it is not a workbook the reader accepts");
-
-  unsigned int info = 0;
-  if (freexl_get_info(handle.h, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK &&
-      info == FREEXL_BIFF_OBFUSCATED) {
-    FailRead(path, "it is password protected");
-  }
-  unsigned int sheetCount = 0;
-  int r = freexl_get_info(handle.h, FREEXL_BIFF_SHEET_COUNT, &sheetCount);
-  if (r != FREEXL_OK) FailFreeXl(path, r);
-
-  // A stream without a single sheet is no workbook (Excel writes at least one).
-  if (sheetCount == 0) FailRead(path, "it holds no worksheet");
-
-  bool integers = false;  // only integer cells may be booleans or errors in disguise
-  content.sheets.resize(sheetCount);
-  for (unsigned int s = 0; s < sheetCount; ++s) {
-    SheetCells& sheet = content.sheets[s];
-    const char* name = nullptr;
-    r = freexl_get_worksheet_name(handle.h, static_cast<unsigned short>(s), &name);
-    if (r != FREEXL_OK) FailFreeXl(path, r);
-    sheet.name = name ? name : "";
-    r = freexl_select_active_worksheet(handle.h, static_cast<unsigned short>(s));
-    if (r != FREEXL_OK) FailFreeXl(path, r);
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    r = freexl_worksheet_dimensions(handle.h, &rows, &columns);
-    if (r != FREEXL_OK) FailFreeXl(path, r);
-    if (rows == 0 || columns == 0) continue;
-    // Damage can make the reader see far more than a BIFF8 sheet holds (a 6 KB file read as
-    // 983,296 rows): refused before the cells are made.
-    if (rows > kXlsMaxRows || columns > kXlsMaxColumns) {
-      FailRead(path, "it is damaged (sheet \"" + sheet.name + "\" would hold " +
-                         std::to_string(rows) + " rows and " + std::to_string(columns) +
-                         " columns; a workbook holds at most 65536 and 256)");
+  std::string answer;
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  if (!ec) answer.reserve(std::min<uintmax_t>(size * 2, uintmax_t{256} << 20));
+  std::string chunk(size_t{1} << 20, '\0');
+  for (;;) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{readEnd.fd, POLLIN, 0};
+    const int ready = left.count() > 0 ? ::poll(&p, 1, static_cast<int>(left.count())) : 0;
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      child.Kill();
+      FailRead(path, "it is damaged (the reader did not finish within " +
+                         std::to_string(timeout.count() / 1000) + " seconds)");
     }
-    sheet.columns = columns;
-    sheet.cells.resize(static_cast<size_t>(rows) * columns);
-    std::string* cell = sheet.cells.data();
-    for (unsigned int row = 0; row < rows; ++row) {
-      for (unsigned short col = 0; col < columns; ++col, ++cell) {
-        FreeXL_CellValue v;
-        r = freexl_get_cell_value(handle.h, row, col, &v);
-        if (r != FREEXL_OK) FailFreeXl(path, r);
-        if (v.type == FREEXL_CELL_TEXT || v.type == FREEXL_CELL_SST_TEXT) {
-          if (v.value.text_value) cell->assign(v.value.text_value);
-        } else if (v.type != FREEXL_CELL_NULL) {
-          *cell = CellText(v);
-          integers = integers || v.type == FREEXL_CELL_INT;
-        }
-      }
+    const ssize_t n = ::read(readEnd.fd, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      child.Kill();
+      FailRead(path, std::string("reading the reader's answer failed: ") + std::strerror(errno));
     }
+    if (n == 0) break;
+    answer.append(chunk, 0, static_cast<size_t>(n));
   }
-  if (integers) {
-    const auto boolErr = ScanBoolErrCells(path, content.sheets.size());
-    for (size_t k = 0; k < boolErr.size(); ++k) {
-      SheetCells& sheet = content.sheets[k];
-      for (const BoolErrCell& c : boolErr[k]) {
-        if (c.row < sheet.RowCount() && c.column < sheet.columns) {
-          sheet.cells[c.row * sheet.columns + c.column] = c.text;
-        }
-      }
-    }
+  // Decoded while the helper is still ending (freeing a large sheet takes it a while); the
+  // result counts only once it has ended well.
+  ReaderAnswer decoded;
+  const bool complete = DecodeAnswer(answer, decoded);
+  answer = std::string();
+  if (!child.WaitEnd(deadline)) {
+    child.Kill();
+    FailRead(path, "it is damaged (the reader did not finish within " +
+                       std::to_string(timeout.count() / 1000) + " seconds)");
   }
-  return content;
+  const int status = child.Status();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) FailRead(path, Describe(status));
+  if (!complete) FailRead(path, "it is damaged (the reader's answer is incomplete)");
+  if (!decoded.readable) FailRead(path, decoded.cause);
+  return std::move(decoded.content);
+}
+
+}  // namespace sheet
+
+WorkbookContent ReadWorkbook(const std::string& path) {
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  return sheet::ReadWorkbookIsolated(path, sheet::ReaderHelperPath(),
+                                     sheet::ReaderTimeout(ec ? 0 : size));
 }
 
 }  // namespace vantrel

@@ -138,6 +138,20 @@ TEST_F(ResultsCli, SaveRefusesAWorkbookItCannotRead) {
   EXPECT_EQ(ReadBytes(FindDaily(dir, "xls")), "not a workbook");
 }
 
+// A day's workbook that crashes the .xls library: the tool reports it and keeps it, it does not
+// crash with it.
+TEST(ResultsCliDemo, PollSaveRefusesAWorkbookThatBreaksTheReader) {
+  TempDir dir;
+  const std::string damaged = ReadBytes(VANTREL_FUZZ_KNOWN "/freexl_open_segv.xls");
+  for (const std::string& name : DailyNames("xls")) test::WriteBytes(dir.File(name), damaged);
+  const auto r =
+      test::RunProcess({VANTREL_CLI_PATH, "--demo", "poll", "--save", "--count", "1"}, dir.Path());
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find(": Cannot read the workbook file Octane "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(".xls: it is damaged"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadBytes(FindDaily(dir, "xls")), damaged);
+}
+
 TEST_F(ResultsCli, PollSaveRecordsEveryNewResult) {
   sim::ResultValues v;
   v.mode = 9, v.par1 = 51.23f, v.par2 = -12.0f, v.temp1 = 20.0f;

@@ -1,5 +1,7 @@
-// Opening a workbook file through the store and reading every row: a damaged or hostile .xls
-// must give a SpreadSheetError or rows, never a crash or a leak.
+// Reading a workbook file with FreeXL in-process, as the reader helper does, and sending the
+// result through the helper's answer: a damaged or hostile .xls must give an unreadable-file
+// error or sheets that come back from the answer unchanged, never a crash or a leak of ours.
+// (The program itself reads through the helper process; FreeXL's own faults end only that.)
 #include <unistd.h>
 
 #include <cstdint>
@@ -7,9 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
 
-#include "sheet/c_spread_sheet.h"
+#include "sheet/xls_parse.h"
 
 namespace {
 
@@ -20,6 +21,17 @@ const std::string& WorkbookPath() {
   return path;
 }
 
+std::string Answer(const vantrel::WorkbookContent& content) {
+  char* buf = nullptr;
+  size_t size = 0;
+  std::FILE* f = ::open_memstream(&buf, &size);
+  if (!f || !vantrel::sheet::WriteAnswer(f, content)) std::abort();
+  std::fclose(f);
+  std::string bytes(buf, size);
+  std::free(buf);
+  return bytes;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -28,13 +40,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
   std::fclose(f);
   try {
-    // No backup sheet: opening must not write the file.
-    vantrel::CSpreadSheet sheet(WorkbookPath(), "Octane_sheet", false);
-    std::vector<std::string> values;
-    for (int32_t n = 0; n < sheet.RowCount() && sheet.FetchRow(values, 0); ++n) {
+    const vantrel::WorkbookContent content = vantrel::sheet::ParseWorkbook(WorkbookPath());
+    vantrel::sheet::ReaderAnswer answer;
+    if (!vantrel::sheet::DecodeAnswer(Answer(content), answer) || !answer.readable ||
+        answer.content.exists != content.exists ||
+        answer.content.sheets.size() != content.sheets.size()) {
+      std::abort();
+    }
+    for (size_t s = 0; s < content.sheets.size(); ++s) {
+      const vantrel::SheetCells& a = content.sheets[s];
+      const vantrel::SheetCells& b = answer.content.sheets[s];
+      if (a.name != b.name || a.columns != b.columns || a.cells != b.cells) std::abort();
     }
   } catch (const vantrel::SpreadSheetError&) {
   }
+  // The program's side of the answer: any bytes are decoded or refused, never a crash.
+  vantrel::sheet::ReaderAnswer any;
+  vantrel::sheet::DecodeAnswer({reinterpret_cast<const char*>(data), size}, any);
   std::remove(WorkbookPath().c_str());
   return 0;
 }
