@@ -142,7 +142,7 @@ Identification Instrument::Identify() {
     pauser_.Pause(500ms);
     return {};
   }
-  const Identification id = IdentifyOn(*port_, pauser_);
+  Identification id = IdentifyOn(*port_, pauser_);
   if (id.answered) deviceType_ = id.type;
   return id;
 }

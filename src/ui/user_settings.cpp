@@ -131,7 +131,7 @@ QString UserSettings::DefaultDataFolder() {
 }
 
 QString UserSettings::dataFolder() const {
-  const QString folder = Text(settings_key::kDataFolder, kPathText);
+  QString folder = Text(settings_key::kDataFolder, kPathText);
   // Only a full path says where the files are whatever the working folder is.
   if (!folder.isEmpty() && QFileInfo(folder).isAbsolute()) return folder;
   return settings_ ? DefaultDataFolder() : QString();
