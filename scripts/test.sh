@@ -33,8 +33,10 @@ cmake --build build -j "$jobs"
 
 step "clang-tidy"
 # Over the program's own sources only (not the generated ones in the build tree).
+# A finding fails the run at the end; the other checks still run and report.
+tidy_status=$tidy_status
 run-clang-tidy -p build -quiet -j "$jobs" -header-filter="^$root/src/" "^$root/src/.*\.cpp$" \
-  >build/clang-tidy.log 2>&1 || { grep -E 'warning:|error:' -A3 build/clang-tidy.log; exit 1; }
+  >build/clang-tidy.log 2>&1 || { grep -E 'warning:|error:' -A3 build/clang-tidy.log; tidy_status=1; }
 
 step "build: AddressSanitizer + UndefinedBehaviorSanitizer"
 configure build-asan -DVANTREL_SANITIZE=address,undefined "${sanitized[@]}"
