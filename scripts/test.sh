@@ -34,7 +34,7 @@ cmake --build build -j "$jobs"
 step "clang-tidy"
 # Over the program's own sources only (not the generated ones in the build tree).
 # A finding fails the run at the end; the other checks still run and report.
-tidy_status=$tidy_status
+tidy_status=0
 run-clang-tidy -p build -quiet -j "$jobs" -header-filter="^$root/src/" "^$root/src/.*\.cpp$" \
   >build/clang-tidy.log 2>&1 || { grep -E 'warning:|error:' -A3 build/clang-tidy.log; tidy_status=1; }
 
@@ -54,7 +54,7 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=
   -DCMAKE_C_FLAGS_SANITIZE="-O1 -gline-tables-only" -DVANTREL_UI=OFF -DVANTREL_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j "$jobs" --target fuzzers
 
-status=0
+status=$tidy_status
 # The fuzz runs are bounded by time, not by work: all of them at once, at a low priority,
 # while the tests run (those mostly wait on terminals and processes).
 step "fuzz targets, ${fuzz_seconds} s each, in the background"
