@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "base/printf_text.h"
 #include "cli/cli_history.h"
 #include "cli/cli_runtime.h"
 #include "history/database_target.h"
@@ -51,9 +52,7 @@ std::string VerdictText(const history::HistoryEntry& entry) {
 // Deltas as the correction edits step them: to a hundredth.
 std::string Delta(std::optional<double> v) {
   if (!v) return {};
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f", *v);
-  return text;
+  return PrintfText("%.2f", *v);
 }
 
 struct ReportOptions {

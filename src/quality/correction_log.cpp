@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/printf_text.h"
 #include "device/instrument.h"
 #include "link/com_port.h"
 #include "measure/correction.h"
@@ -13,10 +14,8 @@ namespace vantrel::quality {
 namespace {
 
 std::string TimeText(const std::tm& t) {
-  char text[96];  // room for any int the fields could hold
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1,
-                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-  return text;
+  return PrintfText("%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                    t.tm_hour, t.tm_min, t.tm_sec);
 }
 
 bool IsHexDigit(char c) {
