@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/csv.h"
 #include "cli/cli_history.h"
 #include "cli/cli_runtime.h"
 #include "device/text_codec.h"
@@ -70,13 +71,7 @@ std::string CsvCell(const std::string& raw) {
   if (!cell.empty() && std::string_view("=+-@\t\r").find(cell[0]) != std::string_view::npos &&
       !IsNumberCell(cell) && cell != kNoEntry)
     cell.insert(cell.begin(), '\'');
-  if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
-  std::string out = "\"";
-  for (char c : cell) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
+  return CsvQuoted(cell);
 }
 
 template <typename Cells>
