@@ -50,12 +50,12 @@ const char* CorrectionActionName(CorrectionAction a) {
 }
 
 std::optional<CorrectionDeltas> ReadCorrectionDeltas(Instrument& instrument, int mode) {
-  char row[kReplySize] = {};
-  if (instrument.ReadTableRow(kCorrectionTable, BaseMode(mode), row) == kNoReply)
-    return std::nullopt;
-  if (instrument.LastReplyCode() & 0x80) return std::nullopt;  // refused: no row text
+  const Reply reply = instrument.RowOf(kCorrectionTable, BaseMode(mode));
+  if (!reply.ok()) return std::nullopt;  // unanswered, or refused: no row text
+  const std::string& row = reply.text;
+  if (row.size() < 2 * static_cast<size_t>(kCorrectionRowBytes)) return std::nullopt;
   for (int i = 0; i < 2 * kCorrectionRowBytes; ++i)
-    if (!IsHexDigit(row[i])) return std::nullopt;
+    if (!IsHexDigit(row[static_cast<size_t>(i)])) return std::nullopt;
   const std::vector<uint8_t> bytes = DecodeRowText(row, kCorrectionRowBytes);
   return CorrectionDeltas{ReadSingle(bytes, 4), ReadSingle(bytes, 8)};
 }
