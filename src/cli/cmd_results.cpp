@@ -27,6 +27,13 @@ class CollectingSink : public MessageSink {
     for (size_t i = 0; i + 1 < texts.size(); ++i) PrintError(texts[i]);
     throw CliFailure(kExitFailed, texts.empty() ? fallback : texts.back());
   }
+  // The operation's own failure ends the command; the other messages come first as error lines
+  // (the operation showed its failure too, and it is said once).
+  [[noreturn]] void Fail(const Failure& failure) {
+    for (const std::string& text : texts)
+      if (text != failure.text) PrintError(text);
+    throw CliFailure(failure);
+  }
   void PrintAll() {
     for (const std::string& text : texts) PrintError(text);
     texts.clear();
@@ -132,7 +139,7 @@ void Results(CliRuntime& rt, bool save) {
   // stored results after it, the workbook rewritten from the list.
   ResultsJournal journal;
   StartJournalHere(rt, journal);
-  if (!LoadResultsList(journal, sink)) sink.Fail("the workbook cannot be read");
+  if (const Failure failure = LoadResults(journal, sink); failure.failed()) sink.Fail(failure);
   MeasurementPageState page;
   page.attached = true;
   const size_t before = journal.list.size();

@@ -188,7 +188,7 @@ void LoadListFiles(ResultsJournal& journal, MessageSink& messages) {
   }
 }
 
-bool LoadResultsList(ResultsJournal& journal, MessageSink& messages) {
+Failure LoadResults(ResultsJournal& journal, MessageSink& messages) {
   const std::string path = journal.PathOf(journal.workbookName);
   // Opening makes the backup copy, a write of the workbook: only under the folder's lock. Without
   // it the sheet is only read.
@@ -199,14 +199,20 @@ bool LoadResultsList(ResultsJournal& journal, MessageSink& messages) {
     sheet.BeginBatch();
     int next = 1;
     for (const ResultRow& row : ListRowsOf(sheet)) journal.list.AppendRow(next++, row, true);
-    return true;
+    return {};
   } catch (const std::exception& e) {
-    messages.ShowMessage(kErrorTitle,
-                         "The workbook <" + journal.workbookName +
-                             "> cannot be opened: " + Trimmed(e.what()) +
-                             ". The list starts empty; the workbook is left as it is.");
-    return false;
+    Failure failure;
+    failure.kind = Failure::Kind::kFile;
+    failure.text = "The workbook <" + journal.workbookName +
+                   "> cannot be opened: " + Trimmed(e.what()) +
+                   ". The list starts empty; the workbook is left as it is.";
+    messages.ShowMessage(kErrorTitle, failure.text);
+    return failure;
   }
+}
+
+bool LoadResultsList(ResultsJournal& journal, MessageSink& messages) {
+  return !LoadResults(journal, messages).failed();
 }
 
 SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
