@@ -192,7 +192,10 @@ void RecordPolledResult(CliRuntime& rt, const MeasurementPageState& page) {
   CollectingSink sink;
   const SaveOutcome outcome = AddAndSave(rt.instrument(), page, s.journal, sink);
   if (outcome.inList) RecordSavedResult(rt, page, s.journal.list.rows().back().cells);
-  if (!outcome.Complete()) sink.Fail("the result was not recorded");
+  if (!outcome.Complete()) {
+    if (outcome.failure.failed()) sink.Fail(outcome.failure);
+    throw CliFailure(kExitFailed, "the result was not recorded");  // nothing was tried
+  }
   sink.PrintAll();
 }
 

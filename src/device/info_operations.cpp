@@ -8,17 +8,6 @@
 #include "link/frame.h"
 
 namespace vantrel {
-namespace {
-
-// The device lock was not had in time; DeviceLockHold has told the operator already.
-Failure LockFailure() {
-  Failure failure;
-  failure.kind = Failure::Kind::kLock;
-  failure.text = "the instrument is busy";
-  return failure;
-}
-
-}  // namespace
 
 using namespace std::chrono_literals;
 
@@ -86,7 +75,7 @@ std::string ClockRequest(const std::tm& t) {
 
 Failure SetClock(Instrument& instrument) {
   DeviceLockHold lock(instrument, instrument.messages());
-  if (!lock) return LockFailure();
+  if (!lock) return DeviceLockFailure();
   return FailureOf(instrument.Exchange(ClockRequest(instrument.clock().Now())));
 }
 
@@ -102,7 +91,7 @@ std::string ClockDisplay(std::string_view reply) {
 
 Failure ReadClock(Instrument& instrument, InfoView& view) {
   DeviceLockHold lock(instrument, instrument.messages());
-  if (!lock) return LockFailure();
+  if (!lock) return DeviceLockFailure();
   const Reply reply = instrument.ClockOf();
   // A refusal (the boot loader has no clock) shows only the separators, as no answer does.
   view.ShowClock(ClockDisplay(reply.ok() ? reply.text : std::string()));

@@ -227,7 +227,10 @@ SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
   std::optional<std::string> deviceTime;
   {
     DeviceLockHold hold(instrument, messages);
-    if (!hold) return outcome;
+    if (!hold) {
+      outcome.failure = DeviceLockFailure();
+      return outcome;
+    }
     // A refused read (the boot loader has no clock) is no time, as no answer is.
     const Reply clock = instrument.ClockOf();
     if (clock.ok()) deviceTime = DeviceTimeText(std::string_view(clock.text).substr(0, 14));
@@ -243,6 +246,7 @@ SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
   if (!LockFolder(journal, lock, &lockWhy)) {
     outcome.report = "The result was not recorded: " + lockWhy + ".";
     messages.ShowMessage(kErrorTitle, outcome.report);
+    Fail(&outcome.failure, Failure::Kind::kFile, outcome.report);
     return outcome;
   }
 
@@ -253,6 +257,7 @@ SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
     outcome.report = "The result was not recorded: the journal <" + textName +
                      "> cannot be opened (" + ErrnoText(openError) + ").";
     messages.ShowMessage(kErrorTitle, outcome.report);
+    Fail(&outcome.failure, Failure::Kind::kFile, outcome.report);
     return outcome;
   }
 
@@ -298,7 +303,10 @@ SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
   else if (!outcome.inTextFile)
     outcome.report = "The result is in the list and in " + workbookPart + " but not in " +
                      textPart + ": " + textWhy + ".";
-  if (!outcome.report.empty()) messages.ShowMessage(kErrorTitle, outcome.report);
+  if (!outcome.report.empty()) {
+    messages.ShowMessage(kErrorTitle, outcome.report);
+    Fail(&outcome.failure, Failure::Kind::kFile, outcome.report);
+  }
   return outcome;
 }
 

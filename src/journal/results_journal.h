@@ -66,6 +66,7 @@ struct SaveOutcome {
   bool inWorkbook = false;
   bool inTextFile = false;
   std::string report;  // what the operator was told, if anything
+  Failure failure;     // why it is not complete (kLock, kFile), with the text shown
   bool Complete() const { return inList && inWorkbook && inTextFile; }
 };
 
