@@ -251,6 +251,8 @@ TEST_F(JournalFiles, UnreadableWorkbookIsReportedAndNeverReplaced) {
                 "in the list and in the journal <Octane 03-02-24.txt> but not in the workbook"),
             std::string::npos)
       << sink.Shown()[1];
+  EXPECT_EQ(outcome.failure.kind, Failure::Kind::kFile);
+  EXPECT_EQ("Error|" + outcome.failure.text, sink.Shown()[1]);
 
   EXPECT_FALSE(RewriteWorkbook(journal, sink));
   EXPECT_EQ(File(kWorkbook), junk);
