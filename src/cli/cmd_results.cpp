@@ -144,7 +144,10 @@ void Results(CliRuntime& rt, bool save) {
   page.attached = true;
   const size_t before = journal.list.size();
   const StoredResultsOutcome outcome = ReadStoredResults(instrument, page, journal, nullptr, sink);
-  if (!outcome.started) sink.Fail("the instrument is busy");
+  if (!outcome.started) {
+    if (outcome.failure.failed()) sink.Fail(outcome.failure);
+    throw CliFailure(kExitFailed, "the instrument is busy");
+  }
   std::vector<ResultRow> rows;
   for (size_t i = before; i < journal.list.size(); ++i) rows.push_back(journal.list[i].cells);
   PrintRows(rows);
