@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/printf_text.h"
 #include "cli/cli_runtime.h"
 #include "device/info_operations.h"
 #include "device/text_codec.h"
@@ -30,12 +29,6 @@ class CollectingInfoView : public InfoView {
   void ShowClock(const std::string& text) override { clock = text; }
   void SetWaitCursor(bool) override {}
 };
-
-// "no answer" or "refused (reply code 0xNN)" for the last request of the instrument.
-std::string LastOutcome(Instrument& instrument) {
-  const int code = instrument.LastReplyCode();
-  return code < 0 ? "no answer" : PrintfText("refused (reply code 0x%02X)", code & 0xFF);
-}
 
 // "what: a, b; other: c" from groups that are not empty.
 std::string Joined(const std::vector<std::pair<std::string, std::vector<std::string>>>& groups) {
@@ -95,13 +88,13 @@ void Info(CliRuntime& rt, bool boot) {
 void Clock(CliRuntime& rt, bool set) {
   rt.Connect();
   if (set) {
-    if (!SetDeviceClock(rt.instrument()))
-      throw CliFailure(kExitFailed, "clock not set: " + LastOutcome(rt.instrument()));
+    const Failure failure = SetClock(rt.instrument());
+    if (failure.failed()) throw CliFailure(kExitFailed, "clock not set: " + failure.text);
     return;
   }
   CollectingInfoView view;
-  if (!ShowDeviceClock(rt.instrument(), view))
-    throw CliFailure(kExitFailed, "clock not read: " + LastOutcome(rt.instrument()));
+  const Failure failure = ReadClock(rt.instrument(), view);
+  if (failure.failed()) throw CliFailure(kExitFailed, "clock not read: " + failure.text);
   std::printf("%s\n", view.clock.c_str());
 }
 

@@ -101,10 +101,8 @@ void Poll(CliRuntime& rt, const PollOptions& o) {
     if (std::chrono::steady_clock::now() + 250ms > deadline) break;
     instrument.pauser().Pause(250ms);
   }
-  char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%g", o.timeout);
   std::string why = std::to_string(received) + " of " + std::to_string(o.count) +
-                    " results within " + seconds + " s";
+                    " results within " + PrintfText("%g", o.timeout) + " s";
   if (!answered) why += "; the instrument did not answer";
   throw CliFailure(kExitFailed, why);
 }

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "base/csv.h"
+#include "base/printf_text.h"
 #include "cli/cli_history.h"
 #include "cli/cli_runtime.h"
 #include "history/database_target.h"
@@ -31,17 +33,6 @@ const quality::ProductCatalogue* Catalogue() {
   return load->catalogue ? &*load->catalogue : nullptr;
 }
 
-// A CSV cell as the history's listing quotes it.
-std::string CsvCell(const std::string& cell) {
-  if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
-  std::string out = "\"";
-  for (char c : cell) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
 std::string VerdictText(const history::HistoryEntry& entry) {
   const quality::ProductCatalogue* catalogue = Catalogue();
   if (!catalogue) return "not judged: the product catalogue cannot be read";
@@ -51,9 +42,7 @@ std::string VerdictText(const history::HistoryEntry& entry) {
 // Deltas as the correction edits step them: to a hundredth.
 std::string Delta(std::optional<double> v) {
   if (!v) return {};
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f", *v);
-  return text;
+  return PrintfText("%.2f", *v);
 }
 
 struct ReportOptions {
@@ -141,7 +130,7 @@ std::string PolledVerdictLine(const MeasurementPageState& page) {
 std::string WithVerdictCsv(const std::string& line, const history::HistoryEntry* entry) {
   size_t end = line.size();
   while (end > 0 && (line[end - 1] == '\n' || line[end - 1] == '\r')) --end;
-  return line.substr(0, end) + "," + (entry ? CsvCell(VerdictText(*entry)) : "Verdict") +
+  return line.substr(0, end) + "," + (entry ? CsvQuoted(VerdictText(*entry)) : "Verdict") +
          line.substr(end);
 }
 
@@ -195,10 +184,10 @@ void PrintCorrections(const history::DatabaseTarget& target, const history::Hist
       j["operator"] = c.operatorName;
       out += j.dump() + "\n";
     } else {
-      out += CsvCell(c.time) + "," + CsvCell(c.instrumentId) + "," + CsvCell(c.serial) + "," +
-             std::to_string(c.modeCode) + "," + CsvCell(c.modeName) + "," + CsvCell(c.action) +
+      out += CsvQuoted(c.time) + "," + CsvQuoted(c.instrumentId) + "," + CsvQuoted(c.serial) + "," +
+             std::to_string(c.modeCode) + "," + CsvQuoted(c.modeName) + "," + CsvQuoted(c.action) +
              "," + Delta(c.beforeFirst) + "," + Delta(c.beforeSecond) + "," + Delta(c.afterFirst) +
-             "," + Delta(c.afterSecond) + "," + CsvCell(c.operatorName) + "\n";
+             "," + Delta(c.afterSecond) + "," + CsvQuoted(c.operatorName) + "\n";
     }
   }
   std::fputs(out.c_str(), stdout);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/csv.h"
 #include "cli/cli_history.h"
 #include "cli/cli_runtime.h"
 #include "device/text_codec.h"
@@ -25,6 +26,13 @@ class CollectingSink : public MessageSink {
   [[noreturn]] void Fail(const std::string& fallback) {
     for (size_t i = 0; i + 1 < texts.size(); ++i) PrintError(texts[i]);
     throw CliFailure(kExitFailed, texts.empty() ? fallback : texts.back());
+  }
+  // The operation's own failure ends the command; the other messages come first as error lines
+  // (the operation showed its failure too, and it is said once).
+  [[noreturn]] void Fail(const Failure& failure) {
+    for (const std::string& text : texts)
+      if (text != failure.text) PrintError(text);
+    throw CliFailure(failure);
   }
   void PrintAll() {
     for (const std::string& text : texts) PrintError(text);
@@ -70,13 +78,7 @@ std::string CsvCell(const std::string& raw) {
   if (!cell.empty() && std::string_view("=+-@\t\r").find(cell[0]) != std::string_view::npos &&
       !IsNumberCell(cell) && cell != kNoEntry)
     cell.insert(cell.begin(), '\'');
-  if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
-  std::string out = "\"";
-  for (char c : cell) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
+  return CsvQuoted(cell);
 }
 
 template <typename Cells>
@@ -137,12 +139,15 @@ void Results(CliRuntime& rt, bool save) {
   // stored results after it, the workbook rewritten from the list.
   ResultsJournal journal;
   StartJournalHere(rt, journal);
-  if (!LoadResultsList(journal, sink)) sink.Fail("the workbook cannot be read");
+  if (const Failure failure = LoadResults(journal, sink); failure.failed()) sink.Fail(failure);
   MeasurementPageState page;
   page.attached = true;
   const size_t before = journal.list.size();
   const StoredResultsOutcome outcome = ReadStoredResults(instrument, page, journal, nullptr, sink);
-  if (!outcome.started) sink.Fail("the instrument is busy");
+  if (!outcome.started) {
+    if (outcome.failure.failed()) sink.Fail(outcome.failure);
+    throw CliFailure(kExitFailed, "the instrument is busy");
+  }
   std::vector<ResultRow> rows;
   for (size_t i = before; i < journal.list.size(); ++i) rows.push_back(journal.list[i].cells);
   PrintRows(rows);
@@ -190,7 +195,10 @@ void RecordPolledResult(CliRuntime& rt, const MeasurementPageState& page) {
   CollectingSink sink;
   const SaveOutcome outcome = AddAndSave(rt.instrument(), page, s.journal, sink);
   if (outcome.inList) RecordSavedResult(rt, page, s.journal.list.rows().back().cells);
-  if (!outcome.Complete()) sink.Fail("the result was not recorded");
+  if (!outcome.Complete()) {
+    if (outcome.failure.failed()) sink.Fail(outcome.failure);
+    throw CliFailure(kExitFailed, "the result was not recorded");  // nothing was tried
+  }
   sink.PrintAll();
 }
 

@@ -73,11 +73,13 @@ std::string ClockRequest(const std::tm& t) {
   return request;
 }
 
-int SetDeviceClock(Instrument& instrument) {
+Failure SetClock(Instrument& instrument) {
   DeviceLockHold lock(instrument, instrument.messages());
-  if (!lock) return 0;
-  return instrument.Exchange(ClockRequest(instrument.clock().Now())).ok() ? 1 : 0;
+  if (!lock) return DeviceLockFailure();
+  return FailureOf(instrument.Exchange(ClockRequest(instrument.clock().Now())));
 }
+
+int SetDeviceClock(Instrument& instrument) { return SetClock(instrument).failed() ? 0 : 1; }
 
 std::string ClockDisplay(std::string_view reply) {
   reply = reply.substr(0, std::min<size_t>(14, strnlen(reply.data(), reply.size())));
@@ -87,13 +89,17 @@ std::string ClockDisplay(std::string_view reply) {
   return part(0, 4) + " " + part(4, 2) + " " + part(6, 2) + " " + part(8, 2) + ":" + part(10, 2);
 }
 
-bool ShowDeviceClock(Instrument& instrument, InfoView& view) {
+Failure ReadClock(Instrument& instrument, InfoView& view) {
   DeviceLockHold lock(instrument, instrument.messages());
-  if (!lock) return false;
+  if (!lock) return DeviceLockFailure();
   const Reply reply = instrument.ClockOf();
   // A refusal (the boot loader has no clock) shows only the separators, as no answer does.
   view.ShowClock(ClockDisplay(reply.ok() ? reply.text : std::string()));
-  return reply.ok();
+  return FailureOf(reply);
+}
+
+bool ShowDeviceClock(Instrument& instrument, InfoView& view) {
+  return !ReadClock(instrument, view).failed();
 }
 
 }  // namespace vantrel

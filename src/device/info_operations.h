@@ -39,10 +39,14 @@ void ShowBootInfo(Instrument& instrument, InfoView& view);
 // Returns whether the request was answered and not refused (the desktop page reports nothing
 // either way).
 int SetDeviceClock(Instrument& instrument);
+// The same, telling what stopped it: the device lock (kLock) or the request's reply.
+[[nodiscard]] Failure SetClock(Instrument& instrument);
 // "Get Time": reads the clock and shows it. Takes the device lock.
 // Returns whether the read was answered and not refused (the display is set either way; a
 // refusal shows only the separators).
 bool ShowDeviceClock(Instrument& instrument, InfoView& view);
+// The same, telling what stopped it: the device lock (kLock) or the read's reply.
+[[nodiscard]] Failure ReadClock(Instrument& instrument, InfoView& view);
 
 // ":08" "10" YYYYMMDDhhmmss for a local time.
 std::string ClockRequest(const std::tm& local);

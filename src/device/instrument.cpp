@@ -196,6 +196,13 @@ DeviceLockHold::DeviceLockHold(Instrument& instrument, MessageSink& messages)
   if (!held_) messages.ShowMessage(kNoAnswerTitle, kNoAnswerText);
 }
 
+Failure DeviceLockFailure() {
+  Failure failure;
+  failure.kind = Failure::Kind::kLock;
+  failure.text = kNoAnswerText;
+  return failure;
+}
+
 DeviceLockHold::~DeviceLockHold() {
   if (held_) instrument_.deviceLock().unlock();
 }

@@ -130,6 +130,10 @@ class DeviceLockHold {
   bool held_;
 };
 
+// What an operation returns when the device lock was not had: kLock, with the text
+// DeviceLockHold showed.
+Failure DeviceLockFailure();
+
 // Boot-loader tests on a program id.
 bool ShowsBootLoader5(std::string_view id);      // first five characters "S:obo"
 bool ShowsBootLoader7(std::string_view id);      // first seven characters "S:oboot"

@@ -24,4 +24,12 @@ std::string ReplyOutcomeText(const Reply& reply) {
   return "answered";
 }
 
+Failure FailureOf(const Reply& reply) {
+  Failure failure;
+  if (reply.ok()) return failure;
+  failure.kind = reply.answered ? Failure::Kind::kRefused : Failure::Kind::kNoAnswer;
+  failure.text = ReplyOutcomeText(reply);
+  return failure;
+}
+
 }  // namespace vantrel

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/failure.h"
 #include "link/com_port.h"
 
 namespace vantrel {
@@ -27,5 +28,7 @@ struct Reply {
 
 // "no answer", "refused (reply code 0x83)" or "answered".
 std::string ReplyOutcomeText(const Reply& reply);
+// The reply as a failure: none when it is ok, else kNoAnswer or kRefused with the text above.
+Failure FailureOf(const Reply& reply);
 
 }  // namespace vantrel

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "base/printf_text.h"
+
 namespace vantrel::history {
 namespace {
 
@@ -73,16 +75,14 @@ CellValue ValueOfCell(std::string_view cell) {
 
 std::string CellText(const CellValue& value) {
   if (!value.number) return value.text;
-  char buf[64];
   // Shortest of up to 6 decimals that reads back the same at that precision.
   for (int decimals = 0; decimals <= 6; ++decimals) {
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, *value.number);
-    if (std::fabs(std::strtod(buf, nullptr) - *value.number) <=
+    std::string text = PrintfText("%.*f", decimals, *value.number);
+    if (std::fabs(std::strtod(text.c_str(), nullptr) - *value.number) <=
         1e-9 * std::max(1.0, std::fabs(*value.number)))
-      return buf;
+      return text;
   }
-  std::snprintf(buf, sizeof buf, "%.6g", *value.number);
-  return buf;
+  return PrintfText("%.6g", *value.number);
 }
 
 std::string_view OriginName(Origin origin) {
@@ -104,10 +104,7 @@ std::optional<Origin> OriginOf(std::string_view name) {
 }
 
 std::string IsoTime(int year, int month, int day, int hour, int minute, int second) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute,
-                second);
-  return buf;
+  return PrintfText("%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
 }
 
 std::optional<std::string> ParseShownTime(std::string_view text) {

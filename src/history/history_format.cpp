@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/csv.h"
 #include "history/recording.h"
 
 namespace vantrel::history {
@@ -14,21 +15,11 @@ constexpr const char* kOwnColumns[] = {
     "Import file",     "Import row", "Recorded",   "Id",
 };
 
-std::string CsvCell(const std::string& cell) {
-  if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
-  std::string out = "\"";
-  for (char c : cell) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
 std::string Join(const std::vector<std::string>& cells) {
   std::string line;
   for (size_t i = 0; i < cells.size(); ++i) {
     if (i) line += ',';
-    line += CsvCell(cells[i]);
+    line += CsvQuoted(cells[i]);
   }
   return line + "\n";
 }

@@ -146,10 +146,10 @@ InstrumentIdentity AskInstrumentIdentity(Instrument& instrument) {
 
 std::optional<bool> AskCorrectionInForce(Instrument& instrument, int mode) {
   if (!CorrectionOffered(mode)) return std::nullopt;
-  char row[kReplySize] = {};
-  if (instrument.ReadTableRow(kCorrectionTable, BaseMode(mode), row) == kNoReply)
-    return std::nullopt;
-  if (instrument.LastReplyCode() & 0x80) return std::nullopt;
+  const Reply reply = instrument.RowOf(kCorrectionTable, BaseMode(mode));
+  if (!reply.ok()) return std::nullopt;  // unanswered, or refused: no row text
+  const std::string& row = reply.text;
+  if (row.size() < 2 * kCorrectionRowBytes) return std::nullopt;
   for (size_t i = 0; i < 2 * kCorrectionRowBytes; ++i)
     if (HexToNibble(row[i]) == kInvalidNibble) return std::nullopt;
   const std::vector<uint8_t> bytes = DecodeRowText(row, kCorrectionRowBytes);

@@ -188,7 +188,7 @@ void LoadListFiles(ResultsJournal& journal, MessageSink& messages) {
   }
 }
 
-bool LoadResultsList(ResultsJournal& journal, MessageSink& messages) {
+Failure LoadResults(ResultsJournal& journal, MessageSink& messages) {
   const std::string path = journal.PathOf(journal.workbookName);
   // Opening makes the backup copy, a write of the workbook: only under the folder's lock. Without
   // it the sheet is only read.
@@ -199,14 +199,20 @@ bool LoadResultsList(ResultsJournal& journal, MessageSink& messages) {
     sheet.BeginBatch();
     int next = 1;
     for (const ResultRow& row : ListRowsOf(sheet)) journal.list.AppendRow(next++, row, true);
-    return true;
+    return {};
   } catch (const std::exception& e) {
-    messages.ShowMessage(kErrorTitle,
-                         "The workbook <" + journal.workbookName +
-                             "> cannot be opened: " + Trimmed(e.what()) +
-                             ". The list starts empty; the workbook is left as it is.");
-    return false;
+    Failure failure;
+    failure.kind = Failure::Kind::kFile;
+    failure.text = "The workbook <" + journal.workbookName +
+                   "> cannot be opened: " + Trimmed(e.what()) +
+                   ". The list starts empty; the workbook is left as it is.";
+    messages.ShowMessage(kErrorTitle, failure.text);
+    return failure;
   }
+}
+
+bool LoadResultsList(ResultsJournal& journal, MessageSink& messages) {
+  return !LoadResults(journal, messages).failed();
 }
 
 SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
@@ -221,7 +227,10 @@ SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
   std::optional<std::string> deviceTime;
   {
     DeviceLockHold hold(instrument, messages);
-    if (!hold) return outcome;
+    if (!hold) {
+      outcome.failure = DeviceLockFailure();
+      return outcome;
+    }
     // A refused read (the boot loader has no clock) is no time, as no answer is.
     const Reply clock = instrument.ClockOf();
     if (clock.ok()) deviceTime = DeviceTimeText(std::string_view(clock.text).substr(0, 14));
@@ -237,6 +246,7 @@ SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
   if (!LockFolder(journal, lock, &lockWhy)) {
     outcome.report = "The result was not recorded: " + lockWhy + ".";
     messages.ShowMessage(kErrorTitle, outcome.report);
+    Fail(&outcome.failure, Failure::Kind::kFile, outcome.report);
     return outcome;
   }
 
@@ -247,6 +257,7 @@ SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
     outcome.report = "The result was not recorded: the journal <" + textName +
                      "> cannot be opened (" + ErrnoText(openError) + ").";
     messages.ShowMessage(kErrorTitle, outcome.report);
+    Fail(&outcome.failure, Failure::Kind::kFile, outcome.report);
     return outcome;
   }
 
@@ -292,7 +303,10 @@ SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
   else if (!outcome.inTextFile)
     outcome.report = "The result is in the list and in " + workbookPart + " but not in " +
                      textPart + ": " + textWhy + ".";
-  if (!outcome.report.empty()) messages.ShowMessage(kErrorTitle, outcome.report);
+  if (!outcome.report.empty()) {
+    messages.ShowMessage(kErrorTitle, outcome.report);
+    Fail(&outcome.failure, Failure::Kind::kFile, outcome.report);
+  }
   return outcome;
 }
 

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <string>
 
+#include "base/failure.h"
 #include "journal/entry_lists.h"
 #include "journal/folder_lock.h"
 #include "journal/result_rows.h"
@@ -55,6 +56,8 @@ void LoadListFiles(ResultsJournal& journal, MessageSink& messages);
 // Page start: fill the list from the day's workbook. A workbook that exists but cannot be read
 // is reported; false then. A missing one is an empty list.
 bool LoadResultsList(ResultsJournal& journal, MessageSink& messages);
+// The same, returning the failure (kFile, the text the operator was shown) instead of false.
+[[nodiscard]] Failure LoadResults(ResultsJournal& journal, MessageSink& messages);
 
 // What "Add and Save" recorded.
 struct SaveOutcome {
@@ -63,6 +66,7 @@ struct SaveOutcome {
   bool inWorkbook = false;
   bool inTextFile = false;
   std::string report;  // what the operator was told, if anything
+  Failure failure;     // why it is not complete (kLock, kFile), with the text shown
   bool Complete() const { return inList && inWorkbook && inTextFile; }
 };
 

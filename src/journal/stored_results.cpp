@@ -134,7 +134,10 @@ StoredResultsOutcome ReadStoredResults(Instrument& instrument, MeasurementPageSt
   StoredResultsOutcome outcome;
   if (!page.attached) return outcome;
   DeviceLockHold hold(instrument, messages);
-  if (!hold) return outcome;
+  if (!hold) {
+    outcome.failure = DeviceLockFailure();
+    return outcome;
+  }
   CursorHold wait(cursor);
   outcome.started = true;
   for (const ResultRow& row : ReadStoredRows(instrument, page.manufacturerName, &outcome.gaps)) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/printf_text.h"
 #include "device/instrument.h"
 #include "link/com_port.h"
 #include "measure/correction.h"
@@ -13,10 +14,8 @@ namespace vantrel::quality {
 namespace {
 
 std::string TimeText(const std::tm& t) {
-  char text[96];  // room for any int the fields could hold
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1,
-                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-  return text;
+  return PrintfText("%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                    t.tm_hour, t.tm_min, t.tm_sec);
 }
 
 bool IsHexDigit(char c) {
@@ -51,12 +50,12 @@ const char* CorrectionActionName(CorrectionAction a) {
 }
 
 std::optional<CorrectionDeltas> ReadCorrectionDeltas(Instrument& instrument, int mode) {
-  char row[kReplySize] = {};
-  if (instrument.ReadTableRow(kCorrectionTable, BaseMode(mode), row) == kNoReply)
-    return std::nullopt;
-  if (instrument.LastReplyCode() & 0x80) return std::nullopt;  // refused: no row text
+  const Reply reply = instrument.RowOf(kCorrectionTable, BaseMode(mode));
+  if (!reply.ok()) return std::nullopt;  // unanswered, or refused: no row text
+  const std::string& row = reply.text;
+  if (row.size() < 2 * static_cast<size_t>(kCorrectionRowBytes)) return std::nullopt;
   for (int i = 0; i < 2 * kCorrectionRowBytes; ++i)
-    if (!IsHexDigit(row[i])) return std::nullopt;
+    if (!IsHexDigit(row[static_cast<size_t>(i)])) return std::nullopt;
   const std::vector<uint8_t> bytes = DecodeRowText(row, kCorrectionRowBytes);
   return CorrectionDeltas{ReadSingle(bytes, 4), ReadSingle(bytes, 8)};
 }

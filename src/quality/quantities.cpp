@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/printf_text.h"
 #include "measure/modes.h"
 
 namespace vantrel::quality {
@@ -77,9 +78,7 @@ std::vector<QuantityValue> QuantitiesOfColumns(int mode, const ColumnNumbers& c)
 }
 
 std::string FormatQuantity(Quantity q, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", InfoOf(q).decimals, value);
-  return text;
+  return PrintfText("%.*f", InfoOf(q).decimals, value);
 }
 
 double RoundedAsShown(Quantity q, double value) {

@@ -1,14 +1,12 @@
 #include "quality/sample_id.h"
 
-#include <cstdio>
+#include "base/printf_text.h"
 
 namespace vantrel::quality {
 
 std::string SuggestSampleId(const std::tm& day, const std::vector<std::string>& existing) {
-  char prefix[64];
-  std::snprintf(prefix, sizeof prefix, "%04d%02d%02d-", day.tm_year + 1900, day.tm_mon + 1,
-                day.tm_mday);
-  const std::string stem = prefix;
+  const std::string stem =
+      PrintfText("%04d%02d%02d-", day.tm_year + 1900, day.tm_mon + 1, day.tm_mday);
   long highest = 0;
   for (const std::string& id : existing) {
     if (id.size() <= stem.size() || id.compare(0, stem.size(), stem) != 0) continue;
@@ -20,9 +18,7 @@ std::string SuggestSampleId(const std::tm& day, const std::vector<std::string>& 
     }
     if (digits && n > highest) highest = n;
   }
-  char number[32];
-  std::snprintf(number, sizeof number, "%03ld", highest + 1);
-  return stem + number;
+  return stem + PrintfText("%03ld", highest + 1);
 }
 
 }  // namespace vantrel::quality

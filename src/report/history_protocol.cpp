@@ -1,8 +1,8 @@
 #include "report/history_protocol.h"
 
-#include <cstdio>
 #include <ctime>
 
+#include "base/printf_text.h"
 #include "quality/sample_stats.h"
 
 namespace vantrel::report {
@@ -20,9 +20,7 @@ std::string Today() {
   const std::time_t t = std::time(nullptr);
   std::tm tm{};
   localtime_r(&t, &tm);
-  char text[64];
-  std::snprintf(text, sizeof text, "%02d.%02d.%04d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900);
-  return text;
+  return PrintfText("%02d.%02d.%04d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900);
 }
 
 // The first non-empty text of a field over the results, newest first.
@@ -129,9 +127,7 @@ Protocol ProtocolOfResults(const std::vector<HistoryEntry>& results,
   const quality::SampleStats stats = quality::ComputeSampleStats(values, product);
   p.rows = MakeProtocolRows(stats, product);
   if (temperatures > 0) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f \u00B0C", temperatureSum / temperatures);
-    p.temperature = text;
+    p.temperature = PrintfText("%.1f \u00B0C", temperatureSum / temperatures);
     if (temperatures > 1) p.temperature += " (mean of " + std::to_string(temperatures) + ")";
   }
   p.correction = CorrectionText(results);

@@ -204,11 +204,15 @@ TEST(DeviceReplies, OnlyAnswersToTheRequestAreTaken) {
   EXPECT_TRUE(refused.refused);
   EXPECT_EQ(instrument.LastReplyCode(), 0x83);
   EXPECT_EQ(ReplyOutcomeText(refused), "refused (reply code 0x83)");
+  EXPECT_EQ(FailureOf(refused).kind, Failure::Kind::kRefused);
+  EXPECT_EQ(FailureOf(refused).text, "refused (reply code 0x83)");
 
   const Reply none = instrument.RowOf(0x15, 0x04);
   EXPECT_FALSE(none.answered);
   EXPECT_EQ(instrument.LastReplyCode(), -1);
   EXPECT_EQ(ReplyOutcomeText(none), "no answer");
+  EXPECT_EQ(FailureOf(none).kind, Failure::Kind::kNoAnswer);
+  EXPECT_EQ(FailureOf(none).text, "no answer");
 
   // A refused string is shown nowhere; a refused clock read shows only the separators.
   struct View : InfoView {
@@ -232,8 +236,10 @@ TEST_F(DeviceOverPty, LockHeldElsewhereSendsNothing) {
   {
     test::HeldElsewhere busy(instrument.deviceLock());
     ShowProgramInfo(instrument, view);
+    EXPECT_EQ(SetClock(instrument).kind, Failure::Kind::kLock);
   }
-  EXPECT_EQ(sink.Shown(), (std::vector<std::string>{"Warning|No answer from device"}));
+  EXPECT_EQ(sink.Shown(), (std::vector<std::string>{"Warning|No answer from device",
+                                                    "Warning|No answer from device"}));
   EXPECT_TRUE(Frames().empty());
 }
 

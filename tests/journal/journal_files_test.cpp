@@ -223,6 +223,15 @@ TEST_F(JournalFiles, JournalThatCannotBeOpenedRecordsNothing) {
             "Error|The result was not recorded: the journal <Octane 03-02-24.tx");
 }
 
+TEST_F(JournalFiles, UnreadableWorkbookFailureIsWhatTheOperatorWasShown) {
+  EXPECT_FALSE(LoadResults(journal, sink).failed()) << "a missing workbook is an empty list";
+  WriteBytes(dir.File(kWorkbook), "this is no workbook");
+  const Failure failure = LoadResults(journal, sink);
+  EXPECT_EQ(failure.kind, Failure::Kind::kFile);
+  ASSERT_EQ(sink.Shown().size(), 1u);
+  EXPECT_EQ(sink.Shown()[0], "Error|" + failure.text);
+}
+
 TEST_F(JournalFiles, UnreadableWorkbookIsReportedAndNeverReplaced) {
   const std::string junk = "this is no workbook";
   WriteBytes(dir.File(kWorkbook), junk);
@@ -242,6 +251,8 @@ TEST_F(JournalFiles, UnreadableWorkbookIsReportedAndNeverReplaced) {
                 "in the list and in the journal <Octane 03-02-24.txt> but not in the workbook"),
             std::string::npos)
       << sink.Shown()[1];
+  EXPECT_EQ(outcome.failure.kind, Failure::Kind::kFile);
+  EXPECT_EQ("Error|" + outcome.failure.text, sink.Shown()[1]);
 
   EXPECT_FALSE(RewriteWorkbook(journal, sink));
   EXPECT_EQ(File(kWorkbook), junk);
