@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -45,6 +46,13 @@ Snapshot Take(const fs::path& folder) {
     if (IsKeptFile(e.path().filename().string()))
       s[e.path().filename().string()] = test::ReadBytes(e);
   return s;
+}
+
+// Length of the day's text journal in a snapshot (0 when there is none yet).
+size_t JournalLength(const Snapshot& s) {
+  for (const auto& [name, content] : s)
+    if (name.starts_with("Octane ") && name.ends_with(".txt")) return content.size();
+  return 0;
 }
 
 std::vector<std::string> Leftovers(const fs::path& folder) {
@@ -136,8 +144,10 @@ class CliKillTest : public ::testing::Test {
     fs::remove_all(folder_);
   }
 
-  // Starts vantrel-cli in the folder, kills it after `after`, waits for it.
-  void RunAndKill(const std::vector<std::string>& args, std::chrono::milliseconds after) {
+  // Starts vantrel-cli in the folder, kills it after `after` (counted from when `ready` first
+  // holds, when given: a loaded machine may take seconds to start the program), waits for it.
+  void RunAndKill(const std::vector<std::string>& args, std::chrono::milliseconds after,
+                  const std::function<bool()>& ready = {}) {
     std::vector<std::string> argv{VANTREL_CLI_PATH, "--port", instrument_->SlavePath()};
     argv.insert(argv.end(), args.begin(), args.end());
     const pid_t pid = fork();
@@ -154,6 +164,13 @@ class CliKillTest : public ::testing::Test {
       _exit(127);
     }
     ASSERT_GT(pid, 0);
+    if (ready) {
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      int status = 0;
+      while (!ready() && std::chrono::steady_clock::now() < limit &&
+             waitpid(pid, &status, WNOHANG) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     std::this_thread::sleep_for(after);
     kill(pid, SIGKILL);
     int status = 0;
@@ -194,8 +211,14 @@ TEST_F(CliKillTest, SavedResultsAreAlwaysWholeFiles) {
   for (int round = 0; round < 10; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const Snapshot before = Take(folder_);
+    // Half the rounds are killed at a moment after the program's first save of the round, so
+    // that the loop proves something however slowly the machine starts the program.
+    std::function<bool()> saving;
+    if (round % 2)
+      saving = [this, &before] { return JournalLength(Take(folder_)) > JournalLength(before); };
     RunAndKill(PollArgs(round),
-               std::chrono::milliseconds(std::uniform_int_distribution<int>(100, 900)(rng_)));
+               std::chrono::milliseconds(std::uniform_int_distribution<int>(100, 900)(rng_)),
+               saving);
     ExpectCompleteVersion(folder_, before, Take(folder_));
     if (HasFatalFailure()) return;
   }
