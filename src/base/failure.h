@@ -1,7 +1,9 @@
 #pragma once
 // Failure: what stopped an operation, as a value that travels up to the one place that shows
 // it: its kind, where it happened (the instrument's table and row, the line of a file) and one
-// text for the operator. Below ui/ and cli/ nothing shows it; they decide how.
+// text for the operator. Below ui/ and cli/ nothing shows it; they decide how (an operation
+// that is to show a message box does so through its message sink and returns the same text).
+// The type is [[nodiscard]]: an operation's failure is looked at, or dropped on purpose.
 
 #include <string>
 #include <utility>
@@ -9,10 +11,11 @@
 
 namespace vantrel {
 
-struct Failure {
+struct [[nodiscard]] Failure {
   enum class Kind {
     kNone,
     kLock,       // the device lock was not had in time (already shown to the operator)
+    kBusy,       // another program holds the journal folder's files (or the window's lock)
     kCancelled,  // the operator did not confirm
     kNoAnswer,   // a request went unanswered
     kRefused,    // the instrument answered, but not with what was asked (or refused a write)
@@ -30,6 +33,8 @@ struct Failure {
   std::vector<std::pair<int, int>> refusedRows;
 
   bool failed() const { return kind != Kind::kNone; }
+
+  static Failure Of(Kind kind, std::string text) { return {kind, -1, -1, 0, std::move(text), {}}; }
 };
 
 // Fills failure (when given) and returns 0, so a procedure can end with `return Fail(...)`.

@@ -22,11 +22,6 @@ class CollectingSink : public MessageSink {
  public:
   std::vector<std::string> texts;
   void ShowMessage(const std::string&, const std::string& text) override { texts.push_back(text); }
-  // All but the last as error lines; the last is the failure the command ends with.
-  [[noreturn]] void Fail(const std::string& fallback) {
-    for (size_t i = 0; i + 1 < texts.size(); ++i) PrintError(texts[i]);
-    throw CliFailure(kExitFailed, texts.empty() ? fallback : texts.back());
-  }
   // The operation's own failure ends the command; the other messages come first as error lines
   // (the operation showed its failure too, and it is said once).
   [[noreturn]] void Fail(const Failure& failure) {
@@ -128,7 +123,7 @@ void Results(CliRuntime& rt, bool save) {
   CollectingSink sink;
   if (!save) {
     DeviceLockHold hold(instrument, sink);
-    if (!hold) sink.Fail("the instrument is busy");
+    if (!hold) sink.Fail(DeviceLockFailure());
     std::string manufacturer;
     StoredReadGaps gaps;
     PrintRows(ReadStoredRows(instrument, manufacturer, &gaps));
@@ -152,7 +147,7 @@ void Results(CliRuntime& rt, bool save) {
   for (size_t i = before; i < journal.list.size(); ++i) rows.push_back(journal.list[i].cells);
   PrintRows(rows);
   RecordStoredResults(rt, rows);
-  if (!outcome.workbookWritten) sink.Fail("the workbook was not rewritten");
+  if (!outcome.workbookWritten) sink.Fail(outcome.failure);
   sink.PrintAll();
   FailOnGaps(outcome.gaps);
 }

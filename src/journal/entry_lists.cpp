@@ -114,13 +114,10 @@ std::vector<std::string> ReadListFile(const std::string& path, std::string* note
   return entries;
 }
 
-bool AppendListLine(const std::string& path, std::string_view text, std::string* why) {
+Failure AppendListLine(const std::string& path, std::string_view text) {
   int error = 0;
   const int fd = OpenForAppend(path, &error);
-  if (fd < 0) {
-    if (why) *why = ErrnoText(error);
-    return false;
-  }
+  if (fd < 0) return Failure::Of(Failure::Kind::kFile, ErrnoText(error));
   std::string line;
   struct stat st {};
   char last = '\n';
@@ -130,8 +127,8 @@ bool AppendListLine(const std::string& path, std::string_view text, std::string*
   line.append(text).append("\n");
   bool ok = AppendWhole(fd, line, &error);
   if (::close(fd) != 0 && ok) ok = false, error = errno;
-  if (!ok && why) *why = ErrnoText(error);
-  return ok;
+  if (!ok) return Failure::Of(Failure::Kind::kFile, ErrnoText(error));
+  return {};
 }
 
 }  // namespace vantrel

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
+
 namespace vantrel {
 
 // ---- Place and product drop-downs ----
@@ -34,7 +36,8 @@ inline constexpr size_t kMaxListFileBytes = 1024 * 1024;
 inline constexpr size_t kMaxListEntries = 10000;
 std::vector<std::string> ReadListFile(const std::string& path, std::string* note = nullptr);
 // Appends text and a line feed (after one closing a last line that lacks it), flushed, as one
-// piece: a failed write leaves the file as it was. Only a plain file, never through a link.
-bool AppendListLine(const std::string& path, std::string_view text, std::string* why = nullptr);
+// piece: a failed write leaves the file as it was (kFile, the system's words for why). Only a
+// plain file, never through a link.
+Failure AppendListLine(const std::string& path, std::string_view text);
 
 }  // namespace vantrel

@@ -33,29 +33,25 @@ int TryLock(int fd) {
 
 JournalLock::~JournalLock() { Release(); }
 
-bool JournalLock::Acquire(const std::string& folder, std::chrono::milliseconds wait,
-                          std::string* why) {
+Failure JournalLock::Acquire(const std::string& folder, std::chrono::milliseconds wait) {
   Release();
   const std::string path = FolderName(folder);
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    if (why) *why = "the folder <" + path + "> cannot be opened (" + std::strerror(errno) + ")";
-    return false;
-  }
+  if (fd < 0)
+    return Failure::Of(Failure::Kind::kFile,
+                       "the folder <" + path + "> cannot be opened (" + std::strerror(errno) + ")");
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
     const int error = TryLock(fd);
     if (error == 0) {
       fd_ = fd;
-      return true;
+      return {};
     }
     if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
       ::close(fd);
-      if (why)
-        *why = error == EWOULDBLOCK
-                   ? InUse(folder)
-                   : "the folder <" + path + "> cannot be locked (" + std::strerror(error) + ")";
-      return false;
+      if (error == EWOULDBLOCK) return Failure::Of(Failure::Kind::kBusy, InUse(folder));
+      return Failure::Of(Failure::Kind::kFile, "the folder <" + path + "> cannot be locked (" +
+                                                   std::strerror(error) + ")");
     }
     std::this_thread::sleep_for(kRetryEvery);
   }
@@ -69,9 +65,8 @@ void JournalLock::Release() {
 
 WindowFolderLock::~WindowFolderLock() { Release(); }
 
-bool WindowFolderLock::TryAcquire(const std::string& folder, std::string* why, bool* busy) {
+Failure WindowFolderLock::TryAcquire(const std::string& folder) {
   Release();
-  if (busy) *busy = false;
   std::string path = FolderName(folder);
   if (path.back() != '/') path += '/';
   path += kWindowLockFile;
@@ -81,21 +76,20 @@ bool WindowFolderLock::TryAcquire(const std::string& folder, std::string* why, b
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     const int error = fd < 0 ? errno : EINVAL;
     if (fd >= 0) ::close(fd);
-    if (why) *why = "the lock file <" + path + "> cannot be opened (" + std::strerror(error) + ")";
-    return false;
+    return Failure::Of(Failure::Kind::kFile, "the lock file <" + path + "> cannot be opened (" +
+                                                 std::strerror(error) + ")");
   }
   const int error = TryLock(fd);
   if (error != 0) {
     ::close(fd);
-    if (busy) *busy = error == EWOULDBLOCK;
-    if (why)
-      *why = error == EWOULDBLOCK
-                 ? "the folder <" + FolderName(folder) + "> is open in another window"
-                 : "the lock file <" + path + "> cannot be locked (" + std::strerror(error) + ")";
-    return false;
+    if (error == EWOULDBLOCK)
+      return Failure::Of(Failure::Kind::kBusy,
+                         "the folder <" + FolderName(folder) + "> is open in another window");
+    return Failure::Of(Failure::Kind::kFile, "the lock file <" + path + "> cannot be locked (" +
+                                                 std::strerror(error) + ")");
   }
   fd_ = fd;
-  return true;
+  return {};
 }
 
 void WindowFolderLock::Release() {

@@ -17,6 +17,8 @@
 #include <chrono>
 #include <string>
 
+#include "base/failure.h"
+
 namespace vantrel {
 
 inline constexpr char kWindowLockFile[] = ".vantrel-window.lock";
@@ -30,9 +32,10 @@ class JournalLock {
   JournalLock(const JournalLock&) = delete;
   JournalLock& operator=(const JournalLock&) = delete;
 
-  // Takes the lock of folder (empty: the working directory), waiting at most `wait`. False,
-  // with why (e.g. "the files in <folder> are in use by another program"), when it is not had.
-  bool Acquire(const std::string& folder, std::chrono::milliseconds wait, std::string* why);
+  // Takes the lock of folder (empty: the working directory), waiting at most `wait`. When it
+  // is not had: kBusy ("the journal files in <folder> are in use by another program") or kFile
+  // (the folder cannot be opened or locked).
+  Failure Acquire(const std::string& folder, std::chrono::milliseconds wait);
   void Release();
   bool held() const { return fd_ >= 0; }
 
@@ -47,10 +50,10 @@ class WindowFolderLock {
   WindowFolderLock(const WindowFolderLock&) = delete;
   WindowFolderLock& operator=(const WindowFolderLock&) = delete;
 
-  // Takes the folder for this window without waiting. False with why when another window (or
-  // any other holder) has it, or when the lock file cannot be made; `busy` tells the first case
-  // from the second.
-  bool TryAcquire(const std::string& folder, std::string* why, bool* busy = nullptr);
+  // Takes the folder for this window without waiting. When it is not had: kBusy ("the folder
+  // <...> is open in another window": another window or any other holder has it) or kFile (the
+  // lock file cannot be made or locked).
+  Failure TryAcquire(const std::string& folder);
   void Release();
   bool held() const { return fd_ >= 0; }
 

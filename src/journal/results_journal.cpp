@@ -34,12 +34,11 @@ bool IsRegularFile(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Replaces path by content atomically; why gets the cause of a failure.
-bool ReplaceFile(const std::string& path, std::string_view content, std::string* why) {
+// Replaces path by content atomically (kFile with the system's words for why).
+Failure ReplaceFile(const std::string& path, std::string_view content) {
   AtomicFileWriter writer;
-  if (writer.Open(path) && writer.Write(content) && writer.Commit()) return true;
-  if (why) *why = ErrnoText(writer.errorNumber());
-  return false;
+  if (writer.Open(path) && writer.Write(content) && writer.Commit()) return {};
+  return Failure::Of(Failure::Kind::kFile, ErrnoText(writer.errorNumber()));
 }
 
 // A row of the sheet as the list holds it: the first `columns` values (at most 23), each cut
@@ -96,49 +95,42 @@ constexpr const char* kNotAllInList =
     "it holds results the list does not have (they were not all loaded, or another program "
     "added some since)";
 
-// The check of ListAccountsFor on the workbook as it is now. False with why when the workbook
-// holds rows the list lacks, or cannot be read (what cannot be read is not replaced: it may
-// hold results nobody else has). A missing workbook, or something other than a file at its
-// name, holds no rows.
-bool WorkbookRowsAccountedFor(const ResultsJournal& journal, std::string* why) {
+// The check of ListAccountsFor on the workbook as it is now. kFile, its text saying why of
+// "it", when the workbook holds rows the list lacks, or cannot be read (what cannot be read is
+// not replaced: it may hold results nobody else has). A missing workbook, or something other
+// than a file at its name, holds no rows.
+Failure WorkbookRowsAccountedFor(const ResultsJournal& journal) {
   const std::string path = journal.PathOf(journal.workbookName);
-  if (!IsRegularFile(path)) return true;
+  if (!IsRegularFile(path)) return {};
   try {
     CSpreadSheet existing(path, kResultsSheet, false);
-    if (ListAccountsFor(journal.list, ListRowsOf(existing))) return true;
-    *why = kNotAllInList;
+    if (ListAccountsFor(journal.list, ListRowsOf(existing))) return {};
+    return Failure::Of(Failure::Kind::kFile, kNotAllInList);
   } catch (const std::exception& e) {
-    *why = "it cannot be read (" + Trimmed(e.what()) + ")";
+    return Failure::Of(Failure::Kind::kFile, "it cannot be read (" + Trimmed(e.what()) + ")");
   }
-  return false;
 }
 
-// The lock of the journal's folder, with the message for an operation that did not get it.
-bool LockFolder(const ResultsJournal& journal, JournalLock& lock, std::string* why) {
-  if (!journal.readOnly.empty()) {
-    if (why) *why = journal.readOnly;
-    return false;
-  }
-  return lock.Acquire(journal.folder, journal.lockWait, why);
+// The lock of the journal's folder; a read-only journal never has it (kBusy, saying why).
+Failure LockFolder(const ResultsJournal& journal, JournalLock& lock) {
+  if (!journal.readOnly.empty()) return Failure::Of(Failure::Kind::kBusy, journal.readOnly);
+  return lock.Acquire(journal.folder, journal.lockWait);
 }
 
 std::vector<std::string> ColumnNames() { return {kResultColumns.begin(), kResultColumns.end()}; }
 
 // Adds one row to the workbook: the sheet as the file holds it, plus the row.
-bool AppendToWorkbook(const std::string& path, const ResultRow& cells, std::string* why) {
+Failure AppendToWorkbook(const std::string& path, const ResultRow& cells) {
   try {
     CSpreadSheet sheet(path, kResultsSheet, true);
     sheet.BeginBatch();
     sheet.StoreHeaders(ColumnNames(), false);  // an existing sheet refuses them as duplicates
     if (!sheet.StoreRow(std::vector<std::string>(cells.begin(), cells.end()), 0, false) ||
-        !sheet.WriteSheet()) {
-      *why = Trimmed(sheet.LastErrorText());
-      return false;
-    }
-    return true;
+        !sheet.WriteSheet())
+      return Failure::Of(Failure::Kind::kFile, Trimmed(sheet.LastErrorText()));
+    return {};
   } catch (const std::exception& e) {
-    *why = Trimmed(e.what());
-    return false;
+    return Failure::Of(Failure::Kind::kFile, Trimmed(e.what()));
   }
 }
 
@@ -150,7 +142,7 @@ std::string ChosenText(EntryCombo& combo, const std::string& listPath) {
   std::string text = CleanEntryText(utf8::Prefix(combo.typed, EntryCombo::kTypedLimit));
   if (text.empty()) return "...";
   // A failed append leaves the entry out of the drop-down too; recording goes on.
-  if (!combo.HasEntryBeginningWith(text) && AppendListLine(listPath, text))
+  if (!combo.HasEntryBeginningWith(text) && !AppendListLine(listPath, text).failed())
     combo.entries.push_back(text);
   return text;
 }
@@ -193,7 +185,7 @@ Failure LoadResults(ResultsJournal& journal, MessageSink& messages) {
   // Opening makes the backup copy, a write of the workbook: only under the folder's lock. Without
   // it the sheet is only read.
   JournalLock lock;
-  const bool locked = LockFolder(journal, lock, nullptr);
+  const bool locked = !LockFolder(journal, lock).failed();
   try {
     CSpreadSheet sheet(path, kResultsSheet, locked);
     sheet.BeginBatch();
@@ -201,11 +193,10 @@ Failure LoadResults(ResultsJournal& journal, MessageSink& messages) {
     for (const ResultRow& row : ListRowsOf(sheet)) journal.list.AppendRow(next++, row, true);
     return {};
   } catch (const std::exception& e) {
-    Failure failure;
-    failure.kind = Failure::Kind::kFile;
-    failure.text = "The workbook <" + journal.workbookName +
-                   "> cannot be opened: " + Trimmed(e.what()) +
-                   ". The list starts empty; the workbook is left as it is.";
+    Failure failure = Failure::Of(Failure::Kind::kFile,
+                                  "The workbook <" + journal.workbookName +
+                                      "> cannot be opened: " + Trimmed(e.what()) +
+                                      ". The list starts empty; the workbook is left as it is.");
     messages.ShowMessage(kErrorTitle, failure.text);
     return failure;
   }
@@ -242,11 +233,10 @@ SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
   // Another program saving into the same folder finishes first; one that holds the files too
   // long means nothing is recorded, as when the journal cannot be opened.
   JournalLock lock;
-  std::string lockWhy;
-  if (!LockFolder(journal, lock, &lockWhy)) {
-    outcome.report = "The result was not recorded: " + lockWhy + ".";
+  if (const Failure locked = LockFolder(journal, lock); locked.failed()) {
+    outcome.report = "The result was not recorded: " + locked.text + ".";
     messages.ShowMessage(kErrorTitle, outcome.report);
-    Fail(&outcome.failure, Failure::Kind::kFile, outcome.report);
+    outcome.failure = Failure::Of(locked.kind, outcome.report);
     return outcome;
   }
 
@@ -257,7 +247,7 @@ SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
     outcome.report = "The result was not recorded: the journal <" + textName +
                      "> cannot be opened (" + ErrnoText(openError) + ").";
     messages.ShowMessage(kErrorTitle, outcome.report);
-    Fail(&outcome.failure, Failure::Kind::kFile, outcome.report);
+    outcome.failure = Failure::Of(Failure::Kind::kFile, outcome.report);
     return outcome;
   }
 
@@ -277,8 +267,9 @@ SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
   journal.list.Add(row, false);
   outcome.inList = true;
 
-  std::string workbookWhy;
-  outcome.inWorkbook = AppendToWorkbook(journal.PathOf(journal.workbookName), row, &workbookWhy);
+  const Failure workbook = AppendToWorkbook(journal.PathOf(journal.workbookName), row);
+  outcome.inWorkbook = !workbook.failed();
+  const std::string& workbookWhy = workbook.text;
   // The file holds what it held plus this row; rows that missed it before are still missing.
   if (outcome.inWorkbook) journal.list.MarkInWorkbook(journal.list.size() - 1);
 
@@ -305,28 +296,33 @@ SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
                      textPart + ": " + textWhy + ".";
   if (!outcome.report.empty()) {
     messages.ShowMessage(kErrorTitle, outcome.report);
-    Fail(&outcome.failure, Failure::Kind::kFile, outcome.report);
+    outcome.failure = Failure::Of(Failure::Kind::kFile, outcome.report);
   }
   return outcome;
 }
 
 namespace {
 
-void ShowNotRewritten(MessageSink& messages, const std::string& what, const std::string& name,
-                      const std::string& why) {
-  messages.ShowMessage(kErrorTitle, "The " + what + " <" + name + "> was not rewritten: " + why +
-                                        ". It holds what it held before.");
+// Tells the operator that a file was not rewritten, and returns that as the failure (of the
+// cause's kind).
+Failure NotRewritten(MessageSink& messages, const std::string& what, const std::string& name,
+                     const Failure& cause) {
+  Failure failure =
+      Failure::Of(cause.kind, "The " + what + " <" + name + "> was not rewritten: " + cause.text +
+                                  ". It holds what it held before.");
+  messages.ShowMessage(kErrorTitle, failure.text);
+  return failure;
 }
 
 // RewriteTextFile under the folder's lock, the workbook checked unless the caller just did.
-bool RewriteTextFileLocked(const ResultsJournal& journal, MessageSink& messages,
-                           bool workbookChecked = false) {
-  std::string why;
-  if (!workbookChecked && !WorkbookRowsAccountedFor(journal, &why)) {
-    ShowNotRewritten(messages, "journal", journal.textFileName,
-                     "the workbook <" + journal.workbookName + "> " +
-                         why.substr(3));  // "it holds ..." of the workbook
-    return false;
+Failure RewriteTextFileLocked(const ResultsJournal& journal, MessageSink& messages,
+                              bool workbookChecked = false) {
+  if (!workbookChecked) {
+    if (Failure check = WorkbookRowsAccountedFor(journal); check.failed()) {
+      check.text = "the workbook <" + journal.workbookName + "> " +
+                   check.text.substr(3);  // "it holds ..." of the workbook
+      return NotRewritten(messages, "journal", journal.textFileName, check);
+    }
   }
   std::string text;
   for (const char* name : kResultColumns) text.append(name).append("   ");
@@ -336,17 +332,18 @@ bool RewriteTextFileLocked(const ResultsJournal& journal, MessageSink& messages,
       text.append(WithoutControls(utf8::Prefix(cell, 255))).append("   ");
     text += "\n";
   }
-  if (ReplaceFile(journal.PathOf(journal.textFileName), text, &why)) return true;
-  ShowNotRewritten(messages, "journal", journal.textFileName, why);
-  return false;
+  if (const Failure written = ReplaceFile(journal.PathOf(journal.textFileName), text);
+      written.failed())
+    return NotRewritten(messages, "journal", journal.textFileName, written);
+  return {};
 }
 
 // RewriteWorkbook under the folder's lock.
-bool RewriteWorkbookLocked(ResultsJournal& journal, MessageSink& messages) {
+Failure RewriteWorkbookLocked(ResultsJournal& journal, MessageSink& messages) {
   const std::string path = journal.PathOf(journal.workbookName);
   auto fail = [&](const std::string& why) {
-    ShowNotRewritten(messages, "workbook", journal.workbookName, why);
-    return false;
+    return NotRewritten(messages, "workbook", journal.workbookName,
+                        Failure::Of(Failure::Kind::kFile, why));
   };
 
   // The sheet is replaced by the list; the workbook's other sheets (the backup copy, the
@@ -392,7 +389,7 @@ bool RewriteWorkbookLocked(ResultsJournal& journal, MessageSink& messages) {
                          "File <" + journal.workbookName + "> in use, close it ...");
   }
   journal.list.MarkAllInWorkbook();
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -405,36 +402,30 @@ bool DeleteResult(ResultsJournal& journal, MessageSink& messages) {
   }
   journal.list.DeleteSelected();
   JournalLock lock;
-  std::string why;
-  if (!LockFolder(journal, lock, &why)) {
-    messages.ShowMessage(kErrorTitle, "The result is deleted from the list only: " + why +
+  if (const Failure locked = LockFolder(journal, lock); locked.failed()) {
+    messages.ShowMessage(kErrorTitle, "The result is deleted from the list only: " + locked.text +
                                           ". The files hold what they held before.");
     return true;
   }
-  // The workbook's check holds for both files: read once.
-  const bool checked = WorkbookRowsAccountedFor(journal, &why);
-  RewriteTextFileLocked(journal, messages, checked);
-  RewriteWorkbookLocked(journal, messages);
+  // The workbook's check holds for both files: read once. What was not rewritten has been
+  // shown; the row is gone from the list either way.
+  const bool checked = !WorkbookRowsAccountedFor(journal).failed();
+  static_cast<void>(RewriteTextFileLocked(journal, messages, checked));
+  static_cast<void>(RewriteWorkbookLocked(journal, messages));
   return true;
 }
 
-bool RewriteTextFile(const ResultsJournal& journal, MessageSink& messages) {
+Failure RewriteTextFile(const ResultsJournal& journal, MessageSink& messages) {
   JournalLock lock;
-  std::string why;
-  if (!LockFolder(journal, lock, &why)) {
-    ShowNotRewritten(messages, "journal", journal.textFileName, why);
-    return false;
-  }
+  if (const Failure locked = LockFolder(journal, lock); locked.failed())
+    return NotRewritten(messages, "journal", journal.textFileName, locked);
   return RewriteTextFileLocked(journal, messages);
 }
 
-bool RewriteWorkbook(ResultsJournal& journal, MessageSink& messages) {
+Failure RewriteWorkbook(ResultsJournal& journal, MessageSink& messages) {
   JournalLock lock;
-  std::string why;
-  if (!LockFolder(journal, lock, &why)) {
-    ShowNotRewritten(messages, "workbook", journal.workbookName, why);
-    return false;
-  }
+  if (const Failure locked = LockFolder(journal, lock); locked.failed())
+    return NotRewritten(messages, "workbook", journal.workbookName, locked);
   return RewriteWorkbookLocked(journal, messages);
 }
 

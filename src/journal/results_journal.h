@@ -57,7 +57,7 @@ void LoadListFiles(ResultsJournal& journal, MessageSink& messages);
 // is reported; false then. A missing one is an empty list.
 bool LoadResultsList(ResultsJournal& journal, MessageSink& messages);
 // The same, returning the failure (kFile, the text the operator was shown) instead of false.
-[[nodiscard]] Failure LoadResults(ResultsJournal& journal, MessageSink& messages);
+Failure LoadResults(ResultsJournal& journal, MessageSink& messages);
 
 // What "Add and Save" recorded.
 struct SaveOutcome {
@@ -80,13 +80,16 @@ SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
                        ResultsJournal& journal, MessageSink& messages);
 
 // "Delete Item": deletes the selected row and rewrites the text file and the workbook from the
-// list. False, with nothing changed anywhere, when no row is selected.
+// list (a file that is not rewritten is told through messages). False, with nothing changed
+// anywhere, when no row is selected or the journal is read-only.
 bool DeleteResult(ResultsJournal& journal, MessageSink& messages);
-// Replaces the page-start text file by the column names and the list's rows.
-bool RewriteTextFile(const ResultsJournal& journal, MessageSink& messages);
+// Replaces the page-start text file by the column names and the list's rows. A file that is
+// not rewritten is told through messages, with the failure's text (kFile; kBusy when another
+// program holds the folder or the journal is read-only).
+Failure RewriteTextFile(const ResultsJournal& journal, MessageSink& messages);
 // Replaces the page-start workbook by the header and the list's rows. The new workbook is
 // written whole first and then put in place of the old one, which stays as it was when anything
-// fails; a workbook that exists but cannot be read is never replaced.
-bool RewriteWorkbook(ResultsJournal& journal, MessageSink& messages);
+// fails; a workbook that exists but cannot be read is never replaced. Failures as above.
+Failure RewriteWorkbook(ResultsJournal& journal, MessageSink& messages);
 
 }  // namespace vantrel

@@ -144,7 +144,8 @@ StoredResultsOutcome ReadStoredResults(Instrument& instrument, MeasurementPageSt
     journal.list.Add(row, false);
     ++outcome.rows;
   }
-  outcome.workbookWritten = RewriteWorkbook(journal, messages);
+  outcome.failure = RewriteWorkbook(journal, messages);
+  outcome.workbookWritten = !outcome.failure.failed();
   return outcome;
 }
 

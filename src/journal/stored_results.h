@@ -80,7 +80,9 @@ struct StoredResultsOutcome {
   size_t rows = 0;       // rows added to the list
   bool workbookWritten = false;
   StoredReadGaps gaps;  // what the instrument did not answer
-  Failure failure;      // kLock when it did not start for the device lock
+  // kLock when it did not start for the device lock; else why the workbook was not rewritten
+  // (the text the operator was shown).
+  Failure failure;
 };
 
 // "Items from dev.": under the device lock and the wait cursor, appends every stored result to

@@ -964,7 +964,8 @@ void CDlg2::ReadStoredResults() {
     identity_ = read->identity;
     identityPort_ = read->identityPort;
     for (const ResultRow& row : read->rows) journal_.list.Add(row, false);
-    RewriteWorkbook(journal_, messages_);
+    // A workbook that is not rewritten has been told; the rows stay in the list.
+    static_cast<void>(RewriteWorkbook(journal_, messages_));
     if (history_ && !read->rows.empty()) {
       std::vector<history::Cells> rows;
       for (const ResultRow& row : read->rows) rows.push_back(row);

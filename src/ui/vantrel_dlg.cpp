@@ -86,8 +86,7 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
   setWindowIcon(iconApp_);
 
   // One window at a time records into a data folder; a second one shows it read-only.
-  std::string folderProblem;
-  folderLock_.TryAcquire(dataFolder_, &folderProblem);
+  const Failure folderProblem = folderLock_.TryAcquire(dataFolder_);
 
   tabs_ = new QTabWidget(this);
   tabs_->setIconSize(kTabPictureSize);
@@ -155,9 +154,9 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
             cancelButton_->setVisible(cancellable);
           });
 
-  if (!folderLock_.held()) {
+  if (folderProblem.failed()) {
     const QString why =
-        tr("Read-only: %1; results are not recorded in this window.").arg(Q(folderProblem));
+        tr("Read-only: %1; results are not recorded in this window.").arg(Q(folderProblem.text));
     measurementPage_->SetReadOnly(why);
     readOnlyNote_ = why;
     problemLine_->setText(why);

@@ -254,7 +254,7 @@ TEST_F(JournalFiles, UnreadableWorkbookIsReportedAndNeverReplaced) {
   EXPECT_EQ(outcome.failure.kind, Failure::Kind::kFile);
   EXPECT_EQ("Error|" + outcome.failure.text, sink.Shown()[1]);
 
-  EXPECT_FALSE(RewriteWorkbook(journal, sink));
+  EXPECT_TRUE(RewriteWorkbook(journal, sink).failed());
   EXPECT_EQ(File(kWorkbook), junk);
   journal.list.Select(0);
   EXPECT_TRUE(DeleteResult(journal, sink));
@@ -344,7 +344,7 @@ TEST_F(JournalFiles, WorkbookInUseIsRetriedOnceAfterTheMessage) {
   // The operator closes it when told: the second try puts the new workbook in place.
   std::filesystem::create_directory(dir.File(kWorkbook));
   sink.onMessage = [&](const std::string&) { std::filesystem::remove(dir.File(kWorkbook)); };
-  EXPECT_TRUE(RewriteWorkbook(journal, sink));
+  EXPECT_FALSE(RewriteWorkbook(journal, sink).failed());
   EXPECT_EQ(sink.Shown(), std::vector<std::string>{inUse});
   EXPECT_EQ(test::XlrdMismatch(dir.File(kWorkbook),
                                {{kResultsSheet, {Header(), Cells(CetaneRow("Lab 2", "..."))}}}),
@@ -355,11 +355,13 @@ TEST_F(JournalFiles, WorkbookInUseIsRetriedOnceAfterTheMessage) {
   sink.onMessage = nullptr;
   std::filesystem::remove(dir.File(kWorkbook));
   std::filesystem::create_directory(dir.File(kWorkbook));
-  EXPECT_FALSE(RewriteWorkbook(journal, sink));
+  const Failure notRewritten = RewriteWorkbook(journal, sink);
+  EXPECT_EQ(notRewritten.kind, Failure::Kind::kFile);
   ASSERT_EQ(sink.Shown().size(), 2u);
   EXPECT_EQ(sink.Shown()[0], inUse);
   EXPECT_EQ(sink.Shown()[1].substr(0, 58),
             "Error|The workbook <Octane 03-02-24.xls> was not rewritten");
+  EXPECT_EQ("Error|" + notRewritten.text, sink.Shown()[1]);
   EXPECT_TRUE(std::filesystem::is_directory(dir.File(kWorkbook)));
   EXPECT_EQ(Entries(), (std::vector<std::string>{kText, kWorkbook, "Octane_Place.txt"}))
       << "no temporary file left";

@@ -168,8 +168,8 @@ TEST_F(JournalSafety, ListWithoutTheFilesRowsRewritesNothing) {
   Program program(dir.Path());  // the list was never loaded from the workbook
   program.journal.list.Add(Row("Stored"), false);
 
-  EXPECT_FALSE(RewriteWorkbook(program.journal, program.sink));
-  EXPECT_FALSE(RewriteTextFile(program.journal, program.sink));
+  EXPECT_TRUE(RewriteWorkbook(program.journal, program.sink).failed());
+  EXPECT_TRUE(RewriteTextFile(program.journal, program.sink).failed());
   EXPECT_EQ(File(kWorkbook), workbook);
   EXPECT_EQ(File(kText), "the morning's journal\n");
   ASSERT_EQ(program.sink.Shown().size(), 2u);
@@ -274,7 +274,7 @@ TEST_F(JournalSafety, ProgramHoldingTheFolderTooLongMeansNothingIsRecorded) {
   program.Start();
   program.journal.lockWait = std::chrono::milliseconds(100);
   JournalLock other;  // a second descriptor excludes this one as another process would
-  ASSERT_TRUE(other.Acquire(dir.Path(), std::chrono::milliseconds(0), nullptr));
+  ASSERT_FALSE(other.Acquire(dir.Path(), std::chrono::milliseconds(0)).failed());
   const SaveOutcome outcome = program.Save("Lab");
   EXPECT_FALSE(outcome.inList);
   EXPECT_TRUE(program.journal.list.empty());
@@ -291,7 +291,7 @@ TEST_F(JournalSafety, LockWaitsForTheOtherProcessAndNoLonger) {
   ASSERT_EQ(pipe(ready), 0);
   const pid_t holder = Spawn([&] {
     JournalLock lock;
-    if (!lock.Acquire(dir.Path(), std::chrono::milliseconds(0), nullptr)) return 1;
+    if (lock.Acquire(dir.Path(), std::chrono::milliseconds(0)).failed()) return 1;
     char c = 'x';
     if (write(ready[1], &c, 1) != 1) return 1;
     usleep(300 * 1000);
@@ -309,15 +309,14 @@ TEST_F(JournalSafety, LockWaitsForTheOtherProcessAndNoLonger) {
 
 TEST_F(JournalSafety, SecondWindowOnTheFolderIsTold) {
   WindowFolderLock first;
-  std::string why;
-  ASSERT_TRUE(first.TryAcquire(dir.Path(), &why)) << why;
+  const Failure taken = first.TryAcquire(dir.Path());
+  ASSERT_FALSE(taken.failed()) << taken.text;
   // Another process asks, as a second window would.
   const pid_t second = Spawn([&] {
     WindowFolderLock lock;
-    std::string text;
-    bool busy = false;
-    if (lock.TryAcquire(dir.Path(), &text, &busy) || !busy) return 1;
-    return text == "the folder <" + dir.Path() + "> is open in another window" ? 0 : 2;
+    const Failure busy = lock.TryAcquire(dir.Path());
+    if (busy.kind != Failure::Kind::kBusy) return 1;
+    return busy.text == "the folder <" + dir.Path() + "> is open in another window" ? 0 : 2;
   });
   EXPECT_EQ(Wait(second), 0);
   // The window's own journal operations are not held up by it.
@@ -326,7 +325,7 @@ TEST_F(JournalSafety, SecondWindowOnTheFolderIsTold) {
   first.Release();
   const pid_t later = Spawn([&] {
     WindowFolderLock lock;
-    return lock.TryAcquire(dir.Path(), nullptr) ? 0 : 1;
+    return lock.TryAcquire(dir.Path()).failed() ? 1 : 0;
   });
   EXPECT_EQ(Wait(later), 0);
 }
@@ -346,8 +345,8 @@ TEST_F(JournalSafety, ReadOnlyJournalWritesNothing) {
   second.journal.list.Select(0);
   EXPECT_FALSE(DeleteResult(second.journal, second.sink));
   EXPECT_EQ(second.journal.list.size(), 1u);
-  EXPECT_FALSE(RewriteWorkbook(second.journal, second.sink));
-  EXPECT_FALSE(RewriteTextFile(second.journal, second.sink));
+  EXPECT_TRUE(RewriteWorkbook(second.journal, second.sink).failed());
+  EXPECT_TRUE(RewriteTextFile(second.journal, second.sink).failed());
   EXPECT_EQ(second.sink.Shown().size(), 4u);
   EXPECT_EQ(second.sink.Shown()[1], "Error|The result is not deleted: the folder <" + dir.Path() +
                                         "> is open in another window.");
@@ -388,9 +387,9 @@ TEST_F(JournalSafety, FullDiskLeavesNoHalfLine) {
     const SaveOutcome outcome = program.Save("NewPlace");
     EXPECT_FALSE(outcome.inTextFile);
     EXPECT_NE(outcome.report.find("(File too large)"), std::string::npos) << outcome.report;
-    std::string why;
-    EXPECT_FALSE(AppendListLine(dir.File(kPlaceListFile), std::string(400, 'x'), &why));
-    EXPECT_EQ(why, "File too large");
+    const Failure appended = AppendListLine(dir.File(kPlaceListFile), std::string(400, 'x'));
+    EXPECT_EQ(appended.kind, Failure::Kind::kFile);
+    EXPECT_EQ(appended.text, "File too large");
   }
   EXPECT_EQ(File(kText), text);
   // The place list took its line (short) but no piece of the long one.
@@ -410,7 +409,7 @@ TEST_F(JournalSafety, RewriteKeepsTheOtherSheets) {
   ASSERT_TRUE(program.Save("Lab 1").Complete());
   ASSERT_TRUE(program.Save("Lab 2").Complete());
   program.journal.list.Add(Row("Stored"), false);
-  EXPECT_TRUE(RewriteWorkbook(program.journal, program.sink));
+  EXPECT_FALSE(RewriteWorkbook(program.journal, program.sink).failed());
   EXPECT_EQ(test::XlrdMismatch(dir.File(kWorkbook), {{"Notes", {{"Note"}, {"calibrated at 9"}}},
                                                      {kResultsSheet,
                                                       {Header(), Cells(Row("Lab 1")),
