@@ -209,11 +209,10 @@ void AtomicFileWriter::Discard() {
   pending_.clear();
 }
 
-bool ReplaceFileContents(const std::string& path, std::string_view content, std::string* error) {
+Failure ReplaceFileContents(const std::string& path, std::string_view content) {
   AtomicFileWriter writer;
-  if (writer.Open(path) && writer.Write(content) && writer.Commit()) return true;
-  if (error) *error = writer.error();
-  return false;
+  if (writer.Open(path) && writer.Write(content) && writer.Commit()) return {};
+  return Failure::Of(Failure::Kind::kFile, writer.error());
 }
 
 }  // namespace vantrel

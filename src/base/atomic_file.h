@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/failure.h"
+
 namespace vantrel {
 
 class AtomicFileWriter {
@@ -49,9 +51,8 @@ class AtomicFileWriter {
   int errorNumber_ = 0;
 };
 
-// The whole content at once; false with error (when given) set to the writer's error().
-bool ReplaceFileContents(const std::string& path, std::string_view content,
-                         std::string* error = nullptr);
+// The whole content at once; kFile with the writer's error() when it is not written.
+Failure ReplaceFileContents(const std::string& path, std::string_view content);
 
 // Writes all of data to fd, going on after short writes and interruptions; false (errno set)
 // when a write fails.

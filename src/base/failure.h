@@ -23,6 +23,7 @@ struct [[nodiscard]] Failure {
     kFile,       // a file could not be created, opened, written or replaced
     kBadLine,    // a file to be read is damaged; nothing was done with it
     kSafety,     // the backup before a restore could not be made; nothing was written
+    kDatabase,   // the results history could not be reached, read or written
   };
   Kind kind = Kind::kNone;
   int table = -1;    // -1 when no table is concerned

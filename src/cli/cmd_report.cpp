@@ -105,8 +105,8 @@ void Report(const ReportOptions& given) {
   header.organisationAddress = *o.address;
   header.protocolNumber = o.number;
   const report::Protocol protocol = report::ProtocolOfResults(results, *catalogue, header);
-  std::string error;
-  if (!report::WriteProtocolPdf(protocol, o.output, &error)) throw CliFailure(kExitFailed, error);
+  if (const Failure written = report::WriteProtocolPdf(protocol, o.output); written.failed())
+    throw CliFailure(written);
 
   std::string out = o.output + ": protocol " + protocol.protocolNumber + ", sample " +
                     (protocol.sampleId.empty() ? "(none)" : protocol.sampleId) + ", " +

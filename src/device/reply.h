@@ -13,7 +13,7 @@ namespace vantrel {
 
 inline constexpr int kRefusedBit = 0x80;
 
-struct Reply {
+struct [[nodiscard]] Reply {
   bool answered = false;  // a frame answered the request
   bool refused = false;   // ... and its code has bit 7 set
   int code = -1;          // the answer's code; -1 when unanswered

@@ -52,36 +52,36 @@ std::string DefaultQueuePath() {
   return db.substr(0, db.rfind('/') + 1) + "history-queue.jsonl";
 }
 
-bool AppendToQueue(const std::string& queuePath, const HistoryEntry& entry, std::string* error) {
+Failure AppendToQueue(const std::string& queuePath, const HistoryEntry& entry) {
   QueueLock lock(queuePath);
-  if (!lock.ok()) {
-    if (error) *error = "the queue " + queuePath + " is busy";
-    return false;
-  }
+  if (!lock.ok()) return Failure::Of(Failure::Kind::kBusy, "the queue " + queuePath + " is busy");
   const int fd = ::open(queuePath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    if (error) *error = "cannot open " + queuePath + ": " + std::strerror(errno);
-    return false;
-  }
+  if (fd < 0)
+    return Failure::Of(Failure::Kind::kFile,
+                       "cannot open " + queuePath + ": " + std::strerror(errno));
   const std::string line = ToJson(entry) + "\n";
   size_t done = 0;
   while (done < line.size()) {
     const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      if (error) *error = "cannot write " + queuePath + ": " + std::strerror(errno);
+      Failure failure = Failure::Of(Failure::Kind::kFile,
+                                    "cannot write " + queuePath + ": " + std::strerror(errno));
       // Take the partial line back so the queue stays readable.
       const off_t end = ::lseek(fd, 0, SEEK_END);
       if (end >= static_cast<off_t>(done)) (void)::ftruncate(fd, end - static_cast<off_t>(done));
       ::close(fd);
-      return false;
+      return failure;
     }
     done += static_cast<size_t>(n);
   }
   const bool synced = ::fdatasync(fd) == 0;
+  const int syncError = errno;
   ::close(fd);
-  if (!synced && error) *error = "cannot sync " + queuePath + ": " + std::strerror(errno);
-  return synced;
+  if (!synced)
+    return Failure::Of(Failure::Kind::kFile,
+                       "cannot sync " + queuePath + ": " + std::strerror(syncError));
+  return {};
 }
 
 std::vector<HistoryEntry> ReadQueue(const std::string& queuePath) {
@@ -121,51 +121,52 @@ RecordStatus DatabaseRecorder::RecordResult(const HistoryEntry& entry) {
     status.error = e.what();
     Trace("history: %s; the result goes to the queue %s\n", status.error.c_str(),
           queuePath_.c_str());
-    std::string why;
-    status.kind =
-        AppendToQueue(queuePath_, entry, &why) ? RecordStatus::kQueued : RecordStatus::kLost;
-    if (!why.empty()) status.error += "; " + why;
+    const Failure queued = AppendToQueue(queuePath_, entry);
+    status.kind = queued.failed() ? RecordStatus::kLost : RecordStatus::kQueued;
+    if (queued.failed()) status.error += "; " + queued.text;
     return status;
   }
-  std::string ignored;
-  FlushLocked(&ignored);  // the database is there: what waited goes in now
+  // The database is there: what waited goes in now; what does not stays queued for the next.
+  static_cast<void>(FlushLocked());
   return status;
 }
 
-bool DatabaseRecorder::FlushQueue(std::string* error) {
+Failure DatabaseRecorder::FlushQueue() {
   std::lock_guard<std::mutex> guard(mutex_);
-  return FlushLocked(error);
+  return FlushLocked();
 }
 
-bool DatabaseRecorder::FlushLocked(std::string* error) {
+Failure DatabaseRecorder::FlushLocked() {
   std::error_code ec;
-  if (!std::filesystem::exists(queuePath_, ec)) return true;
+  if (!std::filesystem::exists(queuePath_, ec)) return {};
   QueueLock lock(queuePath_);
-  if (!lock.ok()) return false;  // another process is draining it
+  if (!lock.ok()) return Failure::Of(Failure::Kind::kBusy, "the queue " + queuePath_ + " is busy");
   std::vector<HistoryEntry> waiting = ReadQueue(queuePath_);
   if (waiting.empty()) {
     std::filesystem::remove(queuePath_, ec);
-    return true;
+    return {};
   }
   size_t done = 0;
+  Failure failure;
   try {
     HistoryStore& store = Store();
     for (; done < waiting.size(); ++done) store.Record(waiting[done]);
   } catch (const std::exception& e) {
     store_.reset();
-    if (error) *error = e.what();
+    failure = Failure::Of(Failure::Kind::kDatabase, e.what());
   }
-  if (done == 0) return false;
-  // What went in leaves the queue; the rest stays, replaced whole.
+  if (done == 0) return failure;
+  // What went in leaves the queue; the rest stays, replaced whole (a queue that cannot be
+  // replaced stays whole: what went in is not doubled when it is recorded again).
   if (done == waiting.size()) {
     std::filesystem::remove(queuePath_, ec);
-    return true;
+    return {};
   }
   AtomicFileWriter writer;
   bool ok = writer.Open(queuePath_);
   for (size_t i = done; ok && i < waiting.size(); ++i) ok = writer.Write(ToJson(waiting[i]) + "\n");
-  if (ok) writer.Commit();
-  return false;
+  if (ok) static_cast<void>(writer.Commit());
+  return failure;
 }
 
 size_t DatabaseRecorder::QueuedCount() const { return ReadQueue(queuePath_).size(); }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "history/database_target.h"
 #include "history/history_entry.h"
 
@@ -42,15 +43,15 @@ class DatabaseRecorder : public HistoryRecorder {
 
   // Never throws: a database fault queues the result.
   RecordStatus RecordResult(const HistoryEntry& entry) override;
-  // Records what waits in the queue. False (error set) when the database is not reachable;
-  // what could not go in stays queued.
-  bool FlushQueue(std::string* error = nullptr);
+  // Records what waits in the queue. kDatabase when the database is not reachable, kBusy when
+  // another process is draining the queue; what could not go in stays queued.
+  Failure FlushQueue();
   size_t QueuedCount() const;
   const DatabaseTarget& target() const { return target_; }
 
  private:
   HistoryStore& Store();  // opens on first use and after a fault; throws HistoryError
-  bool FlushLocked(std::string* error);
+  Failure FlushLocked();
 
   DatabaseTarget target_;
   std::string queuePath_;
@@ -58,8 +59,9 @@ class DatabaseRecorder : public HistoryRecorder {
   std::unique_ptr<HistoryStore> store_;
 };
 
-// The queue file itself, for the recorder and tests: lines of JSON entries.
-bool AppendToQueue(const std::string& queuePath, const HistoryEntry& entry, std::string* error);
+// The queue file itself, for the recorder and tests: lines of JSON entries. Appends one line
+// whole and synced, or says why not (kBusy, kFile).
+Failure AppendToQueue(const std::string& queuePath, const HistoryEntry& entry);
 std::vector<HistoryEntry> ReadQueue(const std::string& queuePath);
 
 }  // namespace vantrel::history

@@ -65,7 +65,8 @@ ModeTree BuildModeTree(const ModeEnableFlags& flags) {
 void AttachInstrument(Instrument& instrument, MeasurementPageState& page) {
   page.attached = true;
   DeviceLockHold hold(instrument, instrument.messages());
-  if (hold) instrument.SelectMode(page.selectedMode);
+  // The page shows the chosen mode whether or not the instrument answers.
+  if (hold) static_cast<void>(instrument.SelectMode(page.selectedMode));
 }
 
 int AfterConnect(Instrument& instrument, MeasurementPageState& page, ModeEnableFlags& flags) {
@@ -85,7 +86,7 @@ bool SelectMode(Instrument& instrument, MeasurementPageState& page, std::string_
     DeviceLockHold hold(instrument, instrument.messages());
     if (!hold) return true;
     // Without an answer the page keeps the chosen mode; nothing is reported.
-    instrument.SelectMode(page.selectedMode);
+    static_cast<void>(instrument.SelectMode(page.selectedMode));
     LeaveCorrection(instrument, page);
   }
   return true;

@@ -39,7 +39,9 @@ LoggedCorrection Logged(Instrument& instrument, MeasurementPageState& page,
   entry.time = TimeText(instrument.clock().Now());
   entry.instrument = instrumentId;
   entry.operatorName = operatorName;
-  out.logged = log.Append(entry, &out.error);
+  const Failure kept = log.Append(entry);
+  out.logged = !kept.failed();
+  out.error = kept.text;
   return out;
 }
 

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "base/failure.h"
+
 namespace vantrel {
 class Instrument;
 struct MeasurementPageState;
@@ -38,8 +40,8 @@ struct CorrectionLogEntry {
 class CorrectionLog {
  public:
   virtual ~CorrectionLog() = default;
-  // Keeps the entry; false with error set when it could not be kept.
-  virtual bool Append(const CorrectionLogEntry& entry, std::string* error) = 0;
+  // Keeps the entry, or says why it could not (kDatabase, kFile).
+  virtual Failure Append(const CorrectionLogEntry& entry) = 0;
 };
 
 // The differences the instrument's correction row for the mode holds, or nothing when the

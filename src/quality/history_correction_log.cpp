@@ -22,14 +22,13 @@ history::CorrectionRecord RecordOfEntry(const CorrectionLogEntry& e) {
   return r;
 }
 
-bool HistoryCorrectionLog::Append(const CorrectionLogEntry& entry, std::string* error) {
+Failure HistoryCorrectionLog::Append(const CorrectionLogEntry& entry) {
   history::CorrectionRecord record = RecordOfEntry(entry);
   try {
     store_.AppendCorrection(record);
-    return true;
+    return {};
   } catch (const history::HistoryError& e) {
-    if (error) *error = e.what();
-    return false;
+    return Failure::Of(Failure::Kind::kDatabase, e.what());
   }
 }
 

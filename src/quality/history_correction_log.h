@@ -13,7 +13,7 @@ history::CorrectionRecord RecordOfEntry(const CorrectionLogEntry& entry);
 class HistoryCorrectionLog : public CorrectionLog {
  public:
   explicit HistoryCorrectionLog(history::HistoryStore& store) : store_(store) {}
-  bool Append(const CorrectionLogEntry& entry, std::string* error) override;
+  Failure Append(const CorrectionLogEntry& entry) override;
 
  private:
   history::HistoryStore& store_;

@@ -461,8 +461,8 @@ std::string DefaultCataloguePath() {
   return base + "/vantrel/products.json";
 }
 
-bool SaveCatalogue(const std::string& path, const ProductCatalogue& catalogue, std::string* error) {
-  return ReplaceFileContents(path, SerializeCatalogue(catalogue), error);
+Failure SaveCatalogue(const std::string& path, const ProductCatalogue& catalogue) {
+  return ReplaceFileContents(path, SerializeCatalogue(catalogue));
 }
 
 CatalogueLoad LoadCatalogue(const std::string& path) {
@@ -485,9 +485,8 @@ CatalogueLoad LoadCatalogue(const std::string& path) {
       }
     }
     load.catalogue = DefaultCatalogue();
-    std::string why;
-    if (!SaveCatalogue(path, *load.catalogue, &why)) {
-      load.error = why;  // the defaults still judge this run
+    if (const Failure saved = SaveCatalogue(path, *load.catalogue); saved.failed()) {
+      load.error = saved.text;  // the defaults still judge this run
       return load;
     }
     load.created = true;

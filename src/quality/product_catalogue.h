@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "quality/quantities.h"
 
 namespace vantrel::quality {
@@ -75,7 +76,7 @@ struct CatalogueLoad {
 // Reads the catalogue; a missing file is created with the defaults (atomically, folders made
 // as needed). A faulty file is left exactly as it is.
 CatalogueLoad LoadCatalogue(const std::string& path);
-// Replaces the file atomically; false with error set when it could not be written.
-bool SaveCatalogue(const std::string& path, const ProductCatalogue& catalogue, std::string* error);
+// Replaces the file atomically; kFile with why when it could not be written.
+Failure SaveCatalogue(const std::string& path, const ProductCatalogue& catalogue);
 
 }  // namespace vantrel::quality

@@ -147,13 +147,11 @@ std::string RenderProtocolPdf(const Protocol& protocol) {
   return buffer.data().toStdString();
 }
 
-bool WriteProtocolPdf(const Protocol& protocol, const std::string& path, std::string* error) {
+Failure WriteProtocolPdf(const Protocol& protocol, const std::string& path) {
   const std::string pdf = RenderProtocolPdf(protocol);
-  if (pdf.empty()) {
-    if (error) *error = path + ": the PDF could not be rendered";
-    return false;
-  }
-  return ReplaceFileContents(path, pdf, error);
+  if (pdf.empty())
+    return Failure::Of(Failure::Kind::kFile, path + ": the PDF could not be rendered");
+  return ReplaceFileContents(path, pdf);
 }
 
 }  // namespace vantrel::report

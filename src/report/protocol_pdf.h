@@ -4,14 +4,15 @@
 
 #include <string>
 
+#include "base/failure.h"
 #include "report/protocol.h"
 
 namespace vantrel::report {
 
 // The PDF bytes of the protocol; empty when rendering failed.
 std::string RenderProtocolPdf(const Protocol& protocol);
-// Renders and replaces the file atomically. false with error set when it could not be
-// written (the old file, if any, is left as it was).
-bool WriteProtocolPdf(const Protocol& protocol, const std::string& path, std::string* error);
+// Renders and replaces the file atomically. kFile with why when it could not be written (the
+// old file, if any, is left as it was).
+Failure WriteProtocolPdf(const Protocol& protocol, const std::string& path);
 
 }  // namespace vantrel::report

@@ -263,7 +263,7 @@ bool SimulatedInstrument::DumpTables(const std::string& path) const {
     std::lock_guard lock(mutex_);
     model_.Tables().Dump(text);
   }
-  return ReplaceFileContents(path, text.str());
+  return !ReplaceFileContents(path, text.str()).failed();
 }
 
 std::vector<SimulatedInstrument::LoggedRequest> SimulatedInstrument::RequestLog() const {

@@ -77,7 +77,8 @@ std::string UnsendableWarning(const std::vector<UnsendableRow>& rows,
 bool LeaveBootLoader(Instrument& instrument, TransferFailure* failure) {
   const Reply id = instrument.ProgramId();
   if (!id.answered) return Fail(failure, Kind::kNoAnswer, "no answer from device");
-  if (id.ok() && ShowsBootLoader5(id.text)) instrument.Switch();
+  // The switch's answer is not looked at: the first table request tells whether it worked.
+  if (id.ok() && ShowsBootLoader5(id.text)) static_cast<void>(instrument.Switch());
   return true;
 }
 
@@ -394,9 +395,9 @@ std::optional<std::string> SaveSafetyBackup(const BackupPlan& plan, const std::s
     Fail(failure, Kind::kSafety, "no free name in " + folder);
     return std::nullopt;
   }
-  std::string error;
-  if (!ReplaceFileContents(*target, FormatBackupFile(plan), &error)) {
-    Fail(failure, Kind::kSafety, error);
+  if (const Failure written = ReplaceFileContents(*target, FormatBackupFile(plan));
+      written.failed()) {
+    Fail(failure, Kind::kSafety, written.text);
     return std::nullopt;
   }
   return target;

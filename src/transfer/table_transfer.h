@@ -90,42 +90,47 @@ std::string DoneStateText(const TransferOutcome& outcome);
 // Reads tables 0-27 of the instrument into plan, every row exactly as it comes; progress as
 // a backup shows it, and view.StopRequested() ends it after a row ("cancelled"). 1 when
 // every row was read, else 0. Neither locks nor switches.
-int ReadTables(Instrument& instrument, TransferView& view, BackupPlan& plan,
-               TransferFailure* failure = nullptr);
+[[nodiscard]] int ReadTables(Instrument& instrument, TransferView& view, BackupPlan& plan,
+                             TransferFailure* failure = nullptr);
 // Writes plan into the instrument, directory first. A refused row does not stop it: every row
 // is sent and the refused ones are named at the end (failure kRefused, refusedRows). An
 // unanswered row ends it. 1 when every row was written, else 0.
-int WriteTables(Instrument& instrument, const BackupPlan& plan, TransferView& view,
-                TransferFailure* failure = nullptr);
+[[nodiscard]] int WriteTables(Instrument& instrument, const BackupPlan& plan, TransferView& view,
+                              TransferFailure* failure = nullptr);
 
 // Reads tables 0-27 into path (replaced only when complete). 1 when complete, else 0; rows a
 // restore cannot write back are kept and named in outcome (a warning).
-int BackupTables(Instrument& instrument, const std::string& path, TransferView& view,
-                 TransferFailure* failure = nullptr, TransferOutcome* outcome = nullptr);
+[[nodiscard]] int BackupTables(Instrument& instrument, const std::string& path, TransferView& view,
+                               TransferFailure* failure = nullptr,
+                               TransferOutcome* outcome = nullptr);
 // Writes the backup file at path into the instrument, directory first. The file is checked
 // whole before anything is written. 1 when every row was written, else 0.
-int RestoreTables(Instrument& instrument, const std::string& path, TransferView& view,
-                  TransferFailure* failure = nullptr);
+[[nodiscard]] int RestoreTables(Instrument& instrument, const std::string& path, TransferView& view,
+                                TransferFailure* failure = nullptr);
 
 // Before path is replaced by newContent: when path exists and holds something else, it is
 // copied into backups/ beside it as "<name>-YYYYMMDD-HHMMSS<extension>", the time being
 // that of the file. 1 when done (kept names the copy, or is empty); 0 when path is no
 // regular file or the copy cannot be made, and then path must not be replaced.
-int KeepEarlierBackup(const std::string& path, const std::string& newContent,
-                      TransferFailure* failure = nullptr, std::string* kept = nullptr);
+[[nodiscard]] int KeepEarlierBackup(const std::string& path, const std::string& newContent,
+                                    TransferFailure* failure = nullptr,
+                                    std::string* kept = nullptr);
 // Saves plan as "before-restore-YYYYMMDD-HHMMSS.hex" (with "-2", "-3", ... when the name is
 // taken) in folder, made when missing. The path, or nothing (failure says why).
-std::optional<std::string> SaveSafetyBackup(const BackupPlan& plan, const std::string& folder,
-                                            const std::tm& now, TransferFailure* failure = nullptr);
+[[nodiscard]] std::optional<std::string> SaveSafetyBackup(const BackupPlan& plan,
+                                                          const std::string& folder,
+                                                          const std::tm& now,
+                                                          TransferFailure* failure = nullptr);
 // The newest safety backup in folder, by the time in its name; nothing when there is none.
 std::optional<std::string> LastSafetyBackup(const std::string& folder = kBackupsFolder);
 
 // "Upload": device lock, "Reading...", leave the boot loader, read every row, keep the
 // earlier file in backups/, replace path, "OK" (with the warning) or "Failed: ...".
 // 1 when the backup is complete.
-int UploadTables(Instrument& instrument, TransferView& view,
-                 const std::string& path = kBackupFileName, TransferFailure* failure = nullptr,
-                 TransferOutcome* outcome = nullptr);
+[[nodiscard]] int UploadTables(Instrument& instrument, TransferView& view,
+                               const std::string& path = kBackupFileName,
+                               TransferFailure* failure = nullptr,
+                               TransferOutcome* outcome = nullptr);
 
 struct RestoreOptions {
   enum class Ask {
@@ -146,13 +151,16 @@ struct RestoreOptions {
 // leave the boot loader, read the tables (safety backup, comparison), write every row, "OK"
 // or "Failed: ...". The device lock is held from the first request to the last, the
 // question after comparing included. 1 when every row was written (a dry run: compared).
-int DownloadTables(Instrument& instrument, TransferView& view, const std::string& path,
-                   TransferFailure* failure = nullptr, const RestoreOptions& options = {},
-                   TransferOutcome* outcome = nullptr);
+[[nodiscard]] int DownloadTables(Instrument& instrument, TransferView& view,
+                                 const std::string& path, TransferFailure* failure = nullptr,
+                                 const RestoreOptions& options = {},
+                                 TransferOutcome* outcome = nullptr);
 // "Restore the backup made before the last download": DownloadTables of
 // LastSafetyBackup(options.safetyFolder). That restore makes its own safety backup, so an
 // undo can itself be undone.
-int UndoLastDownload(Instrument& instrument, TransferView& view, TransferFailure* failure = nullptr,
-                     const RestoreOptions& options = {}, TransferOutcome* outcome = nullptr);
+[[nodiscard]] int UndoLastDownload(Instrument& instrument, TransferView& view,
+                                   TransferFailure* failure = nullptr,
+                                   const RestoreOptions& options = {},
+                                   TransferOutcome* outcome = nullptr);
 
 }  // namespace vantrel

@@ -140,9 +140,9 @@ void KnowIdentity(Instrument& instrument, history::InstrumentIdentity& identity,
 // own worker once the job is done: the device thread never waits on a database.
 class HeldCorrectionLog : public quality::CorrectionLog {
  public:
-  bool Append(const quality::CorrectionLogEntry& entry, std::string*) override {
+  Failure Append(const quality::CorrectionLogEntry& entry) override {
     this->entry = entry;
-    return true;
+    return {};
   }
   std::optional<quality::CorrectionLogEntry> entry;
 };

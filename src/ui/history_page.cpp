@@ -428,9 +428,8 @@ void HistoryPage::RecordCorrection(const quality::CorrectionLogEntry& entry) {
     try {
       history::HistoryStore store(target);
       quality::HistoryCorrectionLog log(store);
-      std::string error;
-      if (!log.Append(entry, &error))
-        text = tr("The correction was written but not logged: %1").arg(Q(error));
+      if (const Failure kept = log.Append(entry); kept.failed())
+        text = tr("The correction was written but not logged: %1").arg(Q(kept.text));
     } catch (const std::exception& e) {
       text = tr("The correction was written but not logged: %1").arg(Q(e.what()));
     }

@@ -39,9 +39,9 @@ bool ExportProtocol(const std::vector<history::HistoryEntry>& results,
     return false;
   }
   const report::Protocol protocol = report::ProtocolOfResults(results, catalogue, header);
-  std::string why;
-  if (report::WriteProtocolPdf(protocol, path.toStdString(), &why)) return true;
-  if (error) *error = QString::fromStdString(why);
+  const Failure written = report::WriteProtocolPdf(protocol, path.toStdString());
+  if (!written.failed()) return true;
+  if (error) *error = QString::fromStdString(written.text);
   return false;
 }
 

@@ -80,9 +80,9 @@ TEST_F(AtomicFileTest, NewFileGetsTheUsualPermissions) {
 }
 
 TEST_F(AtomicFileTest, ReplacedFileKeepsItsPermissions) {
-  ASSERT_TRUE(ReplaceFileContents(target, "first"));
+  ASSERT_FALSE(ReplaceFileContents(target, "first").failed());
   ASSERT_EQ(chmod(target.c_str(), 0600), 0);
-  ASSERT_TRUE(ReplaceFileContents(target, "second"));
+  ASSERT_FALSE(ReplaceFileContents(target, "second").failed());
   struct stat st {};
   ASSERT_EQ(stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -139,9 +139,9 @@ TEST_F(AtomicFileTest, StaleTemporaryFilesOfEndedProcessesAreRemoved) {
 }
 
 TEST_F(AtomicFileTest, ReplacementNeverCarriesSpecialBits) {
-  ASSERT_TRUE(ReplaceFileContents(target, "first"));
+  ASSERT_FALSE(ReplaceFileContents(target, "first").failed());
   ASSERT_EQ(chmod(target.c_str(), 06755 | S_ISVTX), 0);
-  ASSERT_TRUE(ReplaceFileContents(target, "second"));
+  ASSERT_FALSE(ReplaceFileContents(target, "second").failed());
   struct stat st {};
   ASSERT_EQ(stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0755u);

@@ -20,8 +20,7 @@ TEST(Recorder, AResultWaitsWhileTheServerIsAwayAndGoesInWhenItIsBack) {
   EXPECT_FALSE(status.error.empty());
   EXPECT_EQ(away.RecordResult(test::LiveEntry(2)).kind, RecordStatus::kQueued);
   EXPECT_EQ(away.QueuedCount(), 2u);
-  std::string why;
-  EXPECT_FALSE(away.FlushQueue(&why));
+  EXPECT_EQ(away.FlushQueue().kind, Failure::Kind::kDatabase);
   EXPECT_EQ(away.QueuedCount(), 2u);
 
   // Now the server is there: the next result takes the waiting ones with it.
@@ -38,13 +37,13 @@ TEST(Recorder, AResultWaitsWhileTheServerIsAwayAndGoesInWhenItIsBack) {
 TEST(Recorder, ALineCutShortInTheQueueDoesNotHideTheOthers) {
   test::TempDir dir;
   const std::string queue = dir.File("queue.jsonl");
-  std::string why;
-  ASSERT_TRUE(AppendToQueue(queue, test::LiveEntry(1), &why)) << why;
+  ASSERT_FALSE(AppendToQueue(queue, test::LiveEntry(1)).failed());
   test::WriteBytes(queue, test::ReadBytes(queue) + "{\"place\":\"cut sh");
-  ASSERT_TRUE(AppendToQueue(queue, test::LiveEntry(2), &why)) << why;
+  ASSERT_FALSE(AppendToQueue(queue, test::LiveEntry(2)).failed());
   EXPECT_EQ(ReadQueue(queue).size(), 1u + 0u + 0u) << "the cut line swallows the one after it";
   DatabaseRecorder recorder(ParseTarget(dir.File("h.sqlite")), queue);
-  EXPECT_TRUE(recorder.FlushQueue(&why)) << why;
+  const Failure flushed = recorder.FlushQueue();
+  EXPECT_FALSE(flushed.failed()) << flushed.text;
   EXPECT_EQ(HistoryStore(ParseTarget(dir.File("h.sqlite"))).Count({}), 1u);
 }
 

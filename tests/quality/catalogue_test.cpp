@@ -102,8 +102,8 @@ TEST_F(CatalogueFile, HandEditedEntriesSurviveARoundTrip) {
   EXPECT_EQ(p->limits[0].repeatability, 1.2);
   EXPECT_EQ(p->limits[1].unit, "\u00B0C");  // the quantity's unit when none is given
 
-  std::string error;
-  ASSERT_TRUE(SaveCatalogue(path_, *load.catalogue, &error)) << error;
+  const Failure saved = SaveCatalogue(path_, *load.catalogue);
+  ASSERT_FALSE(saved.failed()) << saved.text;
   CatalogueError fault;
   const auto again = ParseCatalogue(Read(path_), &fault);
   ASSERT_TRUE(again) << fault.message;

@@ -27,13 +27,10 @@ std::string SingleHex(float f) {
 
 class MemoryLog : public CorrectionLog {
  public:
-  bool Append(const CorrectionLogEntry& entry, std::string* error) override {
-    if (full) {
-      if (error) *error = "the log is full";
-      return false;
-    }
+  Failure Append(const CorrectionLogEntry& entry) override {
+    if (full) return Failure::Of(Failure::Kind::kDatabase, "the log is full");
     entries.push_back(entry);
-    return true;
+    return {};
   }
   std::vector<CorrectionLogEntry> entries;
   bool full = false;

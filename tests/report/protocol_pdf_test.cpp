@@ -63,8 +63,8 @@ QGuiApplication* ProtocolPdf::app_ = nullptr;
 TEST_F(ProtocolPdf, HoldsValuesLimitsVerdictsAndCyrillicNames) {
   const Protocol p = test::SampleProtocol();
   const std::string path = dir_ + "/protocol.pdf";
-  std::string error;
-  ASSERT_TRUE(WriteProtocolPdf(p, path, &error)) << error;
+  const Failure written = WriteProtocolPdf(p, path);
+  ASSERT_FALSE(written.failed()) << written.text;
 
   const auto info = vantrel::test::RunProcess({"/usr/bin/pdfinfo", path});
   EXPECT_NE(info.out.find("Pages:           1\n"), std::string::npos) << info.out;
@@ -121,8 +121,8 @@ TEST_F(ProtocolPdf, ManyRowsRunOntoNumberedPages) {
   const std::vector<ProtocolRow> rows = p.rows;
   for (int i = 0; i < 30; ++i) p.rows.insert(p.rows.end(), rows.begin(), rows.end());
   const std::string path = dir_ + "/long.pdf";
-  std::string error;
-  ASSERT_TRUE(WriteProtocolPdf(p, path, &error)) << error;
+  const Failure written = WriteProtocolPdf(p, path);
+  ASSERT_FALSE(written.failed()) << written.text;
   const std::string text = TextOf(path);
   const size_t at = text.find("page 1 of ");
   ASSERT_NE(at, std::string::npos) << text;
@@ -135,9 +135,9 @@ TEST_F(ProtocolPdf, ManyRowsRunOntoNumberedPages) {
 }
 
 TEST_F(ProtocolPdf, AFolderThatCannotBeWrittenIsAnErrorAndNoFile) {
-  std::string error;
-  EXPECT_FALSE(WriteProtocolPdf(test::SampleProtocol(), dir_ + "/missing/p.pdf", &error));
-  EXPECT_NE(error.find(dir_ + "/missing"), std::string::npos) << error;
+  const Failure written = WriteProtocolPdf(test::SampleProtocol(), dir_ + "/missing/p.pdf");
+  EXPECT_EQ(written.kind, Failure::Kind::kFile);
+  EXPECT_NE(written.text.find(dir_ + "/missing"), std::string::npos) << written.text;
 }
 
 }  // namespace

@@ -11,10 +11,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: report_sample_pdf FILE.pdf\n");
     return 2;
   }
-  std::string error;
-  if (!vantrel::report::WriteProtocolPdf(vantrel::report::test::SampleProtocol(), argv[1],
-                                         &error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+  const vantrel::Failure written =
+      vantrel::report::WriteProtocolPdf(vantrel::report::test::SampleProtocol(), argv[1]);
+  if (written.failed()) {
+    std::fprintf(stderr, "%s\n", written.text.c_str());
     return 1;
   }
   return 0;
