@@ -95,6 +95,7 @@ struct HistoryEntry {
     return values[static_cast<size_t>(cell - kFirstValueCell)];
   }
   CellValue& Value(int cell) { return values[static_cast<size_t>(cell - kFirstValueCell)]; }
+  bool operator==(const HistoryEntry&) const = default;
 };
 
 // What the history is searched by. Empty fields do not filter.

@@ -6,13 +6,17 @@
 #include <soci/sqlite3/soci-sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <ctime>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <string_view>
+#include <utility>
 
 #include "measure/modes.h"
 
@@ -256,55 +260,6 @@ std::string Fingerprint(const HistoryEntry& e) {
   return fp;
 }
 
-// The columns every query reads, in this order (ReadEntry follows it).
-std::string SelectColumns() {
-  std::string s =
-      "id, instrument_id, serial, program_version, instrument_time, pc_time, shown_time, "
-      "mode_code, mode_name, place, product, sample_id, operator_name, note, temperature, "
-      "correction, par1, par2, temp1, origin, import_file, import_row, from_journal, recorded_at";
-  for (const char* stem : kValueStems) {
-    s += ", v_";
-    s += stem;
-    s += ", s_";
-    s += stem;
-  }
-  return s;
-}
-
-HistoryEntry ReadEntry(const soci::row& r) {
-  HistoryEntry e;
-  size_t i = 0;
-  e.id = IntAt(r, i++).value_or(0);
-  e.instrumentId = TextAt(r, i++);
-  e.serial = TextAt(r, i++);
-  e.programVersion = TextAt(r, i++);
-  e.instrumentTime = TextAt(r, i++);
-  e.pcTime = TextAt(r, i++);
-  e.shownTime = TextAt(r, i++) == "pc" ? TimeSource::kPc : TimeSource::kInstrument;
-  if (auto m = IntAt(r, i++)) e.modeCode = static_cast<int>(*m);
-  e.modeName = TextAt(r, i++);
-  e.place = TextAt(r, i++);
-  e.product = TextAt(r, i++);
-  e.sampleId = TextAt(r, i++);
-  e.operatorName = TextAt(r, i++);
-  e.note = TextAt(r, i++);
-  e.temperature = RealAt(r, i++);
-  if (auto c = IntAt(r, i++)) e.correction = *c != 0;
-  e.par1 = RealAt(r, i++);
-  e.par2 = RealAt(r, i++);
-  e.temp1 = RealAt(r, i++);
-  e.origin = OriginOf(TextAt(r, i++)).value_or(Origin::kImported);
-  e.importFile = TextAt(r, i++);
-  if (auto row = IntAt(r, i++)) e.importRow = static_cast<int>(*row);
-  e.fromJournal = IntAt(r, i++).value_or(0) != 0;
-  e.recordedAt = TextAt(r, i++);
-  for (CellValue& v : e.values) {
-    v.number = RealAt(r, i++);
-    v.text = TextAt(r, i++);
-  }
-  return e;
-}
-
 std::optional<long long> IntOf(const std::optional<int>& v) {
   if (!v) return std::nullopt;
   return *v;
@@ -325,57 +280,157 @@ bool SameMainValues(const HistoryEntry& a, const soci::row& r, size_t first) {
          Near(a.temp1, RealAt(r, first + 2));
 }
 
-void AddEntryColumns(Sql& q, const HistoryEntry& e, bool withKeys) {
-  if (withKeys) {
-    q.Text(Fingerprint(e)) << ", ";
-    q.Text(e.serial) << ", ";
-  }
-  q.Text(e.instrumentId) << ", ";
-  q.Text(e.serial) << ", ";
-  q.Text(e.programVersion) << ", ";
-  q.Text(e.instrumentTime) << ", ";
-  q.Text(e.pcTime) << ", ";
-  q.Text(e.shownTime == TimeSource::kPc ? "pc" : "instrument") << ", ";
-  q.Text(e.ResultTime()) << ", ";
-  q.Text(DayOf(e.ResultTime())) << ", ";
-  q.Int(IntOf(e.modeCode)) << ", ";
-  q.Text(e.modeName) << ", ";
-  q.Text(ProductModeOf(e)) << ", ";
-  q.Text(e.place) << ", ";
-  q.Text(e.product) << ", ";
-  q.Text(e.sampleId) << ", ";
-  q.Text(e.operatorName) << ", ";
-  q.Text(e.note) << ", ";
-  q.Real(e.temperature) << ", ";
-  q.Int(IntOf(e.correction)) << ", ";
-  q.Real(e.par1) << ", ";
-  q.Real(e.par2) << ", ";
-  q.Real(e.temp1) << ", ";
-  q.Text(std::string(OriginName(e.origin))) << ", ";
-  q.Text(e.importFile) << ", ";
-  q.Int(IntOf(e.importRow)) << ", ";
-  q.Int(e.fromJournal ? 1 : 0) << ", ";
-  q.Text(e.recordedAt);
-  for (const CellValue& v : e.values) {
-    q << ", ";
-    q.Real(v.number) << ", ";
-    q.Text(v.text);
+// One column of the results table: how an entry's value is written into it (INSERT and
+// UPDATE) and read back from it (every query). The keys and the columns derived from other
+// fields are written but never read; the id is read but given by the database.
+struct Column {
+  using Write = void (*)(Sql& q, const HistoryEntry& e);
+  using Read = void (*)(HistoryEntry& e, const soci::row& r, size_t i);
+  std::string_view prefix;  // "v_" or "s_" before the stem of a value column
+  std::string_view name;
+  Write write = nullptr;
+  Read read = nullptr;
+};
+
+constexpr Column Written(std::string_view name, Column::Write write) {
+  return {"", name, write, nullptr};
+}
+template <std::string HistoryEntry::*M>
+constexpr Column TextColumn(std::string_view name) {
+  return {"", name, [](Sql& q, const HistoryEntry& e) { q.Text(e.*M); },
+          [](HistoryEntry& e, const soci::row& r, size_t i) { e.*M = TextAt(r, i); }};
+}
+template <std::optional<double> HistoryEntry::*M>
+constexpr Column RealColumn(std::string_view name) {
+  return {"", name, [](Sql& q, const HistoryEntry& e) { q.Real(e.*M); },
+          [](HistoryEntry& e, const soci::row& r, size_t i) { e.*M = RealAt(r, i); }};
+}
+template <std::optional<int> HistoryEntry::*M>
+constexpr Column IntColumn(std::string_view name) {
+  return {"", name, [](Sql& q, const HistoryEntry& e) { q.Int(IntOf(e.*M)); },
+          [](HistoryEntry& e, const soci::row& r, size_t i) {
+            if (auto v = IntAt(r, i)) e.*M = static_cast<int>(*v);
+          }};
+}
+// Value column N: for each value its number (v_<stem>) and then its text (s_<stem>).
+template <size_t N>
+constexpr Column ValueColumn() {
+  constexpr size_t kValue = N / 2;
+  if constexpr (N % 2 == 0) {
+    return {"v_", kValueStems[kValue],
+            [](Sql& q, const HistoryEntry& e) { q.Real(e.values[kValue].number); },
+            [](HistoryEntry& e, const soci::row& r, size_t i) {
+              e.values[kValue].number = RealAt(r, i);
+            }};
+  } else {
+    return {"s_", kValueStems[kValue],
+            [](Sql& q, const HistoryEntry& e) { q.Text(e.values[kValue].text); },
+            [](HistoryEntry& e, const soci::row& r, size_t i) {
+              e.values[kValue].text = TextAt(r, i);
+            }};
   }
 }
 
-std::string EntryColumnNames(bool withKeys) {
-  std::string s = withKeys ? "fingerprint, instrument_key, " : "";
-  s += "instrument_id, serial, program_version, instrument_time, pc_time, shown_time, "
-       "result_time, result_day, mode_code, mode_name, product_mode, place, product, sample_id, "
-       "operator_name, note, temperature, correction, par1, par2, temp1, origin, import_file, "
-       "import_row, from_journal, recorded_at";
-  for (const char* stem : kValueStems) {
-    s += ", v_";
-    s += stem;
-    s += ", s_";
-    s += stem;
+// The columns before the value columns, in the order the statements name them.
+constexpr Column kEntryColumns[] = {
+    {"", "id", nullptr,
+     [](HistoryEntry& e, const soci::row& r, size_t i) { e.id = IntAt(r, i).value_or(0); }},
+    Written("fingerprint", [](Sql& q, const HistoryEntry& e) { q.Text(Fingerprint(e)); }),
+    Written("instrument_key", [](Sql& q, const HistoryEntry& e) { q.Text(e.serial); }),
+    TextColumn<&HistoryEntry::instrumentId>("instrument_id"),
+    TextColumn<&HistoryEntry::serial>("serial"),
+    TextColumn<&HistoryEntry::programVersion>("program_version"),
+    TextColumn<&HistoryEntry::instrumentTime>("instrument_time"),
+    TextColumn<&HistoryEntry::pcTime>("pc_time"),
+    {"", "shown_time",
+     [](Sql& q, const HistoryEntry& e) {
+       q.Text(e.shownTime == TimeSource::kPc ? "pc" : "instrument");
+     },
+     [](HistoryEntry& e, const soci::row& r, size_t i) {
+       e.shownTime = TextAt(r, i) == "pc" ? TimeSource::kPc : TimeSource::kInstrument;
+     }},
+    Written("result_time", [](Sql& q, const HistoryEntry& e) { q.Text(e.ResultTime()); }),
+    Written("result_day", [](Sql& q, const HistoryEntry& e) { q.Text(DayOf(e.ResultTime())); }),
+    IntColumn<&HistoryEntry::modeCode>("mode_code"),
+    TextColumn<&HistoryEntry::modeName>("mode_name"),
+    Written("product_mode", [](Sql& q, const HistoryEntry& e) { q.Text(ProductModeOf(e)); }),
+    TextColumn<&HistoryEntry::place>("place"),
+    TextColumn<&HistoryEntry::product>("product"),
+    TextColumn<&HistoryEntry::sampleId>("sample_id"),
+    TextColumn<&HistoryEntry::operatorName>("operator_name"),
+    TextColumn<&HistoryEntry::note>("note"),
+    RealColumn<&HistoryEntry::temperature>("temperature"),
+    {"", "correction", [](Sql& q, const HistoryEntry& e) { q.Int(IntOf(e.correction)); },
+     [](HistoryEntry& e, const soci::row& r, size_t i) {
+       if (auto c = IntAt(r, i)) e.correction = *c != 0;
+     }},
+    RealColumn<&HistoryEntry::par1>("par1"),
+    RealColumn<&HistoryEntry::par2>("par2"),
+    RealColumn<&HistoryEntry::temp1>("temp1"),
+    {"", "origin", [](Sql& q, const HistoryEntry& e) { q.Text(std::string(OriginName(e.origin))); },
+     [](HistoryEntry& e, const soci::row& r, size_t i) {
+       e.origin = OriginOf(TextAt(r, i)).value_or(Origin::kImported);
+     }},
+    TextColumn<&HistoryEntry::importFile>("import_file"),
+    IntColumn<&HistoryEntry::importRow>("import_row"),
+    {"", "from_journal", [](Sql& q, const HistoryEntry& e) { q.Int(e.fromJournal ? 1 : 0); },
+     [](HistoryEntry& e, const soci::row& r, size_t i) {
+       e.fromJournal = IntAt(r, i).value_or(0) != 0;
+     }},
+    TextColumn<&HistoryEntry::recordedAt>("recorded_at"),
+};
+
+template <size_t... N>
+constexpr auto WithValueColumns(std::index_sequence<N...>) {
+  std::array<Column, std::size(kEntryColumns) + sizeof...(N)> all{};
+  std::copy(std::begin(kEntryColumns), std::end(kEntryColumns), all.begin());
+  const std::array<Column, sizeof...(N)> values = {ValueColumn<N>()...};
+  std::copy(values.begin(), values.end(), all.begin() + std::size(kEntryColumns));
+  return all;
+}
+
+// The results table as the store writes and reads an entry, one row per column. A new column
+// is one row here and a schema step in SchemaStep.
+constexpr auto kColumns = WithValueColumns(std::make_index_sequence<2 * kValueCount>());
+
+// The names of the columns read (or written), joined by ", ".
+std::string ColumnNames(bool written) {
+  std::string s;
+  for (const Column& c : kColumns) {
+    if (written ? !c.write : !c.read) continue;
+    if (!s.empty()) s += ", ";
+    s += c.prefix;
+    s += c.name;
   }
   return s;
+}
+// The columns every query reads (ReadEntry follows their order) and those INSERT and UPDATE
+// write (AddEntryColumns follows theirs).
+const std::string& SelectColumns() {
+  static const std::string kNames = ColumnNames(false);
+  return kNames;
+}
+const std::string& EntryColumnNames() {
+  static const std::string kNames = ColumnNames(true);
+  return kNames;
+}
+
+HistoryEntry ReadEntry(const soci::row& r) {
+  HistoryEntry e;
+  size_t i = 0;
+  for (const Column& c : kColumns)
+    if (c.read) c.read(e, r, i++);
+  return e;
+}
+
+void AddEntryColumns(Sql& q, const HistoryEntry& e) {
+  bool first = true;
+  for (const Column& c : kColumns) {
+    if (!c.write) continue;
+    if (!first) q << ", ";
+    first = false;
+    c.write(q, e);
+  }
 }
 
 // Schema steps, one per version: step k brings version k-1 to k.
@@ -672,8 +727,8 @@ RecordOutcome HistoryStore::RecordInTransaction(HistoryEntry& entry) {
         statements_->ForEachRow(pc, [&](const soci::row& r) {
           if (entry.pcTime.empty()) entry.pcTime = TextAt(r, 0);
         });
-        u << "UPDATE results SET (" << EntryColumnNames(true) << ", journal_linked) = (";
-        AddEntryColumns(u, entry, true);
+        u << "UPDATE results SET (" << EntryColumnNames() << ", journal_linked) = (";
+        AddEntryColumns(u, entry);
         u << ", 1) WHERE id = ";
         u.Int(*twin);
       }
@@ -683,8 +738,8 @@ RecordOutcome HistoryStore::RecordInTransaction(HistoryEntry& entry) {
   }
 
   Sql q;
-  q << "INSERT INTO results (" << EntryColumnNames(true) << ", journal_fp) VALUES (";
-  AddEntryColumns(q, entry, true);
+  q << "INSERT INTO results (" << EntryColumnNames() << ", journal_fp) VALUES (";
+  AddEntryColumns(q, entry);
   q << ", ";
   q.Text(entry.fromJournal ? fp : std::string()) << ") RETURNING id";
   statements_->ForEachRow(q, [&](const soci::row& r) { entry.id = IntAt(r, 0).value_or(0); });

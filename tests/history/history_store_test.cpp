@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "history/history_format.h"
 #include "history/recording.h"
 #include "history_test_support.h"
 
@@ -58,6 +59,45 @@ TEST_P(StoreTest, KeepsEveryFieldOfAResult) {
   EXPECT_EQ(r.correction, false);
   EXPECT_EQ(r.origin, Origin::kLive);
   EXPECT_FALSE(r.recordedAt.empty());
+}
+
+// Every field written comes back as it was: a column missing from the statements shows here.
+TEST_P(StoreTest, AnEntryWithEveryFieldSetComesBackEqual) {
+  HistoryStore store(target);
+  HistoryEntry e;
+  e.instrumentId = "H:Rivelgon FX-20 SN 04173";
+  e.serial = "04173";
+  e.programVersion = "Ver. 3.21";
+  e.instrumentTime = "2024-02-01 10:07:00";
+  e.pcTime = "2024-02-01 10:09:00";
+  e.shownTime = TimeSource::kPc;
+  e.modeCode = 9;
+  e.modeName = "Cet+Cet";
+  e.place = "Lab 1";
+  e.product = "DT-L";
+  e.sampleId = "S-7";
+  e.operatorName = "Ирина";
+  e.note = "it's \"clean\"";
+  for (size_t k = 0; k < e.values.size(); ++k) {
+    // A number, a text, or both, each different.
+    if (k % 3 != 1) e.values[k].number = static_cast<double>(k) + 1.0 / 3;
+    if (k % 3 != 0) e.values[k].text = "t" + std::to_string(k);
+  }
+  e.temperature = 21.25;
+  e.correction = true;
+  e.par1 = 51.3;
+  e.par2 = -0.1;
+  e.temp1 = 19.75;
+  e.origin = Origin::kStored;
+  e.importFile = "/data/results 2024-02-01.xls";
+  e.importRow = 12;
+  e.fromJournal = true;
+  e.recordedAt = "2024-02-01 10:09:30";
+  ASSERT_EQ(store.Record(e), RecordOutcome::kNew);
+  const auto rows = store.Query({});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_NE(rows[0].id, 0);
+  EXPECT_TRUE(rows[0] == e) << "read:    " << ToJson(rows[0]) << "\nwritten: " << ToJson(e);
 }
 
 TEST_P(StoreTest, TheSameResultIsKeptOnce) {
