@@ -5,14 +5,12 @@
 
 #include "device/instrument.h"
 #include "link/frame.h"
+#include "measure/correction.h"
 #include "measure/modes.h"
 #include "tables/catalogue.h"
 
 namespace vantrel::history {
 namespace {
-
-constexpr int kCorrectionTable = 20;
-constexpr size_t kCorrectionRowBytes = 12;
 
 enum Cell : int {
   kWhere,
@@ -148,12 +146,9 @@ std::optional<bool> AskCorrectionInForce(Instrument& instrument, int mode) {
   if (!CorrectionOffered(mode)) return std::nullopt;
   const Reply reply = instrument.RowOf(kCorrectionTable, BaseMode(mode));
   if (!reply.ok()) return std::nullopt;  // unanswered, or refused: no row text
-  const std::string& row = reply.text;
-  if (row.size() < 2 * kCorrectionRowBytes) return std::nullopt;
-  for (size_t i = 0; i < 2 * kCorrectionRowBytes; ++i)
-    if (HexToNibble(row[i]) == kInvalidNibble) return std::nullopt;
-  const std::vector<uint8_t> bytes = DecodeRowText(row, kCorrectionRowBytes);
-  return ReadSingle(bytes, 4) != 0.0f || ReadSingle(bytes, 8) != 0.0f;
+  const std::optional<CorrectionDeltas> deltas = DecodeCorrectionRow(reply.text);
+  if (!deltas) return std::nullopt;
+  return deltas->NonZero();
 }
 
 void TakeIdentity(HistoryEntry& entry, const InstrumentIdentity& identity) {

@@ -100,6 +100,15 @@ int WriteCorrectionRow(Instrument& instrument, const MeasurementPageState& page,
 
 }  // namespace
 
+std::optional<CorrectionDeltas> DecodeCorrectionRow(std::string_view rowText) {
+  constexpr size_t kRowBytes = kCorrectionRowBytes;
+  if (rowText.size() < 2 * kRowBytes) return std::nullopt;
+  for (size_t i = 0; i < 2 * kRowBytes; ++i)
+    if (HexToNibble(rowText[i]) == kInvalidNibble) return std::nullopt;
+  const std::vector<uint8_t> bytes = DecodeRowText(rowText, kRowBytes);
+  return CorrectionDeltas{ReadSingle(bytes, 4), ReadSingle(bytes, 8)};
+}
+
 int ReadCorrection(Instrument& instrument, MeasurementPageState& page) {
   if (!page.attached) return 0;
   DeviceLockHold hold(instrument, instrument.messages());
@@ -108,11 +117,10 @@ int ReadCorrection(Instrument& instrument, MeasurementPageState& page) {
   if (instrument.ReadTableRow(kCorrectionTable, page.selectedMode, row) == kNoReply) return 0;
   // A refused row carries no row text; a short one no whole singles.
   if (instrument.LastReplyCode() & 0x80) return 0;
-  for (int i = 0; i < 2 * kCorrectionRowBytes; ++i)
-    if (HexToNibble(row[i]) == kInvalidNibble) return 0;
-  const std::vector<uint8_t> bytes = DecodeRowText(row, kCorrectionRowBytes);
-  page.deltaFirst = ReadSingle(bytes, 4);
-  page.deltaSecond = ReadSingle(bytes, 8);
+  const std::optional<CorrectionDeltas> deltas = DecodeCorrectionRow(row);
+  if (!deltas) return 0;
+  page.deltaFirst = deltas->first;
+  page.deltaSecond = deltas->second;
   page.targetFirst = page.current.par1;
   page.targetSecond = page.current.par2;
   page.correctionFirstText = FormatCorrectionValue(page.targetFirst);

@@ -12,6 +12,17 @@ namespace vantrel {
 class Instrument;
 struct MeasurementPageState;
 
+// The differences a correction row holds (its singles at bytes 4 and 8).
+struct CorrectionDeltas {
+  float first = 0;   // RON or cetane number
+  float second = 0;  // MON or freezing temperature
+  bool NonZero() const { return first != 0.0f || second != 0.0f; }
+  bool operator==(const CorrectionDeltas&) const = default;
+};
+// A correction row's text as the instrument returns it; nothing when it is shorter than a whole
+// row or not hexadecimal throughout.
+std::optional<CorrectionDeltas> DecodeCorrectionRow(std::string_view rowText);
+
 // The step buttons: 0.1 on one value, or x/500 on both (x being each value itself).
 enum class CorrectionStep { kFirstDown, kFirstUp, kSecondDown, kSecondUp, kBothDown, kBothUp };
 

@@ -18,10 +18,6 @@ std::string TimeText(const std::tm& t) {
                     t.tm_hour, t.tm_min, t.tm_sec);
 }
 
-bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
 LoggedCorrection Logged(Instrument& instrument, MeasurementPageState& page,
                         const std::string& instrumentId, const std::string& operatorName,
                         CorrectionLog& log, CorrectionAction action) {
@@ -54,12 +50,7 @@ const char* CorrectionActionName(CorrectionAction a) {
 std::optional<CorrectionDeltas> ReadCorrectionDeltas(Instrument& instrument, int mode) {
   const Reply reply = instrument.RowOf(kCorrectionTable, BaseMode(mode));
   if (!reply.ok()) return std::nullopt;  // unanswered, or refused: no row text
-  const std::string& row = reply.text;
-  if (row.size() < 2 * static_cast<size_t>(kCorrectionRowBytes)) return std::nullopt;
-  for (int i = 0; i < 2 * kCorrectionRowBytes; ++i)
-    if (!IsHexDigit(row[static_cast<size_t>(i)])) return std::nullopt;
-  const std::vector<uint8_t> bytes = DecodeRowText(row, kCorrectionRowBytes);
-  return CorrectionDeltas{ReadSingle(bytes, 4), ReadSingle(bytes, 8)};
+  return DecodeCorrectionRow(reply.text);
 }
 
 LoggedCorrection SetCorrectionLogged(Instrument& instrument, MeasurementPageState& page,

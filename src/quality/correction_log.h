@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/failure.h"
+#include "measure/correction.h"
 
 namespace vantrel {
 class Instrument;
@@ -17,12 +18,7 @@ struct MeasurementPageState;
 
 namespace vantrel::quality {
 
-struct CorrectionDeltas {
-  float first = 0;   // RON or cetane number
-  float second = 0;  // MON or freezing temperature
-  bool NonZero() const { return first != 0.0f || second != 0.0f; }
-  bool operator==(const CorrectionDeltas&) const = default;
-};
+using vantrel::CorrectionDeltas;
 
 enum class CorrectionAction { kSet, kReset };
 const char* CorrectionActionName(CorrectionAction a);  // "Set", "Reset"

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "base/hex.h"
 #include "base/printf_text.h"
 #include "link/frame.h"
 #include "tables/catalogue.h"
@@ -17,7 +18,8 @@ namespace vantrel {
 
 namespace {
 
-bool IsUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+// The digits of a row text: upper case only, as the instrument writes them.
+bool IsUpperHex(char c) { return HexToNibble(c) != kInvalidNibble; }
 
 // One line of the file without its line end. Only the first kKept characters are kept: a
 // longer line is refused anyway, and a damaged file must not make us hold it whole.

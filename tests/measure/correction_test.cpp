@@ -17,6 +17,28 @@ TEST(ParseCorrectionText, DecimalNumbersAndZeroForTheRest) {
     EXPECT_EQ(ParseCorrectionText(c.text), c.value) << '"' << c.text << '"';
 }
 
+// A correction row: 0.0, then the two differences, as little-endian singles in upper-case hex.
+TEST(DecodeCorrectionRow, TwoSinglesOrNothing) {
+  const std::string row =
+      "00000000"
+      "0000003F"
+      "000080BE";  // 0, 0.5, -0.25
+  const auto deltas = DecodeCorrectionRow(row);
+  ASSERT_TRUE(deltas);
+  EXPECT_EQ(*deltas, (CorrectionDeltas{0.5f, -0.25f}));
+  EXPECT_TRUE(DecodeCorrectionRow(row + "FFFF"));  // what follows the row is not looked at
+  for (const std::string& bad : {row.substr(0, 23),
+                                 std::string("00000000"
+                                             "0000003f"
+                                             "000080BE"),
+                                 std::string("00000000"
+                                             "0000003F"
+                                             "000080B "),
+                                 std::string()})
+    EXPECT_FALSE(DecodeCorrectionRow(bad)) << '"' << bad << '"';
+  EXPECT_FALSE(DecodeCorrectionRow("000000000000000000000000")->NonZero());
+}
+
 // What an operator may type: a point or a comma, a sign, blanks; nothing else is a number.
 TEST(ParseCorrectionInput, DecimalPointOrCommaAndNothingElse) {
   const struct {
