@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/printf_text.h"
 #include "device/instrument.h"
 #include "link/com_port.h"
 #include "link/frame.h"
@@ -67,10 +68,7 @@ std::optional<std::string> CorrectionInputProblem(const MeasurementPageState& pa
 }
 
 std::string FormatCorrectionValue(float value) {
-  char buffer[64];
-  const int n = std::snprintf(buffer, sizeof buffer, "%0.1f", static_cast<double>(value));
-  return n < 0 ? std::string()
-               : std::string(buffer, std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
+  return PrintfText("%0.1f", static_cast<double>(value));
 }
 
 namespace {
