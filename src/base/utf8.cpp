@@ -122,4 +122,31 @@ void AppendUtf16Le(std::string& out, std::string_view text) {
   }
 }
 
+void Append(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+char32_t FoldCase(char32_t cp) {
+  if (cp >= U'A' && cp <= U'Z') return cp + 0x20;
+  if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) return cp + 0x20;    // Latin-1 capitals
+  if (cp >= 0x410 && cp <= 0x42F) return cp + 0x20;                // А-Я
+  if (cp >= 0x400 && cp <= 0x40F) return cp + 0x50;                // Ѐ-Џ (Ё among them)
+  if (cp >= 0x490 && cp <= 0x4BF && (cp & 1) == 0) return cp + 1;  // Ґ and the other pairs
+  return cp;
+}
+
 }  // namespace vantrel::utf8

@@ -17,6 +17,12 @@ size_t Decode(std::string_view text, size_t i, char32_t& cp);
 // taken as the code point of its own value (for comparing texts that may be malformed).
 char32_t Next(std::string_view text, size_t& i);
 
+// Appends a code point (at most U+10FFFF) as UTF-8.
+void Append(std::string& out, char32_t cp);
+// Lower case for the letters operators type in names: Latin, Latin-1 and Cyrillic (the
+// Ukrainian and Belarusian letters among them); any other code point as it is.
+char32_t FoldCase(char32_t cp);
+
 bool IsValid(std::string_view text);
 // Characters (code points) of a UTF-8 text: the bytes that are not continuation bytes.
 size_t Length(std::string_view text);

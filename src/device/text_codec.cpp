@@ -2,8 +2,11 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+
+#include "base/utf8.h"
 
 namespace vantrel {
 namespace {
@@ -27,9 +30,8 @@ std::string Convert(const char* to, const char* from, std::string_view in) {
     // Skip one input character (a whole UTF-8 sequence when converting from UTF-8).
     size_t skip = 1;
     if (std::string_view(from) == "UTF-8") {
-      const unsigned char c = static_cast<unsigned char>(*inPtr);
-      skip = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-      if (skip > inLeft) skip = inLeft;
+      char32_t cp;
+      skip = std::max<size_t>(utf8::Decode(std::string_view(inPtr, inLeft), 0, cp), 1);
     }
     inPtr += skip;
     inLeft -= skip;

@@ -21,18 +21,9 @@ using namespace journal_detail;
 
 // ---- Letter case of Latin and Cyrillic text ----
 
-char32_t FoldCase(char32_t c) {
-  if (c >= U'A' && c <= U'Z') return c + 0x20;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;    // Latin-1 capitals
-  if (c >= 0x410 && c <= 0x42F) return c + 0x20;               // А-Я
-  if (c >= 0x400 && c <= 0x40F) return c + 0x50;               // Ѐ-Џ (Ё among them)
-  if (c >= 0x490 && c <= 0x4BF && (c & 1) == 0) return c + 1;  // Ґ and the other pairs
-  return c;
-}
-
 std::u32string Folded(std::string_view s) {
   std::u32string out;
-  for (size_t i = 0; i < s.size();) out.push_back(FoldCase(utf8::Next(s, i)));
+  for (size_t i = 0; i < s.size();) out.push_back(utf8::FoldCase(utf8::Next(s, i)));
   return out;
 }
 

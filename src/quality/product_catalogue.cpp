@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "base/atomic_file.h"
+#include "base/utf8.h"
 
 namespace vantrel::quality {
 namespace {
@@ -259,53 +260,6 @@ class Reader {
   const json& doc_;
 };
 
-// ---- folding ----
-
-// One UTF-8 sequence at text[i] to a code point; invalid bytes stand for themselves.
-char32_t NextCodePoint(std::string_view text, size_t& i) {
-  const auto b = static_cast<unsigned char>(text[i]);
-  int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-  if (extra && i + static_cast<size_t>(extra) >= text.size()) extra = 0;
-  char32_t cp = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-  for (int k = 1; k <= extra; ++k) {
-    const auto c = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
-    if ((c & 0xC0) != 0x80) {
-      extra = 0;
-      cp = b;
-      break;
-    }
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  i += static_cast<size_t>(extra) + 1;
-  return cp;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-char32_t Lower(char32_t cp) {
-  if (cp >= 'A' && cp <= 'Z') return cp + 0x20;
-  if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) return cp + 0x20;  // Latin-1 letters
-  if (cp >= 0x410 && cp <= 0x42F) return cp + 0x20;              // А-Я
-  if (cp >= 0x400 && cp <= 0x40F) return cp + 0x50;              // Ё, Є, І, Ї, Ў ...
-  return cp;
-}
-
 void AddLimit(ProductSpec& p, Quantity q, double min) {
   Limit l;
   l.quantity = q;
@@ -336,14 +290,14 @@ std::string FoldForMatch(std::string_view text) {
   std::string out;
   bool blank = false;
   for (size_t i = 0; i < text.size();) {
-    const char32_t cp = NextCodePoint(text, i);
+    const char32_t cp = utf8::Next(text, i);  // a malformed byte stands for itself
     if (cp == ' ' || cp == '\t' || cp == 0xA0) {
       blank = true;
       continue;
     }
     if (blank && !out.empty()) out += ' ';
     blank = false;
-    AppendUtf8(out, Lower(cp));
+    utf8::Append(out, utf8::FoldCase(cp));
   }
   return out;
 }

@@ -69,5 +69,25 @@ TEST(Utf8, WorkbookForms) {
   EXPECT_FALSE(utf8::Inspect("\xCB").valid);
 }
 
+// Every code point goes out and comes back; names compare without letter case in the scripts
+// operators type.
+TEST(Utf8, AppendAndFoldCase) {
+  for (const char32_t cp : {U'a', U'\u00E9', U'\u042F', U'\u20AC', U'\U0001F600', U'\U0010FFFF'}) {
+    std::string out;
+    utf8::Append(out, cp);
+    char32_t back = 0;
+    EXPECT_EQ(utf8::Decode(out, 0, back), out.size()) << static_cast<uint32_t>(cp);
+    EXPECT_EQ(back, cp);
+  }
+  const struct {
+    char32_t in, folded;
+  } cases[] = {{U'Q', U'q'},           {U'q', U'q'},           {U'\u00C9', U'\u00E9'},
+               {U'\u00D7', U'\u00D7'}, {U'\u0410', U'\u0430'}, {U'\u042F', U'\u044F'},
+               {U'\u0401', U'\u0451'}, {U'\u0406', U'\u0456'}, {U'\u0490', U'\u0491'},
+               {U'\u0491', U'\u0491'}, {U'7', U'7'},           {U'\u20AC', U'\u20AC'}};
+  for (const auto& c : cases)
+    EXPECT_EQ(utf8::FoldCase(c.in), c.folded) << static_cast<uint32_t>(c.in);
+}
+
 }  // namespace
 }  // namespace vantrel
