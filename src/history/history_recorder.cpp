@@ -59,28 +59,13 @@ Failure AppendToQueue(const std::string& queuePath, const HistoryEntry& entry) {
   if (fd < 0)
     return Failure::Of(Failure::Kind::kFile,
                        "cannot open " + queuePath + ": " + std::strerror(errno));
-  const std::string line = ToJson(entry) + "\n";
-  size_t done = 0;
-  while (done < line.size()) {
-    const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      Failure failure = Failure::Of(Failure::Kind::kFile,
-                                    "cannot write " + queuePath + ": " + std::strerror(errno));
-      // Take the partial line back so the queue stays readable.
-      const off_t end = ::lseek(fd, 0, SEEK_END);
-      if (end >= static_cast<off_t>(done)) (void)::ftruncate(fd, end - static_cast<off_t>(done));
-      ::close(fd);
-      return failure;
-    }
-    done += static_cast<size_t>(n);
-  }
-  const bool synced = ::fdatasync(fd) == 0;
-  const int syncError = errno;
+  // One line whole and synced, or the queue cut back to what it held: it stays readable.
+  int error = 0;
+  const bool appended = AppendWhole(fd, ToJson(entry) + "\n", &error);
   ::close(fd);
-  if (!synced)
+  if (!appended)
     return Failure::Of(Failure::Kind::kFile,
-                       "cannot sync " + queuePath + ": " + std::strerror(syncError));
+                       "cannot write " + queuePath + ": " + std::strerror(error));
   return {};
 }
 
