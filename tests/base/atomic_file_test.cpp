@@ -2,49 +2,33 @@
 #include "base/atomic_file.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "test_files.h"
 
 namespace vantrel {
 namespace {
 
 namespace fs = std::filesystem;
 
+using test::ReadBytes;
+using test::WriteBytes;
+
 class AtomicFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/vantrel-atomic-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
-    target = (dir / "backup_tbl.hex").string();
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  static void Put(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-  }
-  size_t Entries() const {
-    return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {}));
-  }
+  size_t Entries() const { return scratch.Entries().size(); }
 
-  fs::path dir;
-  std::string target;
+  test::TempDir scratch;
+  const fs::path dir{scratch.Path()};
+  const std::string target{scratch.File("backup_tbl.hex")};
 };
 
 TEST_F(AtomicFileTest, CommitReplacesTheFileAndLeavesNoTemporary) {
-  Put(target, "old backup");
+  WriteBytes(target, "old backup");
   AtomicFileWriter w;
   ASSERT_TRUE(w.Open(target));
   EXPECT_EQ(fs::path(w.temporaryPath()).parent_path(),
@@ -52,19 +36,19 @@ TEST_F(AtomicFileTest, CommitReplacesTheFileAndLeavesNoTemporary) {
   ASSERT_TRUE(w.Write("Table0\r\n"));
   ASSERT_TRUE(w.Write(std::string(200000, 'A')));  // more than one flush
   ASSERT_TRUE(w.Commit());
-  EXPECT_EQ(Read(target), "Table0\r\n" + std::string(200000, 'A'));
+  EXPECT_EQ(ReadBytes(target), "Table0\r\n" + std::string(200000, 'A'));
   EXPECT_EQ(Entries(), 1u);
 }
 
 TEST_F(AtomicFileTest, UncommittedWriterLeavesTheOldFile) {
-  Put(target, "old backup");
+  WriteBytes(target, "old backup");
   {
     AtomicFileWriter w;
     ASSERT_TRUE(w.Open(target));
     ASSERT_TRUE(w.Write(std::string(100000, 'B')));
     EXPECT_EQ(Entries(), 2u);
   }
-  EXPECT_EQ(Read(target), "old backup");
+  EXPECT_EQ(ReadBytes(target), "old backup");
   EXPECT_EQ(Entries(), 1u);
 }
 
@@ -86,7 +70,7 @@ TEST_F(AtomicFileTest, ReplacedFileKeepsItsPermissions) {
   struct stat st {};
   ASSERT_EQ(stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(Read(target), "second");
+  EXPECT_EQ(ReadBytes(target), "second");
 }
 
 TEST_F(AtomicFileTest, FailuresSayWhatAndWhy) {
@@ -129,7 +113,7 @@ TEST_F(AtomicFileTest, StaleTemporaryFilesOfEndedProcessesAreRemoved) {
   const std::string stale = TemporaryNameFor(target, ended, 7);
   const std::string mine = TemporaryNameFor(target, getpid(), 7);
   const std::string running = TemporaryNameFor(target, getppid(), 7);
-  for (const std::string& path : {stale, mine, running}) Put(path, "piece");
+  for (const std::string& path : {stale, mine, running}) WriteBytes(path, "piece");
   fs::create_directory(TemporaryNameFor(target, ended, 8));  // not a file: left alone
   EXPECT_EQ(RemoveStaleTemporaryFiles(dir.string()), 1u);
   EXPECT_FALSE(fs::exists(stale));
@@ -149,7 +133,7 @@ TEST_F(AtomicFileTest, ReplacementNeverCarriesSpecialBits) {
 
 TEST_F(AtomicFileTest, AppendsGoOnlyIntoPlainFiles) {
   const std::string other = (dir / "elsewhere").string();
-  Put(other, "keep");
+  WriteBytes(other, "keep");
   const std::string link = (dir / "Octane_Place.txt").string();
   fs::create_symlink(other, link);
   int error = 0;
@@ -162,33 +146,30 @@ TEST_F(AtomicFileTest, AppendsGoOnlyIntoPlainFiles) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   EXPECT_EQ(OpenForAppend(fifo, &error), -1);  // and no wait for a reader
   EXPECT_EQ(error, EINVAL);
-  EXPECT_EQ(Read(other), "keep");
+  EXPECT_EQ(ReadBytes(other), "keep");
 
   const int fd = OpenForAppend((dir / "new.txt").string(), &error);
   ASSERT_GE(fd, 0);
   EXPECT_TRUE(AppendWhole(fd, "line\n"));
   close(fd);
-  EXPECT_EQ(Read((dir / "new.txt").string()), "line\n");
+  EXPECT_EQ(ReadBytes((dir / "new.txt").string()), "line\n");
 }
 
 TEST_F(AtomicFileTest, AppendThatDoesNotFitLeavesTheFileAsItWas) {
-  Put(target, "A\nBB\n");
+  WriteBytes(target, "A\nBB\n");
   const int fd = OpenForAppend(target);
   ASSERT_GE(fd, 0);
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  const auto handler = signal(SIGXFSZ, SIG_IGN);
-  rlimit full = old;
-  full.rlim_cur = 8;  // a full disk: the first bytes go in, the rest does not
-  setrlimit(RLIMIT_FSIZE, &full);
   int error = 0;
-  const bool appended = AppendWhole(fd, "NewPlace\n", &error);
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, handler);
+  bool appended = true;
+  {
+    test::FileSizeLimit full(8);  // a full disk: the first bytes go in, the rest does not
+    ASSERT_TRUE(full.Active());
+    appended = AppendWhole(fd, "NewPlace\n", &error);
+  }
   close(fd);
   EXPECT_FALSE(appended);
   EXPECT_EQ(error, EFBIG);
-  EXPECT_EQ(Read(target), "A\nBB\n");
+  EXPECT_EQ(ReadBytes(target), "A\nBB\n");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "pty_peer.h"
 #include "run_process.h"
 #include "sim/simulated_instrument.h"
+#include "test_files.h"
 
 namespace vantrel {
 namespace {
@@ -129,15 +130,9 @@ TEST(CliPort, TypesAndMissingInstruments) {
 
 // A mistyped --port naming a file or a device that is no terminal writes nothing into it.
 TEST(CliPort, OnlyTerminalsAreOpened) {
-  char dir[] = "/tmp/vantrel-cli-port-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string file = std::string(dir) + "/data.bin";
-  {
-    FILE* f = std::fopen(file.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs("keep me as I am", f);
-    std::fclose(f);
-  }
+  const test::TempDir dir;
+  const std::string file = dir.File("data.bin");
+  test::WriteBytes(file, "keep me as I am");
   for (const std::string& path : {file, std::string("/dev/null")}) {
     for (const char* command : {"identify", "info"}) {
       const auto r = Cli({"--port", path, command});
@@ -147,14 +142,7 @@ TEST(CliPort, OnlyTerminalsAreOpened) {
                                          : ": not a serial device (not a terminal)\n"));
     }
   }
-  FILE* f = std::fopen(file.c_str(), "r");
-  ASSERT_NE(f, nullptr);
-  char back[64] = {};
-  EXPECT_GT(std::fread(back, 1, sizeof back, f), 0u);
-  std::fclose(f);
-  EXPECT_STREQ(back, "keep me as I am");
-  std::remove(file.c_str());
-  rmdir(dir);
+  EXPECT_EQ(test::ReadBytes(file), "keep me as I am");
 }
 
 TEST(CliPort, UnansweredClockReadIsAFailure) {

@@ -9,6 +9,7 @@
 
 #include "link/frame.h"
 #include "pty_peer.h"
+#include "reply_frames.h"
 #include "run_process.h"
 #include "sim/simulated_instrument.h"
 
@@ -23,9 +24,7 @@ constexpr const char* kIdentificationFrame = ":020001FD";
 std::string IdentificationReply() {
   std::string data = "01";
   AppendHex(data, std::string_view("H:Rivelgon"));
-  std::string frame = ":";
-  AppendHexByte(frame, static_cast<uint8_t>(1 + data.size() / 2));
-  return frame + "00" + data;
+  return test::ReplyFrame(0x00, data);
 }
 
 enum class Peer { kHangUp, kHangUpIdentifying, kBootLoader, kRefusing, kFlood };
@@ -56,9 +55,7 @@ class HostilePeer {
         // Identifies, then refuses every request (its code with bit 7 set, no data).
         pty_ = std::make_unique<test::PtyPeer>([](const std::string& f, test::PtyPeer& p) {
           if (f == kIdentificationFrame) return p.SendFrame(IdentificationReply());
-          std::string refusal = ":01";
-          AppendHexByte(refusal, static_cast<uint8_t>(HexPairValue(f, 3) | 0x80));
-          p.SendFrame(refusal);
+          p.SendFrame(test::ReplyFrame(static_cast<uint8_t>(HexPairValue(f, 3) | 0x80), ""));
         });
         break;
       case Peer::kBootLoader:

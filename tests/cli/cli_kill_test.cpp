@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
@@ -83,12 +82,10 @@ std::vector<std::string> ResultRows(const fs::path& workbook, std::string& error
 // The rows of a workbook held in memory (written outside the folder under test).
 std::vector<std::string> RowsOfBytes(const std::string& bytes, std::string& error) {
   if (bytes.empty()) return {};
-  const fs::path copy =
-      fs::temp_directory_path() / ("vantrel-kill-old-" + std::to_string(getpid()) + ".xls");
-  std::ofstream(copy, std::ios::binary) << bytes;
-  std::vector<std::string> rows = ResultRows(copy, error);
-  fs::remove(copy);
-  return rows;
+  const test::TempDir elsewhere;
+  const fs::path copy = elsewhere.File("old.xls");
+  test::WriteBytes(copy, bytes);
+  return ResultRows(copy, error);
 }
 
 // Appended files (journal, lists): the old content, then whole lines only.

@@ -12,8 +12,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ReadBytes;
+using test::WriteBytes;
 using Clock = std::chrono::steady_clock;
 
 test::ProcessResult Cli(std::vector<std::string> args, const fs::path& folder) {
@@ -90,14 +89,9 @@ test::ProcessResult CliOnTerminal(const std::vector<std::string>& args, const fs
 
 class CliTransferTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/vantrel-cli-transfer-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string Path(const char* name) const { return (dir / name).string(); }
-  fs::path dir;
+  std::string Path(const char* name) const { return scratch.File(name); }
+  test::TempDir scratch;
+  const fs::path dir{scratch.Path()};
 };
 
 TEST_F(CliTransferTest, BackupThenRestoreSucceedQuietly) {
@@ -131,7 +125,7 @@ TEST_F(CliTransferTest, FailuresAreOneLineAndExitNonZero) {
   const int line = static_cast<int>(std::count(damaged.begin(),
                                                damaged.begin() + static_cast<long>(table3), '\n')) +
                    1;
-  std::ofstream(Path("bad.hex"), std::ios::binary) << damaged;
+  WriteBytes(Path("bad.hex"), damaged);
 
   const struct {
     std::vector<std::string> args;
@@ -306,7 +300,7 @@ TEST_F(CliTransferTest, DiffComparesTwoBackupFiles) {
   std::string b = ReadBytes(Path("a.hex"));
   const size_t table21 = b.find("\r\nTable21\r\n") + 11;  // row 0 of table 21: "01"
   b.replace(table21, 2, "00");
-  std::ofstream(Path("b.hex"), std::ios::binary) << b;
+  WriteBytes(Path("b.hex"), b);
 
   const auto same = Cli({"diff", "a.hex", "a.hex"}, dir);
   EXPECT_EQ(same.status, 0);

@@ -3,14 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "history/history_store.h"
 #include "history_test_support.h"
 #include "sheet/c_spread_sheet.h"
 
 namespace vantrel::history {
 namespace {
+
+using test::WriteBytes;
 
 std::vector<std::string> Row(std::vector<std::pair<int, std::string>> cells) {
   std::vector<std::string> row(kCellCount);
@@ -24,10 +24,6 @@ void WriteWorkbook(const std::string& path, const std::vector<std::vector<std::s
   sheet.StoreHeaders(std::vector<std::string>(kCellNames.begin(), kCellNames.end()), false);
   for (const auto& row : rows) ASSERT_TRUE(sheet.StoreRow(row, 0, false)) << sheet.LastErrorText();
   ASSERT_TRUE(sheet.WriteSheet()) << sheet.LastErrorText();
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
 }
 
 // A day as "Add and Save" leaves it: two saved results and two read from the instrument.
@@ -80,7 +76,7 @@ class ImportTest : public ::testing::Test {
 
 TEST_F(ImportTest, AWorkbookAndItsJournalGiveEachResultOnce) {
   WriteWorkbook(dir.File("Octane 03-02-24.xls"), kDayRows);
-  WriteText(dir.File("Octane 03-02-24.txt"), kDayJournal);
+  WriteBytes(dir.File("Octane 03-02-24.txt"), kDayJournal);
   // Journal named first: workbooks still go in before journals.
   ImportReport r =
       ImportFiles(store, {dir.File("Octane 03-02-24.txt"), dir.File("Octane 03-02-24.xls")});
@@ -119,7 +115,7 @@ TEST_F(ImportTest, AJournalRewrittenAfterADeleteReadsAsRows) {
     for (const std::string& cell : row) text += cell + "   ";
     text += "\n";
   }
-  WriteText(dir.File("Octane 03-02-24.txt"), text);
+  WriteBytes(dir.File("Octane 03-02-24.txt"), text);
   const FileRows read = ReadJournalRows(dir.File("Octane 03-02-24.txt"));
   ASSERT_TRUE(read.problems.empty()) << read.problems[0].reason;
   ASSERT_EQ(read.entries.size(), 2u);
@@ -139,11 +135,11 @@ TEST_F(ImportTest, AJournalRewrittenAfterADeleteReadsAsRows) {
 
 TEST_F(ImportTest, TheLibreOfficeWorkbookAndDamagedFilesAreReportedTheRestImported) {
   WriteWorkbook(dir.File("Octane 05-02-24.xls"), {kDayRows[0]});
-  WriteText(dir.File("Octane 04-02-24.xls"), std::string("not a workbook\0\1\2", 18));
-  WriteText(dir.File("Octane 06-02-24.txt"),
-            "Lab  AI-92  06.02.24_10:00    Octane(ron/mon)    91.0  83.0    19.0   \n"
-            "a line someone typed\n"
-            "Lab  AI-92  31.02.24_10:00    Octane(ron/mon)    91.0  83.0    19.0   \n");
+  WriteBytes(dir.File("Octane 04-02-24.xls"), std::string("not a workbook\0\1\2", 18));
+  WriteBytes(dir.File("Octane 06-02-24.txt"),
+             "Lab  AI-92  06.02.24_10:00    Octane(ron/mon)    91.0  83.0    19.0   \n"
+             "a line someone typed\n"
+             "Lab  AI-92  31.02.24_10:00    Octane(ron/mon)    91.0  83.0    19.0   \n");
   std::vector<std::string> files = DailyFilesIn(dir.Path());
   files.push_back(std::string(VANTREL_SHEET_FIXTURES) + "/libreoffice_daily.xls");
   files.push_back(dir.File("notes.csv"));

@@ -7,59 +7,38 @@
 #include <map>
 
 #include "../sheet/sheet_test_support.h"
-#include "device/instrument.h"
 #include "journal/results_journal.h"
 #include "journal_test_support.h"
-#include "measure/measurement_page_state.h"
 #include "sheet/c_spread_sheet.h"
 
 namespace vantrel {
 namespace {
 
 using test::Cells;
+using test::CetaneRow;
 using test::Header;
+using test::kBackup;
+using test::kText;
+using test::kWorkbook;
 using test::ReadBytes;
 using test::WriteBytes;
 
-constexpr const char* kWorkbook = "Octane 03-02-24.xls";
-constexpr const char* kText = "Octane 03-02-24.txt";
-constexpr const char* kBackup = "CSpreadSheetBackup";
 const std::string kHeaderLine =
     "Where     Product     Date      Mode    RON1  RON2  MON1  MON2  Temp  Cet.T_Freez %  Eps. "
     "Sens. K  SEL  T  ON+ P \n";
 
-class JournalFiles : public ::testing::Test {
+// One program on a folder of its own.
+class JournalFiles : public ::testing::Test,
+                     protected test::JournalFolder,
+                     protected test::JournalProgram {
  protected:
-  test::TempDir dir;
-  test::FixedClock clock;
-  test::RecordingPauser pauser;
-  test::RecordingSink sink;
-  Instrument instrument{pauser, clock, sink};
-  MeasurementPageState page;
-  ResultsJournal journal;
-
-  void SetUp() override {
-    clock.now = test::At(2024, 2, 3, 14, 5);
-    page.attached = true;
-    journal.folder = dir.Path();
-    StartJournal(journal, clock.now);
-  }
-  void Start() {
-    LoadListFiles(journal);
-    LoadResultsList(journal, sink);
-  }
-  // A cetane result: 51.23, -12.0 at 20.0 degrees.
+  JournalFiles() : JournalProgram(dir.Path()) {}
+  // A cetane result (51.23, -12.0 at 20.0 degrees) taken in mode, saved with place and product.
   SaveOutcome SaveCetane(int mode = 9, const std::string& place = "Lab 2",
                          const std::string& product = "") {
-    page.selectedMode = mode;
-    page.current = MeasurementRecord{};
-    page.current.mode = static_cast<uint8_t>(mode);
-    page.current.par1 = 51.23f, page.current.par2 = -12.0f, page.current.temp1 = 20.0f;
-    journal.place.Type(place);
-    journal.product.Type(product);
-    return AddAndSave(instrument, page, journal);
+    HoldCetane(mode);
+    return Save(place, product);
   }
-  std::string File(const std::string& name) const { return ReadBytes(dir.File(name)); }
   bool Exists(const std::string& name) const { return std::filesystem::exists(dir.File(name)); }
   // The folder's files, without the side files of the independent reader.
   std::vector<std::string> Entries() const {
@@ -75,19 +54,6 @@ class JournalFiles : public ::testing::Test {
     return all;
   }
 };
-
-ResultRow CetaneRow(const std::string& place, const std::string& product) {
-  ResultRow row;
-  row[kWhereColumn] = place;
-  row[kProductColumn] = product;
-  row[kTimeColumn] = "03.02.2024 14:05";
-  row[kModeColumn] = "Cet+Cet";
-  row[kTempColumn] = "20.0 ";
-  row[kCetColumn] = "51.2 ";
-  row[kFreezingColumn] = "-12.0 ";
-  row[kTypeColumn] = "S";
-  return row;
-}
 
 TEST_F(JournalFiles, FirstSaveOfTheDayWritesTheHeaderThenEachSaveOneRecord) {
   Start();

@@ -1,25 +1,21 @@
 // Row formatting, journal lines, stored-result decoding: pure functions, no files.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <utility>
 #include <vector>
 
 #include "journal/journal_rows.h"
 #include "journal/results_journal.h"
 #include "journal/stored_results.h"
+#include "journal_test_support.h"
 #include "link/frame.h"
 #include "measure/readout.h"
 
 namespace vantrel {
 namespace {
 
-std::tm Day(int year, int month, int day, int hour = 0, int minute = 0) {
-  std::tm t{};
-  t.tm_year = year - 1900, t.tm_mon = month - 1, t.tm_mday = day, t.tm_hour = hour,
-  t.tm_min = minute;
-  return t;
-}
+using test::At;
+using test::StoredRowText;
 
 MeasurementRecord SampleRecord() {
   MeasurementRecord r;
@@ -95,7 +91,7 @@ TEST(FormatRow, DieselLetterFollowsTheFreezingTemperature) {
 }
 
 TEST(JournalLine, FormatFollowsThePageMode) {
-  const std::tm at = Day(2024, 2, 3, 14, 5);
+  const std::tm at = At(2024, 2, 3, 14, 5);
   const struct {
     int selectedMode;
     int resultMode;
@@ -120,16 +116,16 @@ TEST(JournalLine, FormatFollowsThePageMode) {
 }
 
 TEST(JournalTexts, NamesTimesAndPadding) {
-  EXPECT_EQ(DailyWorkbookName(Day(2024, 2, 3)), "Octane 03-02-24.xls");
-  EXPECT_EQ(DailyTextFileName(Day(2000, 12, 31)), "Octane 31-12-00.txt");
-  EXPECT_EQ(DailyTextFileName(Day(2105, 1, 9)), "Octane 09-01-05.txt");
+  EXPECT_EQ(DailyWorkbookName(At(2024, 2, 3, 0, 0)), "Octane 03-02-24.xls");
+  EXPECT_EQ(DailyTextFileName(At(2000, 12, 31, 0, 0)), "Octane 31-12-00.txt");
+  EXPECT_EQ(DailyTextFileName(At(2105, 1, 9, 0, 0)), "Octane 09-01-05.txt");
 
   EXPECT_EQ(DeviceTimeText("20240203140559"), "03.02.2024 14:05");
   EXPECT_EQ(DeviceTimeText("202402031405"), "03.02.2024 14:05");
   EXPECT_EQ(DeviceTimeText(""), std::nullopt);  // the zeroed buffer of an unanswered read
   EXPECT_EQ(DeviceTimeText("2024020314"), std::nullopt);
   EXPECT_EQ(DeviceTimeText("2024O2031405"), std::nullopt);
-  EXPECT_EQ(PcTimeText(Day(2024, 2, 3, 9, 7)), "03.02.2024 09:07");
+  EXPECT_EQ(PcTimeText(At(2024, 2, 3, 9, 7)), "03.02.2024 09:07");
 
   const struct {
     const char* text;
@@ -202,22 +198,6 @@ TEST(ResultsList, RowNumbersSelectionAndCellLimit) {
 constexpr uint32_t Packed(int year, int month, int day, int hour, int minute, int second) {
   return static_cast<uint32_t>((year - 2000) << 26 | month << 22 | day << 17 | hour << 12 |
                                minute << 6 | second);
-}
-
-std::string StoredRowText(uint8_t num, uint8_t mode, const MeasurementRecord& r) {
-  std::string text;
-  AppendHexByte(text, num);
-  AppendHexByte(text, mode);
-  auto single = [&](float v) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    AppendHexLe32(text, bits);
-  };
-  for (float v : {r.temp1, r.freq, r.par1, r.par2, r.dpar0, r.dpar1, r.dpar2, r.temp2, r.kmost,
-                  r.kdif, r.par3, r.par4})
-    single(v);
-  AppendHexLe32(text, r.date);
-  return text;
 }
 
 TEST(StoredResults, PackedDate) {

@@ -1,24 +1,21 @@
 // The journal's files never lose rows: a full disk at the backup copy, a list that did not load
 // every row, two programs in one folder, links planted in the folder, half-written lines.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <set>
 
 #include "../sheet/sheet_test_support.h"
 #include "base/atomic_file.h"
-#include "device/instrument.h"
 #include "journal/folder_lock.h"
 #include "journal/results_journal.h"
 #include "journal_test_support.h"
-#include "measure/measurement_page_state.h"
 #include "sheet/c_spread_sheet.h"
 
 namespace vantrel {
@@ -26,33 +23,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Cells;
+using test::CetaneRow;
+using test::FileSizeLimit;
 using test::Header;
+using test::JournalProgram;
+using test::kBackup;
+using test::kText;
+using test::kWorkbook;
 using test::ReadBytes;
 using test::WriteBytes;
-
-constexpr const char* kWorkbook = "Octane 03-02-24.xls";
-constexpr const char* kText = "Octane 03-02-24.txt";
-constexpr const char* kBackup = "CSpreadSheetBackup";
-
-// Files may grow to `bytes` at most while it lives: a full disk that root cannot get past.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit lower = old_;
-    lower.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lower);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit old_{};
-  sighandler_t oldHandler_ = SIG_DFL;
-};
 
 // Runs body in a child process; its exit status (0: all went well).
 pid_t Spawn(const std::function<int()>& body) {
@@ -66,52 +45,8 @@ int Wait(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-ResultRow Row(const std::string& place) {
-  ResultRow row;
-  row[kWhereColumn] = place;
-  row[kProductColumn] = "...";
-  row[kTimeColumn] = "03.02.2024 14:05";
-  row[kModeColumn] = "Cet+Cet";
-  row[kTempColumn] = "20.0 ";
-  row[kCetColumn] = "51.2 ";
-  row[kFreezingColumn] = "-12.0 ";
-  row[kTypeColumn] = "S";
-  return row;
-}
-
-// One program's view of the folder: its journal, its instrument without a port (the clock read
-// goes unanswered: PC time), its operator.
-struct Program {
-  explicit Program(const std::string& folder) {
-    clock.now = test::At(2024, 2, 3, 14, 5);
-    page.attached = true;
-    page.selectedMode = 9;
-    page.current.mode = 9;
-    page.current.par1 = 51.23f, page.current.par2 = -12.0f, page.current.temp1 = 20.0f;
-    journal.folder = folder;
-    StartJournal(journal, clock.now);
-  }
-  void Start() {
-    LoadListFiles(journal);
-    LoadResultsList(journal, sink);
-  }
-  SaveOutcome Save(const std::string& place) {
-    journal.place.Type(place);
-    journal.product.Type("");
-    return AddAndSave(instrument, page, journal, sink);
-  }
-
-  test::FixedClock clock;
-  test::RecordingPauser pauser;
-  test::RecordingSink sink;
-  Instrument instrument{pauser, clock, sink};
-  MeasurementPageState page;
-  ResultsJournal journal;
-};
-
-class JournalSafety : public ::testing::Test {
+class JournalSafety : public ::testing::Test, protected test::JournalFolder {
  protected:
-  std::string File(const std::string& name) const { return ReadBytes(dir.File(name)); }
   // The data rows of the results sheet, as the list would hold them.
   std::vector<std::vector<std::string>> SheetRows() const {
     CSpreadSheet sheet(dir.File(kWorkbook), kResultsSheet, false);
@@ -129,11 +64,9 @@ class JournalSafety : public ::testing::Test {
     CSpreadSheet sheet(dir.File(kWorkbook), kResultsSheet, false);
     sheet.BeginBatch();
     ASSERT_TRUE(sheet.StoreHeaders(Header(), false));
-    for (const std::string& place : places) ASSERT_TRUE(sheet.StoreRow(Cells(Row(place)), 0));
+    for (const std::string& place : places) ASSERT_TRUE(sheet.StoreRow(Cells(CetaneRow(place)), 0));
     ASSERT_TRUE(sheet.WriteSheet());
   }
-
-  test::TempDir dir;
 };
 
 TEST_F(JournalSafety, BackupCopyThatCannotBeWrittenStillLoadsTheListAndKeepsTheRows) {
@@ -141,10 +74,11 @@ TEST_F(JournalSafety, BackupCopyThatCannotBeWrittenStillLoadsTheListAndKeepsTheR
   for (int i = 0; i < 200; ++i) morning.push_back("Morning " + std::to_string(i));
   WriteWorkbook(morning);
   const std::string before = File(kWorkbook);
-  Program window(dir.Path());
+  JournalProgram window(dir.Path());
   {
     // Room for the workbook as it is, none for it with the backup sheet added.
     FileSizeLimit full(before.size());
+    ASSERT_TRUE(full.Active());
     window.Start();
     EXPECT_EQ(window.sink.Shown(), std::vector<std::string>{});
     ASSERT_EQ(window.journal.list.size(), 200u);
@@ -155,7 +89,7 @@ TEST_F(JournalSafety, BackupCopyThatCannotBeWrittenStillLoadsTheListAndKeepsTheR
   }
   morning.erase(morning.begin());
   std::vector<std::vector<std::string>> expected;
-  for (const std::string& place : morning) expected.push_back(Cells(Row(place)));
+  for (const std::string& place : morning) expected.push_back(Cells(CetaneRow(place)));
   EXPECT_TRUE(SheetRows() == expected);
   EXPECT_EQ(SheetRows().size(), 199u);
   EXPECT_EQ(window.sink.Shown(), std::vector<std::string>{});
@@ -165,8 +99,8 @@ TEST_F(JournalSafety, ListWithoutTheFilesRowsRewritesNothing) {
   WriteWorkbook({"Morning 1", "Morning 2"});
   WriteBytes(dir.File(kText), "the morning's journal\n");
   const std::string workbook = File(kWorkbook);
-  Program program(dir.Path());  // the list was never loaded from the workbook
-  program.journal.list.Add(Row("Stored"), false);
+  JournalProgram program(dir.Path());  // the list was never loaded from the workbook
+  program.journal.list.Add(CetaneRow("Stored"), false);
 
   EXPECT_TRUE(RewriteWorkbook(program.journal, program.sink).failed());
   EXPECT_TRUE(RewriteTextFile(program.journal, program.sink).failed());
@@ -187,17 +121,17 @@ TEST_F(JournalSafety, ListWithoutTheFilesRowsRewritesNothing) {
   program.journal.list = ResultsList{};
   program.sink.Clear();
   program.Start();
-  program.journal.list.Add(Row("Stored"), false);
+  program.journal.list.Add(CetaneRow("Stored"), false);
   program.journal.list.Select(0);
   EXPECT_TRUE(DeleteResult(program.journal, program.sink));
   EXPECT_EQ(program.sink.Shown(), std::vector<std::string>{});
-  EXPECT_EQ(SheetRows(),
-            (std::vector<std::vector<std::string>>{Cells(Row("Morning 2")), Cells(Row("Stored"))}));
+  EXPECT_EQ(SheetRows(), (std::vector<std::vector<std::string>>{Cells(CetaneRow("Morning 2")),
+                                                                Cells(CetaneRow("Stored"))}));
   EXPECT_EQ(TextRecords(), 2u);
 }
 
 TEST_F(JournalSafety, OnlyTheSavedRowCountsAsInTheWorkbook) {
-  Program program(dir.Path());
+  JournalProgram program(dir.Path());
   program.Start();
   fs::create_directory(dir.File(kWorkbook));  // in the way: the first save misses the workbook
   EXPECT_FALSE(program.Save("First").inWorkbook);
@@ -207,14 +141,14 @@ TEST_F(JournalSafety, OnlyTheSavedRowCountsAsInTheWorkbook) {
   EXPECT_FALSE(program.journal.list[0].inWorkbook) << "the file does not hold it";
   EXPECT_TRUE(program.journal.list[1].inWorkbook);
   EXPECT_TRUE(program.journal.list.HasRowsOutsideWorkbook());
-  EXPECT_EQ(SheetRows(), std::vector<std::vector<std::string>>{Cells(Row("Second"))});
+  EXPECT_EQ(SheetRows(), std::vector<std::vector<std::string>>{Cells(CetaneRow("Second"))});
 }
 
 TEST_F(JournalSafety, TwoProcessesSavingIntoOneFolderLoseNothing) {
   constexpr int kSaves = 12;
   auto saver = [&](const std::string& who) {
     return [&, who] {
-      Program program(dir.Path());
+      JournalProgram program(dir.Path());
       program.Start();
       for (int i = 0; i < kSaves; ++i)
         if (!program.Save(who + std::to_string(i)).Complete()) return 1;
@@ -240,13 +174,13 @@ TEST_F(JournalSafety, TwoProcessesSavingIntoOneFolderLoseNothing) {
 }
 
 TEST_F(JournalSafety, DeleteAfterAnotherProgramSavedKeepsItsRow) {
-  Program window(dir.Path());
+  JournalProgram window(dir.Path());
   window.Start();
   ASSERT_TRUE(window.Save("Window 1").Complete());
   ASSERT_TRUE(window.Save("Window 2").Complete());
   // The other program saves a row the window's list does not know.
   ASSERT_EQ(Wait(Spawn([&] {
-              Program cli(dir.Path());
+              JournalProgram cli(dir.Path());
               cli.Start();
               return cli.Save("Cli").Complete() ? 0 : 1;
             })),
@@ -260,7 +194,7 @@ TEST_F(JournalSafety, DeleteAfterAnotherProgramSavedKeepsItsRow) {
   EXPECT_EQ(TextRecords(), 3u);
 
   // Loaded again, it deletes.
-  Program again(dir.Path());
+  JournalProgram again(dir.Path());
   again.Start();
   ASSERT_EQ(again.journal.list.size(), 3u);
   again.journal.list.Select(0);
@@ -270,7 +204,7 @@ TEST_F(JournalSafety, DeleteAfterAnotherProgramSavedKeepsItsRow) {
 }
 
 TEST_F(JournalSafety, ProgramHoldingTheFolderTooLongMeansNothingIsRecorded) {
-  Program program(dir.Path());
+  JournalProgram program(dir.Path());
   program.Start();
   program.journal.lockWait = std::chrono::milliseconds(100);
   JournalLock other;  // a second descriptor excludes this one as another process would
@@ -299,7 +233,7 @@ TEST_F(JournalSafety, LockWaitsForTheOtherProcessAndNoLonger) {
   });
   char c = 0;
   ASSERT_EQ(read(ready[0], &c, 1), 1);
-  Program program(dir.Path());
+  JournalProgram program(dir.Path());
   program.journal.lockWait = std::chrono::seconds(20);
   EXPECT_TRUE(program.Save("Lab").Complete());
   EXPECT_EQ(Wait(holder), 0);
@@ -320,7 +254,7 @@ TEST_F(JournalSafety, SecondWindowOnTheFolderIsTold) {
   });
   EXPECT_EQ(Wait(second), 0);
   // The window's own journal operations are not held up by it.
-  Program program(dir.Path());
+  JournalProgram program(dir.Path());
   EXPECT_TRUE(program.Save("Lab").Complete());
   first.Release();
   const pid_t later = Spawn([&] {
@@ -333,7 +267,7 @@ TEST_F(JournalSafety, SecondWindowOnTheFolderIsTold) {
 TEST_F(JournalSafety, ReadOnlyJournalWritesNothing) {
   WriteWorkbook({"Morning 1"});
   const std::string workbook = File(kWorkbook);
-  Program second(dir.Path());
+  JournalProgram second(dir.Path());
   second.journal.readOnly = "the folder <" + dir.Path() + "> is open in another window";
   second.Start();
   ASSERT_EQ(second.journal.list.size(), 1u);  // read, without the backup copy
@@ -359,7 +293,7 @@ TEST_F(JournalSafety, PlantedLinksAreNotFollowed) {
   const std::string victim = elsewhere.File("victim");
   WriteBytes(victim, "precious\n");
   fs::create_symlink(victim, dir.File(kPlaceListFile));
-  Program program(dir.Path());
+  JournalProgram program(dir.Path());
   program.Start();
   // The place is not listed, the result recorded all the same.
   EXPECT_TRUE(program.Save("Lab").Complete());
@@ -377,13 +311,14 @@ TEST_F(JournalSafety, PlantedLinksAreNotFollowed) {
 }
 
 TEST_F(JournalSafety, FullDiskLeavesNoHalfLine) {
-  Program program(dir.Path());
+  JournalProgram program(dir.Path());
   program.Start();
   ASSERT_TRUE(program.Save("First").Complete());
   const std::string places = File(kPlaceListFile);
   const std::string text = File(kText);
   {
     FileSizeLimit full(text.size() + 20);  // a record is longer than that
+    ASSERT_TRUE(full.Active());
     const SaveOutcome outcome = program.Save("NewPlace");
     EXPECT_FALSE(outcome.inTextFile);
     EXPECT_NE(outcome.report.find("(File too large)"), std::string::npos) << outcome.report;
@@ -404,17 +339,18 @@ TEST_F(JournalSafety, RewriteKeepsTheOtherSheets) {
     ASSERT_TRUE(notes.StoreRow({"calibrated at 9"}, 0));
     ASSERT_TRUE(notes.WriteSheet());
   }
-  Program program(dir.Path());
+  JournalProgram program(dir.Path());
   program.Start();
   ASSERT_TRUE(program.Save("Lab 1").Complete());
   ASSERT_TRUE(program.Save("Lab 2").Complete());
-  program.journal.list.Add(Row("Stored"), false);
+  program.journal.list.Add(CetaneRow("Stored"), false);
   EXPECT_FALSE(RewriteWorkbook(program.journal, program.sink).failed());
-  EXPECT_EQ(test::XlrdMismatch(dir.File(kWorkbook), {{"Notes", {{"Note"}, {"calibrated at 9"}}},
-                                                     {kResultsSheet,
-                                                      {Header(), Cells(Row("Lab 1")),
-                                                       Cells(Row("Lab 2")), Cells(Row("Stored"))}},
-                                                     {kBackup, {Header(), Cells(Row("Lab 1"))}}}),
+  EXPECT_EQ(test::XlrdMismatch(dir.File(kWorkbook),
+                               {{"Notes", {{"Note"}, {"calibrated at 9"}}},
+                                {kResultsSheet,
+                                 {Header(), Cells(CetaneRow("Lab 1")), Cells(CetaneRow("Lab 2")),
+                                  Cells(CetaneRow("Stored"))}},
+                                {kBackup, {Header(), Cells(CetaneRow("Lab 1"))}}}),
             "");
   EXPECT_FALSE(program.journal.list.HasRowsOutsideWorkbook());
 }
@@ -427,7 +363,7 @@ TEST_F(JournalSafety, TemporaryFilesOfDeadWritersGoAtTheNextStart) {
   WriteBytes(dir.File(stale), "half a workbook");
   WriteBytes(dir.File(live), "being written");
   WriteBytes(dir.File(".notes.tmp"), "the operator's");
-  Program program(dir.Path());  // starting the journal clears them
+  JournalProgram program(dir.Path());  // starting the journal clears them
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{live, ".notes.tmp"}));
 }
 
@@ -436,7 +372,7 @@ TEST_F(JournalSafety, ListFilesAreReadUpToALimitAndSaySo) {
   for (size_t i = 0; i < kMaxListEntries + 5; ++i) big += "P" + std::to_string(i) + "\n";
   WriteBytes(dir.File(kPlaceListFile), big);
   ASSERT_EQ(mkfifo(dir.File(kProductListFile).c_str(), 0644), 0);  // would block a reader
-  Program program(dir.Path());
+  JournalProgram program(dir.Path());
   LoadListFiles(program.journal, program.sink);
   EXPECT_EQ(program.journal.place.entries.size(), kMaxListEntries);
   EXPECT_EQ(program.journal.place.entries.back(), "P" + std::to_string(kMaxListEntries - 1));

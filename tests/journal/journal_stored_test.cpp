@@ -1,16 +1,13 @@
 // Stored results and the journal's clock read against a scripted instrument on a pseudo-terminal.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 
 #include "../sheet/sheet_test_support.h"
-#include "device/instrument.h"
 #include "fake_instrument.h"
 #include "journal/stored_results.h"
 #include "journal_test_support.h"
 #include "link/frame.h"
-#include "measure/measurement_page_state.h"
 
 namespace vantrel {
 namespace {
@@ -20,20 +17,12 @@ using test::Header;
 
 std::string Hex(const std::vector<uint8_t>& bytes) { return HexText(bytes); }
 
-void PutSingle(std::vector<uint8_t>& out, float v) {
-  uint32_t bits;
-  std::memcpy(&bits, &v, 4);
-  for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(bits >> (8 * k)));
-}
-
-// A stored row: Num, mode, temp1, freq, par1, par2, six zero singles, par3 = par4 = 0, date.
-std::vector<uint8_t> StoredRow(uint8_t num, uint8_t mode, float temp1, float par1, float par2,
-                               uint32_t date) {
-  std::vector<uint8_t> b{num, mode};
-  for (float v : {temp1, 1000.0f, par1, par2, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f})
-    PutSingle(b, v);
-  for (int k = 0; k < 4; ++k) b.push_back(static_cast<uint8_t>(date >> (8 * k)));
-  return b;
+// A stored row: Num, mode, temp1, freq 1000, par1, par2, the other singles 0, date.
+std::string StoredRow(uint8_t num, uint8_t mode, float temp1, float par1, float par2,
+                      uint32_t date) {
+  MeasurementRecord r;
+  r.temp1 = temp1, r.freq = 1000.0f, r.par1 = par1, r.par2 = par2, r.date = date;
+  return test::StoredRowText(num, mode, r);
 }
 
 std::vector<uint8_t> ManufacturerRow(const std::string& name) {
@@ -44,30 +33,22 @@ std::vector<uint8_t> ManufacturerRow(const std::string& name) {
 
 constexpr uint32_t kMarch4 = (24u << 26) | (3u << 22) | (4u << 17) | (11u << 12) | (11u << 6) | 5u;
 
-class StoredOverPty : public ::testing::Test {
+// A program whose journal started on 4 March 2024, on the scripted instrument's line.
+class StoredOverPty : public ::testing::Test,
+                      protected test::JournalFolder,
+                      protected test::JournalProgram {
  protected:
-  test::FakeInstrument device;
-  test::TempDir dir;
-  test::FixedClock clock;
-  test::RecordingPauser pauser;
-  test::RecordingSink sink;
-  Instrument instrument{pauser, clock, sink};
-  MeasurementPageState page;
-  ResultsJournal journal;
+  StoredOverPty() : JournalProgram(dir.Path(), test::At(2024, 3, 4, 12, 0)) {}
+  void SetUp() override { ASSERT_TRUE(instrument.OpenPort(device.SlavePath())); }
+  // The port goes before the instrument that serves it.
+  void TearDown() override { instrument.DropPort(); }
+  std::string Workbook() const { return dir.File("Octane 04-03-24.xls"); }
 
+  test::FakeInstrument device;
   struct Cursor : WaitCursor {
     std::vector<bool> shown;
     void SetWaitCursor(bool on) override { shown.push_back(on); }
   } cursor;
-
-  void SetUp() override {
-    ASSERT_TRUE(instrument.OpenPort(device.SlavePath()));
-    clock.now = test::At(2024, 3, 4, 12, 0);
-    page.attached = true;
-    journal.folder = dir.Path();
-    StartJournal(journal, clock.now);
-  }
-  std::string Workbook() const { return dir.File("Octane 04-03-24.xls"); }
 };
 
 ResultRow CetCetRow() {
@@ -85,10 +66,10 @@ ResultRow CetCetRow() {
 
 TEST_F(StoredOverPty, RefusedAndUnansweredRowsAreLeftOut) {
   device.SetRow(0, 22, Hex({4, 15}));
-  device.SetRow(22, 0, Hex(StoredRow(1, 0x09, 20.0f, 51.23f, -20.0f, kMarch4)));
+  device.SetRow(22, 0, StoredRow(1, 0x09, 20.0f, 51.23f, -20.0f, kMarch4));
   device.RefuseRow(22, 1);  // answered 0x83
   // row 2 is not answered at all
-  device.SetRow(22, 3, Hex(StoredRow(4, 14, 21.0f, 3.7f, 0.0f, kMarch4)));
+  device.SetRow(22, 3, StoredRow(4, 14, 21.0f, 3.7f, 0.0f, kMarch4));
   device.SetRow(19, 3, Hex(ManufacturerRow("Borvik")));
   ResultRow earlier;
   earlier[kWhereColumn] = "Lab 2";
@@ -123,7 +104,7 @@ TEST_F(StoredOverPty, RefusedAndUnansweredRowsAreLeftOut) {
 
 TEST_F(StoredOverPty, CountOfZeroReadsNoRowAndStillRewritesTheWorkbook) {
   device.SetRow(0, 22, Hex({0, 15}));
-  device.SetRow(22, 0, Hex(StoredRow(1, 0x09, 20.0f, 51.23f, -20.0f, kMarch4)));
+  device.SetRow(22, 0, StoredRow(1, 0x09, 20.0f, 51.23f, -20.0f, kMarch4));
   ResultRow earlier;
   earlier[kWhereColumn] = "Lab 2";
   journal.list.Add(earlier, false);

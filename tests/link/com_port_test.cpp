@@ -12,6 +12,7 @@
 
 #include "link/frame.h"
 #include "pty_peer.h"
+#include "test_files.h"
 
 namespace vantrel {
 namespace {
@@ -253,16 +254,10 @@ TEST(ComPortLifecycle, MissingDeviceIsNotOpen) {
 // Only terminals are opened: a regular file, a character device that is no terminal and a FIFO
 // are refused before anything is written into them.
 TEST(ComPortLifecycle, OpensOnlyTerminals) {
-  char dir[] = "/tmp/vantrel-port-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string file = std::string(dir) + "/disk.img";
-  const std::string fifo = std::string(dir) + "/fifo";
-  {
-    FILE* f = std::fopen(file.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs("0123456789", f);
-    std::fclose(f);
-  }
+  const test::TempDir dir;
+  const std::string file = dir.File("disk.img");
+  const std::string fifo = dir.File("fifo");
+  test::WriteBytes(file, "0123456789");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   for (const std::string& path : {file, std::string("/dev/null"), fifo}) {
     SCOPED_TRACE(path);
@@ -272,15 +267,7 @@ TEST(ComPortLifecycle, OpensOnlyTerminals) {
     uint8_t out[kReplySize];
     EXPECT_EQ(port.Transact(":0104", out), 0);
   }
-  FILE* f = std::fopen(file.c_str(), "r");
-  ASSERT_NE(f, nullptr);
-  char back[32] = {};
-  EXPECT_EQ(std::fread(back, 1, sizeof back, f), 10u);
-  std::fclose(f);
-  EXPECT_STREQ(back, "0123456789");
-  std::remove(file.c_str());
-  std::remove(fifo.c_str());
-  rmdir(dir);
+  EXPECT_EQ(test::ReadBytes(file), "0123456789");
 }
 
 TEST(ComPortLifecycle, StopWhileTheReaderWaits) {

@@ -9,6 +9,7 @@
 #include "measure/measurement_page_state.h"
 #include "measure/modes.h"
 #include "measure/readout.h"
+#include "reply_frames.h"
 #include "test_instrument.h"
 
 namespace vantrel {
@@ -25,7 +26,7 @@ std::string Hex(const void* data, size_t n) {
   return text;
 }
 
-std::string SingleHex(float f) { return Hex(&f, sizeof f); }  // little-endian host
+using test::SingleHex;
 
 // 53 result bytes: mode, then temp1, freq, par1, par2 and zeros for the rest.
 std::string ResultHex(uint8_t mode, float temp1, float par1, float par2) {

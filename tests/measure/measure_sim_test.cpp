@@ -1,14 +1,12 @@
 // Modes, readout and correction against the simulated instrument, through the real port.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstring>
-
 #include "device/text_codec.h"
 #include "measure/correction.h"
 #include "measure/measurement_page_state.h"
 #include "measure/modes.h"
 #include "measure/readout.h"
+#include "reply_frames.h"
 #include "sim/sim_tables.h"
 #include "sim/simulated_instrument.h"
 #include "sim_values.h"
@@ -17,16 +15,8 @@
 namespace vantrel {
 namespace {
 
-std::string SingleHex(float f) {
-  uint32_t bits;
-  std::memcpy(&bits, &f, sizeof bits);
-  char hex[9];
-  std::snprintf(hex, sizeof hex, "%02X%02X%02X%02X", bits & 0xFF, (bits >> 8) & 0xFF,
-                (bits >> 16) & 0xFF, bits >> 24);
-  return hex;
-}
-
 using test::OnRequestOnly;
+using test::SingleHex;
 using test::V;
 using test::Values;
 

@@ -5,36 +5,26 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "quality/product_catalogue.h"
+#include "test_files.h"
 
 namespace vantrel::quality {
 namespace {
 
 namespace fs = std::filesystem;
 
+using test::ReadBytes;
+
 class CatalogueFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vantrel-catalogue-XXXXXX";
-    ASSERT_TRUE(::mkdtemp(pattern));
-    dir_ = pattern;
-    path_ = dir_ + "/config/vantrel/products.json";
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   void Write(const std::string& text) {
     fs::create_directories(fs::path(path_).parent_path());
-    std::ofstream(path_) << text;
+    test::WriteBytes(path_, text);
   }
-  std::string dir_, path_;
+  test::TempDir scratch_;
+  const std::string dir_ = scratch_.Path();
+  const std::string path_ = dir_ + "/config/vantrel/products.json";
 };
 
 TEST_F(CatalogueFile, FirstUseWritesTheDefaultsAndReadsThemBack) {
@@ -75,7 +65,7 @@ TEST_F(CatalogueFile, FirstUseWritesTheDefaultsAndReadsThemBack) {
   }
 
   // Read again: the same catalogue, nothing written.
-  const std::string before = Read(path_);
+  const std::string before = ReadBytes(path_);
   load = LoadCatalogue(path_);
   ASSERT_TRUE(load.catalogue);
   EXPECT_FALSE(load.created);
@@ -105,7 +95,7 @@ TEST_F(CatalogueFile, HandEditedEntriesSurviveARoundTrip) {
   const Failure saved = SaveCatalogue(path_, *load.catalogue);
   ASSERT_FALSE(saved.failed()) << saved.text;
   CatalogueError fault;
-  const auto again = ParseCatalogue(Read(path_), &fault);
+  const auto again = ParseCatalogue(ReadBytes(path_), &fault);
   ASSERT_TRUE(again) << fault.message;
   EXPECT_EQ(SerializeCatalogue(*again), SerializeCatalogue(*load.catalogue));
 }
@@ -140,7 +130,7 @@ TEST_F(CatalogueFile, FaultsNameTheirLineAndLeaveTheFileAlone) {
     EXPECT_FALSE(load.catalogue);
     EXPECT_EQ(load.error.rfind(path_ + ":" + std::to_string(c.line) + ": ", 0), 0u) << load.error;
     EXPECT_NE(load.error.find(c.message), std::string::npos) << load.error;
-    EXPECT_EQ(Read(path_), c.text);  // never replaced by the defaults
+    EXPECT_EQ(ReadBytes(path_), c.text);  // never replaced by the defaults
   }
 }
 

@@ -1,9 +1,6 @@
 // The correction log after "Set" and "Reset" against the simulated instrument.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstring>
-
 #include "../measure/sim_values.h"
 #include "../measure/test_instrument.h"
 #include "measure/correction.h"
@@ -11,19 +8,13 @@
 #include "measure/modes.h"
 #include "measure/readout.h"
 #include "quality/correction_log.h"
+#include "reply_frames.h"
 #include "sim/simulated_instrument.h"
 
 namespace vantrel::quality {
 namespace {
 
-std::string SingleHex(float f) {
-  uint32_t bits;
-  std::memcpy(&bits, &f, sizeof bits);
-  char hex[9];
-  std::snprintf(hex, sizeof hex, "%02X%02X%02X%02X", bits & 0xFF, (bits >> 8) & 0xFF,
-                (bits >> 16) & 0xFF, bits >> 24);
-  return hex;
-}
+using test::SingleHex;
 
 class MemoryLog : public CorrectionLog {
  public:

@@ -5,16 +5,13 @@
 
 #include <QGuiApplication>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
 #include "run_process.h"
 #include "sample_protocol.h"
+#include "test_files.h"
 
 namespace vantrel::report {
 namespace {
-
-namespace fs = std::filesystem;
 
 class ProtocolPdf : public ::testing::Test {
  protected:
@@ -29,13 +26,6 @@ class ProtocolPdf : public ::testing::Test {
     delete app_;
     app_ = nullptr;
   }
-  void SetUp() override {
-    char pattern[] = "/tmp/vantrel-protocol-XXXXXX";
-    ASSERT_TRUE(::mkdtemp(pattern));
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // The page text, laid out as on the page.
   static std::string TextOf(const std::string& pdf) {
     const auto r = vantrel::test::RunProcess({"/usr/bin/pdftotext", "-layout", pdf, "-"});
@@ -56,7 +46,8 @@ class ProtocolPdf : public ::testing::Test {
     return out;
   }
   static QGuiApplication* app_;
-  std::string dir_;
+  vantrel::test::TempDir scratch_;
+  const std::string dir_ = scratch_.Path();
 };
 QGuiApplication* ProtocolPdf::app_ = nullptr;
 

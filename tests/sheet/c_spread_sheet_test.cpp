@@ -1,8 +1,6 @@
 #include "sheet/c_spread_sheet.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +12,7 @@
 namespace vantrel {
 namespace {
 
+using test::FileSizeLimit;
 using test::ReadBytes;
 using test::ResultColumns;
 using test::ResultRow;
@@ -385,20 +384,16 @@ TEST(CSpreadSheet, WriteThatCannotHappenThrowsAndKeepsTheOldFile) {
   CSpreadSheet sheet(path, kSheet, false);
   sheet.BeginBatch();
   for (size_t i = 0; i < 3000; ++i) ASSERT_TRUE(sheet.StoreRow(ResultRow(i)));
-  struct rlimit saved {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto* oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = before.size() + 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   bool threw = false;
-  try {
-    sheet.WriteSheet();
-  } catch (const SpreadSheetError&) {
-    threw = true;
+  {
+    FileSizeLimit small(before.size() + 4096);
+    ASSERT_TRUE(small.Active());
+    try {
+      sheet.WriteSheet();
+    } catch (const SpreadSheetError&) {
+      threw = true;
+    }
   }
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::signal(SIGXFSZ, oldHandler);
   EXPECT_TRUE(threw);
   EXPECT_EQ(ReadBytes(path), before);
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"Octane.xls", "plain"}));
@@ -422,21 +417,17 @@ TEST(CSpreadSheet, BackupCopyThatCannotBeWrittenIsSkipped) {
     ASSERT_TRUE(sheet.WriteSheet());
   }
   const std::string before = ReadBytes(path);
-  struct rlimit saved {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto* oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit full = saved;
-  full.rlim_cur = before.size();  // no room for the copy: a full disk
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
   std::optional<CSpreadSheet> sheet;
   bool threw = false;
-  try {
-    sheet.emplace(path, kSheet, true);
-  } catch (const SpreadSheetError&) {
-    threw = true;
+  {
+    FileSizeLimit full(before.size());  // no room for the copy: a full disk
+    ASSERT_TRUE(full.Active());
+    try {
+      sheet.emplace(path, kSheet, true);
+    } catch (const SpreadSheetError&) {
+      threw = true;
+    }
   }
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::signal(SIGXFSZ, oldHandler);
   ASSERT_FALSE(threw) << "the store carries on without the copy";
   EXPECT_NE(sheet->LastErrorText().find("File too large"), std::string::npos)
       << sheet->LastErrorText();

@@ -1,6 +1,7 @@
 #pragma once
-// Helpers of the spreadsheet tests: a scratch folder, file bytes, realistic result rows and the
-// independent reader (python3-xlrd) that checks a workbook cell by cell.
+// Helpers of the spreadsheet tests: realistic result rows and the independent reader
+// (python3-xlrd) that checks a workbook cell by cell. The scratch folder and the file bytes
+// come from test_files.h.
 
 #include <string>
 #include <vector>
@@ -8,21 +9,6 @@
 #include "test_files.h"
 
 namespace vantrel::test {
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  std::vector<std::string> Entries() const;  // names in the folder, sorted
-
- private:
-  std::string path_;
-};
 
 // The 23 column names of the results journal.
 const std::vector<std::string>& ResultColumns();

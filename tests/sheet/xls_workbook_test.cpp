@@ -1,8 +1,6 @@
 #include "sheet/xls_workbook.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +14,7 @@ namespace vantrel {
 namespace {
 
 using test::ExpectedSheet;
+using test::FileSizeLimit;
 using test::ReadBytes;
 using test::TempDir;
 using test::WriteBytes;
@@ -507,20 +506,16 @@ TEST(XlsWorkbook, FailedWriteLeavesTheOldFile) {
 
   // A full disk in the middle of the write: the file size limit stops it part-way.
   {
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto* oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 64 * 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     std::string message;
-    try {
-      ReplaceFileAtomically(path, big);
-    } catch (const SpreadSheetError& e) {
-      message = e.what();
+    {
+      FileSizeLimit small(64 * 1024);
+      ASSERT_TRUE(small.Active());
+      try {
+        ReplaceFileAtomically(path, big);
+      } catch (const SpreadSheetError& e) {
+        message = e.what();
+      }
     }
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::signal(SIGXFSZ, oldHandler);
     EXPECT_NE(message.find("Cannot write the workbook file " + path + ": writing failed"),
               std::string::npos)
         << message;

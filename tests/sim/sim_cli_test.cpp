@@ -10,12 +10,12 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "sim_line.h"
+#include "test_files.h"
 
 extern char** environ;
 
@@ -107,11 +107,9 @@ TEST(SimCli, HelpListsEveryOption) {
 }
 
 TEST(SimCli, ServesTheSlaveItNamesAndDumpsWhenStopped) {
-  const std::string dir = ::testing::TempDir();
-  const std::string link = dir + "vantrel_sim_cli_port";
-  const std::string dump = dir + "vantrel_sim_cli_dump.hex";
-  ::unlink(link.c_str());
-  ::unlink(dump.c_str());
+  const vantrel::test::TempDir dir;
+  const std::string link = dir.File("vantrel_sim_cli_port");
+  const std::string dump = dir.File("vantrel_sim_cli_dump.hex");
   Process p = Start({"--result-period", "0", "--link", link, "--dump", dump, "--id",
                      "H:Rivelgon \xD0\x9E\xD0\x9C-3 SN 1"});  // Cyrillic typed in UTF-8
   ASSERT_GT(p.pid, 0);
@@ -131,13 +129,11 @@ TEST(SimCli, ServesTheSlaveItNamesAndDumpsWhenStopped) {
   }
   kill(p.pid, SIGTERM);
   EXPECT_EQ(Wait(p, 5s), 0);
-  std::ifstream in(dump, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = vantrel::test::ReadBytes(dump);
   EXPECT_NE(text.find("Table21\r\n00\r\n01\r\n"), std::string::npos);
   EXPECT_NE(text.find("FINISH  = 28 tables\r\n"), std::string::npos);
   struct stat st {};
   EXPECT_NE(lstat(link.c_str(), &st), 0) << "the link goes with the simulator";
-  ::unlink(dump.c_str());
 }
 
 TEST(SimCli, RefusesBadOptions) {

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 
-#include <cstring>
 #include <thread>
 
+#include "reply_frames.h"
 #include "sim/simulated_instrument.h"
 #include "sim_line.h"
 
@@ -126,11 +126,9 @@ TEST_F(SimFaults, NoiseComesBeforeRepliesAndIsSkipped) {
     ASSERT_NE(colon, std::string::npos);
     EXPECT_GE(colon, 1u);
     EXPECT_LE(colon, 6u);
-    std::string expected = ":";
-    AppendHexByte(expected, static_cast<uint8_t>(2 + std::strlen(kId)));
-    expected += "0001";
-    AppendHex(expected, std::string_view(kId));
-    EXPECT_EQ(FrameIn(came), AppendChecksum(expected));
+    std::string id = "01";
+    AppendHex(id, std::string_view(kId));
+    EXPECT_EQ(FrameIn(came), AppendChecksum(vantrel::test::ReplyFrame(0x00, id)));
   }
   ComPort port(sim.SlavePath());
   sim.ClearLog();

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <sstream>
 
 #include "sim/simulated_instrument.h"
 #include "sim_line.h"
+#include "test_files.h"
 
 namespace vantrel::sim {
 namespace {
@@ -279,11 +279,10 @@ TEST_F(SimInstrument, BackupOverTheLineMatchesTheDumpAndRestoreWritesItBack) {
   }
   file << "FINISH  = 28 tables\r\n";
 
-  const std::string path = ::testing::TempDir() + "sim_backup_test.hex";
+  const vantrel::test::TempDir dir;
+  const std::string path = dir.File("sim_backup_test.hex");
   ASSERT_TRUE(sim.DumpTables(path));
-  std::ifstream dumped(path, std::ios::binary);
-  const std::string dump((std::istreambuf_iterator<char>(dumped)),
-                         std::istreambuf_iterator<char>());
+  const std::string dump = vantrel::test::ReadBytes(path);
   EXPECT_EQ(file.str(), dump);
 
   // A second instrument takes the file row by row over its own line.
@@ -306,31 +305,24 @@ TEST_F(SimInstrument, BackupOverTheLineMatchesTheDumpAndRestoreWritesItBack) {
     ASSERT_EQ(Ask(otherPort, WriteRequest(t, row++, line)).code, 0x03) << t << "/" << row;
   }
   for (int k = 0; k < kBackupTableCount; ++k) EXPECT_EQ(other.TableRows(k), sim.TableRows(k)) << k;
-  std::remove(path.c_str());
 }
 
 TEST(SimInstrumentFiles, LoadsTablesAtStartAndRefusesBadFiles) {
-  const std::string path = ::testing::TempDir() + "sim_load_test.hex";
-  {
-    std::ofstream f(path, std::ios::binary);
-    f << "Table0\n1E02\nTable21\n01\n00\n01\n";
-  }
+  const vantrel::test::TempDir dir;
+  const std::string path = dir.File("sim_load_test.hex");
+  vantrel::test::WriteBytes(path, "Table0\n1E02\nTable21\n01\n00\n01\n");
   SimOptions o = Quiet();
   o.tablesFile = path;
   SimulatedInstrument sim(o);
   EXPECT_EQ(sim.TableRows(21), (std::vector<std::string>{"01", "00", "01"}));
   EXPECT_EQ(sim.TableRows(0)[21], "0301");
   std::string error;
-  {
-    std::ofstream f(path, std::ios::binary);
-    f << "Table21\nZZ\n";
-  }
+  vantrel::test::WriteBytes(path, "Table21\nZZ\n");
   EXPECT_FALSE(sim.LoadTables(path, &error));
   EXPECT_NE(error.find("line 2"), std::string::npos) << error;
   EXPECT_THROW(SimulatedInstrument{o}, std::runtime_error);
   EXPECT_FALSE(sim.LoadTables(path + ".missing"));
   EXPECT_FALSE(sim.DumpTables("/nonexistent-dir/x.hex"));
-  std::remove(path.c_str());
 }
 
 }  // namespace

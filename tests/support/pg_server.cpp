@@ -10,8 +10,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
+
+#include "test_files.h"
 
 namespace vantrel::test {
 namespace {
@@ -61,11 +62,6 @@ int RunAs(const Account& account, const std::vector<std::string>& argv,
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
@@ -127,8 +123,8 @@ std::string PgServer::Run(const std::string& what, const std::vector<std::string
   const int status = RunAs(ServerAccount(), argv, log);
   if (status != 0)
     throw std::runtime_error(what + " failed (status " + std::to_string(status) +
-                             "): " + ReadFile(log) + ReadFile(folder_ + "/server.log"));
-  return ReadFile(log);
+                             "): " + ReadBytes(log) + ReadBytes(folder_ + "/server.log"));
+  return ReadBytes(log);
 }
 
 std::string PgServer::Connection(const std::string& database) {
@@ -139,7 +135,7 @@ std::string PgServer::Connection(const std::string& database) {
   if (!std::filesystem::exists(marker, ec)) {
     Run("createdb", {bin_ + "/createdb", "-h", folder_, "-p", std::to_string(kPort), "-U",
                      "vantrel", database});
-    std::ofstream(marker).put('\n');
+    WriteBytes(marker, "\n");
   }
   return base + database;
 }

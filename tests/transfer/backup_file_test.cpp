@@ -6,11 +6,11 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "test_files.h"
 #include "transfer/table_diff.h"
 
 namespace vantrel {
@@ -248,12 +248,11 @@ TEST(BackupFilePlan, MissingFileSaysWhy) {
 
 // Only a regular file of sane size is read: a device or a FIFO would never end, or block.
 TEST(BackupFilePlan, OnlyRegularFilesOfSaneSizeAreRead) {
-  char name[] = "/tmp/vantrel-backup-file-XXXXXX";
-  ASSERT_NE(mkdtemp(name), nullptr);
-  const std::string dir = name;
+  const test::TempDir scratch;
+  const std::string dir = scratch.Path();
   const std::string fifo = dir + "/fifo.hex", huge = dir + "/huge.hex";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::ofstream(huge, std::ios::binary) << Build(Sample());
+  test::WriteBytes(huge, Build(Sample()));
   std::filesystem::resize_file(huge, 5 * 1024 * 1024);  // sparse: no disk used
   const struct {
     std::string path;
@@ -271,7 +270,6 @@ TEST(BackupFilePlan, OnlyRegularFilesOfSaneSizeAreRead) {
     EXPECT_EQ(failure.kind, TransferFailure::Kind::kFile) << c.path;
     EXPECT_EQ(failure.text, c.says);
   }
-  std::filesystem::remove_all(dir);
 }
 
 // For comparing, every row a row read can return is taken; a restore still refuses them.

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -57,9 +56,6 @@ class TransferTest : public ::testing::Test {
   TransferTest() : instrument(pauser, clock, messages) {}
 
   void SetUp() override {
-    char name[] = "/tmp/vantrel-transfer-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
     // Restores keep their safety backups in backups/ of the working folder.
     previous = std::filesystem::current_path();
     std::filesystem::current_path(dir);
@@ -69,7 +65,6 @@ class TransferTest : public ::testing::Test {
   void TearDown() override {
     instrument.DropPort();
     std::filesystem::current_path(previous);
-    std::filesystem::remove_all(dir);
   }
 
   std::string Path(const char* name) const { return (dir / name).string(); }
@@ -100,7 +95,8 @@ class TransferTest : public ::testing::Test {
   RecordingSink messages;
   Instrument instrument;
   RecordingView view;
-  std::filesystem::path dir;
+  TempDir scratch;
+  const std::filesystem::path dir{scratch.Path()};
   std::filesystem::path previous;
 };
 

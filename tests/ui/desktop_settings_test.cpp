@@ -38,12 +38,7 @@ using namespace std::chrono_literals;
 // Each test has its own settings file and working folder.
 class Remembered : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    previous_ = QDir::currentPath();
-    QDir::setCurrent(dir_.path());
-  }
-  void TearDown() override { QDir::setCurrent(previous_); }
+  void SetUp() override { ASSERT_TRUE(dir_.Entered()); }
   QString File() const { return dir_.filePath("vantrel.conf"); }
   void Write(const QByteArray& bytes) const {
     QFile f(File());
@@ -52,8 +47,7 @@ class Remembered : public ::testing::Test {
   }
 
  private:
-  QTemporaryDir dir_;
-  QString previous_;
+  ScratchFolder dir_;
 };
 
 TEST_F(Remembered, EveryValueComesBackAfterARestart) {

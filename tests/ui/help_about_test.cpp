@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -21,25 +20,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs in the working directory dir until destroyed.
-class InDirectory {
- public:
-  explicit InDirectory(const QString& dir) : previous_(QDir::currentPath()) {
-    QDir::setCurrent(dir);
-  }
-  ~InDirectory() { QDir::setCurrent(previous_); }
-
- private:
-  QString previous_;
-};
-
 TEST(HelpPage, HelpLinkOpensTheFileOfTheWorkingDirectoryOnlyWhenThere) {
   UrlRecorder desktop({"file"});
   Program program;
   CDlg_Help_& page = *program.Start().helpPage();
   EXPECT_EQ(page.title()->text(), "Express-analysis laboratory of oil products quality");
-  QTemporaryDir dir;
-  InDirectory in(dir.path());
+  ScratchFolder dir;
+  ASSERT_TRUE(dir.Entered());
 
   QTest::mouseClick(page.helpLink(), Qt::LeftButton);
   EXPECT_TRUE(desktop.opened.empty());

@@ -7,10 +7,8 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -28,9 +26,8 @@ HelpWindow* OpenManual(QWidget& window) { return window.findChild<HelpWindow*>()
 
 TEST(Manual, HelpWithoutTheCompiledFileAndF1OpenTheManual) {
   UrlRecorder desktop({"file"});
-  QTemporaryDir dir;
-  const QString before = QDir::currentPath();
-  QDir::setCurrent(dir.path());
+  ScratchFolder dir;
+  ASSERT_TRUE(dir.Entered());
   Program program;
   CVantrelDlg& window = program.Start();
   EXPECT_EQ(OpenManual(window), nullptr);
@@ -50,7 +47,6 @@ TEST(Manual, HelpWithoutTheCompiledFileAndF1OpenTheManual) {
   QTest::keyClick(window.measurementPage(), Qt::Key_F1);
   EXPECT_EQ(OpenManual(window), manual);
   EXPECT_TRUE(manual->isVisible());
-  QDir::setCurrent(before);
 }
 
 // Every picture a manual shows is in the resources and every section link has its anchor.

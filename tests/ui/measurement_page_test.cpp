@@ -6,22 +6,19 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <algorithm>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include "journal/results_journal.h"
 #include "sim/simulated_instrument.h"
 #include "tables/catalogue.h"
+#include "test_files.h"
 #include "ui/c_dlg2.h"
 #include "ui_test_support.h"
 
@@ -29,17 +26,6 @@ namespace vantrel::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 std::vector<ResultRow> RowsOf(const ResultsList& list) {
   std::vector<ResultRow> rows;
@@ -57,80 +43,20 @@ std::vector<ResultRow> WorkbookRows(const CDlg2& page) {
   return RowsOf(journal.list);
 }
 
-QTreeWidgetItem* Node(const CDlg2& page, const char* text) {
-  const auto found =
-      page.modeTree()->findItems(QString::fromUtf8(text), Qt::MatchExactly | Qt::MatchRecursive);
-  return found.isEmpty() ? nullptr : found.first();
-}
-
-bool Select(CDlg2& page, const char* text) {
-  QTreeWidgetItem* item = Node(page, text);
-  if (!item) return false;
-  page.modeTree()->setCurrentItem(item);
-  if (page.mainWindow()) Settle(*page.mainWindow());
-  return true;
-}
-
-// The second and third singles of a correction-table row.
-std::pair<float, float> CorrectionRow(const sim::SimulatedInstrument& instrument, int row) {
-  const std::vector<uint8_t> bytes =
-      DecodeRowText(instrument.TableRows(kCorrectionTable).at(static_cast<size_t>(row)), 12);
-  return {ReadSingle(bytes, 4), ReadSingle(bytes, 8)};
-}
-
-sim::SimOptions QuietInstrument() {
-  sim::SimOptions o;
-  o.resultPeriod = 0ms;  // results only when a test triggers them
-  o.storedResults = 3;
-  return o;
-}
-
 // Every test works in a folder of its own: the page keeps its files in the working directory.
 class MeasurementPage : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(folder_.isValid());
-    previous_ = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(folder_.path()));
-  }
-  void TearDown() override { QDir::setCurrent(previous_); }
+  void SetUp() override { ASSERT_TRUE(folder_.Entered()); }
 
  private:
-  QTemporaryDir folder_;
-  QString previous_;
+  ScratchFolder folder_;
 };
-
-// Connected to the simulated instrument with the timer polling.
-struct PollingProgram : ConnectedProgram {
-  explicit PollingProgram(sim::SimulatedInstrument& instrument) : ConnectedProgram(instrument) {
-    window->ResumePolling();
-  }
-  CDlg2& page() { return *window->measurementPage(); }
-};
-
-// A result with these values; the instrument makes up the others for its mode.
-sim::ResultValues Values(float temp1, std::optional<float> par1 = {},
-                         std::optional<float> par2 = {}) {
-  sim::ResultValues v;
-  v.temp1 = temp1;
-  v.par1 = par1;
-  v.par2 = par2;
-  return v;
-}
-
-// A result the page has polled and shown; its temperature tells it apart.
-bool ShowResult(sim::SimulatedInstrument& instrument, CDlg2& page,
-                const sim::ResultValues& values) {
-  instrument.TriggerResult(values);
-  const QString temperature = QString::asprintf("%.1f", static_cast<double>(*values.temp1));
-  return WaitUntil([&] { return page.temperatureValue()->text() == temperature; });
-}
 
 TEST_F(MeasurementPage, StartsWithListFilesColumnsAndCorrectionOff) {
-  WriteFile(kPlaceListFile,
-            "Lab 1\nPier \xE2\x84\x96"
-            "3\n");
-  WriteFile(kProductListFile, "AI-95\n");
+  WriteBytes(kPlaceListFile,
+             "Lab 1\nPier \xE2\x84\x96"
+             "3\n");
+  WriteBytes(kProductListFile, "AI-95\n");
   Program program;
   CDlg2& page = *program.Start().measurementPage();
 
@@ -293,8 +219,8 @@ TEST_F(MeasurementPage, DeleteWithoutSelectionChangesNothingOnDisk) {
   Settle(*program.window);
   ASSERT_EQ(page.resultsView()->model()->rowCount(), 2);
   ASSERT_EQ(program.notifier.questions.size(), 1u);
-  const std::string workbook = ReadFile(page.journal().workbookName);
-  const std::string text = ReadFile(page.journal().textFileName);
+  const std::string workbook = ReadBytes(page.journal().workbookName);
+  const std::string text = ReadBytes(page.journal().textFileName);
   ASSERT_FALSE(workbook.empty());
   ASSERT_FALSE(text.empty());
 
@@ -302,13 +228,13 @@ TEST_F(MeasurementPage, DeleteWithoutSelectionChangesNothingOnDisk) {
   page.deleteButton()->click();
   Settle(*program.window);
   EXPECT_EQ(page.resultsView()->model()->rowCount(), 2);
-  EXPECT_EQ(ReadFile(page.journal().workbookName), workbook);
-  EXPECT_EQ(ReadFile(page.journal().textFileName), text);
+  EXPECT_EQ(ReadBytes(page.journal().workbookName), workbook);
+  EXPECT_EQ(ReadBytes(page.journal().textFileName), text);
   EXPECT_TRUE(program.notifier.messages.empty());
 }
 
 TEST_F(MeasurementPage, RecordsReadsStoredDeletesAndComesBack) {
-  WriteFile(kPlaceListFile, "Lab 1\n");
+  WriteBytes(kPlaceListFile, "Lab 1\n");
   sim::SimulatedInstrument instrument(QuietInstrument());
   ASSERT_TRUE(instrument.SetTableRow(kEnableTable, 5, "00"));
   PollingProgram program(instrument);
@@ -348,10 +274,10 @@ TEST_F(MeasurementPage, RecordsReadsStoredDeletesAndComesBack) {
   EXPECT_EQ(WorkbookRows(page), RowsOf(page.journal().list));
   const std::string textFile = DailyTextFileName(SampleTime());
   EXPECT_EQ(
-      ReadFile(textFile),
+      ReadBytes(textFile),
       JournalHeader() + "Lab 7  DT-Z  28.10.14_14:05    Cetane    48.60    -20.000    18.5   \n");
-  EXPECT_EQ(ReadFile(kPlaceListFile), "Lab 1\nLab 7\n");
-  EXPECT_EQ(ReadFile(kProductListFile), "DT-Z\n");
+  EXPECT_EQ(ReadBytes(kPlaceListFile), "Lab 1\nLab 7\n");
+  EXPECT_EQ(ReadBytes(kProductListFile), "DT-Z\n");
   EXPECT_EQ(page.placeCombo()->count(), 2);
   EXPECT_EQ(page.placeCombo()->currentText(), "Lab 7");
 
@@ -372,7 +298,7 @@ TEST_F(MeasurementPage, RecordsReadsStoredDeletesAndComesBack) {
   ASSERT_EQ(static_cast<size_t>(list->rowCount()), stored);
   EXPECT_EQ(cell(0, kWhereColumn), "---");
   EXPECT_EQ(WorkbookRows(page), RowsOf(page.journal().list));
-  const std::string rewritten = ReadFile(textFile);
+  const std::string rewritten = ReadBytes(textFile);
   EXPECT_EQ(std::count(rewritten.begin(), rewritten.end(), '\n'), static_cast<long>(stored + 1));
   EXPECT_EQ(rewritten.find("Lab 7"), std::string::npos);
   EXPECT_TRUE(program.notifier.messages.empty());

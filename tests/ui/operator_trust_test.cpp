@@ -16,17 +16,15 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-#include <fstream>
-#include <sstream>
 
 #include "measure/correction.h"
 #include "measure/measurement_page_state.h"
 #include "sim/simulated_instrument.h"
 #include "tables/catalogue.h"
+#include "test_files.h"
 #include "ui/c_dlg1.h"
 #include "ui/c_dlg2.h"
 #include "ui_test_support.h"
@@ -36,70 +34,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-sim::SimOptions QuietInstrument() {
-  sim::SimOptions o;
-  o.resultPeriod = 0ms;
-  o.storedResults = 3;
-  return o;
-}
-
 // Every test works in a folder of its own: without settings the files go to the working
 // directory.
 class OperatorTrust : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(folder_.isValid());
-    previous_ = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(folder_.path()));
-  }
-  void TearDown() override { QDir::setCurrent(previous_); }
-  std::string Path(const char* name) const {
-    return folder_.filePath(QString::fromLatin1(name)).toStdString();
-  }
+  void SetUp() override { ASSERT_TRUE(folder_.Entered()); }
+  std::string Path(const char* name) const { return folder_.Path(name); }
 
  private:
-  QTemporaryDir folder_;
-  QString previous_;
+  ScratchFolder folder_;
 };
-
-struct PollingProgram : ConnectedProgram {
-  explicit PollingProgram(sim::SimulatedInstrument& instrument) : ConnectedProgram(instrument) {
-    window->ResumePolling();
-  }
-  CDlg2& page() { return *window->measurementPage(); }
-};
-
-bool Select(CDlg2& page, const char* text) {
-  const auto found =
-      page.modeTree()->findItems(QString::fromUtf8(text), Qt::MatchExactly | Qt::MatchRecursive);
-  if (found.isEmpty()) return false;
-  page.modeTree()->setCurrentItem(found.first());
-  return Settle(*page.mainWindow());
-}
-
-bool ShowResult(sim::SimulatedInstrument& instrument, CDlg2& page, float temp1, float par1,
-                float par2) {
-  sim::ResultValues v;
-  v.temp1 = temp1;
-  v.par1 = par1;
-  v.par2 = par2;
-  instrument.TriggerResult(v);
-  const QString temperature = QString::asprintf("%.1f", static_cast<double>(temp1));
-  return WaitUntil([&] { return page.temperatureValue()->text() == temperature; });
-}
-
-std::pair<float, float> CorrectionRow(const sim::SimulatedInstrument& instrument, int row) {
-  const std::vector<uint8_t> bytes =
-      DecodeRowText(instrument.TableRows(kCorrectionTable).at(static_cast<size_t>(row)), 12);
-  return {ReadSingle(bytes, 4), ReadSingle(bytes, 8)};
-}
 
 // Enter in "Product" or in a correction edit presses no button; Escape in a text field does
 // not close the window.
@@ -108,7 +52,7 @@ TEST_F(OperatorTrust, EnterPressesNoButtonAndEscapeInAFieldClosesNothing) {
   PollingProgram program(instrument);
   CDlg2& page = program.page();
   ASSERT_TRUE(Select(page, "Octane1"));
-  ASSERT_TRUE(ShowResult(instrument, page, 20.0f, 94.2f, 85.0f));
+  ASSERT_TRUE(ShowResult(instrument, page, Values(20.0f, 94.2f, 85.0f)));
   for (QPushButton* b : program.window->findChildren<QPushButton*>()) {
     EXPECT_FALSE(b->autoDefault()) << b->text().toStdString();
     EXPECT_FALSE(b->isDefault()) << b->text().toStdString();
@@ -171,7 +115,7 @@ TEST_F(OperatorTrust, ASaveRightAfterAModeChangeRecordsNothing) {
   sim::SimulatedInstrument instrument(QuietInstrument());
   PollingProgram program(instrument);
   CDlg2& page = program.page();
-  ASSERT_TRUE(ShowResult(instrument, page, 19.0f, 92.5f, 84.1f));
+  ASSERT_TRUE(ShowResult(instrument, page, Values(19.0f, 92.5f, 84.1f)));
   EXPECT_EQ(page.valueText(kFirstField)->text(), "92.5");
   program.window->SuspendPolling();
   ASSERT_TRUE(Settle(*program.window));
@@ -187,7 +131,7 @@ TEST_F(OperatorTrust, ASaveRightAfterAModeChangeRecordsNothing) {
 
   // A result of the new mode is recorded under its own name.
   program.window->ResumePolling();
-  ASSERT_TRUE(ShowResult(instrument, page, 18.0f, 48.6f, -20.0f));
+  ASSERT_TRUE(ShowResult(instrument, page, Values(18.0f, 48.6f, -20.0f)));
   page.addButton()->click();
   Settle(*program.window);
   ASSERT_EQ(page.resultsView()->model()->rowCount(), 1);
@@ -200,7 +144,7 @@ TEST_F(OperatorTrust, ALostInstrumentGreysTheValuesAndRefusesToRecord) {
   sim::SimulatedInstrument instrument(QuietInstrument());
   PollingProgram program(instrument);
   CDlg2& page = program.page();
-  ASSERT_TRUE(ShowResult(instrument, page, 19.0f, 92.5f, 84.1f));
+  ASSERT_TRUE(ShowResult(instrument, page, Values(19.0f, 92.5f, 84.1f)));
   ASSERT_TRUE(WaitUntil([&] { return program.window->IndicatorOnline(); }));
   EXPECT_TRUE(page.valueText(kFirstField)->isEnabled());
   EXPECT_FALSE(page.staleNote()->isVisible());
@@ -228,7 +172,7 @@ TEST_F(OperatorTrust, CorrectionEditsTakeNumbersOnly) {
   PollingProgram program(instrument);
   CDlg2& page = program.page();
   ASSERT_TRUE(Select(page, "Octane1"));
-  ASSERT_TRUE(ShowResult(instrument, page, 20.0f, 70.0f, 85.0f));
+  ASSERT_TRUE(ShowResult(instrument, page, Values(20.0f, 70.0f, 85.0f)));
   page.correctionButton()->click();
   Settle(*program.window);
   ASSERT_TRUE(page.correctionButton()->isChecked());
@@ -269,7 +213,7 @@ TEST_F(OperatorTrust, UploadLeavesTheWindowResponsiveAndACancelKeepsTheOldBackup
   ConnectedProgram program(instrument);
   CDlg1& settings = *program.window->settingsPage();
   const std::string backup = Path("backup_tbl.hex");
-  { std::ofstream(backup, std::ios::binary) << "the previous backup\r\n"; }
+  WriteBytes(backup, "the previous backup\r\n");
   instrument.SetPacing(true);
 
   int ticks = 0;
@@ -285,7 +229,7 @@ TEST_F(OperatorTrust, UploadLeavesTheWindowResponsiveAndACancelKeepsTheOldBackup
   EXPECT_GT(ticks, 10);
   program.window->cancelButton()->click();
   ASSERT_TRUE(Settle(*program.window));
-  EXPECT_EQ(ReadFile(backup), "the previous backup\r\n");
+  EXPECT_EQ(ReadBytes(backup), "the previous backup\r\n");
   EXPECT_EQ(settings.tablesState()->text(), "Failed: cancelled");
   EXPECT_EQ(settings.tablesProgress()->value(), 0);
   EXPECT_TRUE(settings.uploadButton()->isEnabled());
@@ -364,7 +308,7 @@ TEST_F(OperatorTrust, UploadSaysWhereTheBackupWent) {
 // A port that is no serial device shows one status line, no box, round after round.
 TEST_F(OperatorTrust, APortProblemShowsOnceInTheStatusLine) {
   const std::string notSerial = Path("not-a-tty");
-  { std::ofstream(notSerial) << "x"; }
+  WriteBytes(notSerial, "x");
   Program program({notSerial, "/dev/does-not-exist-vantrel"});
   CVantrelDlg& window = program.Start();
   const QString expected = QString::fromStdString(notSerial + ": not a serial device\n" +

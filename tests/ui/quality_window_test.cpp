@@ -16,17 +16,15 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-#include <fstream>
-#include <sstream>
 
 #include "history/database_target.h"
 #include "history/history_store.h"
 #include "quality/product_catalogue.h"
 #include "sim/simulated_instrument.h"
+#include "test_files.h"
 #include "ui/c_dlg1.h"
 #include "ui/c_dlg2.h"
 #include "ui/correction_log_model.h"
@@ -39,82 +37,30 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-sim::SimOptions QuietInstrument() {
-  sim::SimOptions o;
-  o.resultPeriod = 0ms;  // results only when a test triggers them
-  o.storedResults = 3;
-  return o;
-}
-
-sim::ResultValues Values(float temp1, float par1, float par2) {
-  sim::ResultValues v;
-  v.temp1 = temp1;
-  v.par1 = par1;
-  v.par2 = par2;
-  return v;
-}
-
 // Each test in a folder of its own, with a history of its own.
 class QualityWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(folder_.isValid());
-    previous_ = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(folder_.path()));
+    ASSERT_TRUE(folder_.Entered());
     // Beside the day's files, not among them.
     database_ = folder_.filePath(QStringLiteral("db/history.sqlite")).toStdString();
     qputenv("VANTREL_DB", QByteArray::fromStdString(database_));
   }
-  void TearDown() override {
-    qunsetenv("VANTREL_DB");
-    QDir::setCurrent(previous_);
-  }
+  void TearDown() override { qunsetenv("VANTREL_DB"); }
   std::vector<history::HistoryEntry> Stored() {
     history::HistoryStore store(history::ParseTarget(database_));
     return store.Query({});
   }
 
-  QTemporaryDir folder_;
-  QString previous_;
+  ScratchFolder folder_;
   std::string database_;
 };
-
-struct PollingProgram : ConnectedProgram {
-  explicit PollingProgram(sim::SimulatedInstrument& instrument) : ConnectedProgram(instrument) {
-    window->ResumePolling();
-  }
-  CDlg2& page() { return *window->measurementPage(); }
-  HistoryPage& history() { return *window->historyPage(); }
-};
-
-bool Select(CVantrelDlg& window, const char* text) {
-  CDlg2& page = *window.measurementPage();
-  const auto found =
-      page.modeTree()->findItems(QString::fromUtf8(text), Qt::MatchExactly | Qt::MatchRecursive);
-  if (found.isEmpty()) return false;
-  page.modeTree()->setCurrentItem(found.first());
-  return Settle(window);
-}
-
-bool ShowResult(sim::SimulatedInstrument& instrument, CDlg2& page,
-                const sim::ResultValues& values) {
-  instrument.TriggerResult(values);
-  const QString temperature = QString::asprintf("%.1f", static_cast<double>(*values.temp1));
-  return WaitUntil([&] { return page.temperatureValue()->text() == temperature; });
-}
 
 TEST_F(QualityWindow, TheVerdictFollowsTheResultAndTheProduct) {
   sim::SimulatedInstrument instrument(QuietInstrument());
   PollingProgram program(instrument);
   CDlg2& page = program.page();
-  ASSERT_TRUE(Select(*program.window, "Octane"));
+  ASSERT_TRUE(Select(page, "Octane"));
   EXPECT_TRUE(page.verdictLabel()->text().isEmpty()) << "no result yet";
 
   page.productCombo()->setEditText(QStringLiteral("ai-95"));
@@ -156,7 +102,7 @@ TEST_F(QualityWindow, AResultGoesIntoTheHistoryWithItsSampleWithoutStallingTheWi
   EXPECT_TRUE(page.sampleEdit()->text().endsWith("-001"))
       << page.sampleEdit()->text().toStdString();
 
-  ASSERT_TRUE(Select(*program.window, "Octane"));
+  ASSERT_TRUE(Select(page, "Octane"));
   page.productCombo()->setEditText(QStringLiteral("AI-95"));
   page.sampleEdit()->setText(QStringLiteral("S-17"));
   page.operatorEdit()->setText(QStringLiteral("Иванова"));
@@ -190,7 +136,7 @@ TEST_F(QualityWindow, AResultGoesIntoTheHistoryWithItsSampleWithoutStallingTheWi
   EXPECT_EQ(program.window->settings().operatorName().toStdString(), "Иванова");
   // The day's files know nothing of them.
   for (const QString& name : QDir().entryList(QDir::Files)) {
-    const std::string text = ReadFile(name.toStdString());
+    const std::string text = ReadBytes(name.toStdString());
     EXPECT_EQ(text.find("S-17"), std::string::npos) << name.toStdString();
     EXPECT_EQ(text.find("tank 3"), std::string::npos) << name.toStdString();
   }
@@ -224,7 +170,7 @@ TEST_F(QualityWindow, AResultGoesIntoTheHistoryWithItsSampleWithoutStallingTheWi
   const QString pdf = folder_.filePath(QStringLiteral("protocol.pdf"));
   QString why;
   ASSERT_TRUE(tab.ExportProtocolOfSelection(pdf, &why)) << why.toStdString();
-  EXPECT_TRUE(ReadFile(pdf.toStdString()).starts_with("%PDF"));
+  EXPECT_TRUE(ReadBytes(pdf.toStdString()).starts_with("%PDF"));
 
   // The verdict filter keeps the failing results only: none here.
   tab.verdictFilter()->setCurrentIndex(
@@ -239,7 +185,7 @@ TEST_F(QualityWindow, SetAndResetAreLogged) {
   sim::SimulatedInstrument instrument(QuietInstrument());
   PollingProgram program(instrument);
   CDlg2& page = program.page();
-  ASSERT_TRUE(Select(*program.window, "Octane1"));
+  ASSERT_TRUE(Select(page, "Octane1"));
   ASSERT_TRUE(ShowResult(instrument, page, Values(20.0f, 94.2f, 85.0f)));
   page.operatorEdit()->setText(QStringLiteral("Petrov"));
   page.correctionButton()->click();
@@ -284,23 +230,23 @@ TEST_F(QualityWindow, SettingsKeepTheOrganisationAndReloadTheCatalogue) {
 
   const std::string path = quality::DefaultCataloguePath();
   EXPECT_TRUE(settings.catalogueState()->text().contains(QString::fromStdString(path)));
-  const std::string good = ReadFile(path);
+  const std::string good = ReadBytes(path);
   ASSERT_FALSE(good.empty());
   const std::string broken = "{\"products\": [\n  {\"name\": \"AI-95\",,}\n]}\n";
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << broken;
+  WriteBytes(path, broken);
   settings.reloadCatalogueButton()->click();
   EXPECT_TRUE(settings.catalogueState()->text().contains(QString::fromStdString(path) + ":2"))
       << settings.catalogueState()->text().toStdString();
-  EXPECT_EQ(ReadFile(path), broken);
+  EXPECT_EQ(ReadBytes(path), broken);
 
   CDlg2& page = program.page();
-  ASSERT_TRUE(Select(*program.window, "Octane"));
+  ASSERT_TRUE(Select(page, "Octane"));
   page.productCombo()->setEditText(QStringLiteral("AI-95"));
   ASSERT_TRUE(ShowResult(instrument, page, Values(20.0f, 96.0f, 86.0f)));
   EXPECT_EQ(page.verdictLabel()->outcome(), quality::Outcome::kNotJudged);
   EXPECT_TRUE(page.verdictLabel()->toolTip().contains("catalogue"));
 
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << good;
+  WriteBytes(path, good);
   settings.reloadCatalogueButton()->click();
   EXPECT_EQ(page.verdictLabel()->outcome(), quality::Outcome::kPass);
 }

@@ -53,15 +53,10 @@ class DatabaseVariable {
 class StartupChoices : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    previous_ = QDir::currentPath();
-    QDir::setCurrent(dir_.path());
+    ASSERT_TRUE(dir_.Entered());
     QDir().mkpath(Folder());
   }
-  void TearDown() override {
-    program_.reset();
-    QDir::setCurrent(previous_);
-  }
+  void TearDown() override { program_.reset(); }
   QString File() const { return dir_.filePath("vantrel.conf"); }
   QString Folder() const { return dir_.filePath("results"); }
   QByteArray FileBytes() const {
@@ -79,18 +74,16 @@ class StartupChoices : public ::testing::Test {
     return *program_->window;
   }
   Program& program() { return *program_; }
-  const QTemporaryDir& dir() const { return dir_; }
+  const ScratchFolder& dir() const { return dir_; }
 
  private:
-  QTemporaryDir dir_;
-  QString previous_;
+  ScratchFolder dir_;
   std::unique_ptr<Program> program_;
 };
 
 TEST(OneSettings, InMemoryRemembersForTheRunAndWritesNothing) {
-  QTemporaryDir dir;
-  const QString before = QDir::currentPath();
-  QDir::setCurrent(dir.path());
+  ScratchFolder dir;
+  ASSERT_TRUE(dir.Entered());
   {
     auto s = UserSettings::InMemory();
     EXPECT_TRUE(s->fileName().isEmpty());
@@ -104,7 +97,6 @@ TEST(OneSettings, InMemoryRemembersForTheRunAndWritesNothing) {
     EXPECT_EQ(s->database(), "postgresql://lab@db/v");
   }
   EXPECT_TRUE(QDir(dir.path()).isEmpty());
-  QDir::setCurrent(before);
 }
 
 TEST(OneSettings, APasswordRightAfterTheSchemeIsTakenOutAndAPathIsKept) {

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <fstream>
 #include <sstream>
 
@@ -17,20 +16,6 @@
 
 namespace vantrel::test {
 namespace {
-
-// Runs in a scratch working directory, where "Upload" writes its file.
-class InScratchDirectory {
- public:
-  InScratchDirectory() : previous_(QDir::currentPath()) { QDir::setCurrent(dir_.path()); }
-  ~InScratchDirectory() { QDir::setCurrent(previous_); }
-  std::string Path(const char* name) const {
-    return dir_.filePath(QString::fromLatin1(name)).toStdString();
-  }
-
- private:
-  QTemporaryDir dir_;
-  QString previous_;
-};
 
 std::vector<std::string> Lines(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -56,7 +41,8 @@ size_t RowWrites(const sim::SimulatedInstrument& instrument) {
 }
 
 TEST(TablesGroup, UploadWritesTheBackupFile) {
-  InScratchDirectory scratch;
+  ScratchFolder scratch;  // where "Upload" writes its file
+  ASSERT_TRUE(scratch.Entered());
   sim::SimulatedInstrument instrument;
   ConnectedProgram program(instrument);
   CDlg1& page = *program.window->settingsPage();
@@ -80,7 +66,8 @@ TEST(TablesGroup, UploadWritesTheBackupFile) {
 // A backup with one row changed, chosen and confirmed, goes into the instrument; cancelled,
 // nothing is sent.
 TEST(TablesGroup, DownloadAfterChoiceAndConfirmation) {
-  InScratchDirectory scratch;
+  ScratchFolder scratch;  // where "Upload" writes its file
+  ASSERT_TRUE(scratch.Entered());
   sim::SimulatedInstrument instrument;
   ConnectedProgram program(instrument);
   CDlg1& page = *program.window->settingsPage();
@@ -168,7 +155,8 @@ TEST(TablesGroup, ALongStateLineShowsItsStartAndAllOfItAsTooltip) {
 // Undo writes the safety backup of the last download back: the simulator's tables are as they
 // were before it, byte for byte; the same preview and question come first.
 TEST(TablesGroup, UndoBringsTheTablesBackAfterThePreview) {
-  InScratchDirectory scratch;
+  ScratchFolder scratch;  // where "Upload" writes its file
+  ASSERT_TRUE(scratch.Entered());
   sim::SimulatedInstrument instrument;
   ConnectedProgram program(instrument);
   CDlg1& page = *program.window->settingsPage();

@@ -4,8 +4,11 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace vantrel::test {
 
@@ -70,16 +73,13 @@ std::optional<std::string> ScriptedNotifier::ChooseFolder(const std::string&,
   return answer;
 }
 
-std::tm SampleTime() {
-  std::tm t{};
-  t.tm_year = 2014 - 1900;
-  t.tm_mon = 9;
-  t.tm_mday = 28;
-  t.tm_hour = 14;
-  t.tm_min = 5;
-  t.tm_sec = 9;
-  return t;
+std::tm SampleTime() { return At(2014, 10, 28, 14, 5, 9); }
+
+ScratchFolder::ScratchFolder() : previous_(QDir::currentPath()) {
+  entered_ = dir_.isValid() && QDir::setCurrent(dir_.path());
 }
+
+ScratchFolder::~ScratchFolder() { QDir::setCurrent(previous_); }
 
 UrlRecorder::UrlRecorder(std::vector<QString> schemes) : schemes_(std::move(schemes)) {
   for (const QString& s : schemes_) QDesktopServices::setUrlHandler(s, this, "Open");
@@ -122,7 +122,10 @@ CVantrelDlg& Program::Start() {
 
 }  // namespace vantrel::test
 
+#include "measure/readout.h"
 #include "sim/simulated_instrument.h"
+#include "tables/catalogue.h"
+#include "ui/c_dlg2.h"
 
 namespace vantrel::test {
 
@@ -146,6 +149,56 @@ ConnectedProgram::ConnectedProgram(sim::SimulatedInstrument& instrument)
   w.SuspendPolling();
   pauser.Clear();
   instrument.ClearLog();
+}
+
+PollingProgram::PollingProgram(sim::SimulatedInstrument& instrument)
+    : ConnectedProgram(instrument) {
+  window->ResumePolling();
+}
+
+CDlg2& PollingProgram::page() { return *window->measurementPage(); }
+
+HistoryPage& PollingProgram::history() { return *window->historyPage(); }
+
+sim::SimOptions QuietInstrument() {
+  sim::SimOptions o;
+  o.resultPeriod = std::chrono::milliseconds(0);
+  o.storedResults = 3;
+  return o;
+}
+
+sim::ResultValues Values(float temp1, std::optional<float> par1, std::optional<float> par2) {
+  sim::ResultValues v;
+  v.temp1 = temp1;
+  v.par1 = par1;
+  v.par2 = par2;
+  return v;
+}
+
+QTreeWidgetItem* Node(const CDlg2& page, const char* text) {
+  const auto found =
+      page.modeTree()->findItems(QString::fromUtf8(text), Qt::MatchExactly | Qt::MatchRecursive);
+  return found.isEmpty() ? nullptr : found.first();
+}
+
+bool Select(CDlg2& page, const char* text) {
+  QTreeWidgetItem* item = Node(page, text);
+  if (!item) return false;
+  page.modeTree()->setCurrentItem(item);
+  return !page.mainWindow() || Settle(*page.mainWindow());
+}
+
+bool ShowResult(sim::SimulatedInstrument& instrument, CDlg2& page,
+                const sim::ResultValues& values) {
+  instrument.TriggerResult(values);
+  const QString temperature = QString::asprintf("%.1f", static_cast<double>(*values.temp1));
+  return WaitUntil([&] { return page.temperatureValue()->text() == temperature; });
+}
+
+std::pair<float, float> CorrectionRow(const sim::SimulatedInstrument& instrument, int row) {
+  const std::vector<uint8_t> bytes =
+      DecodeRowText(instrument.TableRows(kCorrectionTable).at(static_cast<size_t>(row)), 12);
+  return {ReadSingle(bytes, 4), ReadSingle(bytes, 8)};
 }
 
 }  // namespace vantrel::test

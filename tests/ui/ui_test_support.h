@@ -1,9 +1,12 @@
 #pragma once
 // Stand-ins for the operator and the desktop in the window tests: a notifier that records
 // what it is told and answers from a script, a pauser that records pauses, a fixed clock, a
-// URL handler that records what the program asked to open, and bounded waiting.
+// URL handler that records what the program asked to open, a working folder of its own and
+// bounded waiting; and the measurement page against the simulated instrument.
 
 #include <QObject>
+#include <QString>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <chrono>
 #include <ctime>
@@ -13,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device/time_source.h"
@@ -69,6 +73,28 @@ class UrlRecorder : public QObject {
   std::vector<QString> schemes_;
 };
 
+// A fresh folder that is the working directory while it lives (the window keeps the day's
+// files there when no settings name another); the one before comes back after.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  // Whether the folder was made and became the working directory.
+  bool Entered() const { return entered_; }
+  QString path() const { return dir_.path(); }
+  QString filePath(const QString& name) const { return dir_.filePath(name); }
+  std::string Path(const char* name) const {
+    return filePath(QString::fromLatin1(name)).toStdString();
+  }
+
+ private:
+  QTemporaryDir dir_;
+  QString previous_;
+  bool entered_ = false;
+};
+
 // Runs the event loop until cond holds or limit has passed; whether it holds.
 bool WaitUntil(const std::function<bool()>& cond,
                std::chrono::milliseconds limit = std::chrono::seconds(10));
@@ -93,9 +119,14 @@ struct Program {
 
 }  // namespace vantrel::test
 
-namespace vantrel::sim {
-class SimulatedInstrument;
-}
+#include "sim/simulated_instrument.h"
+
+class QTreeWidgetItem;
+
+namespace vantrel {
+class CDlg2;
+class HistoryPage;
+}  // namespace vantrel
 
 namespace vantrel::test {
 
@@ -108,5 +139,30 @@ std::vector<std::string> RequestsWithoutPolls(const sim::SimulatedInstrument& in
 struct ConnectedProgram : Program {
   explicit ConnectedProgram(sim::SimulatedInstrument& instrument);
 };
+
+// Connected to the simulated instrument with the timer polling.
+struct PollingProgram : ConnectedProgram {
+  explicit PollingProgram(sim::SimulatedInstrument& instrument);
+  CDlg2& page();
+  HistoryPage& history();
+};
+
+// A simulated instrument with results only when a test triggers them, and three stored ones.
+sim::SimOptions QuietInstrument();
+
+// A result with these values; the instrument makes up the others for its mode.
+sim::ResultValues Values(float temp1, std::optional<float> par1 = {},
+                         std::optional<float> par2 = {});
+
+// The mode tree's node of this text, or null.
+QTreeWidgetItem* Node(const CDlg2& page, const char* text);
+// Selects the node of this text as the operator would; whether it was there and the window's
+// device operations for it have ended.
+bool Select(CDlg2& page, const char* text);
+// Triggers a result and waits until the page has polled and shown it (its temperature tells
+// it apart); whether it did.
+bool ShowResult(sim::SimulatedInstrument& instrument, CDlg2& page, const sim::ResultValues& values);
+// The second and third singles of a correction-table row: the two corrections.
+std::pair<float, float> CorrectionRow(const sim::SimulatedInstrument& instrument, int row);
 
 }  // namespace vantrel::test

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <filesystem>
 #include <set>
 
 #include "run_process.h"
+#include "test_files.h"
 #include "ui/correction_log_model.h"
 #include "ui/protocol_export.h"
 
@@ -129,9 +129,8 @@ TEST_F(VerdictView, ProtocolOfTheSelectedSample) {
   EXPECT_FALSE(SampleOfSelection({a, none}).error.isEmpty());
   EXPECT_EQ(SuggestedProtocolFile("42/2026: \"A\""), "Protocol 42_2026_ _A_.pdf");
 
-  char pattern[] = "/tmp/vantrel-protocol-ui-XXXXXX";
-  ASSERT_TRUE(::mkdtemp(pattern));
-  const std::string dir = pattern;
+  const test::TempDir scratch;
+  const std::string dir = scratch.Path();
   const QString path = QString::fromStdString(dir + "/p.pdf");
   QString error;
   report::ProtocolHeader header;
@@ -144,7 +143,6 @@ TEST_F(VerdictView, ProtocolOfTheSelectedSample) {
   EXPECT_FALSE(ExportProtocol({a}, quality::DefaultCatalogue(), header,
                               QString::fromStdString(dir + "/missing/p.pdf"), &error));
   EXPECT_TRUE(error.contains("missing")) << error.toStdString();
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
