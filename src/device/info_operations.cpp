@@ -11,18 +11,6 @@ namespace vantrel {
 
 using namespace std::chrono_literals;
 
-namespace {
-// Restores the normal cursor however the operation ends.
-class WaitCursor {
- public:
-  explicit WaitCursor(InfoView& view) : view_(view) { view_.SetWaitCursor(true); }
-  ~WaitCursor() { view_.SetWaitCursor(false); }
-
- private:
-  InfoView& view_;
-};
-}  // namespace
-
 int ReadInfoStrings(Instrument& instrument, InfoView& view) {
   int result = 0;
   for (int n = 0; n < kInfoStringCount; ++n) {
@@ -46,7 +34,7 @@ void ShowProgramInfo(Instrument& instrument, InfoView& view) {
     instrument.pauser().Pause(2000ms);
   }
   instrument.pauser().Pause(1000ms);
-  WaitCursor cursor(view);
+  BusyScope busy(view);
   ReadInfoStrings(instrument, view);
 }
 
@@ -56,7 +44,7 @@ void ShowBootInfo(Instrument& instrument, InfoView& view) {
     instrument.pauser().Pause(300ms);
   }
   instrument.pauser().Pause(300ms);
-  WaitCursor cursor(view);
+  BusyScope busy(view);
   ReadInfoStrings(instrument, view);
   if (const auto id = instrument.AskProgramId()) {
     if (ShowsBootLoader5(*id)) instrument.SwitchProgram();

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/busy.h"
 #include "device/instrument.h"
 
 namespace vantrel {
@@ -15,13 +16,12 @@ inline constexpr int kInfoStringCount = 6;
 inline constexpr const char* kInfoCaptions[kInfoStringCount] = {
     "ID program", "ID device", "Program Ver.", "Date/Ser.Num", "Time/Date", "Name/Load cnt"};
 
-class InfoView {
+// SetWaitCursor (of BusyIndicator) shows the wait cursor while the strings or the clock are read.
+class InfoView : public BusyIndicator {
  public:
-  virtual ~InfoView() = default;
   // Line index (0-5) gets text; an index above 5 changes nothing.
   virtual void ShowInfoString(int index, const std::string& text) = 0;
   virtual void ShowClock(const std::string& text) = 0;
-  virtual void SetWaitCursor(bool on) = 0;
   // A string that was not shown: unanswered or refused. The page needs nothing here.
   virtual void InfoStringMissing(int /*index*/, const Reply& /*reply*/) {}
 };

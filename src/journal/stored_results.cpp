@@ -20,21 +20,6 @@ constexpr int kOilManufacturerMode = 14;
 
 bool Refused(const Reply& reply) { return reply.code >= 0x80 && reply.code <= 0x8F; }
 
-class CursorHold {
- public:
-  explicit CursorHold(WaitCursor* cursor) : cursor_(cursor) {
-    if (cursor_) cursor_->SetWaitCursor(true);
-  }
-  ~CursorHold() {
-    if (cursor_) cursor_->SetWaitCursor(false);
-  }
-  CursorHold(const CursorHold&) = delete;
-  CursorHold& operator=(const CursorHold&) = delete;
-
- private:
-  WaitCursor* cursor_;
-};
-
 }  // namespace
 
 StoredDate UnpackStoredDate(uint32_t d) {
@@ -138,7 +123,7 @@ StoredResultsOutcome ReadStoredResults(Instrument& instrument, MeasurementPageSt
     outcome.failure = DeviceLockFailure();
     return outcome;
   }
-  CursorHold wait(cursor);
+  BusyScope wait(cursor);
   outcome.started = true;
   for (const ResultRow& row : ReadStoredRows(instrument, page.manufacturerName, &outcome.gaps)) {
     journal.list.Add(row, false);

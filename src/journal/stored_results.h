@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/busy.h"
 #include "journal/results_journal.h"
 #include "measure/readout.h"
 
@@ -20,11 +21,7 @@ class MessageSink;
 struct MeasurementPageState;
 
 // The wait cursor of a long operation; the page shows it while the operation runs.
-class WaitCursor {
- public:
-  virtual ~WaitCursor() = default;
-  virtual void SetWaitCursor(bool on) = 0;
-};
+using WaitCursor = BusyIndicator;
 
 // Rows tried when the directory does not tell how many results are stored.
 inline constexpr int kDefaultStoredCount = 20;

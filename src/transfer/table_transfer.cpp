@@ -445,11 +445,12 @@ int UploadTables(Instrument& instrument, TransferView& view, const std::string& 
   TransferOutcome& out = outcome ? *outcome : localOutcome;
   out = {};
   int result = 0;
+  BusyScope busy;  // until the state line says how it ended
   {
     DeviceLockHold hold(instrument, instrument.messages());
     if (!hold) return Fail(failure, Kind::kLock, kNoAnswerText);
     view.SetStateText(kReadingText);
-    view.SetWaitCursor(true);
+    busy.Begin(&view);
     result = [&] {
       AtomicFileWriter file;
       if (!file.Open(path)) return Fail(f, Kind::kFile, file.error());
@@ -466,7 +467,6 @@ int UploadTables(Instrument& instrument, TransferView& view, const std::string& 
     }();
   }
   view.SetStateText(result ? DoneStateText(out) : FailureStateText(*f));
-  view.SetWaitCursor(false);
   return result;
 }
 
@@ -482,10 +482,11 @@ int DownloadTables(Instrument& instrument, TransferView& view, const std::string
   TransferOutcome& out = outcome ? *outcome : localOutcome;
   out = {};
   int result = 0;
+  BusyScope busy;  // until the device lock is given back
   {
     DeviceLockHold hold(instrument, instrument.messages());
     if (!hold) return Fail(failure, Kind::kLock, kNoAnswerText);
-    view.SetWaitCursor(true);
+    busy.Begin(&view);
     view.SetStateText(options.dryRun ? kReadingText : kWritingText);
     result = RestoreLocked(instrument, view, path, options, out, f);
     if (result)
@@ -494,7 +495,6 @@ int DownloadTables(Instrument& instrument, TransferView& view, const std::string
       view.SetStateText(f->kind == Kind::kCancelled ? std::string(kCancelledText)
                                                     : FailureStateText(*f));
   }
-  view.SetWaitCursor(false);
   return result;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/busy.h"
 #include "device/instrument.h"
 #include "transfer/backup_file.h"
 #include "transfer/table_diff.h"
@@ -32,14 +33,13 @@ inline constexpr char kBackupsFolder[] = "backups";
 inline constexpr char kSafetyBackupPrefix[] = "before-restore-";
 
 // The "Update tables" group of the settings page as the transfers see it.
-class TransferView {
+// SetWaitCursor (of BusyIndicator) shows the wait cursor while a transfer holds the device.
+class TransferView : public BusyIndicator {
  public:
-  virtual ~TransferView() = default;
   // The bar's position is done * 100 / total (TableProgressPercent); done 0 empties it.
   // total is never 0.
   virtual void ShowTableProgress(int done, int total) = 0;
   virtual void SetStateText(const std::string& text) = 0;
-  virtual void SetWaitCursor(bool on) = 0;
   // OK/Cancel question; true for OK.
   virtual bool Confirm(const std::string& title, const std::string& text) = 0;
   // Asked after each row a backup has read: true ends the backup there ("cancelled"), and
