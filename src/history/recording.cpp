@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "device/instrument.h"
+#include "device/text_codec.h"
 #include "link/frame.h"
 #include "measure/correction.h"
 #include "measure/modes.h"
@@ -134,10 +135,11 @@ void TakeMeasured(HistoryEntry& entry, int mode, double par1, double par2, doubl
 
 InstrumentIdentity AskInstrumentIdentity(Instrument& instrument) {
   InstrumentIdentity id;
-  std::string text;
-  if (instrument.ReadInfoString(1, &text)) id.identification = text;
-  text.clear();
-  if (instrument.ReadInfoString(2, &text)) id.programVersion = text;
+  // A refused string (the boot loader has none) is no identity, as no answer is.
+  if (const Reply reply = instrument.InfoString(1); reply.ok())
+    id.identification = Cp1251ToUtf8(reply.text);
+  if (const Reply reply = instrument.InfoString(2); reply.ok())
+    id.programVersion = Cp1251ToUtf8(reply.text);
   id.serial = SerialOf(id.identification);
   return id;
 }

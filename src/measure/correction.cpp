@@ -111,11 +111,10 @@ int ReadCorrection(Instrument& instrument, MeasurementPageState& page) {
   if (!page.attached) return 0;
   DeviceLockHold hold(instrument, instrument.messages());
   if (!hold) return 0;
-  char row[kReplySize] = {};
-  if (instrument.ReadTableRow(kCorrectionTable, page.selectedMode, row) == kNoReply) return 0;
   // A refused row carries no row text; a short one no whole singles.
-  if (instrument.LastReplyCode() & 0x80) return 0;
-  const std::optional<CorrectionDeltas> deltas = DecodeCorrectionRow(row);
+  const Reply reply = instrument.RowOf(kCorrectionTable, page.selectedMode);
+  if (!reply.ok()) return 0;
+  const std::optional<CorrectionDeltas> deltas = DecodeCorrectionRow(reply.text);
   if (!deltas) return 0;
   page.deltaFirst = deltas->first;
   page.deltaSecond = deltas->second;

@@ -42,6 +42,11 @@ void FakeInstrument::SetRow(int table, int row, const std::string& hex) {
   rows_[{table, row}] = hex;
 }
 
+void FakeInstrument::RefuseInfoString(int index) {
+  std::lock_guard lock(mutex_);
+  refusedStrings_.insert(index);
+}
+
 void FakeInstrument::RefuseRow(int table, int row) {
   std::lock_guard lock(mutex_);
   refused_.insert({table, row});
@@ -101,6 +106,10 @@ void FakeInstrument::Answer(const std::string& frame, PtyPeer& peer) {
                                  : index == 1
                                      ? identity_
                                      : (bootLoader_ ? "boot " : "app ") + std::to_string(index);
+        if (refusedStrings_.count(index)) {
+          reply = ReplyFrame(0x80, body.substr(5, 2));
+          break;
+        }
         if (text.empty()) return;
         reply = ReplyFrame(0x00, body.substr(5, 2) + HexText(text) + "00");
         break;

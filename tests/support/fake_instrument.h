@@ -33,6 +33,8 @@ class FakeInstrument {
   void SetProgramId(const std::string& id);
   // Information string 1, the identification word.
   void SetIdentity(const std::string& word);
+  // Information string `index` is refused (code 0x80, its index echoed).
+  void RefuseInfoString(int index);
   void SetBootLoader(bool on);
   bool BootLoader();
   void SetSilent(bool on);
@@ -63,6 +65,7 @@ class FakeInstrument {
   bool silent_ = false;
   std::map<std::pair<int, int>, std::string> rows_;
   std::set<std::pair<int, int>> refused_;
+  std::set<int> refusedStrings_;
   std::map<std::pair<int, int>, int> asked_;
   std::deque<std::string> results_;
   std::string clock_;
