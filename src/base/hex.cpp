@@ -55,4 +55,15 @@ void DecodeHex(std::string_view text, size_t s, std::span<uint8_t> out) {
   for (size_t k = 0; k < out.size(); ++k) out[k] = HexByteAt(text, s, k);
 }
 
+size_t DecodeHexPrefix(std::string_view text, std::span<uint8_t> out) {
+  size_t k = 0;
+  for (; k < out.size() && 2 * k + 1 < text.size(); ++k) {
+    const uint8_t high = HexToNibble(text[2 * k]);
+    const uint8_t low = HexToNibble(text[2 * k + 1]);
+    if (high > 15 || low > 15) break;  // not two hex digits ("0a" would read as 0xFF otherwise)
+    out[k] = static_cast<uint8_t>(high << 4 | low);
+  }
+  return k;
+}
+
 }  // namespace vantrel

@@ -35,5 +35,8 @@ std::string HexText(std::span<const uint8_t> bytes);
 std::string HexText(std::string_view bytes);
 // Fills out with the bytes of the hex text that starts at position s (HexByteAt of each).
 void DecodeHex(std::string_view text, size_t s, std::span<uint8_t> out);
+// Decodes the text's leading whole pairs of hex digits into out, stopping at the first pair
+// that is not one (or at the end of either); the bytes decoded. The rest of out is untouched.
+size_t DecodeHexPrefix(std::string_view text, std::span<uint8_t> out);
 
 }  // namespace vantrel

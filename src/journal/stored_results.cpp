@@ -41,12 +41,7 @@ std::string StoredTimeText(uint32_t date) {
 
 MeasurementRecord DecodeStoredRow(std::string_view rowText) {
   std::array<uint8_t, kRowBufferBytes> bytes{};
-  for (size_t k = 0; k < bytes.size() && 2 * k + 1 < rowText.size(); ++k) {
-    const uint8_t high = HexToNibble(rowText[2 * k]);
-    const uint8_t low = HexToNibble(rowText[2 * k + 1]);
-    if (high > 15 || low > 15) break;  // the text ends here; the rest stays zero
-    bytes[k] = static_cast<uint8_t>(high << 4 | low);
-  }
+  DecodeHexPrefix(rowText, bytes);  // the text ends at a pair that is none; the rest stays zero
   MeasurementRecord r;
   r.Num = bytes[0];
   DecodeRecordFields(

@@ -29,5 +29,25 @@ TEST(Hex, DecodingKeepsWhatAnInvalidPairGives) {
   EXPECT_EQ(round, (std::array<uint8_t, 3>{'a', 'b', 'c'}));
 }
 
+// A row text ends at the first pair that is not two upper-case digits: what follows is not
+// read, and the bytes not reached keep what they held.
+TEST(Hex, PrefixStopsAtTheFirstPairThatIsNone) {
+  const struct {
+    const char* text;
+    size_t decoded;
+    std::array<uint8_t, 3> bytes;
+  } cases[] = {
+      {"0A1B2C", 3, {0x0A, 0x1B, 0x2C}}, {"0A1B2C3D", 3, {0x0A, 0x1B, 0x2C}},
+      {"0A1", 1, {0x0A, 0xEE, 0xEE}},    {"0Ax12C", 1, {0x0A, 0xEE, 0xEE}},
+      {"0a1B", 0, {0xEE, 0xEE, 0xEE}},   {"", 0, {0xEE, 0xEE, 0xEE}},
+  };
+  for (const auto& c : cases) {
+    std::array<uint8_t, 3> out;
+    out.fill(0xEE);
+    EXPECT_EQ(DecodeHexPrefix(c.text, out), c.decoded) << c.text;
+    EXPECT_EQ(out, c.bytes) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace vantrel
