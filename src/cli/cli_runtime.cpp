@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/text.h"
 #include "device/discovery.h"
 #include "link/port_list.h"
 #include "link/trace.h"
@@ -10,8 +11,7 @@
 namespace vantrel::cli {
 
 void PrintError(const std::string& message) {
-  std::string line = message;
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  const std::string line(TrimEnd(message, "\n\r"));
   std::fprintf(stderr, "vantrel-cli: %s\n", line.c_str());
 }
 

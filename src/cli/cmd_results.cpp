@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/csv.h"
+#include "base/text.h"
 #include "cli/cli_history.h"
 #include "cli/cli_runtime.h"
 #include "device/text_codec.h"
@@ -37,9 +38,8 @@ class CollectingSink : public MessageSink {
 
 // A number as a spreadsheet reads one, spaces around it allowed: sign, digits, decimals,
 // exponent.
-bool IsNumberCell(std::string_view t) {
-  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
-  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+bool IsNumberCell(std::string_view cell) {
+  const std::string_view t = Trim(cell);
   size_t i = 0;
   auto digits = [&] {
     const size_t start = i;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <regex>
 
+#include "base/text.h"
 #include "device/text_codec.h"
 #include "history/history_store.h"
 #include "history/recording.h"
@@ -28,11 +29,8 @@ bool EndsWith(const std::string& path, const char* ending) {
   return lower.size() >= e.size() && lower.compare(lower.size() - e.size(), e.size(), e) == 0;
 }
 
-std::string Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\r')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.remove_suffix(1);
-  return std::string(s);
-}
+// A cell or field as read: without the spaces and carriage returns around it.
+std::string Trimmed(std::string_view s) { return std::string(Trim(s, " \r")); }
 
 // Text read from a file: UTF-8, or CP1251 where it is not valid UTF-8.
 std::string AsUtf8(const std::string& bytes) {
@@ -67,7 +65,7 @@ bool SplitRewrittenRow(std::string_view line, Cells& cells) {
   if (total != cells.size()) return false;
   size_t k = 0;
   for (const Segment& seg : segments) {
-    cells[k++] = Trim(seg.text);
+    cells[k++] = Trimmed(seg.text);
     for (size_t g = 1; g < seg.gaps; ++g) cells[k++].clear();
   }
   return true;
@@ -100,7 +98,7 @@ FileRows ReadWorkbookRows(const std::string& path) {
     std::vector<int> cellOf(header.size(), -1);
     for (size_t i = 0; i < header.size(); ++i)
       for (int c = 0; c < kCellCount; ++c)
-        if (Trim(header[i]) == kCellNames[static_cast<size_t>(c)]) cellOf[i] = c;
+        if (Trimmed(header[i]) == kCellNames[static_cast<size_t>(c)]) cellOf[i] = c;
     if (std::find(cellOf.begin(), cellOf.end(), 2) == cellOf.end()) {
       out.problems.push_back({path, 1, "no \"Time\" column"});
       return out;
@@ -116,7 +114,7 @@ FileRows ReadWorkbookRows(const std::string& path) {
       for (size_t i = 0; i < values.size() && i < cellOf.size(); ++i) {
         if (cellOf[i] < 0) continue;
         cells[static_cast<size_t>(cellOf[i])] = values[i];
-        if (!Trim(values[i]).empty()) any = true;
+        if (!Trimmed(values[i]).empty()) any = true;
       }
       if (!any) continue;  // an empty or filler row holds no result
       HistoryEntry e = EntryFromCells(cells, Origin::kImported);
@@ -151,7 +149,7 @@ FileRows ReadJournalRows(const std::string& path) {
     ++lineNo;
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
     const std::string line = AsUtf8(raw);
-    if (Trim(line).empty() || IsJournalHeader(line)) continue;
+    if (Trimmed(line).empty() || IsJournalHeader(line)) continue;
     if (line.starts_with("Where   Product   Time   ")) continue;  // header of a rewritten file
     std::smatch m;
     if (std::regex_match(line, m, kRecord)) {
@@ -159,8 +157,8 @@ FileRows ReadJournalRows(const std::string& path) {
       e.origin = Origin::kImported;
       e.fromJournal = true;
       e.shownTime = TimeSource::kPc;
-      e.place = Trim(m[1].str());
-      e.product = Trim(m[2].str());
+      e.place = Trimmed(m[1].str());
+      e.product = Trimmed(m[2].str());
       const auto pc = ParseShownTime(m[3].str());
       const CellValue v1 = ValueOfCell(m[5].str()), v2 = ValueOfCell(m[6].str()),
                       t = ValueOfCell(m[7].str());
@@ -169,7 +167,7 @@ FileRows ReadJournalRows(const std::string& path) {
         continue;
       }
       e.pcTime = *pc;
-      e.modeName = Trim(m[4].str());
+      e.modeName = Trimmed(m[4].str());
       e.modeCode = ModeOfCell(e.modeName);
       e.par1 = v1.number;
       e.par2 = v2.number;

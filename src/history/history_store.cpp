@@ -18,6 +18,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/text.h"
 #include "measure/modes.h"
 
 namespace vantrel::history {
@@ -219,11 +220,7 @@ std::optional<double> RealAt(const soci::row& r, size_t i) {
   }
 }
 
-std::string Trimmed(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return std::string(s);
-}
+std::string Trimmed(std::string_view s) { return std::string(Trim(s)); }
 
 std::string NowText() {
   const std::time_t t = std::time(nullptr);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "base/text.h"
 #include "device/instrument.h"
 #include "device/text_codec.h"
 #include "link/frame.h"
@@ -38,12 +39,6 @@ enum Cell : int {
   kTga,
   kVbr,
 };
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
 
 }  // namespace
 

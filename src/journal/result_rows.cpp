@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/printf_text.h"
+#include "base/text.h"
 #include "base/utf8.h"
 #include "journal/journal_rows.h"
 #include "journal/row_text.h"
@@ -28,11 +29,7 @@ std::string WithoutControls(std::string_view text) {
   return out;
 }
 
-std::string Trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-    text.pop_back();
-  return text;
-}
+std::string Trimmed(std::string text) { return std::string(TrimEnd(text, "\n\r ")); }
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 

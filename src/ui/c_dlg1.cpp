@@ -13,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -279,13 +278,7 @@ CDlg1::CDlg1(QWidget* parent) : QWidget(parent) {
   auto* page = new QHBoxLayout(content);
   page->addLayout(left, 1);
   page->addLayout(right, 1);
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setWidget(content);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(scroll);
+  ScrollingPage(this, content);
 
   connect(programInfoButton_, &QPushButton::clicked, this, &CDlg1::ShowProgramInfo);
   connect(bootInfoButton_, &QPushButton::clicked, this, &CDlg1::ShowBootInfo);

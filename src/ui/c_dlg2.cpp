@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QTreeWidget>
@@ -370,13 +369,7 @@ void CDlg2::InitPage(LocalClock& clock) {
   auto* page = new QHBoxLayout(content);
   page->addLayout(treeColumn);
   page->addLayout(right, 1);
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setWidget(content);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(scroll);
+  ScrollingPage(this, content);
 
   // Page start: mode 0's captions, the list files, the day's names and its workbook.
   correctionFirstEdit_->setText(Q(state_.correctionFirstText));

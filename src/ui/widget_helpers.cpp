@@ -2,6 +2,8 @@
 
 #include <QIcon>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace vantrel {
 
@@ -23,6 +25,16 @@ void NoDefaultButtons(QWidget* root) {
     b->setAutoDefault(false);
     b->setDefault(false);
   }
+}
+
+void ScrollingPage(QWidget* page, QWidget* content) {
+  auto* scroll = new QScrollArea(page);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(content);
+  auto* outer = new QVBoxLayout(page);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(scroll);
 }
 
 }  // namespace vantrel

@@ -1,6 +1,6 @@
 #pragma once
 // Small widget helpers both pages use: UTF-8 texts into QString, the shaded buttons with a
-// picture, and buttons that never act as a dialog's default button.
+// picture, buttons that never act as a dialog's default button, and the page's scroll area.
 
 #include <QColor>
 #include <QSize>
@@ -26,5 +26,8 @@ QPushButton* PictureButton(const QString& caption, const char* icon, QWidget* pa
 void Shade(QPushButton* button);
 // Every push button under root stops being a default button (Enter presses none of them).
 void NoDefaultButtons(QWidget* root);
+// Puts content into page through a frameless scroll area that fills it, so that a small
+// screen scrolls the page instead of squeezing it.
+void ScrollingPage(QWidget* page, QWidget* content);
 
 }  // namespace vantrel
