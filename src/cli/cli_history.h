@@ -16,9 +16,10 @@ namespace vantrel::cli {
 
 class CliRuntime;
 
-// A result "Add and Save" just put into the list (its cells) from the page's current record.
+// A result "Add and Save" just put into the list (its cells) from the page's current record;
+// instrumentClock: the cells' time is the instrument's (else the PC's).
 void RecordSavedResult(CliRuntime& runtime, const MeasurementPageState& page,
-                       const history::Cells& cells);
+                       const history::Cells& cells, bool instrumentClock);
 // Results "Items from dev." just put into the list.
 void RecordStoredResults(CliRuntime& runtime, const std::vector<history::Cells>& rows);
 

@@ -162,11 +162,12 @@ void Import() {
 }  // namespace
 
 void RecordSavedResult(CliRuntime& rt, const MeasurementPageState& page,
-                       const history::Cells& cells) {
+                       const history::Cells& cells, bool instrumentClock) {
   history::HistoryEntry e = history::EntryFromCells(cells, history::Origin::kLive);
   history::TakeMeasured(e, page.selectedMode, page.current.par1, page.current.par2,
                         page.current.temp1);
   e.pcTime = history::LocalTimeNow();
+  if (!instrumentClock) history::TakeTimeAsPcTime(e);
   AddInstrumentContext(rt, e);
   Record(e);
 }

@@ -189,7 +189,8 @@ void RecordPolledResult(CliRuntime& rt, const MeasurementPageState& page) {
   s.journal.product.Type(s.product);
   CollectingSink sink;
   const SaveOutcome outcome = AddAndSave(rt.instrument(), page, s.journal, sink);
-  if (outcome.inList) RecordSavedResult(rt, page, s.journal.list.rows().back().cells);
+  if (outcome.inList)
+    RecordSavedResult(rt, page, s.journal.list.rows().back().cells, outcome.instrumentClock);
   if (!outcome.Complete()) {
     if (outcome.failure.failed()) sink.Fail(outcome.failure);
     throw CliFailure(kExitFailed, "the result was not recorded");  // nothing was tried

@@ -148,6 +148,12 @@ std::optional<bool> AskCorrectionInForce(Instrument& instrument, int mode) {
   return deltas->NonZero();
 }
 
+void TakeTimeAsPcTime(HistoryEntry& entry) {
+  if (!entry.instrumentTime.empty()) entry.pcTime = std::move(entry.instrumentTime);
+  entry.instrumentTime.clear();
+  entry.shownTime = TimeSource::kPc;
+}
+
 void TakeIdentity(HistoryEntry& entry, const InstrumentIdentity& identity) {
   entry.instrumentId = identity.identification;
   entry.serial = identity.serial;

@@ -25,6 +25,9 @@ HistoryEntry EntryFromCells(const Cells& cells, Origin origin);
 
 // The measured values of a live result, at full precision: its mode and main values.
 void TakeMeasured(HistoryEntry& entry, int mode, double par1, double par2, double temp1);
+// The "Time" column showed the PC's clock (the instrument's did not answer): the time of the
+// cells is the PC's, and the instrument's is not known.
+void TakeTimeAsPcTime(HistoryEntry& entry);
 
 // The result cells that hold par1 and par2 in a mode (-1: none), by the row formats.
 struct MainCells {

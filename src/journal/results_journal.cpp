@@ -261,6 +261,7 @@ SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
   row[kWhereColumn] = place;
   row[kProductColumn] = product;
   row[kTimeColumn] = deviceTime ? *deviceTime : PcTimeText(now);
+  outcome.instrumentClock = deviceTime.has_value();
   if (const auto name = ModeNameOf(page.selectedMode)) row[kModeColumn] = std::string(*name);
   FormatRow(page.selectedMode, page.current, page.manufacturerName, row);
   row[kTempColumn] = FormatValue("%.1lf ", static_cast<double>(page.current.temp1));

@@ -65,8 +65,9 @@ struct SaveOutcome {
   bool inList = false;
   bool inWorkbook = false;
   bool inTextFile = false;
-  std::string report;  // what the operator was told, if anything
-  Failure failure;     // why it is not complete (kLock, kFile), with the text shown
+  bool instrumentClock = false;  // the "Time" column holds the instrument's clock, not the PC's
+  std::string report;            // what the operator was told, if anything
+  Failure failure;               // why it is not complete (kLock, kFile), with the text shown
   bool Complete() const { return inList && inWorkbook && inTextFile; }
 };
 

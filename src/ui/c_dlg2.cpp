@@ -892,8 +892,9 @@ void CDlg2::AddAndSave() {
     if (save->outcome.inList) {
       state_.resultRecorded = true;
       if (history_)
-        history_->RecordSaved(save->page, journal_.list.rows().back().cells, save->identity,
-                              save->correction, save->sample);
+        history_->RecordSaved(save->page, journal_.list.rows().back().cells,
+                              save->outcome.instrumentClock, save->identity, save->correction,
+                              save->sample);
       if (settings_) settings_->setOperatorName(Q(save->sample.operatorName));
       emit resultRecorded(static_cast<int>(journal_.list.size()) - 1);
     }

@@ -657,12 +657,13 @@ void HistoryPage::Record(history::HistoryEntry entry, bool refresh) {
 }
 
 void HistoryPage::RecordSaved(const MeasurementPageState& page, const history::Cells& cells,
-                              const history::InstrumentIdentity& identity,
+                              bool instrumentClock, const history::InstrumentIdentity& identity,
                               std::optional<bool> correction, const SampleFields& sample) {
   history::HistoryEntry e = history::EntryFromCells(cells, history::Origin::kLive);
   history::TakeMeasured(e, page.selectedMode, page.current.par1, page.current.par2,
                         page.current.temp1);
   e.pcTime = history::LocalTimeNow();
+  if (!instrumentClock) history::TakeTimeAsPcTime(e);
   e.correction = correction;
   e.sampleId = sample.sampleId;
   e.operatorName = sample.operatorName;

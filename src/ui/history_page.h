@@ -59,11 +59,12 @@ class HistoryPage : public QWidget {
     std::string note;
   };
   // After "Add and Save" put cells into the list: the result with the instrument's identity and
-  // the correction in force, as the job asked them on the device thread. After "Items from
-  // dev.": its new rows.
+  // the correction in force, as the job asked them on the device thread; instrumentClock says
+  // whether the cells' time is the instrument's (else the PC's). After "Items from dev.": its
+  // new rows.
   void RecordSaved(const MeasurementPageState& page, const history::Cells& cells,
-                   const history::InstrumentIdentity& identity, std::optional<bool> correction,
-                   const SampleFields& sample = {});
+                   bool instrumentClock, const history::InstrumentIdentity& identity,
+                   std::optional<bool> correction, const SampleFields& sample = {});
   void RecordStored(const std::vector<history::Cells>& rows,
                     const history::InstrumentIdentity& identity);
 

@@ -76,6 +76,32 @@ TEST(HistoryCli, SavedAndStoredResultsGoIntoTheDefaultFileOnceEach) {
   ::unsetenv("XDG_DATA_HOME");
 }
 
+// The instrument's clock does not answer in time: the workbook's "Time" is the PC's, and the
+// history says so; the day's files then add nothing.
+TEST(HistoryCli, APcTimeInTheWorkbookIsAPcTimeInTheHistory) {
+  test::TempDir dir;
+  sim::SimOptions options;
+  options.resultPeriod = std::chrono::milliseconds(300);
+  sim::SimulatedInstrument simulator{options};
+  simulator.SetCodeLatency(0x10, std::chrono::milliseconds(1500));  // past every send window
+  const std::string db = dir.File("h.sqlite");
+  auto r = Cli({"--port", simulator.SlavePath(), "--db", db, "poll", "--save", "--product", "Q-1",
+                "--count", "1", "--timeout", "30"},
+               dir.Path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  {
+    const auto rows = HistoryStore(ParseTarget(db)).Query({});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].shownTime, TimeSource::kPc);
+    EXPECT_EQ(rows[0].instrumentTime, "");
+    EXPECT_FALSE(rows[0].pcTime.empty());
+  }
+  r = Cli({"--db", db, "history", "import", "."}, dir.Path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(" 0 new, "), std::string::npos) << r.out;
+  EXPECT_EQ(HistoryStore(ParseTarget(db)).Count({}), 1u);
+}
+
 TEST(HistoryCli, ASharedServerByDbAndByVantrelDb) {
   test::TempDir dir;
   const std::string connection = test::SharedPgServer().Connection("cli");
