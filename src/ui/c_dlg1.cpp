@@ -25,6 +25,7 @@
 #include "ui/core_texts.h"
 #include "ui/notifier.h"
 #include "ui/page_host.h"
+#include "ui/transfer_texts.h"
 #include "ui/user_settings.h"
 #include "ui/widget_helpers.h"
 
@@ -43,6 +44,7 @@ QPushButton* ShadedButton(const QString& caption, const char* icon, QWidget* par
   b->setMinimumWidth(110);
   return b;
 }
+
 }  // namespace
 
 // The page as the core operations see it on the device thread: everything they show is
@@ -76,9 +78,10 @@ class CDlg1::DeviceSideView : public InfoView, public TransferView {
       std::optional<bool> ok;
     };
     auto answer = std::make_shared<Answer>();
-    const std::string text = question + "\n\n" + DifferenceSummary(changes);
-    std::string details;
-    for (const std::string& line : DifferenceLines(changes)) details += line + "\n";
+    const std::string text =
+        (ShownText(question) + QStringLiteral("\n\n") + ShownDifferenceSummary(changes))
+            .toStdString();
+    const std::string details = ShownDifferenceLines(changes).toStdString();
     Post([answer, title, text, details](CDlg1* p) {
       const bool ok =
           p->mainWindow_ && p->mainWindow_->notifier().ConfirmWithDetails(title, text, details);

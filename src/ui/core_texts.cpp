@@ -72,6 +72,12 @@ constexpr const char* kTexts[] = {
                       "Nothing recorded: the last result came before the instrument "
                       "was lost. Wait for a new result."),
     QT_TRANSLATE_NOOP("CoreTexts", "This result has been recorded already. Record it once more?"),
+    // Verdicts: a limit a value is close to, and why a result was not judged.
+    QT_TRANSLATE_NOOP("CoreTexts", "%1 within %2 of %3"),
+    QT_TRANSLATE_NOOP("CoreTexts", "no product given"),
+    QT_TRANSLATE_NOOP("CoreTexts", "no specification for \"%1\""),
+    QT_TRANSLATE_NOOP("CoreTexts", "\"%1\" has no limits"),
+    QT_TRANSLATE_NOOP("CoreTexts", "the mode measures none of %1"),
     // A port's problem in the status line: its path and why it is not the instrument's.
     QT_TRANSLATE_NOOP(
         "CoreTexts", "%1: permission denied — add your user to the group dialout and log in again"),

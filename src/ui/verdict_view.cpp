@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include "ui/core_texts.h"
+
 namespace vantrel::ui {
 
 VerdictLook LookOf(quality::Outcome outcome) {
@@ -23,13 +25,12 @@ VerdictLook LookOf(quality::Outcome outcome) {
 }
 
 QString VerdictDetail(const quality::Verdict& verdict) {
-  if (verdict.outcome == quality::Outcome::kNotJudged)
-    return QString::fromStdString(verdict.reason);
+  if (verdict.outcome == quality::Outcome::kNotJudged) return ShownText(verdict.reason);
   QString detail;
   for (const quality::LimitCheck& c : verdict.checks) {
     if (verdict.outcome != quality::Outcome::kPass && c.outcome != verdict.outcome) continue;
     if (!detail.isEmpty()) detail += QStringLiteral(", ");
-    detail += QString::fromStdString(c.Text());
+    detail += ShownText(c.Text());  // "RON 95.1 within 0.3 of 95.0" in the window's words
   }
   if (!verdict.standard.empty())
     detail += QStringLiteral(" (") + QString::fromStdString(verdict.standard) + ")";

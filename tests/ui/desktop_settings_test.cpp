@@ -26,8 +26,10 @@
 #include "ui/help_window.h"
 #include "ui/link_button.h"
 #include "ui/remembered_state.h"
+#include "ui/transfer_texts.h"
 #include "ui/translations.h"
 #include "ui/user_settings.h"
+#include "ui/verdict_view.h"
 #include "ui_test_support.h"
 
 namespace vantrel::test {
@@ -304,6 +306,50 @@ TEST_F(Remembered, TheWindowStartsInRussian) {
             "Книга <Octane 28-10-14.xls> не перезаписана: disk full. В ней осталось прежнее "
             "содержимое.");
   EXPECT_EQ(ShownText("Something the table does not know"), "Something the table does not know");
+}
+
+// What the window composes from the core's values reads as the command line's words in
+// English and speaks Russian in the Russian window: a restore's changes and a verdict's detail.
+TEST(Languages, RestoreChangesAndVerdictDetailsFollowTheWindowsLanguage) {
+  TableDifferences one;
+  one.rows = {{20, 1, "00AB", "00CD"}};
+  one.tables = {20};
+  TableDifferences two = one;
+  two.rows.push_back({20, 2, std::nullopt, ""});
+  TableDifferences spread = two;
+  spread.rows.push_back({7, 0, "01", std::nullopt});
+  spread.tables = {7, 20};
+  spread.counts = {{7, 48, 3}};
+  for (const TableDifferences& d : {TableDifferences{}, one, two, spread}) {
+    EXPECT_EQ(ShownDifferenceSummary(d).toStdString(), DifferenceSummary(d));
+    std::string lines;
+    for (const std::string& line : DifferenceLines(d)) lines += line + "\n";
+    EXPECT_EQ(ShownDifferenceLines(d).toStdString(), lines);
+  }
+
+  quality::Verdict near;
+  near.outcome = quality::Outcome::kBorderline;
+  near.standard = "EN 228";
+  quality::LimitCheck check;
+  check.quantity = quality::Quantity::kRon;
+  check.value = 95.1;
+  check.limit.min = 95.0;
+  check.limit.band = 0.3;
+  check.outcome = quality::Outcome::kBorderline;
+  near.checks = {check};
+  quality::Verdict none;
+  none.reason = "no product given";
+  EXPECT_EQ(ui::VerdictDetail(near).toStdString(), "RON 95.1 within 0.3 of 95.0 (EN 228)");
+
+  InRussian russian;
+  ASSERT_TRUE(russian.loaded());
+  EXPECT_EQ(ShownDifferenceSummary(two).toStdString(), "Строк с отличиями: 2, в 1 таблице (20).");
+  EXPECT_EQ(ShownDifferenceLines(two).toStdString(),
+            "таблица 20, строка 1: 00AB -> 00CD\nтаблица 20, строка 2: (нет) -> (пусто)\n");
+  EXPECT_TRUE(ShownDifferenceSummary(spread).endsWith("; таблица 7: строк 48 -> 3."))
+      << ShownDifferenceSummary(spread).toStdString();
+  EXPECT_EQ(ui::VerdictDetail(near).toStdString(), "RON 95.1 в пределах 0.3 от 95.0 (EN 228)");
+  EXPECT_EQ(ui::VerdictDetail(none).toStdString(), "продукт не указан");
 }
 
 }  // namespace

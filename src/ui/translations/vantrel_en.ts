@@ -395,6 +395,26 @@
         <source>%1: no answer</source>
         <translation>%1: no answer</translation>
     </message>
+    <message>
+        <source>%1 within %2 of %3</source>
+        <translation>%1 within %2 of %3</translation>
+    </message>
+    <message>
+        <source>no product given</source>
+        <translation>no product given</translation>
+    </message>
+    <message>
+        <source>no specification for &quot;%1&quot;</source>
+        <translation>no specification for &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; has no limits</source>
+        <translation>&quot;%1&quot; has no limits</translation>
+    </message>
+    <message>
+        <source>the mode measures none of %1</source>
+        <translation>the mode measures none of %1</translation>
+    </message>
 </context>
 <context>
     <name>RememberedState</name>
@@ -1399,6 +1419,41 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
     <message>
         <source>T°C</source>
         <translation>T°C</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::TransferTexts</name>
+    <message>
+        <source>(none)</source>
+        <translation>(none)</translation>
+    </message>
+    <message>
+        <source>(empty)</source>
+        <translation>(empty)</translation>
+    </message>
+    <message>
+        <source>table %1: %2 -&gt; %3 rows</source>
+        <translation>table %1: %2 -&gt; %3 rows</translation>
+    </message>
+    <message>
+        <source>No row differs.</source>
+        <translation>No row differs.</translation>
+    </message>
+    <message>
+        <source>1 row differs in 1 table (%1)</source>
+        <translation>1 row differs in 1 table (%1)</translation>
+    </message>
+    <message>
+        <source>%1 rows differ in 1 table (%2)</source>
+        <translation>%1 rows differ in 1 table (%2)</translation>
+    </message>
+    <message>
+        <source>%1 rows differ in %2 tables (%3)</source>
+        <translation>%1 rows differ in %2 tables (%3)</translation>
+    </message>
+    <message>
+        <source>table %1, row %2: %3 -&gt; %4</source>
+        <translation>table %1, row %2: %3 -&gt; %4</translation>
     </message>
 </context>
 <context>

@@ -395,6 +395,26 @@
         <source>%1: no answer</source>
         <translation>%1: нет ответа</translation>
     </message>
+    <message>
+        <source>%1 within %2 of %3</source>
+        <translation>%1 в пределах %2 от %3</translation>
+    </message>
+    <message>
+        <source>no product given</source>
+        <translation>продукт не указан</translation>
+    </message>
+    <message>
+        <source>no specification for &quot;%1&quot;</source>
+        <translation>нет норм для «%1»</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; has no limits</source>
+        <translation>у «%1» нет норм</translation>
+    </message>
+    <message>
+        <source>the mode measures none of %1</source>
+        <translation>режим не измеряет ни одной из величин %1</translation>
+    </message>
 </context>
 <context>
     <name>RememberedState</name>
@@ -1402,6 +1422,41 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
     <message>
         <source>T°C</source>
         <translation>T, °C</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::TransferTexts</name>
+    <message>
+        <source>(none)</source>
+        <translation>(нет)</translation>
+    </message>
+    <message>
+        <source>(empty)</source>
+        <translation>(пусто)</translation>
+    </message>
+    <message>
+        <source>table %1: %2 -&gt; %3 rows</source>
+        <translation>таблица %1: строк %2 -&gt; %3</translation>
+    </message>
+    <message>
+        <source>No row differs.</source>
+        <translation>Все строки совпадают.</translation>
+    </message>
+    <message>
+        <source>1 row differs in 1 table (%1)</source>
+        <translation>Отличается 1 строка в 1 таблице (%1)</translation>
+    </message>
+    <message>
+        <source>%1 rows differ in 1 table (%2)</source>
+        <translation>Строк с отличиями: %1, в 1 таблице (%2)</translation>
+    </message>
+    <message>
+        <source>%1 rows differ in %2 tables (%3)</source>
+        <translation>Строк с отличиями: %1, в таблицах: %2 (%3)</translation>
+    </message>
+    <message>
+        <source>table %1, row %2: %3 -&gt; %4</source>
+        <translation>таблица %1, строка %2: %3 -&gt; %4</translation>
     </message>
 </context>
 <context>
