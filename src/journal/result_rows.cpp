@@ -29,7 +29,7 @@ std::string WithoutControls(std::string_view text) {
   return out;
 }
 
-std::string Trimmed(std::string text) { return std::string(TrimEnd(text, "\n\r ")); }
+std::string Trimmed(std::string_view text) { return std::string(TrimEnd(text, "\n\r ")); }
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
