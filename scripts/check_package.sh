@@ -70,6 +70,15 @@ out=$("$tmp/usr/bin/vantrel-cli" --demo identify) || fail "vantrel-cli --demo id
 [ "$out" = "type 2" ] || fail "vantrel-cli --demo identify said: $out"
 "$tmp/usr/bin/vantrel-sim" --help >/dev/null || fail "vantrel-sim --help"
 QT_QPA_PLATFORM=offscreen "$tmp/usr/bin/vantrel" --help >/dev/null || fail "vantrel --help"
+# The workbook reader is a private helper, not a command; the second run reads the day's
+# workbook the first one wrote through it.
+[ -x "$tmp/usr/libexec/vantrel/vantrel-xls-reader" ] && [ ! -e "$tmp/usr/bin/vantrel-xls-reader" ] ||
+  fail "the workbook reader is not in /usr/libexec/vantrel"
+mkdir "$tmp/work"
+for run in 1 2; do
+  (cd "$tmp/work" && "$tmp/usr/bin/vantrel-cli" --demo --db "$tmp/work/h.sqlite" results --save \
+    >/dev/null) || fail "vantrel-cli --demo results --save (run $run)"
+done
 desktop-file-validate "$tmp/usr/share/applications/org.vantrel.Vantrel.desktop" ||
   fail "installed desktop entry"
 for size in 48x48 128x128 256x256; do

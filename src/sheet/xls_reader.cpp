@@ -135,6 +135,11 @@ std::string ReaderHelperPath() {
     std::string beside =
         ec ? std::string(kHelperName) : (self.parent_path() / kHelperName).string();
     if (::access(beside.c_str(), X_OK) == 0) return beside;
+    if (!ec) {
+      const std::string installed =
+          (self.parent_path().parent_path() / "libexec" / "vantrel" / kHelperName).string();
+      if (::access(installed.c_str(), X_OK) == 0) return installed;
+    }
 #ifdef VANTREL_XLS_READER_BUILD_PATH
     // Programs of the build tree (tests, benchmarks) use the helper built with them.
     if (::access(VANTREL_XLS_READER_BUILD_PATH, X_OK) == 0)

@@ -10,8 +10,8 @@
 
 namespace vantrel::sheet {
 
-// vantrel-xls-reader beside the running program; for programs of the build tree, the one
-// built with them.
+// vantrel-xls-reader beside the running program, else in the installed helpers' folder
+// (<bin>/../libexec/vantrel); for programs of the build tree, the one built with them.
 std::string ReaderHelperPath();
 
 // How long the helper may take on a file of that size.
