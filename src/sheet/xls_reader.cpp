@@ -136,7 +136,7 @@ std::string ReaderHelperPath() {
         ec ? std::string(kHelperName) : (self.parent_path() / kHelperName).string();
     if (::access(beside.c_str(), X_OK) == 0) return beside;
     if (!ec) {
-      const std::string installed =
+      std::string installed =
           (self.parent_path().parent_path() / "libexec" / "vantrel" / kHelperName).string();
       if (::access(installed.c_str(), X_OK) == 0) return installed;
     }
