@@ -16,6 +16,7 @@
 #include <iterator>
 #include <map>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "base/text.h"
@@ -568,6 +569,37 @@ void HistoryStore::Rollback() {
   }
 }
 
+template <class Body>
+auto HistoryStore::Guarded(Body body) {
+  try {
+    return body();
+  } catch (const HistoryError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw HistoryError("history database " + target_.Display() + ": " + HidePassword(e.what()));
+  }
+}
+
+template <class Body>
+auto HistoryStore::InTransaction(Body body) {
+  return Guarded([&] {
+    Begin();
+    try {
+      if constexpr (std::is_void_v<decltype(body())>) {
+        body();
+        Commit();
+      } else {
+        auto result = body();
+        Commit();
+        return result;
+      }
+    } catch (...) {
+      Rollback();
+      throw;
+    }
+  });
+}
+
 int HistoryStore::schemaVersion() {
   int version = 0;
   soci::indicator ind = soci::i_null;
@@ -602,40 +634,15 @@ void HistoryStore::Migrate() {
 }
 
 RecordOutcome HistoryStore::Record(HistoryEntry& entry) {
-  try {
-    Begin();
-    try {
-      const RecordOutcome outcome = RecordInTransaction(entry);
-      Commit();
-      return outcome;
-    } catch (...) {
-      Rollback();
-      throw;
-    }
-  } catch (const HistoryError&) {
-    throw;
-  } catch (const std::exception& e) {
-    throw HistoryError("history database " + target_.Display() + ": " + HidePassword(e.what()));
-  }
+  return InTransaction([&] { return RecordInTransaction(entry); });
 }
 
 size_t HistoryStore::RecordMany(std::vector<HistoryEntry>& entries, size_t* duplicates) {
   size_t added = 0, same = 0;
-  try {
-    Begin();
-    try {
-      for (HistoryEntry& e : entries)
-        (RecordInTransaction(e) == RecordOutcome::kNew ? added : same)++;
-      Commit();
-    } catch (...) {
-      Rollback();
-      throw;
-    }
-  } catch (const HistoryError&) {
-    throw;
-  } catch (const std::exception& e) {
-    throw HistoryError("history database " + target_.Display() + ": " + HidePassword(e.what()));
-  }
+  InTransaction([&] {
+    for (HistoryEntry& e : entries)
+      (RecordInTransaction(e) == RecordOutcome::kNew ? added : same)++;
+  });
   if (duplicates) *duplicates = same;
   return added;
 }
@@ -799,7 +806,7 @@ void AddWhere(Sql& q, const HistoryFilter& f) {
 
 std::vector<HistoryEntry> HistoryStore::Query(const HistoryFilter& filter) {
   std::vector<HistoryEntry> out;
-  try {
+  Guarded([&] {
     Sql q;
     q << "SELECT " << SelectColumns() << " FROM results";
     AddWhere(q, filter);
@@ -810,24 +817,20 @@ std::vector<HistoryEntry> HistoryStore::Query(const HistoryFilter& filter) {
       q << " ORDER BY result_time, id";
     }
     statements_->ForEachRow(q, [&](const soci::row& r) { out.push_back(ReadEntry(r)); });
-  } catch (const std::exception& e) {
-    throw HistoryError("history database " + target_.Display() + ": " + HidePassword(e.what()));
-  }
+  });
   if (filter.limit) std::reverse(out.begin(), out.end());
   return out;
 }
 
 size_t HistoryStore::Count(const HistoryFilter& filter) {
   size_t n = 0;
-  try {
+  Guarded([&] {
     Sql q;
     q << "SELECT COUNT(*) FROM results";
     AddWhere(q, filter);
     statements_->ForEachRow(
         q, [&](const soci::row& r) { n = static_cast<size_t>(IntAt(r, 0).value_or(0)); });
-  } catch (const std::exception& e) {
-    throw HistoryError("history database " + target_.Display() + ": " + HidePassword(e.what()));
-  }
+  });
   if (filter.limit) n = std::min(n, filter.limit);
   return n;
 }
@@ -841,11 +844,9 @@ std::vector<std::string> HistoryStore::Distinct(const std::string& column) {
   Sql q;
   q << "SELECT DISTINCT " << column << " FROM results WHERE " << column << " <> '' ORDER BY "
     << column;
-  try {
+  Guarded([&] {
     statements_->ForEachRow(q, [&](const soci::row& r) { out.push_back(TextAt(r, 0)); });
-  } catch (const std::exception& e) {
-    throw HistoryError("history database " + target_.Display() + ": " + HidePassword(e.what()));
-  }
+  });
   return out;
 }
 
@@ -854,40 +855,29 @@ std::vector<std::string> HistoryStore::Distinct(const std::string& column) {
 namespace vantrel::history {
 
 void HistoryStore::AppendCorrection(CorrectionRecord& c) {
-  try {
-    Begin();
-    try {
-      Sql q;
-      q << "INSERT INTO correction_log (log_time, instrument_id, serial, mode_code, mode_name, "
-           "action, before_first, before_second, after_first, after_second, operator_name) "
-           "VALUES (";
-      q.Text(c.time) << ", ";
-      q.Text(c.instrumentId) << ", ";
-      q.Text(c.serial) << ", ";
-      q.Int(c.modeCode) << ", ";
-      q.Text(c.modeName) << ", ";
-      q.Text(c.action) << ", ";
-      q.Real(c.beforeFirst) << ", ";
-      q.Real(c.beforeSecond) << ", ";
-      q.Real(c.afterFirst) << ", ";
-      q.Real(c.afterSecond) << ", ";
-      q.Text(c.operatorName) << ") RETURNING id";
-      statements_->ForEachRow(q, [&](const soci::row& r) { c.id = IntAt(r, 0).value_or(0); });
-      Commit();
-    } catch (...) {
-      Rollback();
-      throw;
-    }
-  } catch (const HistoryError&) {
-    throw;
-  } catch (const std::exception& e) {
-    throw HistoryError("history database " + target_.Display() + ": " + HidePassword(e.what()));
-  }
+  InTransaction([&] {
+    Sql q;
+    q << "INSERT INTO correction_log (log_time, instrument_id, serial, mode_code, mode_name, "
+         "action, before_first, before_second, after_first, after_second, operator_name) "
+         "VALUES (";
+    q.Text(c.time) << ", ";
+    q.Text(c.instrumentId) << ", ";
+    q.Text(c.serial) << ", ";
+    q.Int(c.modeCode) << ", ";
+    q.Text(c.modeName) << ", ";
+    q.Text(c.action) << ", ";
+    q.Real(c.beforeFirst) << ", ";
+    q.Real(c.beforeSecond) << ", ";
+    q.Real(c.afterFirst) << ", ";
+    q.Real(c.afterSecond) << ", ";
+    q.Text(c.operatorName) << ") RETURNING id";
+    statements_->ForEachRow(q, [&](const soci::row& r) { c.id = IntAt(r, 0).value_or(0); });
+  });
 }
 
 std::vector<CorrectionRecord> HistoryStore::Corrections(const HistoryFilter& filter) {
   std::vector<CorrectionRecord> out;
-  try {
+  Guarded([&] {
     Sql q;
     q << "SELECT id, log_time, instrument_id, serial, mode_code, mode_name, action, "
          "before_first, before_second, after_first, after_second, operator_name "
@@ -921,9 +911,7 @@ std::vector<CorrectionRecord> HistoryStore::Corrections(const HistoryFilter& fil
       c.operatorName = TextAt(r, 11);
       out.push_back(c);
     });
-  } catch (const std::exception& e) {
-    throw HistoryError("history database " + target_.Display() + ": " + HidePassword(e.what()));
-  }
+  });
   return out;
 }
 

@@ -88,6 +88,13 @@ class HistoryStore {
   void Begin();
   void Commit();
   void Rollback();
+  // Runs body; a fault of the driver comes out as a HistoryError naming the database (its
+  // password hidden), a HistoryError as it is.
+  template <class Body>
+  auto Guarded(Body body);
+  // Runs body in one writing transaction, rolled back when it throws; guarded as above.
+  template <class Body>
+  auto InTransaction(Body body);
 
   class Statements;
 
