@@ -65,17 +65,8 @@ void AppendEncoded(std::string& out, const Values& values) {
 }  // namespace
 
 CSpreadSheet::CSpreadSheet(const std::string& file, const std::string& sheet, bool backup)
-    : backupWanted(backup), fileName(file) {
-  if (!EndsWithXls(fileName)) {
-    throw SpreadSheetError("The workbook file " + fileName + " is not an .xls file");
-  }
-  sheetName = sheet;
-  separator = kSeparator;
-  // No driver list to search: the workbook format is built in.
-  driverName = kDriverName;
-  connectionText =
-      PrintfText(kConnectionFormat, driverName.c_str(), fileName.c_str(), fileName.c_str());
-
+    : CSpreadSheet(file, sheet, FreshWorkbook{}) {
+  backupWanted = backup;
   if (OpenSheet() && backupWanted && sheetExisted) {
     // The copy of the sheet as found; creating it fails once it exists, so it is made once.
     const std::string saved = sheetName;
@@ -102,6 +93,7 @@ CSpreadSheet::CSpreadSheet(const std::string& file, const std::string& sheet, Fr
   }
   sheetName = sheet;
   separator = kSeparator;
+  // No driver list to search: the workbook format is built in.
   driverName = kDriverName;
   connectionText =
       PrintfText(kConnectionFormat, driverName.c_str(), fileName.c_str(), fileName.c_str());
