@@ -95,16 +95,21 @@ constexpr const char* kNotAllInList =
     "it holds results the list does not have (they were not all loaded, or another program "
     "added some since)";
 
-// The check of ListAccountsFor on the workbook as it is now. kFile, its text saying why of
-// "it", when the workbook holds rows the list lacks, or cannot be read (what cannot be read is
-// not replaced: it may hold results nobody else has). A missing workbook, or something other
-// than a file at its name, holds no rows.
-Failure WorkbookRowsAccountedFor(const ResultsJournal& journal) {
+// The workbook as it is now, opened into sheet to be rewritten from the list, after the check
+// of ListAccountsFor: kFile, its text saying why of "it", when it holds rows the list lacks or
+// cannot be read (what cannot be read is not replaced: it may hold results nobody else has).
+// Nothing readable at its name (missing, or a folder in the way) holds no rows: the sheet is
+// a workbook of its own. The store keeps the workbook's other sheets (the backup copy, the
+// operator's own).
+Failure OpenForRewrite(const ResultsJournal& journal, std::unique_ptr<CSpreadSheet>& sheet) {
   const std::string path = journal.PathOf(journal.workbookName);
-  if (!IsRegularFile(path)) return {};
   try {
-    CSpreadSheet existing(path, kResultsSheet, false);
-    if (ListAccountsFor(journal.list, ListRowsOf(existing))) return {};
+    if (!IsRegularFile(path)) {
+      sheet = std::make_unique<CSpreadSheet>(path, kResultsSheet, CSpreadSheet::FreshWorkbook{});
+      return {};
+    }
+    sheet = std::make_unique<CSpreadSheet>(path, kResultsSheet, false);
+    if (ListAccountsFor(journal.list, ListRowsOf(*sheet))) return {};
     return Failure::Of(Failure::Kind::kFile, kNotAllInList);
   } catch (const std::exception& e) {
     return Failure::Of(Failure::Kind::kFile, "it cannot be read (" + Trimmed(e.what()) + ")");
@@ -315,15 +320,13 @@ Failure NotRewritten(MessageSink& messages, const std::string& what, const std::
   return failure;
 }
 
-// RewriteTextFile under the folder's lock, the workbook checked unless the caller just did.
+// RewriteTextFile under the folder's lock, given the workbook's check of OpenForRewrite.
 Failure RewriteTextFileLocked(const ResultsJournal& journal, MessageSink& messages,
-                              bool workbookChecked = false) {
-  if (!workbookChecked) {
-    if (Failure check = WorkbookRowsAccountedFor(journal); check.failed()) {
-      check.text = "the workbook <" + journal.workbookName + "> " +
-                   check.text.substr(3);  // "it holds ..." of the workbook
-      return NotRewritten(messages, "journal", journal.textFileName, check);
-    }
+                              Failure workbookCheck) {
+  if (workbookCheck.failed()) {
+    workbookCheck.text = "the workbook <" + journal.workbookName + "> " +
+                         workbookCheck.text.substr(3);  // "it holds ..." of the workbook
+    return NotRewritten(messages, "journal", journal.textFileName, workbookCheck);
   }
   std::string text;
   for (const char* name : kResultColumns) text.append(name).append("   ");
@@ -339,40 +342,25 @@ Failure RewriteTextFileLocked(const ResultsJournal& journal, MessageSink& messag
   return {};
 }
 
-// RewriteWorkbook under the folder's lock.
-Failure RewriteWorkbookLocked(ResultsJournal& journal, MessageSink& messages) {
+// RewriteWorkbook under the folder's lock, into the sheet OpenForRewrite gave.
+Failure RewriteWorkbookLocked(ResultsJournal& journal, MessageSink& messages, CSpreadSheet& sheet) {
   const std::string path = journal.PathOf(journal.workbookName);
   auto fail = [&](const std::string& why) {
     return NotRewritten(messages, "workbook", journal.workbookName,
                         Failure::Of(Failure::Kind::kFile, why));
   };
-
-  // The sheet is replaced by the list; the workbook's other sheets (the backup copy, the
-  // operator's own) stay as they are. The store reads the file as it is now.
-  std::unique_ptr<CSpreadSheet> sheet;
-  try {
-    if (IsRegularFile(path)) {
-      sheet = std::make_unique<CSpreadSheet>(path, kResultsSheet, false);
-      if (!ListAccountsFor(journal.list, ListRowsOf(*sheet))) return fail(kNotAllInList);
-    } else {
-      // Nothing readable at the name (missing, or a folder in the way): a workbook of its own.
-      sheet = std::make_unique<CSpreadSheet>(path, kResultsSheet, CSpreadSheet::FreshWorkbook{});
-    }
-  } catch (const std::exception& e) {
-    return fail("it cannot be read (" + Trimmed(e.what()) + ")");
-  }
   std::string bytes;
   try {
-    sheet->ClearSheet();
-    sheet->BeginBatch();
-    bool stored = sheet->StoreHeaders(ColumnNames(), false);
+    sheet.ClearSheet();
+    sheet.BeginBatch();
+    bool stored = sheet.StoreHeaders(ColumnNames(), false);
     for (const ResultEntry& row : journal.list.rows()) {
       if (!stored) break;
       stored =
-          sheet->StoreRow(std::vector<std::string>(row.cells.begin(), row.cells.end()), 0, false);
+          sheet.StoreRow(std::vector<std::string>(row.cells.begin(), row.cells.end()), 0, false);
     }
-    if (!stored || !sheet->ComposeWorkbook(bytes)) {
-      const std::string why = Trimmed(sheet->LastErrorText());
+    if (!stored || !sheet.ComposeWorkbook(bytes)) {
+      const std::string why = Trimmed(sheet.LastErrorText());
       return fail(why.empty() ? "a row could not be stored" : why);
     }
   } catch (const std::exception& e) {
@@ -408,11 +396,15 @@ bool DeleteResult(ResultsJournal& journal, MessageSink& messages) {
                                           ". The files hold what they held before.");
     return true;
   }
-  // The workbook's check holds for both files: read once. What was not rewritten has been
-  // shown; the row is gone from the list either way.
-  const bool checked = !WorkbookRowsAccountedFor(journal).failed();
-  static_cast<void>(RewriteTextFileLocked(journal, messages, checked));
-  static_cast<void>(RewriteWorkbookLocked(journal, messages));
+  // The workbook is read once, for both files. What was not rewritten has been shown; the row
+  // is gone from the list either way.
+  std::unique_ptr<CSpreadSheet> sheet;
+  const Failure check = OpenForRewrite(journal, sheet);
+  static_cast<void>(RewriteTextFileLocked(journal, messages, check));
+  if (check.failed())
+    static_cast<void>(NotRewritten(messages, "workbook", journal.workbookName, check));
+  else
+    static_cast<void>(RewriteWorkbookLocked(journal, messages, *sheet));
   return true;
 }
 
@@ -420,14 +412,18 @@ Failure RewriteTextFile(const ResultsJournal& journal, MessageSink& messages) {
   JournalLock lock;
   if (const Failure locked = LockFolder(journal, lock); locked.failed())
     return NotRewritten(messages, "journal", journal.textFileName, locked);
-  return RewriteTextFileLocked(journal, messages);
+  std::unique_ptr<CSpreadSheet> sheet;
+  return RewriteTextFileLocked(journal, messages, OpenForRewrite(journal, sheet));
 }
 
 Failure RewriteWorkbook(ResultsJournal& journal, MessageSink& messages) {
   JournalLock lock;
   if (const Failure locked = LockFolder(journal, lock); locked.failed())
     return NotRewritten(messages, "workbook", journal.workbookName, locked);
-  return RewriteWorkbookLocked(journal, messages);
+  std::unique_ptr<CSpreadSheet> sheet;
+  if (const Failure check = OpenForRewrite(journal, sheet); check.failed())
+    return NotRewritten(messages, "workbook", journal.workbookName, check);
+  return RewriteWorkbookLocked(journal, messages, *sheet);
 }
 
 }  // namespace vantrel
