@@ -59,9 +59,12 @@ Failure AppendToQueue(const std::string& queuePath, const HistoryEntry& entry) {
   if (fd < 0)
     return Failure::Of(Failure::Kind::kFile,
                        "cannot open " + queuePath + ": " + std::strerror(errno));
-  // One line whole and synced, or the queue cut back to what it held: it stays readable.
+  // One line whole and synced, or the queue cut back to what it held: it stays readable. Its
+  // texts are UTF-8 (a code page 1251 text converted), so none is lost to replacement marks.
+  HistoryEntry utf8 = entry;
+  TextsToUtf8(utf8);
   int error = 0;
-  const bool appended = AppendWhole(fd, ToJson(entry) + "\n", &error);
+  const bool appended = AppendWhole(fd, ToJson(utf8) + "\n", &error);
   ::close(fd);
   if (!appended)
     return Failure::Of(Failure::Kind::kFile,
@@ -98,6 +101,7 @@ RecordStatus DatabaseRecorder::RecordResult(const HistoryEntry& entry) {
   std::lock_guard<std::mutex> guard(mutex_);
   RecordStatus status;
   HistoryEntry copy = entry;
+  TextsToUtf8(copy);
   try {
     status.kind = Store().Record(copy) == RecordOutcome::kNew ? RecordStatus::kRecorded
                                                               : RecordStatus::kAlreadyThere;
@@ -106,7 +110,7 @@ RecordStatus DatabaseRecorder::RecordResult(const HistoryEntry& entry) {
     status.error = e.what();
     Trace("history: %s; the result goes to the queue %s\n", status.error.c_str(),
           queuePath_.c_str());
-    const Failure queued = AppendToQueue(queuePath_, entry);
+    const Failure queued = AppendToQueue(queuePath_, copy);
     status.kind = queued.failed() ? RecordStatus::kLost : RecordStatus::kQueued;
     if (queued.failed()) status.error += "; " + queued.text;
     return status;

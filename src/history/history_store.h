@@ -8,6 +8,7 @@
 // result recorded twice is recognised and kept once.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -23,7 +24,8 @@ class session;
 
 namespace vantrel::history {
 
-inline constexpr int kSchemaVersion = 2;  // 2: the correction log
+// 2: the correction log; 3: the station's UTC offset, the UTC order and the folded product
+inline constexpr int kSchemaVersion = 3;
 
 // A database that cannot be opened, read or written; the text says which and why (never with
 // a password in it).
@@ -71,8 +73,17 @@ class HistoryStore {
   // Many at once in one transaction (bulk import, benchmarks). Counts of new rows.
   size_t RecordMany(std::vector<HistoryEntry>& entries, size_t* duplicates = nullptr);
 
-  // The matching results, oldest first (with a limit: the newest `limit`, oldest first).
+  // The matching results, oldest first by their UTC time (with a limit: the newest `limit`,
+  // oldest first).
   std::vector<HistoryEntry> Query(const HistoryFilter& filter);
+  // The same results one at a time, as the database hands them over (a listing of any size in
+  // little memory): visit gets each in turn, in one entry reused from row to row, and returns false
+  // to stop. Throws HistoryError.
+  void ForEach(const HistoryFilter& filter, const std::function<bool(const HistoryEntry&)>& visit);
+  // The statement a listing runs, and the database's plan for it (EXPLAIN QUERY PLAN on
+  // SQLite, EXPLAIN on PostgreSQL), one line a step.
+  std::string ListingText(const HistoryFilter& filter);
+  std::vector<std::string> ListingPlan(const HistoryFilter& filter);
   size_t Count(const HistoryFilter& filter);
   // The correction log: appends one entry (its id set), and the entries in a date range
   // (from/to/serial of the filter; the rest is ignored), oldest first. Throw HistoryError.
@@ -84,6 +95,8 @@ class HistoryStore {
 
  private:
   void Migrate();
+  // Schema step 3 on the rows already there: their UTC order and folded product.
+  void FillSortAndMatchColumns();
   RecordOutcome RecordInTransaction(HistoryEntry& entry);
   void Begin();
   void Commit();
