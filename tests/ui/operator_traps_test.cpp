@@ -137,6 +137,10 @@ TEST_F(OperatorTraps, CorrectionModeNeedsAConnectedInstrument) {
   EXPECT_EQ(page.correctionSecondEdit()->text(), "");
   EXPECT_FALSE(page.correctionState()->text().isEmpty());
   instrument->SetSilent(false);
+  // A poll that met the silence may have lost the instrument: it is found again.
+  ASSERT_TRUE(WaitUntil(
+      [&] { return program.window->IndicatorOnline() && page.correctionButton()->isEnabled(); }));
+  ASSERT_TRUE(Settle(*program.window));
 
   // With the row, the edits show this mode's targets; another mode empties them.
   page.correctionButton()->click();
