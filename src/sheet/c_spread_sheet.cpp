@@ -567,13 +567,13 @@ bool CSpreadSheet::ComposeStream(std::string& stream) {
 bool CSpreadSheet::WriteSheet() {
   std::string stream;
   if (!ComposeStream(stream)) return false;
-  const std::string bytes = WrapInCompoundFile(stream);
+  const CompoundFile file(stream);
   stream = std::string();
   // A file that cannot be written throws, and the old file stays as it was; what the store
   // knew of it no longer counts.
   identity.reset();
-  ReplaceFileAtomically(fileName, bytes);
-  AfterWrite(bytes);
+  ReplaceFileAtomically(fileName, file.bytes());
+  AfterWrite(file.bytes());
   return true;
 }
 
