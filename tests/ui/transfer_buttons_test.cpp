@@ -117,7 +117,7 @@ TEST(TablesGroup, DownloadAfterChoiceAndConfirmation) {
   EXPECT_EQ(instrument.TableRows(table)[0], changed);
   EXPECT_EQ(page.tablesState()->text(), "OK");
   EXPECT_EQ(page.tablesProgress()->value(), 0);
-  // The specified question at the head, the summary under it, the changed row in the details.
+  // The plain question at the head, the summary under it, the changed row in the details.
   const std::string head = "New tables \n" + chosen + "\n will write into device";
   ASSERT_EQ(program.notifier.questions.size(), 2u);
   for (const Told& q : program.notifier.questions) {
