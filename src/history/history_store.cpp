@@ -281,7 +281,7 @@ std::string PcDayOf(const HistoryEntry& e) {
   constexpr std::string_view kPrefix = "Octane ";
   if (name.size() >= kPrefix.size() + 8 && name.starts_with(kPrefix)) {
     const std::string d = name.substr(kPrefix.size(), 8);  // dd-mm-yy
-    const std::string iso = "20" + d.substr(6, 2) + "-" + d.substr(3, 2) + "-" + d.substr(0, 2);
+    std::string iso = "20" + d.substr(6, 2) + "-" + d.substr(3, 2) + "-" + d.substr(0, 2);
     if (d[2] == '-' && d[5] == '-' && IsIsoDate(iso)) return iso;
   }
   return DayOf(e.ResultTime());
@@ -518,8 +518,8 @@ std::vector<std::string> SchemaStep(int version, Backend backend) {
         "ALTER TABLE results ADD COLUMN memory_record INTEGER NOT NULL DEFAULT 0",
         "ALTER TABLE results ADD COLUMN deleted_at TEXT NOT NULL DEFAULT ''",
         "ALTER TABLE results ADD COLUMN deleted_by TEXT NOT NULL DEFAULT ''",
-        "UPDATE results SET pc_day = CASE WHEN pc_time <> '' THEN substr(pc_time, 1, 10) "
-        "ELSE result_day END",
+        std::string("UPDATE results SET pc_day = CASE WHEN pc_time <> '' THEN ") +
+            "substr(pc_time, 1, 10) ELSE result_day END",
         "CREATE UNIQUE INDEX results_event ON results (event_id) WHERE event_id <> ''",
         "CREATE INDEX results_pc_day ON results (pc_day, product_mode)",
     };
