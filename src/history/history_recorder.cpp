@@ -117,6 +117,8 @@ RecordStatus DatabaseRecorder::RecordResult(const HistoryEntry& entry) {
   std::lock_guard<std::mutex> guard(mutex_);
   RecordStatus status;
   HistoryEntry copy = entry;
+  // The result's identity from now on: queued and sent again, it is still this one event.
+  if (copy.eventId.empty()) copy.eventId = NewEventId();
   TextsToUtf8(copy);
   try {
     status.kind = Store().Record(copy) == RecordOutcome::kNew ? RecordStatus::kRecorded
@@ -158,7 +160,7 @@ Failure DatabaseRecorder::FlushLocked() {
   Failure failure;
   try {
     HistoryStore& store = Store();
-    for (; done < waiting.size(); ++done) store.Record(waiting[done]);
+    for (; done < waiting.size(); ++done) store.RecordLate(waiting[done]);
   } catch (const std::exception& e) {
     store_.reset();
     failure = Failure::Of(Failure::Kind::kDatabase, e.what());
