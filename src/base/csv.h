@@ -26,24 +26,3 @@ std::string CsvCell(std::string_view raw);
 std::string CsvLine(const std::vector<std::string>& cells);
 
 }  // namespace vantrel
-
-namespace vantrel {
-
-// A cell for a CSV file a spreadsheet will open: control characters as spaces, a text that a
-// spreadsheet would take for a formula (it starts with = + - @, a tab or a carriage return and
-// is no number) with a leading apostrophe, then quoted as above.
-std::string CsvGuardedCell(std::string_view cell);
-// Cells through CsvGuardedCell, joined by commas, with "\n" at the end.
-template <class Cells>
-std::string CsvGuardedLine(const Cells& cells) {
-  std::string line;
-  bool first = true;
-  for (const auto& cell : cells) {
-    if (!first) line += ',';
-    first = false;
-    line += CsvGuardedCell(cell);
-  }
-  return line + "\n";
-}
-
-}  // namespace vantrel

@@ -728,7 +728,7 @@ WebResponse WebApp::Download(Context& c, bool json) {
       for (const char* extra : {"Sample", "Operator", "Note", "Serial", "Instrument",
                                 "Program version", "Result time", "Verdict"})
         names.emplace_back(extra);
-      out = CsvGuardedLine(names);
+      out = CsvLine(names);
     }
     size_t n = 0;
     bool tooMany = false;
@@ -750,7 +750,7 @@ WebResponse WebApp::Download(Context& c, bool json) {
           row.push_back(*s);
         row.push_back(e.ResultTime());
         row.push_back(v.Text());
-        out += CsvGuardedLine(row);
+        out += CsvLine(row);
       }
       return true;
     });
