@@ -188,6 +188,7 @@ class CVantrelDlg : public QDialog, public PageHost {
   int connectionNumber_ = 0;
   bool indicatorOnline_ = false;
   bool closed_ = false;
+  bool built_ = false;  // the constructor has made everything a found port needs
   bool closeWhenDone_ = false;
   QString problemsShown_;
   // What the instrument of the current connection said of itself when it was found.
