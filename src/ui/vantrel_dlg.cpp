@@ -75,6 +75,11 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
   connect(operations_, &DeviceOperationRunner::OperatorBusyChanged, this,
           &CVantrelDlg::OperatorBusyChanged);
 
+  // One window at a time records into a data folder; a second one shows it read-only, and
+  // leaves the instrument to the window that holds the folder.
+  const Failure folderProblem = folderLock_.TryAcquire(dataFolder_);
+  if (folderProblem.failed()) searches_ = false;
+
   // The search goes first: the instrument answers its identification after a pause, in which
   // the pages, the history and the catalogue are made. What it finds waits for the window.
   discovery_ = std::make_unique<DiscoveryWorker>(nullptr, [this] {
@@ -108,9 +113,6 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
   iconOffline_ = QIcon(QStringLiteral(":/icons/offline.svg"));
   iconOnline_ = QIcon(QStringLiteral(":/icons/online.svg"));
   setWindowIcon(iconApp_);
-
-  // One window at a time records into a data folder; a second one shows it read-only.
-  const Failure folderProblem = folderLock_.TryAcquire(dataFolder_);
 
   tabs_ = new QTabWidget(this);
   tabs_->setIconSize(kTabPictureSize);
