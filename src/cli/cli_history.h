@@ -7,6 +7,7 @@
 
 #include "history/database_target.h"
 #include "history/history_entry.h"
+#include "history/history_store.h"
 
 namespace vantrel {
 struct MeasurementPageState;
@@ -33,6 +34,9 @@ std::string WithVerdictJson(const std::string& object, const history::HistoryEnt
 // history --verdict: whether the entry's verdict is the one named ("pass", "fail", ...).
 // CliFailure(2) for a word that names none.
 bool VerdictIs(const history::HistoryEntry& entry, const std::string& word);
+// poll --save / results --save with --sample: the warning when the sample already has results
+// of another product or mode family (with a new sample id offered); "" otherwise.
+std::string SampleKindWarningOf(history::HistoryStore& store, const history::HistoryEntry& entry);
 // history --product: every name the catalogue gives the typed product (none when it has no
 // such product or cannot be read).
 std::vector<std::string> CatalogueNamesOf(const std::string& typed);

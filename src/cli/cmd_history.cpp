@@ -73,6 +73,16 @@ void Record(history::HistoryEntry& e) {
   e.sampleId = o.sample;
   e.operatorName = o.operatorName;
   e.note = o.note;
+  if (!e.sampleId.empty()) {
+    // One sample is one product: warn (the result is still recorded as asked).
+    try {
+      history::HistoryStore store(history::ResolveTarget(o.db));
+      if (const std::string warning = SampleKindWarningOf(store, e); !warning.empty())
+        PrintError("warning: " + warning);
+    } catch (const history::HistoryError&) {
+      // The database is away: the recorder queues the result and says so.
+    }
+  }
   const history::RecordStatus status = Recorder().RecordResult(e);
   switch (status.kind) {
     case history::RecordStatus::kRecorded:

@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <QGuiApplication>
 #include <QSettings>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@
 #include "cli/cli_runtime.h"
 #include "history/database_target.h"
 #include "history/history_store.h"
+#include "history/recording.h"
 #include "measure/measurement_page_state.h"
 #include "quality/product_catalogue.h"
 #include "quality/verdict.h"
@@ -100,6 +102,9 @@ void Report(const ReportOptions& given) {
                                          : "no result of sample \"" + o.sample +
                                                "\" in the history " + target.Display());
 
+  if (const std::string mixed = report::MixedSampleText(results, *catalogue); !mixed.empty())
+    throw CliFailure(kExitFailed, mixed);
+
   report::ProtocolHeader header;
   header.organisationName = *o.organisation;
   header.organisationAddress = *o.address;
@@ -140,6 +145,23 @@ std::string WithVerdictJson(const std::string& object, const history::HistoryEnt
   const bool empty = object.find_first_not_of(" \t{", 0) == close;
   return object.substr(0, close) + (empty ? "" : ",") +
          "\"verdict\":" + nlohmann::json(VerdictText(entry)).dump() + object.substr(close);
+}
+
+std::string SampleKindWarningOf(history::HistoryStore& store, const history::HistoryEntry& entry) {
+  const quality::ProductCatalogue* catalogue = Catalogue();
+  if (!catalogue || entry.sampleId.empty()) return {};
+  const std::vector<history::HistoryEntry> sample = report::ResultsOfSample(store, entry.sampleId);
+  if (sample.empty()) return {};
+  // The sample ids the history holds for today, so the id offered is a free one.
+  history::HistoryFilter today;
+  today.from = today.to = history::LocalTimeNow().substr(0, 10);
+  std::vector<std::string> ids;
+  store.ForEach(today, [&ids](const history::HistoryEntry& e) {
+    if (!e.sampleId.empty() && std::find(ids.begin(), ids.end(), e.sampleId) == ids.end())
+      ids.push_back(e.sampleId);
+    return true;
+  });
+  return report::SampleKindWarning(sample, entry, *catalogue, ids);
 }
 
 std::vector<std::string> CatalogueNamesOf(const std::string& typed) {

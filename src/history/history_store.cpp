@@ -1156,9 +1156,14 @@ void HistoryStore::ForEach(const HistoryFilter& filter,
 
 std::vector<HistoryEntry> HistoryStore::Query(const HistoryFilter& filter) {
   std::vector<HistoryEntry> out;
-  ForEach(filter, [&out](const HistoryEntry& e) {
-    out.push_back(e);
-    return true;
+  if (filter.limit) out.reserve(std::min<size_t>(filter.limit, 4096));
+  Guarded([&] {
+    Sql q = ListingStatement(filter);
+    // Each row read straight into its place in the vector (no copy of a scratch entry).
+    statements_->ForEachRow(q, [&](const soci::row& r) {
+      out.emplace_back();
+      ReadEntryInto(out.back(), r);
+    });
   });
   return out;
 }

@@ -1,8 +1,13 @@
 #include "report/history_protocol.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "base/printf_text.h"
+#include "base/text.h"
+#include "base/utf8.h"
+#include "measure/modes.h"
+#include "quality/sample_id.h"
 #include "quality/sample_stats.h"
 
 namespace vantrel::report {
@@ -85,6 +90,79 @@ std::vector<quality::QuantityValue> QuantitiesOfEntry(const HistoryEntry& e) {
 quality::Verdict JudgeEntry(const HistoryEntry& entry, const quality::ProductCatalogue& catalogue) {
   return quality::JudgeQuantities(catalogue.Find(entry.product), entry.product,
                                   QuantitiesOfEntry(entry));
+}
+
+namespace {
+
+struct Kind {
+  std::string key;    // what makes two results of one kind
+  std::string shown;  // "AI-95 (Octane(ron/mon))"
+};
+
+Kind KindOf(const HistoryEntry& e, const quality::ProductCatalogue& catalogue) {
+  const quality::ProductSpec* spec = catalogue.Find(e.product);
+  const std::string product = spec ? spec->name : e.product;
+  const std::string family =
+      e.modeCode ? std::string(ProductModeName(*e.modeCode)) : std::string(Trim(e.modeName));
+  Kind k;
+  k.key = (spec ? "catalogue:" + spec->name : "name:" + utf8::NameKey(e.product)) + '\x1f' +
+          utf8::NameKey(family);
+  k.shown = (product.empty() ? std::string("no product") : product) +
+            (family.empty() ? std::string() : " (" + family + ")");
+  return k;
+}
+
+std::string Joined(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& t : texts) out += (out.empty() ? "" : ", ") + t;
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> KindsOfResults(const std::vector<HistoryEntry>& results,
+                                        const quality::ProductCatalogue& catalogue) {
+  std::vector<std::string> keys, shown;
+  for (const HistoryEntry& e : results) {
+    Kind k = KindOf(e, catalogue);
+    if (std::find(keys.begin(), keys.end(), k.key) != keys.end()) continue;
+    keys.push_back(std::move(k.key));
+    shown.push_back(std::move(k.shown));
+  }
+  return shown;
+}
+
+std::string MixedSampleText(const std::vector<HistoryEntry>& results,
+                            const quality::ProductCatalogue& catalogue) {
+  const std::vector<std::string> kinds = KindsOfResults(results, catalogue);
+  if (kinds.size() <= 1) return {};
+  const std::string id = results.empty() ? std::string() : results.front().sampleId;
+  return "the sample " + (id.empty() ? std::string("without id") : "\"" + id + "\"") +
+         " holds results of more than one product: " + Joined(kinds) +
+         "; a protocol covers one product";
+}
+
+std::string SampleKindWarning(const std::vector<HistoryEntry>& sampleResults,
+                              const HistoryEntry& entry, const quality::ProductCatalogue& catalogue,
+                              const std::vector<std::string>& dayIds) {
+  if (sampleResults.empty() || entry.sampleId.empty()) return {};
+  const Kind mine = KindOf(entry, catalogue);
+  std::vector<std::string> others;
+  for (const HistoryEntry& e : sampleResults) {
+    const Kind k = KindOf(e, catalogue);
+    if (k.key == mine.key) return {};  // the sample holds this kind already
+    if (std::find(others.begin(), others.end(), k.shown) == others.end()) others.push_back(k.shown);
+  }
+  const std::time_t t = std::time(nullptr);
+  std::tm today{};
+  localtime_r(&t, &today);
+  std::vector<std::string> taken = dayIds;
+  taken.push_back(entry.sampleId);
+  return "the sample \"" + entry.sampleId + "\" already has results of " + Joined(others) +
+         "; this result is of " + mine.shown +
+         "; one sample is one product: give it a new sample "
+         "id, e.g. " +
+         quality::SuggestSampleId(today, taken);
 }
 
 Protocol ProtocolOfResults(const std::vector<HistoryEntry>& results,

@@ -32,8 +32,27 @@ std::vector<history::HistoryEntry> ResultsOfLastSample(history::HistoryStore& st
 // them, else its value cells.
 std::vector<quality::QuantityValue> QuantitiesOfEntry(const history::HistoryEntry& entry);
 
-// The protocol of these results (one sample, oldest first, not empty), judged by the product
-// the newest result names.
+// What the results are of, each kind once in the order met: the product (the catalogue's
+// product where it knows the name or an alias, else the name without regard to case) and the
+// family of its mode (the product mode: octane, cetane, ...), shown as "AI-95 (Octane(ron/mon))".
+// One sample is one product: more than one kind is a mixed sample.
+std::vector<std::string> KindsOfResults(const std::vector<history::HistoryEntry>& results,
+                                        const quality::ProductCatalogue& catalogue);
+// Why these results make no protocol: "" when they are of one kind, else a text naming the
+// kinds the sample holds.
+std::string MixedSampleText(const std::vector<history::HistoryEntry>& results,
+                            const quality::ProductCatalogue& catalogue);
+// Recording a result under a sample id that already has results: "" when it is of their kind,
+// else a warning that names their kind and this one and offers a new sample id (the next of
+// the day after `dayIds`, the sample ids the history holds for the day).
+std::string SampleKindWarning(const std::vector<history::HistoryEntry>& sampleResults,
+                              const history::HistoryEntry& entry,
+                              const quality::ProductCatalogue& catalogue,
+                              const std::vector<std::string>& dayIds);
+
+// The protocol of these results (one sample of one kind, oldest first, not empty; callers
+// refuse a mixed sample with MixedSampleText first), judged by the product the newest result
+// names.
 Protocol ProtocolOfResults(const std::vector<history::HistoryEntry>& results,
                            const quality::ProductCatalogue& catalogue,
                            const ProtocolHeader& header);

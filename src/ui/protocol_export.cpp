@@ -1,6 +1,7 @@
 #include "ui/protocol_export.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 #include "report/protocol_pdf.h"
 
@@ -36,6 +37,20 @@ bool ExportProtocol(const std::vector<history::HistoryEntry>& results,
     if (error)
       *error = QCoreApplication::translate("vantrel::ui::Protocol",
                                            "There is no result to put into a protocol.");
+    return false;
+  }
+  // One sample is one product: a protocol of a mixed one would name one product over another's
+  // values.
+  if (const std::vector<std::string> kinds = report::KindsOfResults(results, catalogue);
+      kinds.size() > 1) {
+    QStringList shown;
+    for (const std::string& k : kinds) shown << QString::fromStdString(k);
+    if (error)
+      *error = QCoreApplication::translate(
+                   "vantrel::ui::Protocol",
+                   "The sample holds results of more than one product: %1. A protocol covers "
+                   "one product.")
+                   .arg(shown.join(QStringLiteral(", ")));
     return false;
   }
   const report::Protocol protocol = report::ProtocolOfResults(results, catalogue, header);

@@ -787,6 +787,13 @@ WebResponse WebApp::SamplePage(Context& c) {
       r.body = Page(c, std::string(c.T("Sample")), "", content);
       return r;
     }
+    if (const std::string mixed = report::MixedSampleText(results, catalogue_); !mixed.empty()) {
+      content += "<p class=\"refused\">" + Html(mixed) + "</p>";
+      WebResponse r;
+      r.status = 409;
+      r.body = Page(c, std::string(c.T("Sample")) + " " + id, "", content);
+      return r;
+    }
     const report::Protocol p = report::ProtocolOfResults(results, catalogue_, {});
     auto row = [&](std::string_view label, const std::string& value) {
       return "<tr><th>" + Html(label) + "</th><td>" + Html(value) + "</td></tr>";
@@ -840,6 +847,8 @@ WebResponse WebApp::SamplePdf(Context& c) {
   }
   if (results.empty()) return Text(404, "no such sample\n");
   if (!pdf_) return Text(501, "this server makes no PDF protocols\n");
+  if (const std::string mixed = report::MixedSampleText(results, catalogue_); !mixed.empty())
+    return Text(409, mixed + "\n");
   const std::string pdf = pdf_(report::ProtocolOfResults(results, catalogue_, {}));
   if (pdf.empty()) return Text(500, "the protocol could not be rendered\n");
   WebResponse r;

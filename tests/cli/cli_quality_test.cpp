@@ -308,6 +308,54 @@ TEST_P(ReportCli, CorrectionLogListing) {
             "\"after_second\":0.0,\"operator\":\"\u0418\u0440\u0438\u043D\u0430, lab 2\"}\n");
 }
 
+// One sample is one product: a protocol of a sample with another product's (or another mode
+// family's) result refuses, naming both; the same product by another of its names is no mix;
+// saving a result of another product under a sample id that has results warns and offers a
+// new id, and still records it.
+TEST_P(ReportCli, AMixedSampleMakesNoProtocolAndIsWarnedOfWhenRecorded) {
+  {
+    history::HistoryStore store(target);
+    history::HistoryEntry octane = Result("S-1", "18.12.2026 10:42", 95.1, 84.6, 21.0);
+    history::HistoryEntry alias = Result("S-1", "18.12.2026 10:44", 95.3, 84.8, 21.0);
+    alias.product = "ai95";  // the catalogue's alias of AI-95, in other case
+    history::HistoryEntry cetane = Result("S-1", "18.12.2026 10:50", 48.6, 0, 21.0);
+    cetane.product = "DT-L";
+    cetane.modeCode = 8;
+    cetane.modeName = "Cetane";
+    history::HistoryEntry same = Result("S-2", "18.12.2026 11:00", 95.1, 84.6, 21.0);
+    history::HistoryEntry same2 = Result("S-2", "18.12.2026 11:02", 95.2, 84.6, 21.0);
+    same2.product = "AI-95";
+    for (history::HistoryEntry* e : {&octane, &alias, &cetane, &same, &same2})
+      ASSERT_EQ(store.Record(*e), history::RecordOutcome::kNew);
+  }
+  auto r = Cli({"report", "--sample", "S-1", "-o", dir.File("mixed.pdf")});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.err.find("more than one product: AI-95 (Octane(ron/mon)), DT-L (Cetane"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("mixed.pdf")));
+  r = Cli({"report", "--sample", "S-2", "-o", dir.File("one.pdf")});
+  EXPECT_EQ(r.status, 0) << r.err;
+
+  // Recording another product under S-2 (the demo instrument measures octane).
+  r = Cli({"--demo", "poll", "--save", "--product", "DT-L", "--sample", "S-2", "--count", "1",
+           "--timeout", "30"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("warning: the sample \"S-2\" already has results of AI-95"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("give it a new sample id, e.g. "), std::string::npos) << r.err;
+  history::HistoryStore store(target);
+  history::HistoryFilter dt;
+  dt.product = "dt-l";
+  EXPECT_EQ(store.Count(dt), 1u + 1u) << "the result is recorded as asked";
+  // The same product again: no warning.
+  r = Cli({"--demo", "poll", "--save", "--product", "АИ-95", "--sample", "S-2", "--count", "1",
+           "--timeout", "30"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, ReportCli,
                          ::testing::Values(test::Db::kSqlite, test::Db::kPostgresql),
                          [](const auto& info) { return std::string(test::DbName(info.param)); });

@@ -1557,6 +1557,10 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
         <source>There is no result to put into a protocol.</source>
         <translation>There is no result to put into a protocol.</translation>
     </message>
+    <message>
+        <source>The sample holds results of more than one product: %1. A protocol covers one product.</source>
+        <translation>The sample holds results of more than one product: %1. A protocol covers one product.</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::ui::VerdictLabel</name>

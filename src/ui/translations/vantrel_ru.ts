@@ -1560,6 +1560,10 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
         <source>There is no result to put into a protocol.</source>
         <translation>Нет результатов для протокола.</translation>
     </message>
+    <message>
+        <source>The sample holds results of more than one product: %1. A protocol covers one product.</source>
+        <translation>В пробе результаты разных продуктов: %1. Протокол составляется на один продукт.</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::ui::VerdictLabel</name>
