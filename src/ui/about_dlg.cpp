@@ -20,7 +20,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(tr("About Vantrel"));
   auto* icon = new QLabel(this);
   icon->setPixmap(QIcon(QStringLiteral(":/icons/app.svg")).pixmap(QSize(48, 48)));
-  versionLine_ = new QLabel(tr("Vantrel Version 1.1"), this);
+  versionLine_ =
+      new QLabel(tr("Vantrel Version %1").arg(QString::fromLatin1(build::kShortVersion)), this);
   buildLine_ = new QLabel(BuildLine(), this);
 
   auto* buttons = new QDialogButtonBox(this);

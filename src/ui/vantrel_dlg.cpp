@@ -18,6 +18,7 @@
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
+#include "base/version.h"
 #include "link/trace.h"
 #include "quality/product_catalogue.h"
 #include "ui/about_dlg.h"
@@ -36,7 +37,12 @@
 namespace vantrel {
 
 namespace {
-constexpr char kCaption[] = "Fenmark(ver 1.2)";
+// "Fenmark(ver 1.2)": the title names the program's version.
+const QString& Caption() {
+  static const QString caption =
+      QStringLiteral("Fenmark(ver %1)").arg(QString::fromLatin1(kShortVersion));
+  return caption;
+}
 constexpr char kAboutEntry[] = QT_TRANSLATE_NOOP("vantrel::CVantrelDlg", "&About Vantrel...");
 constexpr QSize kTabPictureSize(40, 40);
 constexpr QSize kIndicatorSize(32, 32);
@@ -170,7 +176,7 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
   layout->addWidget(tabs_, 1);
   layout->addWidget(status);
 
-  setWindowTitle(QString::fromUtf8(kCaption));
+  setWindowTitle(Caption());
   resize(980, 680);
   // Enter in a text field presses no button: no button of the window is a default one.
   NoDefaultButtons(this);

@@ -77,7 +77,7 @@ TEST(AboutBox, OpensTwiceClosesWithEscape) {
     });
     window.OpenAboutBox();
     EXPECT_TRUE(closed) << round;
-    EXPECT_EQ(seen, (QStringList{"About Vantrel", "Vantrel Version 1.1", BuildLine()})) << round;
+    EXPECT_EQ(seen, (QStringList{"About Vantrel", "Vantrel Version 1.2", BuildLine()})) << round;
     EXPECT_TRUE(BuildLine().startsWith("Build " + QString::fromLatin1(build::kVersion)));
   }
 }
