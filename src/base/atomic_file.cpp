@@ -82,10 +82,10 @@ size_t RemoveStaleTemporaryFiles(const std::string& folder) {
   return removed;
 }
 
-int OpenForAppend(const std::string& path, int* error) {
+int OpenForAppend(const std::string& path, int* error, mode_t mode) {
   const int fd =
       ::open(path.c_str(),
-             O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+             O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
   struct stat st {};
   int failure = 0;
   if (fd < 0 || ::fstat(fd, &st) != 0)
@@ -112,6 +112,83 @@ bool AppendWhole(int fd, std::string_view data, int* error) {
   if (error) *error = failure;
   errno = failure;
   return false;
+}
+
+std::string FileRead::Describe(const std::string& path) const {
+  switch (outcome) {
+    case Outcome::kRead:
+      return path;
+    case Outcome::kMissing:
+      return path + ": no such file";
+    case Outcome::kFolder:
+      return path + " is a folder, not a file";
+    case Outcome::kLink:
+      return path + " is a symbolic link and is not followed";
+    case Outcome::kNotRegular:
+      return path + " is not a regular file";
+    case Outcome::kTooLarge:
+      return limit >= (size_t{1} << 20) ? PrintfText("%s is larger than %zu MiB and is not read",
+                                                     path.c_str(), limit >> 20)
+                                        : PrintfText("%s is larger than %zu KiB and is not read",
+                                                     path.c_str(), limit >> 10);
+    case Outcome::kError:
+      break;
+  }
+  return path + ": " + std::strerror(error);
+}
+
+FileRead ReadRegularFile(const std::string& path, size_t maxBytes, bool followLinks) {
+  FileRead read;
+  read.limit = maxBytes;
+  const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW);
+  const int fd = ::open(path.c_str(), flags);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    read.error = errno;
+    if (fd >= 0) ::close(fd);
+    struct stat link {};
+    if (read.error == ENOENT)
+      read.outcome = FileRead::Outcome::kMissing;
+    else if (read.error == ELOOP && !followLinks && ::lstat(path.c_str(), &link) == 0 &&
+             S_ISLNK(link.st_mode))
+      read.outcome = FileRead::Outcome::kLink;
+    return read;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    read.outcome =
+        S_ISDIR(st.st_mode) ? FileRead::Outcome::kFolder : FileRead::Outcome::kNotRegular;
+    return read;
+  }
+  if (static_cast<uintmax_t>(st.st_size) > maxBytes) {
+    ::close(fd);
+    read.outcome = FileRead::Outcome::kTooLarge;
+    return read;
+  }
+  // The size said is only a start: a file growing while it is read is cut at the bound.
+  read.content.reserve(static_cast<size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      read.error = errno;
+      ::close(fd);
+      read.content.clear();
+      return read;
+    }
+    if (n == 0) break;
+    if (read.content.size() + static_cast<size_t>(n) > maxBytes) {
+      ::close(fd);
+      read.content.clear();
+      read.outcome = FileRead::Outcome::kTooLarge;
+      return read;
+    }
+    read.content.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  read.outcome = FileRead::Outcome::kRead;
+  return read;
 }
 
 std::string FolderOf(const std::string& path) {

@@ -5,6 +5,8 @@
 // temporary file. The new file keeps the permissions of the one it replaces (a new one gets
 // 0666 & ~umask); setuid, setgid and sticky bits are never carried over.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -69,13 +71,29 @@ std::optional<long> TemporaryFileOwner(std::string_view name);
 // runs. Returns how many went.
 size_t RemoveStaleTemporaryFiles(const std::string& folder);
 
-// Opens a file to append to (created 0644 when missing) without following a symbolic link,
-// and only when it is a regular file. -1 with the cause in *error (and errno) otherwise; a
-// link gives ELOOP, a folder EISDIR, any other kind of file EINVAL.
-int OpenForAppend(const std::string& path, int* error = nullptr);
+// Opens a file to append to (created with `mode` & ~umask when missing) without following a
+// symbolic link, and only when it is a regular file. -1 with the cause in *error (and errno)
+// otherwise; a link gives ELOOP, a folder EISDIR, any other kind of file EINVAL.
+int OpenForAppend(const std::string& path, int* error = nullptr, mode_t mode = 0644);
 // Appends data as one piece: written whole and synced, or, when anything fails (a full disk),
 // the file cut back to its length before and false with the cause in *error (and errno).
 bool AppendWhole(int fd, std::string_view data, int* error = nullptr);
+
+// A whole file read from a path, only when it is a regular file (never a FIFO or a device,
+// which could block or never end) and not larger than the caller's bound.
+struct FileRead {
+  enum class Outcome { kRead, kMissing, kFolder, kLink, kNotRegular, kTooLarge, kError };
+  Outcome outcome = Outcome::kError;
+  std::string content;  // the file, when read
+  int error = 0;        // errno, for kError
+  size_t limit = 0;     // the bound it was read with
+  bool ok() const { return outcome == Outcome::kRead; }
+  // "<path> is a folder", "<path> is larger than 4 MiB", "<path>: Permission denied", ...
+  std::string Describe(const std::string& path) const;
+};
+// Symbolic links are followed (what they name must be a regular file too) unless followLinks
+// is false: then a link is kLink, untouched.
+FileRead ReadRegularFile(const std::string& path, size_t maxBytes, bool followLinks = true);
 
 // The folder part of a path ("." for a bare name).
 std::string FolderOf(const std::string& path);

@@ -1,5 +1,8 @@
 #include "base/csv.h"
 
+#include "base/text.h"
+#include "base/utf8.h"
+
 namespace vantrel {
 
 std::string CsvQuoted(std::string_view cell) {
@@ -10,6 +13,47 @@ std::string CsvQuoted(std::string_view cell) {
     out += c;
   }
   return out + "\"";
+}
+
+bool IsNumberCell(std::string_view cell) {
+  const std::string_view t = Trim(cell);
+  size_t i = 0;
+  auto digits = [&] {
+    const size_t start = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    return i > start;
+  };
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  bool any = digits();
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    any = digits() || any;
+  }
+  if (!any) return false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == t.size();
+}
+
+std::string CsvCell(std::string_view raw) {
+  // Cleaned first: a tab or a carriage return at the start is then U+FFFD, no formula start.
+  std::string cell = utf8::ReplaceControls(raw);
+  if (!cell.empty() && std::string_view("=+-@\t\r").find(cell[0]) != std::string_view::npos &&
+      !IsNumberCell(cell) && cell != "---")
+    cell.insert(cell.begin(), '\'');
+  return CsvQuoted(cell);
+}
+
+std::string CsvLine(const std::vector<std::string>& cells) {
+  std::string line;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (i) line += ',';
+    line += CsvCell(cells[i]);
+  }
+  return line + "\n";
 }
 
 }  // namespace vantrel

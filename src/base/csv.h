@@ -1,13 +1,28 @@
 #pragma once
-// RFC 4180 quoting of one CSV cell, shared by every CSV the program writes.
+// The one CSV writer of the program: RFC 4180 quoting, and the guard every cell of a CSV meant
+// for a spreadsheet gets (control characters cleaned, formula-like text made plain text).
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel {
 
 // The cell as it is, or, when it holds a comma, a quote or a line end, in quotes with its quotes
 // doubled.
 std::string CsvQuoted(std::string_view cell);
+
+// A number as a spreadsheet reads one, spaces around it allowed: sign, digits, decimals,
+// exponent.
+bool IsNumberCell(std::string_view cell);
+
+// A cell of a CSV the operator opens in a spreadsheet: control characters (from the instrument,
+// an imported file, the history) become U+FFFD; a text that a spreadsheet would take for a
+// formula (it starts with = + - @, a tab or a carriage return and is no number; "---", the
+// stored results' empty entry, stays as it is) gets a leading apostrophe; then quoted.
+std::string CsvCell(std::string_view raw);
+
+// Guarded cells joined by commas, with the line feed.
+std::string CsvLine(const std::vector<std::string>& cells);
 
 }  // namespace vantrel

@@ -37,6 +37,10 @@ struct Info {
 };
 Info Inspect(std::string_view text);
 
+// The text made safe to show on a terminal or in a cell: control characters (C0, DEL and C1,
+// escape among them) become U+FFFD; everything else stays.
+std::string ReplaceControls(std::string_view text);
+
 // Appends the text as Latin-1 bytes; only for text whose Inspect result says latin1.
 void AppendLatin1(std::string& out, std::string_view text);
 // Appends the text as UTF-16LE; only for valid text.

@@ -8,6 +8,7 @@
 
 #include "cli/cli_history.h"
 #include "cli/cli_runtime.h"
+#include "device/text_codec.h"
 #include "history/history_format.h"
 #include "history/history_import.h"
 #include "history/history_recorder.h"
@@ -149,8 +150,8 @@ void Import() {
     throw CliFailure(kExitFailed, e.what());
   }
   for (const auto& p : report.unreadable)
-    PrintError(p.file + (p.row ? " row " + std::to_string(p.row) : std::string()) + ": " +
-               p.reason);
+    PrintError(DisplayText(p.file) + (p.row ? " row " + std::to_string(p.row) : std::string()) +
+               ": " + DisplayText(p.reason));
   std::printf("%zu files: %zu new, %zu already present, %zu unreadable\n", report.files,
               report.added, report.present, report.unreadable.size());
   std::fflush(stdout);

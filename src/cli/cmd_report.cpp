@@ -137,7 +137,7 @@ std::string PolledVerdictLine(const MeasurementPageState& page) {
 std::string WithVerdictCsv(const std::string& line, const history::HistoryEntry* entry) {
   size_t end = line.size();
   while (end > 0 && (line[end - 1] == '\n' || line[end - 1] == '\r')) --end;
-  return line.substr(0, end) + "," + (entry ? CsvQuoted(VerdictText(*entry)) : "Verdict") +
+  return line.substr(0, end) + "," + (entry ? CsvCell(VerdictText(*entry)) : "Verdict") +
          line.substr(end);
 }
 
@@ -191,10 +191,10 @@ void PrintCorrections(const history::DatabaseTarget& target, const history::Hist
       j["operator"] = c.operatorName;
       out += j.dump() + "\n";
     } else {
-      out += CsvQuoted(c.time) + "," + CsvQuoted(c.instrumentId) + "," + CsvQuoted(c.serial) + "," +
-             std::to_string(c.modeCode) + "," + CsvQuoted(c.modeName) + "," + CsvQuoted(c.action) +
+      out += CsvCell(c.time) + "," + CsvCell(c.instrumentId) + "," + CsvCell(c.serial) + "," +
+             std::to_string(c.modeCode) + "," + CsvCell(c.modeName) + "," + CsvCell(c.action) +
              "," + Delta(c.beforeFirst) + "," + Delta(c.beforeSecond) + "," + Delta(c.afterFirst) +
-             "," + Delta(c.afterSecond) + "," + CsvQuoted(c.operatorName) + "\n";
+             "," + Delta(c.afterSecond) + "," + CsvCell(c.operatorName) + "\n";
     }
   }
   std::fputs(out.c_str(), stdout);

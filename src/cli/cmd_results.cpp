@@ -36,48 +36,10 @@ class CollectingSink : public MessageSink {
   }
 };
 
-// A number as a spreadsheet reads one, spaces around it allowed: sign, digits, decimals,
-// exponent.
-bool IsNumberCell(std::string_view cell) {
-  const std::string_view t = Trim(cell);
-  size_t i = 0;
-  auto digits = [&] {
-    const size_t start = i;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
-    return i > start;
-  };
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-  bool any = digits();
-  if (i < t.size() && t[i] == '.') {
-    ++i;
-    any = digits() || any;
-  }
-  if (!any) return false;
-  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-    ++i;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    if (!digits()) return false;
-  }
-  return i == t.size();
-}
-
-// The place and product of a stored result; it calls nothing and stays as scripts know it.
-constexpr std::string_view kNoEntry = "---";
-
-// RFC 4180: a cell with a comma, a quote or a line end is quoted, its quotes doubled. A text
-// cell that a spreadsheet would take for a formula (it starts with = + - @, a tab or a carriage
-// return and is no number) gets a leading apostrophe; control characters from the instrument
-// are replaced.
-std::string CsvCell(const std::string& raw) {
-  std::string cell = DisplayText(raw);
-  if (!cell.empty() && std::string_view("=+-@\t\r").find(cell[0]) != std::string_view::npos &&
-      !IsNumberCell(cell) && cell != kNoEntry)
-    cell.insert(cell.begin(), '\'');
-  return CsvQuoted(cell);
-}
-
+// Every cell through the guarded CSV writer (control characters cleaned, formula-like texts
+// made plain text, quoted).
 template <typename Cells>
-std::string CsvLine(const Cells& cells) {
+std::string GuardedLine(const Cells& cells) {
   std::string line;
   bool first = true;
   for (const auto& cell : cells) {
@@ -89,8 +51,9 @@ std::string CsvLine(const Cells& cells) {
 }
 
 void PrintRows(const std::vector<ResultRow>& rows) {
-  std::string out = CsvLine(std::vector<std::string>(kResultColumns.begin(), kResultColumns.end()));
-  for (const ResultRow& row : rows) out += CsvLine(row);
+  std::string out =
+      GuardedLine(std::vector<std::string>(kResultColumns.begin(), kResultColumns.end()));
+  for (const ResultRow& row : rows) out += GuardedLine(row);
   std::fputs(out.c_str(), stdout);
   std::fflush(stdout);
 }

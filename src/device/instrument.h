@@ -74,7 +74,7 @@ class Instrument {
   Reply Switch();     // ":0102"
   Reply ClockOf();    // ":0110"; text: the 14 clock digits
 
-  // The specified operations, as thin adapters over the ones above.
+  // The 1/0 and code-returning operations, as thin adapters over the ones above.
   int Transact(std::string_view request, uint8_t* out);  // 1 answered (refusals too), else 0
   int LastReplyCode();        // code of the last reply taken; -1 when the last request had none
   int IdentifyDevice();       // the device type; the stored one when unanswered

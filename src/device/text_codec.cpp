@@ -47,28 +47,6 @@ std::string Cp1251ToUtf8(std::string_view bytes) { return Convert("UTF-8", "CP12
 
 std::string Utf8ToCp1251(std::string_view utf8) { return Convert("CP1251", "UTF-8", utf8); }
 
-std::string DisplayText(std::string_view text) {
-  static constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7F) {
-      out += kReplacement;
-      continue;
-    }
-    // C1 controls are U+0080-U+009F, written C2 80 - C2 9F.
-    if (c == 0xC2 && i + 1 < text.size()) {
-      const unsigned char next = static_cast<unsigned char>(text[i + 1]);
-      if (next >= 0x80 && next <= 0x9F) {
-        out += kReplacement;
-        ++i;
-        continue;
-      }
-    }
-    out += static_cast<char>(c);
-  }
-  return out;
-}
+std::string DisplayText(std::string_view text) { return utf8::ReplaceControls(text); }
 
 }  // namespace vantrel

@@ -15,14 +15,9 @@ constexpr const char* kOwnColumns[] = {
     "Import file",     "Import row", "Recorded",   "Id",
 };
 
-std::string Join(const std::vector<std::string>& cells) {
-  std::string line;
-  for (size_t i = 0; i < cells.size(); ++i) {
-    if (i) line += ',';
-    line += CsvQuoted(cells[i]);
-  }
-  return line + "\n";
-}
+// Through the guarded CSV writer: texts from the instrument and imported files are cleaned of
+// control characters and never taken for formulas.
+std::string Join(const std::vector<std::string>& cells) { return vantrel::CsvLine(cells); }
 
 nlohmann::json Opt(const std::optional<double>& v) {
   return v ? nlohmann::json(*v) : nlohmann::json(nullptr);

@@ -1,10 +1,13 @@
 #include "history/history_import.h"
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <regex>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "base/atomic_file.h"
 #include "base/text.h"
 #include "device/text_codec.h"
 #include "history/history_store.h"
@@ -71,6 +74,38 @@ bool SplitRewrittenRow(std::string_view line, Cells& cells) {
   return true;
 }
 
+bool IsBlank(char c) { return kAsciiWhiteSpace.find(c) != std::string_view::npos; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// "dd.mm.yy_hh:mm" at line[at], digits where digits stand.
+bool IsShownTimeAt(std::string_view line, size_t at) {
+  static constexpr std::string_view kShape = "00.00.00_00:00";
+  if (at + kShape.size() > line.size()) return false;
+  for (size_t i = 0; i < kShape.size(); ++i) {
+    const char c = line[at + i];
+    if (kShape[i] == '0' ? !IsDigit(c) : c != kShape[i]) return false;
+  }
+  return true;
+}
+
+bool SpacesAt(std::string_view line, size_t at, size_t n) {
+  if (at + n > line.size()) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (line[at + i] != ' ') return false;
+  return true;
+}
+
+// "Octane dd-mm-yy.xls" or ".txt", in any letter case.
+bool IsDailyFileName(const std::string& name) {
+  static constexpr std::string_view kShape = "octane 00-00-00.";
+  if (name.size() != kShape.size() + 3) return false;
+  const std::string lower = Lower(name);
+  for (size_t i = 0; i < kShape.size(); ++i)
+    if (kShape[i] == '0' ? !IsDigit(lower[i]) : lower[i] != kShape[i]) return false;
+  const std::string_view ending = std::string_view(lower).substr(kShape.size());
+  return ending == "xls" || ending == "txt";
+}
+
 bool IsJournalHeader(const std::string& line) {
   return line.starts_with("Where  ") && line.find("Product") != std::string::npos &&
          line.find("RON1") != std::string::npos;
@@ -78,11 +113,61 @@ bool IsJournalHeader(const std::string& line) {
 
 }  // namespace
 
+std::optional<JournalRecordFields> ParseJournalRecord(std::string_view line) {
+  // The values from the end: "par1 +par2    temp1   ", each value without blanks.
+  constexpr size_t kTimeLength = 14;
+  if (line.find('\r') != std::string_view::npos || line.find('\n') != std::string_view::npos)
+    return std::nullopt;
+  if (line.size() < 4 || !SpacesAt(line, line.size() - 3, 3) || IsBlank(line[line.size() - 4]))
+    return std::nullopt;
+  JournalRecordFields f;
+  size_t end = line.size() - 3;
+  size_t start = end;
+  while (start > 0 && !IsBlank(line[start - 1])) --start;
+  f.temp1 = line.substr(start, end - start);
+  // Exactly four spaces between the second value and the temperature.
+  if (start < 5 || !SpacesAt(line, start - 4, 4) || IsBlank(line[start - 5])) return std::nullopt;
+  end = start - 4;
+  start = end;
+  while (start > 0 && !IsBlank(line[start - 1])) --start;
+  f.par2 = line.substr(start, end - start);
+  // One space or more between the two values.
+  end = start;
+  while (end > 0 && line[end - 1] == ' ') --end;
+  if (end == start || end == 0 || IsBlank(line[end - 1])) return std::nullopt;
+  start = end;
+  while (start > 0 && !IsBlank(line[start - 1])) --start;
+  f.par1 = line.substr(start, end - start);
+  // Four spaces before the first value; the mode name before them may end in spaces of its own.
+  if (start < 4 || !SpacesAt(line, start - 4, 4)) return std::nullopt;
+  const size_t modeEnd = start - 4;
+  // The head, "place  product  dd.mm.yy_hh:mm    ": the place ends at the first two spaces,
+  // the time is the last one that leaves a mode name of at least one character.
+  const size_t placeEnd = line.find("  ");
+  if (placeEnd == std::string_view::npos || modeEnd < kTimeLength + 4 + 1) return std::nullopt;
+  for (size_t at = modeEnd - kTimeLength - 4; at-- > placeEnd + 4;) {
+    if (!IsShownTimeAt(line, at) || !SpacesAt(line, at - 2, 2) ||
+        !SpacesAt(line, at + kTimeLength, 4))
+      continue;
+    f.place = line.substr(0, placeEnd);
+    f.product = line.substr(placeEnd + 2, at - 2 - (placeEnd + 2));
+    f.time = line.substr(at, kTimeLength);
+    f.modeName = line.substr(at + kTimeLength + 4, modeEnd - (at + kTimeLength + 4));
+    return f;
+  }
+  return std::nullopt;
+}
+
 FileRows ReadWorkbookRows(const std::string& path) {
   FileRows out;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    out.problems.push_back({path, 0, "no such file"});
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    out.problems.push_back({path, 0, std::strerror(errno)});
+    return out;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    out.problems.push_back(
+        {path, 0, S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file"});
     return out;
   }
   try {
@@ -135,39 +220,43 @@ FileRows ReadWorkbookRows(const std::string& path) {
 
 FileRows ReadJournalRows(const std::string& path) {
   FileRows out;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    out.problems.push_back({path, 0, "cannot open the file"});
+  // Only a regular file (never a FIFO or a device), bounded in size.
+  const FileRead read = ReadRegularFile(path, kMaxJournalBytes);
+  if (!read.ok()) {
+    // The problem names the file itself: its reason is what follows the path.
+    std::string why = read.Describe(path).substr(path.size());
+    why.erase(0, why.find_first_not_of(": "));
+    if (why.starts_with("is ")) why.erase(0, 3);
+    out.problems.push_back({path, 0, why});
     return out;
   }
-  // place  product  dd.mm.yy_hh:mm    mode name    par1  par2    temp1
-  static const std::regex kRecord(
-      R"(^(.*?)  (.*)  (\d\d\.\d\d\.\d\d_\d\d:\d\d)    (.+?)    (\S+) +(\S+)    (\S+)   $)");
-  std::string raw;
+  std::string_view rest = read.content;
   int lineNo = 0;
-  while (std::getline(in, raw)) {
+  while (!rest.empty()) {
+    const size_t cut = rest.find('\n');
+    std::string_view rawLine = rest.substr(0, cut);
+    rest.remove_prefix(cut == std::string_view::npos ? rest.size() : cut + 1);
     ++lineNo;
-    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-    const std::string line = AsUtf8(raw);
+    if (!rawLine.empty() && rawLine.back() == '\r') rawLine.remove_suffix(1);
+    const std::string line = AsUtf8(std::string(rawLine));
     if (Trimmed(line).empty() || IsJournalHeader(line)) continue;
     if (line.starts_with("Where   Product   Time   ")) continue;  // header of a rewritten file
-    std::smatch m;
-    if (std::regex_match(line, m, kRecord)) {
+    if (const std::optional<JournalRecordFields> m = ParseJournalRecord(line)) {
       HistoryEntry e;
       e.origin = Origin::kImported;
       e.fromJournal = true;
       e.shownTime = TimeSource::kPc;
-      e.place = Trimmed(m[1].str());
-      e.product = Trimmed(m[2].str());
-      const auto pc = ParseShownTime(m[3].str());
-      const CellValue v1 = ValueOfCell(m[5].str()), v2 = ValueOfCell(m[6].str()),
-                      t = ValueOfCell(m[7].str());
+      e.place = Trimmed(m->place);
+      e.product = Trimmed(m->product);
+      const auto pc = ParseShownTime(m->time);
+      const CellValue v1 = ValueOfCell(m->par1), v2 = ValueOfCell(m->par2),
+                      t = ValueOfCell(m->temp1);
       if (!pc || !v1.number || !v2.number || !t.number) {
         out.problems.push_back({path, lineNo, "a journal line with a bad time or value"});
         continue;
       }
       e.pcTime = *pc;
-      e.modeName = Trimmed(m[4].str());
+      e.modeName = Trimmed(m->modeName);
       e.modeCode = ModeOfCell(e.modeName);
       e.par1 = v1.number;
       e.par2 = v2.number;
@@ -224,13 +313,11 @@ ImportReport ImportFiles(HistoryStore& store, const std::vector<std::string>& pa
 }
 
 std::vector<std::string> DailyFilesIn(const std::string& folder) {
-  static const std::regex kDaily(R"(Octane \d\d-\d\d-\d\d\.(xls|txt))", std::regex::icase);
   std::vector<std::string> out;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
     const std::string name = entry.path().filename().string();
-    if (entry.is_regular_file(ec) && std::regex_match(name, kDaily))
-      out.push_back(entry.path().string());
+    if (entry.is_regular_file(ec) && IsDailyFileName(name)) out.push_back(entry.path().string());
   }
   std::sort(out.begin(), out.end());
   return out;

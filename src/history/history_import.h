@@ -4,7 +4,9 @@
 // (journal records, and journals rewritten from the list after a delete). Their text cells are
 // taken back to values; a result that both files of a day hold goes in once.
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "history/history_entry.h"
@@ -18,6 +20,17 @@ struct ImportProblem {
   int row = 0;  // workbook row (header row 1) or journal line; 0 for the whole file
   std::string reason;
 };
+
+// A text journal is read up to this size (a day of 60,000 results is about 5 MB).
+inline constexpr size_t kMaxJournalBytes = size_t{64} << 20;
+
+// The fields of one appended journal record,
+// "place  product  dd.mm.yy_hh:mm    mode name    par1  par2    temp1   ", as views into the
+// line; none when the line is not one. Linear in the line, whatever it holds.
+struct JournalRecordFields {
+  std::string_view place, product, time, modeName, par1, par2, temp1;
+};
+std::optional<JournalRecordFields> ParseJournalRecord(std::string_view line);
 
 struct FileRows {
   std::vector<HistoryEntry> entries;

@@ -2,12 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "base/atomic_file.h"
 #include "history/history_format.h"
@@ -25,7 +25,14 @@ class QueueLock {
     std::error_code ec;
     const std::filesystem::path p(queuePath);
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
-    fd_ = ::open((queuePath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Never through a planted link, never on anything but a plain file.
+    fd_ = ::open((queuePath + ".lock").c_str(),
+                 O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    struct stat st {};
+    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+      ::close(fd_);
+      fd_ = -1;
+    }
     // Bounded: a holder only appends a line or drains the queue.
     for (int i = 0; fd_ >= 0 && i < 400; ++i) {
       if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
@@ -55,12 +62,13 @@ std::string DefaultQueuePath() {
 Failure AppendToQueue(const std::string& queuePath, const HistoryEntry& entry) {
   QueueLock lock(queuePath);
   if (!lock.ok()) return Failure::Of(Failure::Kind::kBusy, "the queue " + queuePath + " is busy");
-  const int fd = ::open(queuePath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  // A planted link is refused (ELOOP), as is anything but a plain file.
+  int error = 0;
+  const int fd = OpenForAppend(queuePath, &error, 0600);
   if (fd < 0)
     return Failure::Of(Failure::Kind::kFile,
-                       "cannot open " + queuePath + ": " + std::strerror(errno));
+                       "cannot open " + queuePath + ": " + std::strerror(error));
   // One line whole and synced, or the queue cut back to what it held: it stays readable.
-  int error = 0;
   const bool appended = AppendWhole(fd, ToJson(entry) + "\n", &error);
   ::close(fd);
   if (!appended)
@@ -69,14 +77,22 @@ Failure AppendToQueue(const std::string& queuePath, const HistoryEntry& entry) {
   return {};
 }
 
-std::vector<HistoryEntry> ReadQueue(const std::string& queuePath) {
+std::vector<HistoryEntry> ReadQueue(const std::string& queuePath, std::string* problem) {
   std::vector<HistoryEntry> out;
-  std::ifstream in(queuePath);
-  std::string line;
-  while (std::getline(in, line)) {
+  const FileRead read = ReadRegularFile(queuePath, kMaxQueueBytes, false);
+  if (!read.ok()) {
+    if (problem && read.outcome != FileRead::Outcome::kMissing)
+      *problem = "the queue " + read.Describe(queuePath);
+    return out;
+  }
+  std::string_view rest = read.content;
+  while (!rest.empty()) {
+    const size_t end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
     if (line.empty()) continue;
     try {
-      out.push_back(FromJson(line));
+      out.push_back(FromJson(std::string(line)));
     } catch (const std::exception&) {
       // A line cut short by a crash: the rest still counts.
     }
@@ -123,10 +139,13 @@ Failure DatabaseRecorder::FlushQueue() {
 
 Failure DatabaseRecorder::FlushLocked() {
   std::error_code ec;
-  if (!std::filesystem::exists(queuePath_, ec)) return {};
+  if (!std::filesystem::exists(std::filesystem::symlink_status(queuePath_, ec))) return {};
   QueueLock lock(queuePath_);
   if (!lock.ok()) return Failure::Of(Failure::Kind::kBusy, "the queue " + queuePath_ + " is busy");
-  std::vector<HistoryEntry> waiting = ReadQueue(queuePath_);
+  std::string problem;
+  std::vector<HistoryEntry> waiting = ReadQueue(queuePath_, &problem);
+  // A queue that cannot be read (a link, a folder, too large) is left exactly as it is.
+  if (!problem.empty()) return Failure::Of(Failure::Kind::kFile, problem);
   if (waiting.empty()) {
     std::filesystem::remove(queuePath_, ec);
     return {};

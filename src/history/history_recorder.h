@@ -62,6 +62,9 @@ class DatabaseRecorder : public HistoryRecorder {
 // The queue file itself, for the recorder and tests: lines of JSON entries. Appends one line
 // whole and synced, or says why not (kBusy, kFile).
 Failure AppendToQueue(const std::string& queuePath, const HistoryEntry& entry);
-std::vector<HistoryEntry> ReadQueue(const std::string& queuePath);
+// The queue is read only as a regular file, never through a symbolic link, and up to
+// kMaxQueueBytes; when it cannot be read, *problem (when given) says why and nothing is returned.
+inline constexpr size_t kMaxQueueBytes = size_t{256} << 20;
+std::vector<HistoryEntry> ReadQueue(const std::string& queuePath, std::string* problem = nullptr);
 
 }  // namespace vantrel::history

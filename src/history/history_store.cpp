@@ -4,11 +4,14 @@
 #include <soci/postgresql/soci-postgresql.h>
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <filesystem>
@@ -523,6 +526,22 @@ HistoryStore::HistoryStore(const DatabaseTarget& target) : target_(target) {
       if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
       if (ec)
         throw HistoryError("cannot create the folder of " + target.location + ": " + ec.message());
+      // SQLite follows links and opens anything: a planted link (to /dev/zero, to another
+      // user's file) or a special file is refused before it opens the path, and so are its
+      // journal files beside it.
+      for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        const std::string file = target.location + suffix;
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) != 0) {
+          if (errno == ENOENT) continue;
+          throw HistoryError("history database " + file + ": " + std::strerror(errno));
+        }
+        if (S_ISLNK(st.st_mode))
+          throw HistoryError("history database " + file +
+                             " is a symbolic link; the history is kept only in a regular file");
+        if (!S_ISREG(st.st_mode))
+          throw HistoryError("history database " + file + " is not a regular file");
+      }
       // The path goes whole as the database name (quoted, so spaces in it are kept).
       std::string quoted = "\"";
       for (char c : target.location) {

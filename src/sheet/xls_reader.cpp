@@ -156,8 +156,14 @@ std::chrono::milliseconds ReaderTimeout(uintmax_t fileBytes) {
   return std::chrono::seconds(30) + std::chrono::milliseconds(fileBytes / 1000 * 2);
 }
 
+size_t ReaderAnswerLimit(uintmax_t fileBytes) {
+  // A day's workbook of 60,000 results (21 MB) answers in about 30 MB.
+  constexpr uintmax_t kBase = uintmax_t{256} << 20, kCeiling = uintmax_t{1} << 30;
+  return static_cast<size_t>(std::min(kCeiling, kBase + fileBytes * 8));
+}
+
 WorkbookContent ReadWorkbookIsolated(const std::string& path, const std::string& helper,
-                                     std::chrono::milliseconds timeout) {
+                                     std::chrono::milliseconds timeout, size_t answerLimit) {
   WorkbookContent none;
   if (!CheckWorkbookFile(path)) return none;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -178,6 +184,7 @@ WorkbookContent ReadWorkbookIsolated(const std::string& path, const std::string&
   std::error_code ec;
   const uintmax_t size = std::filesystem::file_size(path, ec);
   if (!ec) answer.reserve(std::min<uintmax_t>(size * 2, uintmax_t{256} << 20));
+  if (answerLimit == 0) answerLimit = ReaderAnswerLimit(ec ? 0 : size);
   std::string chunk(size_t{1} << 20, '\0');
   for (;;) {
     const auto left =
@@ -197,6 +204,11 @@ WorkbookContent ReadWorkbookIsolated(const std::string& path, const std::string&
       FailRead(path, std::string("reading the reader's answer failed: ") + std::strerror(errno));
     }
     if (n == 0) break;
+    if (static_cast<size_t>(n) > answerLimit - answer.size()) {
+      child.Kill();
+      FailRead(path, "it is damaged (the reader's answer is longer than " +
+                         std::to_string(answerLimit >> 20) + " MB)");
+    }
     answer.append(chunk, 0, static_cast<size_t>(n));
   }
   // Decoded while the helper is still ending (freeing a large sheet takes it a while); the

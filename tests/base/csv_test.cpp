@@ -19,5 +19,32 @@ TEST(Csv, QuotesOnlyWhatNeedsIt) {
   for (const auto& c : kCases) EXPECT_EQ(CsvQuoted(c.cell), c.quoted) << c.cell;
 }
 
+// The guarded cell every CSV of the program writes: numbers and plain texts as they are,
+// formula-like texts made plain text, control characters replaced.
+TEST(Csv, GuardedCellsAreNeverFormulasOrControls) {
+  const struct {
+    std::string_view raw, cell;
+  } kCases[] = {
+      {"", ""},
+      {"AI-95", "AI-95"},
+      {"-12.5", "-12.5"},
+      {"+3", "+3"},
+      {" -1e5 ", " -1e5 "},
+      {"---", "---"},
+      {"=1+1", "'=1+1"},
+      {"-x", "'-x"},
+      {"+", "'+"},
+      {"@cmd", "'@cmd"},
+      {"=HYPERLINK(\"u\",\"t\")", "\"'=HYPERLINK(\"\"u\"\",\"\"t\"\")\""},
+      {"\tx", "\xEF\xBF\xBDx"},
+      {"a\x1b[31mb", "a\xEF\xBF\xBD[31mb"},
+      {"c1\xC2\x9B", "c1\xEF\xBF\xBD"},
+      {"two\nlines", "two\xEF\xBF\xBDlines"},
+      {"a,b", "\"a,b\""},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(CsvCell(c.raw), c.cell) << c.raw;
+  EXPECT_EQ(CsvLine({"=x", "1", "a\"b"}), "'=x,1,\"a\"\"b\"\n");
+}
+
 }  // namespace
 }  // namespace vantrel

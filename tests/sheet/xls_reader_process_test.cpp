@@ -122,6 +122,25 @@ TEST(XlsReaderProcess, AHelperThatFailsMakesTheFileUnreadable) {
   EXPECT_EQ(ReadBytes(path), ReadBytes(VANTREL_FREEXL_FIXTURES "/intact.xls"));
 }
 
+// A helper that never stops writing is cut off at the answer's limit, long before its time
+// limit: the program does not take in whatever it is sent.
+TEST(XlsReaderProcess, AnAnswerPastItsLimitIsRefused) {
+  TempDir dir;
+  const std::string path = dir.File("book.xls");
+  WriteBytes(path, ReadBytes(VANTREL_FREEXL_FIXTURES "/intact.xls"));
+  const std::string helper = dir.File("helper-flood");
+  WriteBytes(helper, "#!/bin/sh\nexec cat /dev/zero\n");
+  ::chmod(helper.c_str(), 0755);
+  std::string error;
+  try {
+    sheet::ReadWorkbookIsolated(path, helper, 600s, size_t{1} << 20);
+  } catch (const SpreadSheetError& e) {
+    error = e.what();
+  }
+  EXPECT_EQ(error, Prefix(path) + "it is damaged (the reader's answer is longer than 1 MB)");
+  EXPECT_GE(sheet::ReaderAnswerLimit(21'000'000), size_t{64} << 20);
+}
+
 TEST(XlsReaderProcess, AnswersAreDecodedOnlyWhenComplete) {
   WorkbookContent content;
   content.exists = true;
