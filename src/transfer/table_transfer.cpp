@@ -311,6 +311,8 @@ std::string RestoreQuestionWithChanges(const std::string& path, const TableDiffe
 }
 
 std::string FailureStateText(const TransferFailure& failure) {
+  // Stopped by the operator is not a failure.
+  if (failure.kind == Kind::kCancelled) return kCancelledState;
   return kFailedPrefix + failure.text;
 }
 

@@ -28,6 +28,7 @@ inline constexpr char kWritingText[] = "Writing...";
 inline constexpr char kDoneText[] = "OK";
 inline constexpr char kFailedPrefix[] = "Failed: ";
 inline constexpr char kConfirmTitle[] = "Attention!";
+inline constexpr char kCancelledState[] = "Cancelled";
 inline constexpr char kCancelledText[] = "Cancelled: nothing was written";
 // Earlier backups and the backups made before restores, beside the backup file.
 inline constexpr char kBackupsFolder[] = "backups";
@@ -65,7 +66,8 @@ inline int TableProgressPercent(int done, int total) { return total > 0 ? done *
 std::string RestoreQuestion(const std::string& path);
 // The question with the summary of the changes under it (for a message box's text).
 std::string RestoreQuestionWithChanges(const std::string& path, const TableDifferences& changes);
-// What the state line shows after a failure: "Failed: " and the failure's text.
+// What the state line shows after a failure: "Failed: " and the failure's text; "Cancelled"
+// when the operator stopped it.
 std::string FailureStateText(const TransferFailure& failure);
 
 // What a finished transfer has to tell besides its result.
