@@ -22,7 +22,7 @@ constexpr std::pair<std::string_view, std::string_view> kRussian[] = {
      "Слишком много неудачных попыток входа. Повторите через"},
     {"s", "с"},
     {"The form has expired; please log in again.", "Форма устарела; войдите снова."},
-    {"Results in the history", "Результатов в истории"},
+    {"Results in the last 7 days", "Результатов за 7 дней"},
     {"today", "сегодня"},
     {"Today", "Сегодня"},
     {"Last 7 days", "За 7 дней"},
