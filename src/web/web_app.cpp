@@ -223,10 +223,15 @@ WebResponse WebApp::Handle(const WebRequest& request) {
   try {
     r = Route(c);
   } catch (const history::HistoryError& e) {
-    r = Text(503, std::string(Tr(c.language, "The history database cannot be read:")) + " " +
-                      e.what() + "\n");
+    // Where the database is stays out of the page: the log has it.
+    r = Text(503, std::string(
+                      Tr(c.language, "The history database cannot be read now; try again later.")) +
+                      "\n");
+    r.logNote = e.what();
   } catch (const std::exception& e) {
-    r = Text(500, std::string("internal error: ") + e.what() + "\n");
+    r = Text(500,
+             std::string(Tr(c.language, "Internal error; the server's log says more.")) + "\n");
+    r.logNote = e.what();
   }
   if (c.session) r.user = c.session->user;
   for (auto& h : c.extraHeaders) r.headers.push_back(h);
