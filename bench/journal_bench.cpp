@@ -30,7 +30,9 @@ vantrel::ResultRow Result(size_t n) {
   return row;
 }
 
-void BM_DeleteResult(benchmark::State& state) {
+// afterLoad: as on the page, the workbook was last read by this program (loading the list),
+// so the rewrite's store takes up those rows instead of reading the file again.
+void DeleteResult(benchmark::State& state, bool afterLoad) {
   std::string folder =
       (std::filesystem::temp_directory_path() / "vantrel-journal-bench-XXXXXX").string();
   if (!::mkdtemp(folder.data())) return state.SkipWithError("mkdtemp failed");
@@ -59,6 +61,8 @@ void BM_DeleteResult(benchmark::State& state) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.str();
     journal.list = loaded;
     journal.list.Select(loaded.size() / 2);
+    vantrel::CSpreadSheet::ForgetWorkbooks();
+    if (afterLoad) vantrel::CSpreadSheet(path, vantrel::kResultsSheet, false);
     state.ResumeTiming();
     vantrel::DeleteResult(journal, sink);
   }
@@ -67,9 +71,20 @@ void BM_DeleteResult(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
+void BM_DeleteResult(benchmark::State& state) { DeleteResult(state, false); }
+void BM_DeleteResultAfterLoad(benchmark::State& state) { DeleteResult(state, true); }
+
 BENCHMARK(BM_DeleteResult)
     ->Arg(1000)
     ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(60000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_DeleteResultAfterLoad)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(30000)
     ->Arg(60000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oNLogN);

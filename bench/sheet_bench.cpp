@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -91,9 +92,80 @@ void BM_AddAndSave(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
+// "Add and Save" after the last save of this program: the store takes up the rows the last
+// store wrote (the file is unchanged), adds one and writes. Phases as counters (ms a round):
+// open (take up or read), the row, composing the Workbook stream and the compound file, and
+// replacing the file (write, fsync, rename). Back to N rows every 1,000 saves.
+void BM_AddAndSaveAfterSave(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const size_t n = static_cast<size_t>(state.range(0));
+  const Workbook book(n);
+  const Row row = Result(12345);
+  auto save = [&](double* phases) {
+    const auto t0 = Clock::now();
+    vantrel::CSpreadSheet sheet(book.Path(), "Octane_sheet", true);
+    const auto t1 = Clock::now();
+    sheet.BeginBatch();
+    sheet.StoreHeaders(Columns(), false);
+    sheet.StoreRow(row, 0, false);
+    const auto t2 = Clock::now();
+    std::string bytes;
+    if (!sheet.ComposeWorkbook(bytes)) return false;
+    const auto t3 = Clock::now();
+    vantrel::ReplaceFileAtomically(book.Path(), bytes);
+    sheet.WorkbookWritten(bytes);
+    const auto t4 = Clock::now();
+    if (phases) {
+      const std::chrono::duration<double, std::milli> d[] = {t1 - t0, t2 - t1, t3 - t2, t4 - t3};
+      for (int i = 0; i < 4; ++i) phases[i] += d[i].count();
+    }
+    return true;
+  };
+  vantrel::CSpreadSheet::ForgetWorkbooks();
+  save(nullptr);  // the first save reads the file
+  double phases[4] = {};
+  size_t saves = 0;
+  for (auto _ : state) {
+    if (++saves % 1000 == 0) {
+      state.PauseTiming();
+      book.Restore();
+      save(nullptr);
+      state.ResumeTiming();
+    }
+    if (!save(phases)) state.SkipWithError("write failed");
+  }
+  const char* names[] = {"open_ms", "row_ms", "compose_ms", "replace_ms"};
+  for (int i = 0; i < 4; ++i)
+    state.counters[names[i]] = phases[i] / static_cast<double>(state.iterations());
+  state.counters["reads"] = static_cast<double>(vantrel::CSpreadSheet::FileReads());
+  state.SetComplexityN(state.range(0));
+}
+
+// The composing phases on their own: the Workbook stream of the sheets, and the compound file
+// around it.
+void BM_ComposeStream(benchmark::State& state) {
+  const Workbook book(static_cast<size_t>(state.range(0)));
+  const vantrel::WorkbookContent content = vantrel::ReadWorkbook(book.Path());
+  std::vector<vantrel::SheetSource> sources;
+  for (const vantrel::SheetCells& s : content.sheets) sources.push_back(vantrel::SourceOf(s));
+  for (auto _ : state) benchmark::DoNotOptimize(vantrel::BuildWorkbookStream(sources));
+  state.SetComplexityN(state.range(0));
+}
+
+void BM_WrapInCompoundFile(benchmark::State& state) {
+  const Workbook book(static_cast<size_t>(state.range(0)));
+  const vantrel::WorkbookContent content = vantrel::ReadWorkbook(book.Path());
+  std::vector<vantrel::SheetSource> sources;
+  for (const vantrel::SheetCells& s : content.sheets) sources.push_back(vantrel::SourceOf(s));
+  const std::string stream = vantrel::BuildWorkbookStream(sources);
+  for (auto _ : state) benchmark::DoNotOptimize(vantrel::WrapInCompoundFile(stream));
+  state.SetComplexityN(state.range(0));
+}
+
 void BM_Open(benchmark::State& state) {
   const Workbook book(static_cast<size_t>(state.range(0)));
   for (auto _ : state) {
+    vantrel::CSpreadSheet::ForgetWorkbooks();  // the file is read every time
     vantrel::CSpreadSheet sheet(book.Path(), "Octane_sheet", true);
     benchmark::DoNotOptimize(sheet.RowCount());
   }
@@ -112,18 +184,42 @@ void BM_Write(benchmark::State& state) {
 BENCHMARK(BM_AddAndSave)
     ->Arg(1000)
     ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(60000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_AddAndSaveAfterSave)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(60000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_ComposeStream)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(60000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_WrapInCompoundFile)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(30000)
     ->Arg(60000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 BENCHMARK(BM_Open)
     ->Arg(1000)
     ->Arg(10000)
+    ->Arg(30000)
     ->Arg(60000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 BENCHMARK(BM_Write)
     ->Arg(1000)
     ->Arg(10000)
+    ->Arg(30000)
     ->Arg(60000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);

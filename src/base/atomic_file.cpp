@@ -82,10 +82,10 @@ size_t RemoveStaleTemporaryFiles(const std::string& folder) {
   return removed;
 }
 
-int OpenForAppend(const std::string& path, int* error, mode_t mode) {
-  const int fd =
-      ::open(path.c_str(),
-             O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+namespace {
+
+// fd when it is open on a regular file; else -1, the descriptor closed, the cause in *error.
+int RegularOnly(int fd, int* error) {
   struct stat st {};
   int failure = 0;
   if (fd < 0 || ::fstat(fd, &st) != 0)
@@ -97,6 +97,20 @@ int OpenForAppend(const std::string& path, int* error, mode_t mode) {
   if (error) *error = failure;
   errno = failure;
   return -1;
+}
+
+}  // namespace
+
+int OpenForAppend(const std::string& path, int* error, mode_t mode) {
+  return RegularOnly(
+      ::open(path.c_str(),
+             O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode),
+      error);
+}
+
+int OpenForReading(const std::string& path, int* error) {
+  return RegularOnly(
+      ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC), error);
 }
 
 bool AppendWhole(int fd, std::string_view data, int* error) {

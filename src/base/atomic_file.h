@@ -75,6 +75,9 @@ size_t RemoveStaleTemporaryFiles(const std::string& folder);
 // symbolic link, and only when it is a regular file. -1 with the cause in *error (and errno)
 // otherwise; a link gives ELOOP, a folder EISDIR, any other kind of file EINVAL.
 int OpenForAppend(const std::string& path, int* error = nullptr, mode_t mode = 0644);
+// Opens a file to read without following a symbolic link and only when it is a regular file
+// (no creation); -1 with the cause in *error (and errno) otherwise, as OpenForAppend.
+int OpenForReading(const std::string& path, int* error = nullptr);
 // Appends data as one piece: written whole and synced, or, when anything fails (a full disk),
 // the file cut back to its length before and false with the cause in *error (and errno).
 bool AppendWhole(int fd, std::string_view data, int* error = nullptr);

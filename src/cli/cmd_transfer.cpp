@@ -119,8 +119,11 @@ void Restore(CliRuntime& rt, const RestoreFlags& flags) {
   rt.Connect();
   CliTransferView view(true);
   TransferOutcome outcome;
-  if (!DownloadTables(rt.instrument(), view, flags.file, &failure, options, &outcome))
+  if (!DownloadTables(rt.instrument(), view, flags.file, &failure, options, &outcome)) {
+    // What the safety backup lacks is worth knowing even when the writing failed.
+    Warn(outcome);
     throw CliFailure(failure);
+  }
   if (flags.dryRun) PrintDifferences(outcome.changes);
   Warn(outcome);
 }
@@ -128,8 +131,7 @@ void Restore(CliRuntime& rt, const RestoreFlags& flags) {
 void Diff(const std::string& a, const std::string& b) {
   BackupPlan before, after;
   Failure failure;
-  if (!LoadBackupPlan(a, before, &failure, RowCheck::kAsRead) ||
-      !LoadBackupPlan(b, after, &failure, RowCheck::kAsRead))
+  if (!LoadBackupPlan(a, before, &failure) || !LoadBackupPlan(b, after, &failure))
     throw CliFailure(failure);
   PrintDifferences(CompareTables(before, after));
 }

@@ -382,6 +382,7 @@ Failure RewriteWorkbookLocked(ResultsJournal& journal, MessageSink& messages, CS
     messages.ShowMessage(kApplicationTitle,
                          "File <" + journal.workbookName + "> in use, close it ...");
   }
+  sheet.WorkbookWritten(bytes);
   journal.list.MarkAllInWorkbook();
   return {};
 }

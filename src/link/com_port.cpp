@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -30,6 +31,15 @@ constexpr auto kStopPollInterval = 100ms;  // 20 x 100 ms, then it keeps waiting
 constexpr int kWritePollMs = 1000;         // bound on one wait for room in the output queue
 }  // namespace
 
+bool TryLockDevice(int fd) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    // A file system without locks leaves the exclusive mode alone to keep others out.
+    return errno != EWOULDBLOCK;
+  }
+}
+
 std::string NotATerminalReason(int fd) {
   struct stat st {};
   if (fstat(fd, &st) != 0) return std::strerror(errno);
@@ -46,13 +56,24 @@ ComPort::ComPort(std::string devicePath, MessageSink* messages) : path_(std::mov
 
   portHandle_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (portHandle_ < 0) {
-    openError_ = std::strerror(errno);
+    // EBUSY: another program holds the line exclusively.
+    openError_ = errno == EBUSY ? kPortInUseText : std::strerror(errno);
     Trace("Error open com port\n");
     return;
   }
   // Checked before anything is written: a request frame must never land in a file or a disk.
   if (std::string why = NotATerminalReason(portHandle_); !why.empty()) {
     openError_ = std::move(why);
+    Trace("Error open com port\n");
+    ::close(portHandle_);
+    portHandle_ = -1;
+    return;
+  }
+  // One program at a time sends into a port: a lock on the device that every program of ours
+  // takes (it also holds where the exclusive mode is lifted, as root may), then the line's
+  // exclusive mode against other programs' openings.
+  if (!TryLockDevice(portHandle_)) {
+    openError_ = kPortInUseText;
     Trace("Error open com port\n");
     ::close(portHandle_);
     portHandle_ = -1;

@@ -32,6 +32,12 @@ struct LinkReply {
 // terminal, else the reason.
 std::string NotATerminalReason(int fd);
 
+// Why a port another program (or another window) holds cannot be opened.
+inline constexpr char kPortInUseText[] = "in use by another program";
+// Takes the lock every program of ours holds on a port it has open (a flock() on the device,
+// released when the descriptor closes); false when another open description holds it.
+bool TryLockDevice(int fd);
+
 class ComPort {
  public:
   // Opens and configures the device and starts the reader. The object exists even when

@@ -191,8 +191,14 @@ void ToggleCorrection(Instrument& instrument, MeasurementPageState& page, bool c
   page.correctionOn = checked;
   page.correctionControlsEnabled = checked;
   instrument.setPollingSuspended(checked);
-  // An unreadable row leaves correction mode on with the edits as they were.
-  if (checked) ReadCorrection(instrument, page);
+  if (!checked || ReadCorrection(instrument, page)) return;
+  // Without the selected mode's row there is nothing to correct against: correction mode
+  // stays off and the edits show nothing rather than another mode's values.
+  page.correctionOn = false;
+  page.correctionControlsEnabled = false;
+  page.correctionFirstText.clear();
+  page.correctionSecondText.clear();
+  instrument.setPollingSuspended(false);
 }
 
 void LeaveCorrection(Instrument& instrument, MeasurementPageState& page) {

@@ -78,6 +78,12 @@ int AfterConnect(Instrument& instrument, MeasurementPageState& page, ModeEnableF
 bool SelectMode(Instrument& instrument, MeasurementPageState& page, std::string_view nodeText) {
   const std::optional<int> code = ModeCodeOf(nodeText);
   if (!code) return false;
+  // The edits held the last mode's correction targets: they show nothing until correction
+  // mode reads this mode's row.
+  if (*code != page.selectedMode) {
+    page.correctionFirstText.clear();
+    page.correctionSecondText.clear();
+  }
   page.selectedMode = *code;
   ApplyModeLabels(page.selectedMode, page.selectedMode, page.labels);
   page.correctionAllowed = CorrectionOffered(page.selectedMode);

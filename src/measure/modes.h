@@ -82,7 +82,8 @@ int AfterConnect(Instrument& instrument, MeasurementPageState& page, ModeEnableF
 
 // A tree node was selected: look its text up, take the code as the page's mode, relabel the
 // value fields, enable "CORRECTION" for the modes that offer it, tell the instrument and leave
-// correction mode. false when the text names no mode (nothing changes).
+// correction mode; another mode empties the correction edits. false when the text names no
+// mode (nothing changes).
 bool SelectMode(Instrument& instrument, MeasurementPageState& page, std::string_view nodeText);
 
 }  // namespace vantrel

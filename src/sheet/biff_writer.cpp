@@ -452,6 +452,33 @@ void WriteSheet(Out& out, const CollectedSheet& sheet, bool active) {
   out.Record(kEof, {});
 }
 
+// What the stream will take, to the byte or a little more: reserved at once, the buffer is
+// never moved (a moved buffer of a large sheet is copied and faulted in again).
+size_t StreamSize(std::span<const SheetSource> sheets, const std::vector<CollectedSheet>& collected,
+                  const StringTable& table) {
+  size_t size = 2048;  // globals: BOF, code page, window, date mode, fonts, formats, style, EOF
+  for (const SheetSource& sheet : sheets) size += 12 + 2 * sheet.name.size();  // BOUNDSHEET
+  size_t strings = 0;
+  for (const UniqueString& s : table.Strings()) {
+    // Length and flag; the characters; a flag byte again where a string goes on in CONTINUE.
+    strings += 3 + (s.info.latin1 ? s.info.characters : 2 * s.info.utf16Units);
+  }
+  const size_t records = strings / (kMaxRecordData - 8) + 1;
+  size += 12 + strings + records * 8;  // SST, CONTINUE
+  size +=
+      8 + 8 * (table.Strings().size() / std::max<size_t>(8, (table.Strings().size() + 127) / 128) +
+               1);  // EXTSST
+  for (const CollectedSheet& sheet : collected) {
+    const size_t rows = sheet.endRow - sheet.firstRow;
+    const size_t blocks = rows == 0 ? 0 : (rows - 1) / kRowsPerBlock + 1;
+    // BOF, INDEX, DEFAULTROWHEIGHT, WSBOOL, DEFCOLWIDTH, DIMENSIONS, WINDOW2, EOF; a ROW a row,
+    // a DBCELL a block, a LABELSST a cell.
+    size +=
+        160 + 4 * blocks + 20 * rows + (8 + 2 * kRowsPerBlock) * blocks + 14 * sheet.cells.size();
+  }
+  return std::max(size, kMinStreamSize);
+}
+
 }  // namespace
 
 bool SheetCells::Empty() const {
@@ -485,7 +512,7 @@ std::string BuildWorkbookStream(std::span<const SheetSource> sheets) {
   }
 
   Out out;
-  out.bytes.reserve(2048 + cellCount * 14 + table.Strings().size() * 24 + sheets.size() * 512);
+  out.bytes.reserve(StreamSize(sheets, collected, table));
   WriteGlobalsHead(out);
   std::vector<size_t> sheetPosFields;
   for (const SheetSource& sheet : sheets) {

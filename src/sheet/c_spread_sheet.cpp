@@ -1,7 +1,10 @@
 #include "sheet/c_spread_sheet.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <string_view>
 
@@ -52,6 +55,41 @@ bool SameSheetName(std::string_view a, std::string_view b) {
          });
 }
 
+// A text that reads back from the file exactly as it was stored and splits out of a row as it
+// went in: no control characters (C0, DEL, C1) and no row separator.
+bool PlainText(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) return false;
+    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0)
+      return false;
+  }
+  return text.find(kSeparator) == std::string_view::npos;
+}
+
+// Whether a sheet as read comes back the same after it is written: its last row and last
+// column hold some text (the writer writes no empty cells, so the reader would see fewer) and
+// no text holds a NUL (the reader's texts end there). `ownRows`: this store's sheet, whose
+// rows are also split by the separator.
+bool ReadsBackTheSame(const SheetCells& sheet, bool ownRows) {
+  const size_t rows = sheet.RowCount();
+  if (rows == 0) return true;
+  bool lastRowUsed = false, lastColumnUsed = false;
+  for (size_t r = 0; r < rows; ++r) {
+    for (size_t c = 0; c < sheet.columns; ++c) {
+      const std::string& text = sheet.Cell(r, c);
+      if (text.empty()) continue;
+      if (text.find('\0') != std::string::npos) return false;
+      if (ownRows && text.find(kSeparator) != std::string::npos) return false;
+      lastRowUsed = lastRowUsed || r + 1 == rows;
+      lastColumnUsed = lastColumnUsed || c + 1 == sheet.columns;
+    }
+  }
+  return lastRowUsed && lastColumnUsed;
+}
+
+std::atomic<uint64_t> fileReads{0};
+
 template <typename Values>
 void AppendEncoded(std::string& out, const Values& values) {
   for (size_t i = 0; i < values.size(); ++i) {
@@ -63,6 +101,108 @@ void AppendEncoded(std::string& out, const Values& values) {
 }
 
 }  // namespace
+
+// What a store leaves of a workbook for the next store of the same file and sheet.
+struct CSpreadSheet::Remembered {
+  std::string file;
+  std::string sheet;
+  sheet::FileIdentity identity;
+  bool sheetExisted = false;
+  int32_t totalRows = 0;
+  int16_t totalColumns = 0;
+  std::vector<std::string> fieldNames;
+  std::vector<std::string> rows;
+  std::vector<WorkbookSheet> database;
+};
+
+namespace {
+
+// The workbooks stores left, the latest first: a day's workbook and one other at most.
+constexpr size_t kRememberedWorkbooks = 2;
+
+struct Memory {
+  std::mutex mutex;  // protects entries
+  std::vector<std::unique_ptr<CSpreadSheet::Remembered>> entries;
+};
+
+Memory& TheMemory() {
+  static Memory memory;
+  return memory;
+}
+
+}  // namespace
+
+uint64_t CSpreadSheet::FileReads() { return fileReads.load(); }
+
+void CSpreadSheet::ForgetWorkbooks() {
+  Memory& memory = TheMemory();
+  std::vector<std::unique_ptr<Remembered>> gone;
+  {
+    const std::lock_guard<std::mutex> lock(memory.mutex);
+    gone.swap(memory.entries);
+  }
+}
+
+bool CSpreadSheet::Recall(const sheet::FileIdentity& now) {
+  Memory& memory = TheMemory();
+  std::unique_ptr<Remembered> taken;
+  {
+    const std::lock_guard<std::mutex> lock(memory.mutex);
+    for (auto it = memory.entries.begin(); it != memory.entries.end(); ++it) {
+      if ((*it)->file == fileName && (*it)->sheet == sheetName) {
+        taken = std::move(*it);
+        memory.entries.erase(it);
+        break;
+      }
+    }
+  }
+  // Another file at the path, or this one changed since: read it.
+  if (!taken || taken->identity != now) return false;
+  sheetExisted = taken->sheetExisted;
+  totalRows = taken->totalRows;
+  totalColumns = taken->totalColumns;
+  fieldNames = std::move(taken->fieldNames);
+  rows = std::move(taken->rows);
+  database = std::move(taken->database);
+  identity = now;
+  dirty = false;
+  ownCanonical = othersCanonical = true;
+  currentRow = 1;
+  return true;
+}
+
+void CSpreadSheet::Remember() noexcept {
+  if (!identity || dirty || !ownCanonical || !othersCanonical) return;
+  try {
+    auto entry = std::make_unique<Remembered>();
+    entry->file = fileName;
+    entry->sheet = sheetName;
+    entry->identity = *identity;
+    entry->sheetExisted = sheetExisted;
+    entry->totalRows = totalRows;
+    entry->totalColumns = totalColumns;
+    entry->fieldNames = std::move(fieldNames);
+    entry->rows = std::move(rows);
+    entry->database = std::move(database);
+    Memory& memory = TheMemory();
+    std::unique_ptr<Remembered> dropped;
+    const std::lock_guard<std::mutex> lock(memory.mutex);
+    for (auto it = memory.entries.begin(); it != memory.entries.end(); ++it) {
+      if ((*it)->file == fileName && (*it)->sheet == sheetName) {
+        dropped = std::move(*it);
+        memory.entries.erase(it);
+        break;
+      }
+    }
+    if (!dropped && memory.entries.size() == kRememberedWorkbooks) {
+      dropped = std::move(memory.entries.back());
+      memory.entries.pop_back();
+    }
+    memory.entries.insert(memory.entries.begin(), std::move(entry));
+  } catch (...) {
+    // Not remembered: the next store reads the file.
+  }
+}
 
 CSpreadSheet::CSpreadSheet(const std::string& file, const std::string& sheet, bool backup)
     : CSpreadSheet(file, sheet, FreshWorkbook{}) {
@@ -99,7 +239,7 @@ CSpreadSheet::CSpreadSheet(const std::string& file, const std::string& sheet, Fr
       PrintfText(kConnectionFormat, driverName.c_str(), fileName.c_str(), fileName.c_str());
 }
 
-CSpreadSheet::~CSpreadSheet() = default;
+CSpreadSheet::~CSpreadSheet() { Remember(); }
 
 CSpreadSheet::WorkbookSheet* CSpreadSheet::FindSheet(const std::string& name) {
   for (WorkbookSheet& s : database) {
@@ -110,13 +250,24 @@ CSpreadSheet::WorkbookSheet* CSpreadSheet::FindSheet(const std::string& name) {
 
 bool CSpreadSheet::OpenSheet() {
   queryText = "SELECT * FROM [" + sheetName + "$A1:IV65536]";
+  const std::optional<sheet::FileIdentity> before = sheet::IdentifyFile(fileName);
+  if (before && Recall(*before)) return FindSheet(sheetName) != nullptr;
+
   // Throws for a file that exists but cannot be read: it must never be taken for a new one.
   WorkbookContent recordSet = ReadWorkbook(fileName);
+  ++fileReads;
+  // What was read is the file only when nobody changed it meanwhile.
+  const std::optional<sheet::FileIdentity> after = sheet::IdentifyFile(fileName);
+  identity = before && after && *before == *after ? before : std::nullopt;
   database.clear();
   for (SheetCells& s : recordSet.sheets) database.push_back({std::move(s), false});
 
   WorkbookSheet* found = FindSheet(sheetName);
+  for (const WorkbookSheet& s : database) {
+    if (&s != found) othersCanonical = othersCanonical && ReadsBackTheSame(s.content, false);
+  }
   if (!found) return false;  // the sheet is missing: the first write creates it
+  ownCanonical = ReadsBackTheSame(found->content, true);
   SheetCells& cells = found->content;
   if (cells.columns == 0) {
     currentRow = 1;
@@ -233,6 +384,17 @@ bool CSpreadSheet::StoreRow(const std::vector<std::string>& values, int32_t row,
     return false;
   }
 
+  // Still the rows the file will read back as: a full row of plain texts appended, or the
+  // header of an empty sheet whose last name is given.
+  const bool plain =
+      std::all_of(values.begin(), values.end(), [](const std::string& v) { return PlainText(v); });
+  const bool appended =
+      row == 0 && values.size() == static_cast<size_t>(totalColumns) &&
+      std::any_of(values.begin(), values.end(), [](const std::string& v) { return !v.empty(); });
+  const bool header = row == 1 && totalRows == 0 && !values.empty() && !values.back().empty();
+  ownCanonical = ownCanonical && plain && (appended || header);
+  dirty = true;
+
   workValue.clear();
   AppendEncoded(workValue, values);
 
@@ -330,6 +492,8 @@ bool CSpreadSheet::FetchRow(std::vector<std::string>& values, int32_t row) {
 }
 
 void CSpreadSheet::ClearSheet() {
+  dirty = true;
+  ownCanonical = true;  // an empty sheet reads back as one
   rows.clear();
   fieldNames.clear();
   totalRows = 0;
@@ -403,9 +567,19 @@ bool CSpreadSheet::ComposeStream(std::string& stream) {
 bool CSpreadSheet::WriteSheet() {
   std::string stream;
   if (!ComposeStream(stream)) return false;
-  // A file that cannot be written throws, and the old file stays as it was.
-  ReplaceFileAtomically(fileName, WrapInCompoundFile(stream));
+  const CompoundFile file(stream);
+  stream = std::string();
+  // A file that cannot be written throws, and the old file stays as it was; what the store
+  // knew of it no longer counts.
+  identity.reset();
+  ReplaceFileAtomically(fileName, file.bytes());
+  AfterWrite(file.bytes());
+  return true;
+}
 
+void CSpreadSheet::WorkbookWritten(std::string_view bytes) { AfterWrite(bytes); }
+
+void CSpreadSheet::AfterWrite(std::string_view bytes) {
   WorkbookSheet* target = FindSheet(sheetName);
   bool otherLive = false;
   for (const WorkbookSheet& s : database)
@@ -446,7 +620,8 @@ bool CSpreadSheet::WriteSheet() {
     sheetExisted = true;
   }
   batchMode = false;
-  return true;
+  dirty = false;
+  identity = sheet::IdentifyWrittenFile(fileName, bytes);
 }
 
 }  // namespace vantrel

@@ -18,14 +18,26 @@
 // A backup copy that cannot be written at construction is skipped (the copy is wanted no more,
 // LastErrorText() says why); the store carries on with the sheet as read.
 //
+// The store does not read back what it wrote itself: a store that ends with its rows as the
+// file holds them (read, or written, and not changed since) leaves them to the next store of
+// the same file and sheet in the process, together with the file's identity (device, inode,
+// size, modification time, a check of sampled content). That store takes them up instead of
+// reading the file while the file at the path still has that identity; a file changed, replaced
+// or removed by anyone else is read again. Only rows whose read-back is certain to be the same
+// are left (texts without control characters or the row separator, no empty trailing rows or
+// columns); any other store reads the file.
+//
 // Limits: 65,536 rows (header included), 256 columns, 255 characters (code points) a value;
 // texts are UTF-8. Not thread-safe: one store at a time, on one thread.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sheet/spread_sheet_error.h"
+#include "sheet/workbook_identity.h"
 #include "sheet/xls_workbook.h"
 
 namespace vantrel {
@@ -67,6 +79,16 @@ class CSpreadSheet {
   // the store; false with LastErrorText() when the content cannot be written. For a caller that
   // puts the file in place itself.
   bool ComposeWorkbook(std::string& bytes);
+  // The caller has put `bytes` (of ComposeWorkbook) in place of the file: the store now holds
+  // what the file holds, as after a successful WriteSheet.
+  void WorkbookWritten(std::string_view bytes);
+
+  // How many times stores of this process have read a workbook file, and forgetting every
+  // workbook left by a store (the next store of any file reads it).
+  static uint64_t FileReads();
+  static void ForgetWorkbooks();
+  // What a store leaves for the next one (opaque outside the store).
+  struct Remembered;
 
   int32_t RowCount() const { return totalRows; }  // header row included
   int16_t ColumnCount() const { return totalColumns; }
@@ -80,6 +102,12 @@ class CSpreadSheet {
   };
 
   bool OpenSheet();
+  // Takes up the rows a store left for this file and sheet when the file is still `identity`.
+  bool Recall(const sheet::FileIdentity& identity);
+  // Leaves the rows for the next store, when they are the file's.
+  void Remember() noexcept;
+  // After the file was replaced by `bytes`: the store's sheets are the file's.
+  void AfterWrite(std::string_view bytes);
   // The Workbook stream of the sheets with this store's rows; false with lastError.
   bool ComposeStream(std::string& stream);
   WorkbookSheet* FindSheet(const std::string& name);
@@ -110,6 +138,13 @@ class CSpreadSheet {
   // The workbook's sheets in file order (the "database"): read by the constructor, updated by
   // each successful write, written back whole by WriteSheet.
   std::vector<WorkbookSheet> database;
+  // The file the sheets above are of, when they are exactly what reading it gives: known while
+  // nothing changed since it was read or written (dirty false) and every text reads back the
+  // same (the two canonical flags: this store's sheet, the others).
+  std::optional<sheet::FileIdentity> identity;
+  bool dirty = false;
+  bool ownCanonical = true;
+  bool othersCanonical = true;
 };
 
 }  // namespace vantrel

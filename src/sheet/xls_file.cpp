@@ -29,7 +29,7 @@ using sheet::GObjectRef;
 
 }  // namespace
 
-std::string WrapInCompoundFile(std::string_view workbookStream) {
+CompoundFile::CompoundFile(std::string_view workbookStream) {
   sheet::EnsureGsf();
 
   GObjectRef<GsfOutput> sink(gsf_output_memory_new());
@@ -50,7 +50,17 @@ std::string WrapInCompoundFile(std::string_view workbookStream) {
   const guint8* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.p));
   const gsf_off_t size = gsf_output_size(sink.p);
   if (!bytes || size <= 0) throw SpreadSheetError("The compound file came out empty");
-  return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
+  bytes_ = std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
+  sink_ = sink.p;
+  sink.p = nullptr;  // kept until the destructor
+}
+
+CompoundFile::~CompoundFile() {
+  if (sink_) g_object_unref(sink_);
+}
+
+std::string WrapInCompoundFile(std::string_view workbookStream) {
+  return std::string(CompoundFile(workbookStream).bytes());
 }
 
 void ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
@@ -70,7 +80,7 @@ void ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
 }
 
 void WriteWorkbook(const std::string& path, std::span<const SheetSource> sheets) {
-  ReplaceFileAtomically(path, WrapInCompoundFile(BuildWorkbookStream(sheets)));
+  ReplaceFileAtomically(path, CompoundFile(BuildWorkbookStream(sheets)).bytes());
 }
 
 }  // namespace vantrel

@@ -69,6 +69,21 @@ std::string BuildWorkbookStream(std::span<const SheetSource> sheets);
 // The stream inside an OLE2 compound file as a "Workbook" stream: the bytes of an .xls file.
 std::string WrapInCompoundFile(std::string_view workbookStream);
 
+// The same bytes, kept where the compound-file writer made them (no copy): bytes() views them
+// while the object lives. Throws SpreadSheetError as WrapInCompoundFile.
+class CompoundFile {
+ public:
+  explicit CompoundFile(std::string_view workbookStream);
+  ~CompoundFile();
+  CompoundFile(const CompoundFile&) = delete;
+  CompoundFile& operator=(const CompoundFile&) = delete;
+  std::string_view bytes() const { return bytes_; }
+
+ private:
+  void* sink_ = nullptr;  // the writer's memory output (a GsfOutput)
+  std::string_view bytes_;
+};
+
 // Replaces the file at path with the bytes: a temporary file in the same folder, written,
 // flushed to disk and renamed over the old one, so a failure at any point leaves the old file
 // as it was. Throws SpreadSheetError naming the file and the cause.

@@ -41,6 +41,7 @@ InstrumentModel::InstrumentModel(const SimOptions& options)
       capacity_(options.storedCapacity),
       clockOffset_(options.clockOffset),
       refusedWrites_(options.refusedWrites),
+      refusedReads_(options.refusedReads),
       rng_(options.seed) {
   for (int i = 0; i < kInfoStringCount; ++i) {
     SetInfoString(SimState::kApplication, i, options.applicationInfo[static_cast<size_t>(i)]);
@@ -138,7 +139,7 @@ std::string InstrumentModel::Row(const std::vector<uint8_t>& data) {
   const int row = data[1];
   if (data.size() == 2) {
     const auto text = tables_.Row(table, row);
-    if (!text) return Refuse(kCodeRow);
+    if (!text || RefusesRead(table, row)) return Refuse(kCodeRow);
     std::string reply = ":";
     AppendHexByte(reply, static_cast<uint8_t>(3 + text->size() / 2));
     AppendHexByte(reply, kCodeRow);

@@ -75,6 +75,12 @@ class InstrumentModel {
     return refusedWrites_.count({table, row}) > 0 || refusedWrites_.count({table, -1}) > 0;
   }
 
+  // Row reads refused with code 0x83, the same way.
+  void SetRefusedReads(std::set<std::pair<int, int>> rows) { refusedReads_ = std::move(rows); }
+  bool RefusesRead(int table, int row) const {
+    return refusedReads_.count({table, row}) > 0 || refusedReads_.count({table, -1}) > 0;
+  }
+
   TableStore& Tables() { return tables_; }
   const TableStore& Tables() const { return tables_; }
 
@@ -94,6 +100,7 @@ class InstrumentModel {
   std::chrono::seconds clockOffset_;
   TableStore tables_;
   std::set<std::pair<int, int>> refusedWrites_;
+  std::set<std::pair<int, int>> refusedReads_;
   std::mt19937_64 rng_;
   uint8_t nextNum_ = 1;
   bool pending_ = false;

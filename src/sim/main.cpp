@@ -162,6 +162,11 @@ int main(int argc, char** argv) {
                  "Refuse row writes to table T (all its rows) or to row R of it (0x83); "
                  "repeatable")
       ->type_name("T[:R]");
+  std::vector<std::string> refusedReads;
+  app.add_option("--refuse-read", refusedReads,
+                 "Refuse row reads of table T (all its rows) or of row R of it (0x83); "
+                 "repeatable")
+      ->type_name("T[:R]");
   app.add_flag("--silent", o.silent, "Answer nothing");
   app.add_option("--latency", latency, "Delay of every reply")
       ->capture_default_str()
@@ -251,6 +256,11 @@ int main(int argc, char** argv) {
   for (const auto& entry : refusedWrites)
     if (!ParseRowAddress(entry, o.refusedWrites, error)) {
       std::fprintf(stderr, "vantrel-sim: --refuse-write: %s\n", error.c_str());
+      return 2;
+    }
+  for (const auto& entry : refusedReads)
+    if (!ParseRowAddress(entry, o.refusedReads, error)) {
+      std::fprintf(stderr, "vantrel-sim: --refuse-read: %s\n", error.c_str());
       return 2;
     }
   o.resultPeriod = Ms(resultPeriod);

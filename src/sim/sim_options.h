@@ -50,6 +50,7 @@ struct SimOptions {
   // Row writes the instrument refuses (reply code 0x83): (table, row), row -1 for every row of
   // the table.
   std::set<std::pair<int, int>> refusedWrites;
+  std::set<std::pair<int, int>> refusedReads;  // row reads refused, the same way
 
   // Line and faults
   bool silent = false;                   // answer nothing

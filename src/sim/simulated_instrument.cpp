@@ -247,6 +247,11 @@ void SimulatedInstrument::SetRefusedWrites(std::set<std::pair<int, int>> rows) {
   model_.SetRefusedWrites(std::move(rows));
 }
 
+void SimulatedInstrument::SetRefusedReads(std::set<std::pair<int, int>> rows) {
+  std::lock_guard lock(mutex_);
+  model_.SetRefusedReads(std::move(rows));
+}
+
 bool SimulatedInstrument::LoadTables(const std::string& path, std::string* error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {

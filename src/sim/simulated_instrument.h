@@ -113,6 +113,8 @@ class SimulatedInstrument {
   // Row writes to these (table, row) are refused with code 0x83 (row -1: the whole table);
   // an empty set refuses none. The rows are left as they are.
   void SetRefusedWrites(std::set<std::pair<int, int>> rows);
+  // Row reads of these are refused the same way.
+  void SetRefusedReads(std::set<std::pair<int, int>> rows);
   // Loads the tables from / dumps them to a table backup file. Load leaves the tables alone
   // and gives the reason in error when the file is not well formed; Dump replaces the file
   // atomically. Both return false on failure.

@@ -25,7 +25,8 @@ bool IsUpperHex(char c) { return HexToNibble(c) != kInvalidNibble; }
 // longer line is refused anyway, and a damaged file must not make us hold it whole.
 struct Line {
   std::string text;
-  size_t length = 0;  // of the whole line
+  size_t length = 0;   // of the whole line
+  bool ended = false;  // by a line feed; false for a last line cut off by the file's end
   bool Whole() const { return text.size() == length; }
 };
 
@@ -38,6 +39,7 @@ class LineReader {
   bool Next(Line& line) {
     line.text.clear();
     line.length = 0;
+    line.ended = false;
     if (!buffer_) return false;
     bool any = false;
     int last = 0;
@@ -48,7 +50,10 @@ class LineReader {
         break;
       }
       any = true;
-      if (c == '\n') break;
+      if (c == '\n') {
+        line.ended = true;
+        break;
+      }
       if (line.text.size() < kKept) line.text.push_back(static_cast<char>(c));
       ++line.length;
       last = c;
@@ -69,8 +74,7 @@ class LineReader {
 
 class PlanReader {
  public:
-  PlanReader(std::istream& in, TransferFailure* failure, RowCheck check)
-      : reader_(in), failure_(failure), check_(check) {}
+  PlanReader(std::istream& in, TransferFailure* failure) : reader_(in), failure_(failure) {}
 
   // The next row line, for row r of table t, checked.
   bool Take(int t, int r, BackupRow& out) {
@@ -122,15 +126,20 @@ class PlanReader {
           failure_, TransferFailure::Kind::kBadLine,
           PrintfText("line %d: row %d of table %d %s", n, r, t, RowTextProblemText(problem)), t, r,
           n);
+    // A row line without its line end is where a copy or a write was cut off: the row may be
+    // cut too, and the rows after it are missing.
+    if (!line.ended)
+      return Fail(failure_, TransferFailure::Kind::kBadLine,
+                  PrintfText("line %d: the file ends inside row %d of table %d", n, r, t), t, r, n);
     out = {t, r, n, line.text};
     previousTable_ = t;
     return true;
   }
 
  private:
-  RowTextProblem Problem(const Line& line) const {
-    if (check_ == RowCheck::kSendable)
-      return line.length > kMaxRowTextChars ? RowTextProblem::kTooLong : CheckRowText(line.text);
+  // Anything a row read can return is a row; what a row write cannot carry is for the
+  // restore to skip and name, not a damage of the file.
+  static RowTextProblem Problem(const Line& line) {
     if (line.length > kMaxRowReadChars) return RowTextProblem::kTooLongToRead;
     for (char c : line.text)
       if (!IsUpperHex(c)) return RowTextProblem::kNotHex;
@@ -139,7 +148,6 @@ class PlanReader {
 
   LineReader reader_;
   TransferFailure* failure_;
-  RowCheck check_;
   bool headersUsed_ = false;
   int previousTable_ = -1;
 };
@@ -214,19 +222,17 @@ std::vector<const BackupRow*> BackupPlan::TableRows(int table) const {
   return out;
 }
 
-bool ReadBackupPlan(std::istream& in, BackupPlan& plan, TransferFailure* failure, RowCheck check) {
+bool ReadBackupPlan(std::istream& in, BackupPlan& plan, TransferFailure* failure) {
   plan = {};
-  PlanReader reader(in, failure, check);
+  PlanReader reader(in, failure);
   int counts[kBackupTableCount] = {};
   plan.directory.resize(kBackupTableCount);
   for (int i = 0; i < kBackupTableCount; ++i) {
     BackupRow& row = plan.directory[static_cast<size_t>(i)];
     if (!reader.Take(kDirectoryTable, i, row)) return false;
-    counts[i] = RowCountOf(row.text);
-    if (counts[i] < 0)
-      return Fail(failure, TransferFailure::Kind::kBadLine,
-                  PrintfText("line %d: directory row %d gives no row count", row.line, i),
-                  kDirectoryTable, i, row.line);
+    // Rows are hexadecimal here, so only an empty or one-digit row gives no count: a row the
+    // instrument refused to read, which describes an empty table, as a backup reads it.
+    counts[i] = std::max(RowCountOf(row.text), 0);
     plan.total += counts[i];
   }
   plan.directoryRows = counts[0];
@@ -241,8 +247,7 @@ bool ReadBackupPlan(std::istream& in, BackupPlan& plan, TransferFailure* failure
   return true;
 }
 
-bool LoadBackupPlan(const std::string& path, BackupPlan& plan, TransferFailure* failure,
-                    RowCheck check) {
+bool LoadBackupPlan(const std::string& path, BackupPlan& plan, TransferFailure* failure) {
   using Kind = TransferFailure::Kind;
   // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -282,7 +287,7 @@ bool LoadBackupPlan(const std::string& path, BackupPlan& plan, TransferFailure* 
   ::close(fd);
   if (!problem.empty()) return Fail(failure, Kind::kFile, problem);
   std::istringstream in(std::move(text));
-  return ReadBackupPlan(in, plan, failure, check);
+  return ReadBackupPlan(in, plan, failure);
 }
 
 std::string FormatBackupFile(const BackupPlan& plan) {

@@ -7,7 +7,8 @@
 //   FINISH  = 28 tables
 //
 // Every line ends with CR LF. Reading takes LF or CR LF, passes over header lines and
-// stops after the last row the file's own directory calls for.
+// stops after the last row the file's own directory calls for. A row the instrument refused
+// to read is kept as an empty line.
 
 #include <istream>
 #include <string>
@@ -35,8 +36,9 @@ int HeaderTable(std::string_view line);
 // upper-case hexadecimal digits.
 int RowCountOf(std::string_view rowText);
 
-// What keeps a row text from being written into the instrument. An empty row cannot be
-// written at all: a write without row bytes is the row read request.
+// What keeps a row text from being written into the instrument (kEmpty, kTooLong, kOdd) or
+// from being a row at all (kNotHex, kTooLongToRead). An empty row cannot be written: a write
+// without row bytes is the row read request.
 enum class RowTextProblem { kNone, kEmpty, kTooLong, kOdd, kNotHex, kTooLongToRead };
 RowTextProblem CheckRowText(std::string_view rowText);
 const char* RowTextProblemText(RowTextProblem problem);  // "is empty", ...
@@ -62,25 +64,22 @@ struct BackupPlan {
   std::vector<const BackupRow*> TableRows(int table) const;
 };
 
-// How strictly row lines are checked. kSendable: every row must be one a row write can carry
-// (what a restore needs). kAsRead: any row a row read can return (at most 128 upper-case
-// hexadecimal characters, empty and odd lengths too), for comparing backups.
-enum class RowCheck { kSendable, kAsRead };
-
-// Takes the row lines the file's directory calls for and checks every one. On a damaged
-// file it returns false and names the line; what follows the last row is not read.
-bool ReadBackupPlan(std::istream& in, BackupPlan& plan, TransferFailure* failure,
-                    RowCheck check = RowCheck::kSendable);
+// Takes the row lines the file's directory calls for and checks every one: each must be a
+// row a row read can return (at most 128 upper-case hexadecimal characters; empty and odd
+// lengths too) and end with its line end. On a damaged file (a cut one included) it returns
+// false and names the line; what follows the last row is not read. A directory row too
+// short for a row count gives an empty table. Comparing, the dry run and a restore all take
+// a file by this one check; the rows of it a restore cannot send are UnsendableRows.
+bool ReadBackupPlan(std::istream& in, BackupPlan& plan, TransferFailure* failure);
 // The same from a file, which must be a regular file of at most kMaxBackupFileBytes (a
 // device, a FIFO or a huge file is refused before anything is read from it).
-bool LoadBackupPlan(const std::string& path, BackupPlan& plan, TransferFailure* failure,
-                    RowCheck check = RowCheck::kSendable);
+bool LoadBackupPlan(const std::string& path, BackupPlan& plan, TransferFailure* failure);
 
 // The backup file of a plan: header lines, every row text as it stands, the closing line,
 // CR LF line ends.
 std::string FormatBackupFile(const BackupPlan& plan);
 
-// A row of a plan that a restore cannot write back, and why.
+// A row of a plan that a restore cannot write back, and why (kEmpty, kTooLong or kOdd).
 struct UnsendableRow {
   int table = 0;
   int row = 0;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -62,14 +63,53 @@ std::string RowList(const std::vector<Row>& rows, Describe describe) {
   return text;
 }
 
-std::string UnsendableWarning(const std::vector<UnsendableRow>& rows,
-                              const char* which = "the backup") {
-  if (rows.empty()) return {};
-  return PrintfText("%s holds %zu %s a restore cannot write back: ", which, rows.size(),
-                    rows.size() == 1 ? "row" : "rows") +
-         RowList(rows, [](const UnsendableRow& r) {
-           return PrintfText("table %d, row %d %s", r.table, r.row, RowTextProblemText(r.problem));
-         });
+using RowAddresses = std::vector<std::pair<int, int>>;
+
+std::string RowsWord(size_t n) { return n == 1 ? "row" : "rows"; }
+
+std::string AddressList(const RowAddresses& rows) {
+  return RowList(rows, [](const std::pair<int, int>& r) {
+    return PrintfText("table %d, row %d", r.first, r.second);
+  });
+}
+
+std::string ProblemList(const std::vector<UnsendableRow>& rows) {
+  return RowList(rows, [](const UnsendableRow& r) {
+    return PrintfText("table %d, row %d %s", r.table, r.row, RowTextProblemText(r.problem));
+  });
+}
+
+bool Among(const RowAddresses& rows, int table, int row) {
+  return std::find(rows.begin(), rows.end(), std::make_pair(table, row)) != rows.end();
+}
+
+// The warning of a backup (which: "the backup", "the safety backup", "the comparison"):
+// the rows the instrument refused to read, then the other rows a restore cannot send.
+std::string BackupWarning(const RowAddresses& unreadable,
+                          const std::vector<UnsendableRow>& unsendable,
+                          const std::string& which = "the backup") {
+  std::string text;
+  if (!unreadable.empty())
+    text =
+        PrintfText("%s lacks %zu %s the instrument refused to read (kept empty): ", which.c_str(),
+                   unreadable.size(), RowsWord(unreadable.size()).c_str()) +
+        AddressList(unreadable);
+  std::vector<UnsendableRow> others;
+  for (const UnsendableRow& r : unsendable)
+    if (!Among(unreadable, r.table, r.row)) others.push_back(r);
+  if (others.empty()) return text;
+  if (!text.empty()) text += "; ";
+  return text +
+         PrintfText("%s holds %zu %s a restore cannot write back: ", which.c_str(), others.size(),
+                    RowsWord(others.size()).c_str()) +
+         ProblemList(others);
+}
+
+std::string NotSentText(const std::vector<UnsendableRow>& rows, size_t total,
+                        const char* verb = "not sent") {
+  return PrintfText("%zu of %zu rows %s (no row write can carry them): ", rows.size(), total,
+                    verb) +
+         ProblemList(rows);
 }
 
 // The transfers run in the application; leave the boot loader first. False when the
@@ -147,6 +187,60 @@ class FileDescriptor {
   int fd_;
 };
 
+// Keeps the earlier backup beside path under name (a second name of the same file, or the
+// file itself moved there), when backups/ could not take a copy. No data is written, so it
+// works on a full disk. True when done.
+bool KeepBeside(const std::string& path, const std::string& name, bool& moved) {
+  moved = false;
+  if (::link(path.c_str(), name.c_str()) == 0) return true;
+  if (::rename(path.c_str(), name.c_str()) != 0) return false;
+  moved = true;
+  return true;
+}
+
+// Puts content in place of the backup file at path, the earlier file first kept in backups/.
+// When backups/ cannot take it the operator still gets today's tables: the earlier file is
+// kept beside path, or, when even that fails, replaced; the warning says which and why. A
+// path that is no regular file is left alone.
+int ReplaceBackup(const std::string& path, const std::string& content, AtomicFileWriter& file,
+                  TransferOutcome& out, TransferFailure* f) {
+  struct stat st {};
+  const bool earlier = ::lstat(path.c_str(), &st) == 0;
+  if (earlier && !S_ISREG(st.st_mode))
+    return Fail(f, Kind::kFile, path + " is not a regular file; it is left as it is");
+  TransferFailure notKept;
+  const bool kept = KeepEarlierBackup(path, content, &notKept, &out.earlierKept);
+  if (!file.Write(content)) return Fail(f, Kind::kFile, file.error());
+  std::string beside;
+  bool moved = false;
+  if (!kept) {
+    // The same name as in backups/, in path's own folder.
+    std::tm when{};
+    const time_t mtime = st.st_mtim.tv_sec;
+    localtime_r(&mtime, &when);
+    const std::string name = fs::path(path).filename().string();
+    const std::string extension = fs::path(name).extension().string();
+    const std::string stem = name.substr(0, name.size() - extension.size()) + "-" + TimeStamp(when);
+    if (const auto target = FreeName(FolderOf(path), stem, extension);
+        target && KeepBeside(path, *target, moved))
+      beside = target->starts_with("./") ? target->substr(2) : *target;
+  }
+  if (!file.Commit()) {
+    if (moved)
+      static_cast<void>(::rename(beside.c_str(), path.c_str()));
+    else if (!beside.empty())
+      static_cast<void>(::unlink(beside.c_str()));
+    return Fail(f, Kind::kFile, file.error());
+  }
+  if (!kept) {
+    std::string note = notKept.text + (beside.empty() ? "; the earlier backup was replaced"
+                                                      : "; it is kept as " + beside);
+    out.earlierKept = beside;
+    out.warning = out.warning.empty() ? note : note + "; " + out.warning;
+  }
+  return 1;
+}
+
 int RestoreLocked(Instrument& instrument, TransferView& view, const std::string& path,
                   const RestoreOptions& options, TransferOutcome& out, TransferFailure* f) {
   BackupPlan plan;
@@ -156,8 +250,10 @@ int RestoreLocked(Instrument& instrument, TransferView& view, const std::string&
   BackupPlan before;
   const bool read =
       options.dryRun || options.safetyBackup || options.ask == RestoreOptions::Ask::kAfterComparing;
+  const std::string which =
+      !options.dryRun && options.safetyBackup ? "the safety backup" : "the comparison";
   if (read) {
-    if (!ReadTables(instrument, view, before, f)) {
+    if (!ReadTables(instrument, view, before, f, &out.unreadable)) {
       if (!options.dryRun)
         f->text = (options.safetyBackup ? "no safety backup: " : "cannot compare: ") + f->text +
                   "; nothing was written";
@@ -166,11 +262,26 @@ int RestoreLocked(Instrument& instrument, TransferView& view, const std::string&
     out.changes = CompareTables(before, plan);
     out.compared = true;
   }
-  if (options.dryRun) return 1;
+  const size_t rows = plan.directory.size() + plan.rows.size();
+  if (options.dryRun) {
+    out.notSent = UnsendableRows(plan);
+    out.warning = BackupWarning(out.unreadable, {}, which);
+    if (!out.notSent.empty()) {
+      if (!out.warning.empty()) out.warning += "; ";
+      out.warning += NotSentText(out.notSent, rows, "would not be sent");
+    }
+    return 1;
+  }
 
   if (options.ask == RestoreOptions::Ask::kAfterComparing) {
+    std::string question = RestoreQuestion(path);
+    if (!out.unreadable.empty()) {
+      std::string lacks = BackupWarning(out.unreadable, {}, which);
+      lacks[0] = 'T';
+      question += "\n\n" + lacks + ".";
+    }
     view.SetWaitCursor(false);
-    const bool yes = view.ConfirmRestore(kConfirmTitle, RestoreQuestion(path), out.changes);
+    const bool yes = view.ConfirmRestore(kConfirmTitle, question, out.changes);
     view.SetWaitCursor(true);
     if (!yes) return Fail(f, Kind::kCancelled, kCancelledText);
   }
@@ -184,9 +295,9 @@ int RestoreLocked(Instrument& instrument, TransferView& view, const std::string&
     out.safetyBackup = *saved;
     // Such a safety backup cannot undo this restore whole: say so now, not at the undo.
     out.unsendable = UnsendableRows(before);
-    out.warning = UnsendableWarning(out.unsendable, "the safety backup");
   }
-  return WriteTables(instrument, plan, view, f);
+  out.warning = BackupWarning(out.unreadable, out.unsendable, which);
+  return WriteTables(instrument, plan, view, f, &out.notSent);
 }
 
 }  // namespace
@@ -200,6 +311,8 @@ std::string RestoreQuestionWithChanges(const std::string& path, const TableDiffe
 }
 
 std::string FailureStateText(const TransferFailure& failure) {
+  // Stopped by the operator is not a failure.
+  if (failure.kind == Kind::kCancelled) return kCancelledState;
   return kFailedPrefix + failure.text;
 }
 
@@ -209,13 +322,31 @@ std::string DoneStateText(const TransferOutcome& outcome) {
 }
 
 int ReadTables(Instrument& instrument, TransferView& view, BackupPlan& plan,
-               TransferFailure* failure) {
+               TransferFailure* failure, std::vector<std::pair<int, int>>* refused) {
   plan = {};
+  if (refused) refused->clear();
   int line = 1;  // the header of table 0
+  // The first refusal, which ends the reading when nothing else could be read.
+  std::optional<Reply> firstRefusal;
+  std::pair<int, int> firstRefused;
+  size_t answered = 0;
   auto take = [&](int table, int row, BackupRow& out) {
     out = {table, row, ++line, {}};
     const Reply reply = ReadRow(instrument, table, row, out.text);
-    return reply.ok() ? 1 : RowFailure(failure, reply, table, row, 0);
+    if (reply.ok()) {
+      ++answered;
+      return 1;
+    }
+    if (!reply.refused || !refused) return RowFailure(failure, reply, table, row, 0);
+    // A refusal is not a row: the row stays empty, which is how the file keeps it.
+    Trace("table transfer: reading table %d, row %d refused (reply code 0x%02X)\n", table, row,
+          reply.code);
+    if (!firstRefusal) {
+      firstRefusal = reply;
+      firstRefused = {table, row};
+    }
+    refused->push_back({table, row});
+    return 1;
   };
 
   plan.directory.resize(kBackupTableCount);
@@ -228,6 +359,8 @@ int ReadTables(Instrument& instrument, TransferView& view, BackupPlan& plan,
     plan.total += counts[i];
   }
   plan.directoryRows = counts[0];
+  if (answered == 0 && firstRefusal)  // nothing at all could be read: no backup
+    return RowFailure(failure, *firstRefusal, firstRefused.first, firstRefused.second, 0);
 
   int done = counts[0];
   plan.rows.reserve(static_cast<size_t>(plan.total - counts[0]));
@@ -253,12 +386,22 @@ int ReadTables(Instrument& instrument, TransferView& view, BackupPlan& plan,
 }
 
 int WriteTables(Instrument& instrument, const BackupPlan& plan, TransferView& view,
-                TransferFailure* failure) {
+                TransferFailure* failure, std::vector<UnsendableRow>* notSent) {
   // The file's directory goes in first: its row counts tell the instrument how many rows
   // each table has before they are written. A refused row is noted and the rest still go
-  // in, so the instrument is not left with the file's directory and part of its tables.
+  // in, so the instrument is not left with the file's directory and part of its tables. A
+  // row no frame can carry is not sent (an empty one would be the row read request): the
+  // instrument keeps its own row there.
   std::vector<std::pair<int, int>> refused;
+  std::vector<UnsendableRow> skipped;
+  if (notSent) notSent->clear();
   auto send = [&](const BackupRow& row) {
+    if (const RowTextProblem problem = CheckRowText(row.text); problem != RowTextProblem::kNone) {
+      Trace("table transfer: table %d, row %d not sent: it %s\n", row.table, row.row,
+            RowTextProblemText(problem));
+      skipped.push_back({row.table, row.row, problem});
+      return true;
+    }
     const Reply reply = instrument.StoreRow(row.table, row.row, row.text);
     if (reply.refused) {
       Trace("table transfer: table %d, row %d refused (reply code 0x%02X)\n", row.table, row.row,
@@ -270,9 +413,13 @@ int WriteTables(Instrument& instrument, const BackupPlan& plan, TransferView& vi
     RowFailure(failure, reply, row.table, row.row, row.line);
     if (failure && !refused.empty()) {
       failure->text += PrintfText("; refused before it: %zu %s", refused.size(),
-                                  refused.size() == 1 ? "row" : "rows");
+                                  RowsWord(refused.size()).c_str());
       failure->refusedRows = refused;
     }
+    if (failure && !skipped.empty())
+      failure->text += PrintfText("; not sent before it (no row write can carry them): %zu %s",
+                                  skipped.size(), RowsWord(skipped.size()).c_str());
+    if (notSent) *notSent = skipped;
     return false;
   };
 
@@ -288,13 +435,18 @@ int WriteTables(Instrument& instrument, const BackupPlan& plan, TransferView& vi
     view.ShowTableProgress(done, plan.total);
   }
   EmptyBar(view, plan.total);
-  if (refused.empty()) return 1;
-  const std::string text = PrintfText("the instrument refused %zu of %zu rows: ", refused.size(),
-                                      plan.directory.size() + plan.rows.size()) +
-                           RowList(refused, [](const std::pair<int, int>& r) {
-                             return PrintfText("table %d, row %d", r.first, r.second);
-                           });
-  Fail(failure, Kind::kRefused, text, refused.front().first, refused.front().second);
+  if (notSent) *notSent = skipped;
+  if (refused.empty() && skipped.empty()) return 1;
+  const size_t total = plan.directory.size() + plan.rows.size();
+  std::string text;
+  if (!refused.empty())
+    text = PrintfText("the instrument refused %zu of %zu rows: ", refused.size(), total) +
+           AddressList(refused);
+  if (!skipped.empty()) text += (text.empty() ? "" : "; ") + NotSentText(skipped, total);
+  const std::pair<int, int> first = refused.empty()
+                                        ? std::make_pair(skipped.front().table, skipped.front().row)
+                                        : refused.front();
+  Fail(failure, refused.empty() ? Kind::kBadRow : Kind::kRefused, text, first.first, first.second);
   if (failure) failure->refusedRows = std::move(refused);
   return 0;
 }
@@ -305,12 +457,14 @@ int BackupTables(Instrument& instrument, const std::string& path, TransferView& 
   AtomicFileWriter file;
   if (!file.Open(path)) return Fail(failure, Kind::kFile, file.error());
   BackupPlan plan;
-  if (!ReadTables(instrument, view, plan, failure)) return 0;
+  RowAddresses unreadable;
+  if (!ReadTables(instrument, view, plan, failure, &unreadable)) return 0;
   if (!file.Write(FormatBackupFile(plan)) || !file.Commit())
     return Fail(failure, Kind::kFile, file.error());
   if (outcome) {
     outcome->unsendable = UnsendableRows(plan);
-    outcome->warning = UnsendableWarning(outcome->unsendable);
+    outcome->unreadable = std::move(unreadable);
+    outcome->warning = BackupWarning(outcome->unreadable, outcome->unsendable);
   }
   return 1;
 }
@@ -328,9 +482,7 @@ static int CopyEarlierBackup(const std::string& path, const std::string& newCont
 int KeepEarlierBackup(const std::string& path, const std::string& newContent,
                       TransferFailure* failure, std::string* kept) {
   if (CopyEarlierBackup(path, newContent, failure, kept)) return 1;
-  if (failure)
-    failure->text =
-        "cannot keep the earlier backup: " + failure->text + "; " + path + " is left as it is";
+  if (failure) failure->text = "cannot keep the earlier backup: " + failure->text;
   return 0;
 }
 
@@ -445,6 +597,9 @@ int UploadTables(Instrument& instrument, TransferView& view, const std::string& 
   TransferOutcome& out = outcome ? *outcome : localOutcome;
   out = {};
   int result = 0;
+  // Temporary files of a backup, an earlier copy or a safety backup whose writer was killed.
+  RemoveStaleTemporaryFiles(FolderOf(path));
+  RemoveStaleTemporaryFiles(BackupsFolderOf(path));
   BusyScope busy;  // until the state line says how it ended
   {
     DeviceLockHold hold(instrument, instrument.messages());
@@ -456,14 +611,11 @@ int UploadTables(Instrument& instrument, TransferView& view, const std::string& 
       if (!file.Open(path)) return Fail(f, Kind::kFile, file.error());
       if (!LeaveBootLoader(instrument, f)) return 0;
       BackupPlan plan;
-      if (!ReadTables(instrument, view, plan, f)) return 0;
+      if (!ReadTables(instrument, view, plan, f, &out.unreadable)) return 0;
       const std::string content = FormatBackupFile(plan);
-      // The earlier file is kept before it is replaced; when it cannot be, it stays.
-      if (!KeepEarlierBackup(path, content, f, &out.earlierKept)) return 0;
-      if (!file.Write(content) || !file.Commit()) return Fail(f, Kind::kFile, file.error());
       out.unsendable = UnsendableRows(plan);
-      out.warning = UnsendableWarning(out.unsendable);
-      return 1;
+      out.warning = BackupWarning(out.unreadable, out.unsendable);
+      return ReplaceBackup(path, content, file, out, f);
     }();
   }
   view.SetStateText(result ? DoneStateText(out) : FailureStateText(*f));

@@ -3,11 +3,12 @@
 // the instrument, with the settings page's parts ("Upload", "Download") behind TransferView.
 //
 // Both transfers hold the device lock throughout. A backup keeps every row exactly as the
-// instrument returns it and replaces its file only when it is complete; "Upload" first keeps
-// the previous file in backups/. A restore checks the whole file before it writes the first
-// row, so a damaged file writes nothing; "Download" first reads the instrument's tables into
-// a safety backup in backups/, so that a wrong restore can be undone, and can show what the
-// file changes before anything is written.
+// instrument returns it (a row it refuses to read as an empty line, named in the warning)
+// and replaces its file only when it is complete; "Upload" first keeps the previous file in
+// backups/. A restore checks the whole file before it writes the first row, so a damaged file
+// writes nothing, and sends every row a row write can carry; "Download" first reads the
+// instrument's tables into a safety backup in backups/, so that a wrong restore can be
+// undone, and can show what the file changes before anything is written.
 
 #include <ctime>
 #include <optional>
@@ -27,6 +28,7 @@ inline constexpr char kWritingText[] = "Writing...";
 inline constexpr char kDoneText[] = "OK";
 inline constexpr char kFailedPrefix[] = "Failed: ";
 inline constexpr char kConfirmTitle[] = "Attention!";
+inline constexpr char kCancelledState[] = "Cancelled";
 inline constexpr char kCancelledText[] = "Cancelled: nothing was written";
 // Earlier backups and the backups made before restores, beside the backup file.
 inline constexpr char kBackupsFolder[] = "backups";
@@ -49,6 +51,8 @@ class TransferView : public BusyIndicator {
   // (RestoreOptions::kAfterComparing): question is RestoreQuestion(path), changes what the
   // file changes. A window shows DifferenceSummary under the question, offers the
   // DifferenceLines as details and makes Cancel the default. By default the plain question.
+  // When rows of the instrument could not be read, question names them after its first line
+  // ("The safety backup lacks ...").
   virtual bool ConfirmRestore(const std::string& title, const std::string& question,
                               const TableDifferences& changes) {
     (void)changes;
@@ -62,7 +66,8 @@ inline int TableProgressPercent(int done, int total) { return total > 0 ? done *
 std::string RestoreQuestion(const std::string& path);
 // The question with the summary of the changes under it (for a message box's text).
 std::string RestoreQuestionWithChanges(const std::string& path, const TableDifferences& changes);
-// What the state line shows after a failure: "Failed: " and the failure's text.
+// What the state line shows after a failure: "Failed: " and the failure's text; "Cancelled"
+// when the operator stopped it.
 std::string FailureStateText(const TransferFailure& failure);
 
 // What a finished transfer has to tell besides its result.
@@ -71,10 +76,16 @@ struct TransferOutcome {
   // write back (empty, odd, longer than 118 characters). The backup is complete; this is a
   // warning.
   std::vector<UnsendableRow> unsendable;
+  // Backup, safety backup, comparison: rows the instrument refused to read, kept as empty
+  // lines (they are among unsendable too).
+  std::vector<std::pair<int, int>> unreadable;
+  // Restore (a dry run: would be): rows of the file no row write can carry, not sent.
+  std::vector<UnsendableRow> notSent;
   // One short line for the operator when there is something to warn of, else empty.
   std::string warning;
   // Upload: where the previous backup file was kept (empty when there was none, or it held
-  // the same tables).
+  // the same tables). When it could not be copied into backups/ it is kept beside the file
+  // under that name, or, when that fails too, it was replaced; the warning says which and why.
   std::string earlierKept;
   // Download: the safety backup made before the first write (empty when none was made).
   std::string safetyBackup;
@@ -88,30 +99,37 @@ struct TransferOutcome {
 std::string DoneStateText(const TransferOutcome& outcome);
 
 // Reads tables 0-27 of the instrument into plan, every row exactly as it comes; progress as
-// a backup shows it, and view.StopRequested() ends it after a row ("cancelled"). 1 when
-// every row was read, else 0. Neither locks nor switches.
+// a backup shows it, and view.StopRequested() ends it after a row ("cancelled"). A row the
+// instrument refuses to read is kept as an empty row and added to *refused; without refused,
+// or when it refused every row, a refusal ends the reading. An unanswered row ends it. 1 when
+// every row was answered, else 0. Neither locks nor switches.
 [[nodiscard]] int ReadTables(Instrument& instrument, TransferView& view, BackupPlan& plan,
-                             TransferFailure* failure = nullptr);
-// Writes plan into the instrument, directory first. A refused row does not stop it: every row
-// is sent and the refused ones are named at the end (failure kRefused, refusedRows). An
+                             TransferFailure* failure = nullptr,
+                             std::vector<std::pair<int, int>>* refused = nullptr);
+// Writes plan into the instrument, directory first. Rows no row write can carry (empty, odd,
+// longer than 118 characters: UnsendableRows) are not sent and go into *notSent; a refused
+// row does not stop it either. Every other row is sent, and what was not written is named at
+// the end (failure kRefused with refusedRows, or kBadRow when only rows were not sent). An
 // unanswered row ends it. 1 when every row was written, else 0.
 [[nodiscard]] int WriteTables(Instrument& instrument, const BackupPlan& plan, TransferView& view,
-                              TransferFailure* failure = nullptr);
+                              TransferFailure* failure = nullptr,
+                              std::vector<UnsendableRow>* notSent = nullptr);
 
-// Reads tables 0-27 into path (replaced only when complete). 1 when complete, else 0; rows a
-// restore cannot write back are kept and named in outcome (a warning).
+// Reads tables 0-27 into path (replaced only when complete). 1 when complete, else 0; rows
+// refused and rows a restore cannot write back are kept and named in outcome (a warning).
 [[nodiscard]] int BackupTables(Instrument& instrument, const std::string& path, TransferView& view,
                                TransferFailure* failure = nullptr,
                                TransferOutcome* outcome = nullptr);
 // Writes the backup file at path into the instrument, directory first. The file is checked
-// whole before anything is written. 1 when every row was written, else 0.
+// whole before anything is written; rows no row write carries are skipped and named (as
+// WriteTables). 1 when every row was written, else 0.
 [[nodiscard]] int RestoreTables(Instrument& instrument, const std::string& path, TransferView& view,
                                 TransferFailure* failure = nullptr);
 
 // Before path is replaced by newContent: when path exists and holds something else, it is
 // copied into backups/ beside it as "<name>-YYYYMMDD-HHMMSS<extension>", the time being
 // that of the file. 1 when done (kept names the copy, or is empty); 0 when path is no
-// regular file or the copy cannot be made, and then path must not be replaced.
+// regular file or the copy cannot be made ("cannot keep the earlier backup: ...").
 [[nodiscard]] int KeepEarlierBackup(const std::string& path, const std::string& newContent,
                                     TransferFailure* failure = nullptr,
                                     std::string* kept = nullptr);
@@ -124,9 +142,11 @@ std::string DoneStateText(const TransferOutcome& outcome);
 // The newest safety backup in folder, by the time in its name; nothing when there is none.
 std::optional<std::string> LastSafetyBackup(const std::string& folder = kBackupsFolder);
 
-// "Upload": device lock, "Reading...", leave the boot loader, read every row, keep the
-// earlier file in backups/, replace path, "OK" (with the warning) or "Failed: ...".
-// 1 when the backup is complete.
+// "Upload": stale temporary files of path's folder and its backups/ removed, device lock,
+// "Reading...", leave the boot loader, read every row, keep the earlier file in backups/
+// (when that fails: beside path, with a warning), replace path, "OK" (with the warning) or
+// "Failed: ...". An earlier path that is no regular file is never replaced. 1 when the backup
+// is complete.
 [[nodiscard]] int UploadTables(Instrument& instrument, TransferView& view,
                                const std::string& path = kBackupFileName,
                                TransferFailure* failure = nullptr,

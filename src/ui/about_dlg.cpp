@@ -11,6 +11,10 @@
 
 namespace vantrel {
 
+QString ReleaseVersion() {
+  return QString::fromLatin1(build::kVersion).section(QLatin1Char('.'), 0, 1);
+}
+
 QString BuildLine() {
   return CAboutDlg::tr("Build %1, %2")
       .arg(QString::fromLatin1(build::kVersion), QString::fromLatin1(__DATE__));
@@ -20,7 +24,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(tr("About Vantrel"));
   auto* icon = new QLabel(this);
   icon->setPixmap(QIcon(QStringLiteral(":/icons/app.svg")).pixmap(QSize(48, 48)));
-  versionLine_ = new QLabel(tr("Vantrel Version 1.1"), this);
+  versionLine_ = new QLabel(tr("Vantrel Version %1").arg(ReleaseVersion()), this);
   buildLine_ = new QLabel(BuildLine(), this);
 
   auto* buttons = new QDialogButtonBox(this);

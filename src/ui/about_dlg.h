@@ -20,6 +20,9 @@ class CAboutDlg : public QDialog {
   QLabel* buildLine_ = nullptr;
 };
 
+// "1.2": the release the title bar and the About box name (the package's version without its
+// patch number).
+QString ReleaseVersion();
 // "Build 1.2.0, Dec 18 2025": the build's version and date.
 QString BuildLine();
 

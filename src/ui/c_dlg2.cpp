@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -43,6 +44,8 @@ namespace {
 
 constexpr QSize kModeImageSize(16, 16);
 constexpr auto kPollLockWait = std::chrono::milliseconds(100);
+// How long a recorded row stays selected.
+constexpr auto kRecordedRowShown = std::chrono::milliseconds(2500);
 // Background of the results list and of its texts.
 constexpr QColor kListColour(255, 255, 224);
 
@@ -207,6 +210,11 @@ void CDlg2::InitPage(LocalClock& clock) {
     dataGrid->addWidget(valueCaptions_[static_cast<size_t>(f)], f + 1, 0);
     dataGrid->addWidget(valueTexts_[static_cast<size_t>(f)], f + 1, 1);
   }
+  // When the result shown came (its own time is the row's when it is recorded).
+  resultTime_ = new QLabel(dataGroup);
+  resultTime_->setObjectName(QStringLiteral("resultTime"));
+  resultTime_->hide();
+  dataGrid->addWidget(resultTime_, kValueFieldCount + 1, 0, 1, 2);
   staleNote_ = new QLabel(dataGroup);
   staleNote_->setObjectName(QStringLiteral("staleNote"));
   staleNote_->setWordWrap(true);
@@ -404,6 +412,10 @@ void CDlg2::InitPage(LocalClock& clock) {
   connect(fromDeviceButton_, &QPushButton::clicked, this, &CDlg2::ReadStoredResults);
   connect(productCombo_, &QComboBox::currentTextChanged, this, [this] { ShowVerdict(); });
   connect(newSampleButton_, &QPushButton::clicked, this, &CDlg2::SuggestNextSample);
+  // What the operator types is kept by nothing until a result is recorded with it.
+  for (QLineEdit* typed :
+       {sampleEdit_, noteEdit_, placeCombo_->lineEdit(), productCombo_->lineEdit()})
+    connect(typed, &QLineEdit::textEdited, this, [this] { typedUnrecorded_ = true; });
   connect(operatorEdit_, &QLineEdit::editingFinished, this, [this] {
     if (settings_) settings_->setOperatorName(operatorEdit_->text().trimmed());
   });
@@ -450,6 +462,14 @@ void CDlg2::ShowVerdict() {
                                              state_.selectedMode, state_.current));
 }
 
+bool CDlg2::HoldsUnrecordedText() const {
+  if (!typedUnrecorded_) return false;
+  for (const QLineEdit* typed :
+       {sampleEdit_, noteEdit_, placeCombo_->lineEdit(), productCombo_->lineEdit()})
+    if (!typed->text().trimmed().isEmpty()) return true;
+  return false;
+}
+
 std::vector<QWidget*> CDlg2::CorrectionControls() const {
   std::vector<QWidget*> controls(stepButtons_.begin(), stepButtons_.end());
   controls.insert(controls.end(),
@@ -478,12 +498,14 @@ void CDlg2::DeviceConnected(PageHost& host) {
   };
   mainWindow_->RunDeviceOperation(std::move(job));
   ShowValues();
+  ShowCorrection();
 }
 
 void CDlg2::DeviceLost() {
   lost_ = true;
   ShowValues();
   ShowVerdict();
+  ShowCorrection();
 }
 
 int CDlg2::AfterConnect() {
@@ -660,6 +682,9 @@ void CDlg2::ShowValues() {
   for (QLabel* value : valueTexts_) value->setEnabled(!stale);
   temperatureValue_->setEnabled(!stale);
   staleNote_->setVisible(stale);
+  const bool live = state_.hasResult && ValuesAreLive();
+  resultTime_->setVisible(live);
+  if (live) resultTime_->setText(tr("Result of %1").arg(Q(state_.resultTime)));
   if (stale)
     staleNote_->setText(tr("Result of %1; the instrument that sent it is not connected now.")
                             .arg(Q(state_.resultTime)));
@@ -667,8 +692,12 @@ void CDlg2::ShowValues() {
 
 // ---- Correction ----
 
+bool CDlg2::InstrumentConnected() const { return mainWindow_ && !lost_; }
+
 void CDlg2::ShowCorrection() {
-  correctionButton_->setEnabled(state_.correctionAllowed && deviceControlsEnabled_);
+  // Correction mode is entered only with an instrument connected; left whenever it is on.
+  correctionButton_->setEnabled(state_.correctionAllowed && deviceControlsEnabled_ &&
+                                (InstrumentConnected() || state_.correctionOn));
   correctionButton_->setChecked(state_.correctionOn);
   for (QWidget* w : CorrectionControls())
     w->setEnabled(state_.correctionControlsEnabled && deviceControlsEnabled_);
@@ -683,8 +712,9 @@ void CDlg2::TakeCorrectionEdits() {
 
 void CDlg2::ToggleCorrection(bool checked) {
   TakeCorrectionEdits();
-  if (!mainWindow_) {
+  if (!mainWindow_ || (checked && !InstrumentConnected())) {
     // The button shows whether correction mode is on, also when it could not change.
+    correctionState_->setText(tr("Correction mode needs a connected instrument."));
     ShowCorrection();
     return;
   }
@@ -695,9 +725,14 @@ void CDlg2::ToggleCorrection(bool checked) {
   job.work = [this, page, checked](const std::atomic<bool>&) {
     ::vantrel::ToggleCorrection(mainWindow_->instrument(), *page, checked);
   };
-  job.done = [this, page] {
+  job.done = [this, page, checked] {
     static_cast<CorrectionState&>(state_) = *page;
-    correctionState_->clear();
+    if (checked && !state_.correctionOn)
+      correctionState_->setText(
+          tr("Correction mode not entered: the instrument did not send the correction of the "
+             "selected mode."));
+    else
+      correctionState_->clear();
     ShowCorrection();
   };
   mainWindow_->RunDeviceOperation(std::move(job));
@@ -891,15 +926,43 @@ void CDlg2::AddAndSave() {
     ShowResults();
     if (save->outcome.inList) {
       state_.resultRecorded = true;
-      if (history_)
-        history_->RecordSaved(save->page, journal_.list.rows().back().cells,
-                              save->outcome.instrumentClock, save->identity, save->correction,
-                              save->sample);
+      typedUnrecorded_ = false;
+      const int row = static_cast<int>(journal_.list.size()) - 1;
+      const ResultRow& cells = journal_.list.rows().back().cells;
+      const QString recorded =
+          save->outcome.inWorkbook
+              ? tr("Recorded at %1 in %2").arg(Q(cells[kTimeColumn]), Q(journal_.workbookName))
+              : tr("Recorded at %1 in the list only; %2 was not written")
+                    .arg(Q(cells[kTimeColumn]), Q(journal_.workbookName));
+      mainWindow_->ShowStatus(recorded);
+      ShowRecordedRow(row);
+      if (history_) {
+        QPointer<CDlg2> self(this);
+        history_->RecordSaved(save->page, cells, save->outcome.instrumentClock, save->identity,
+                              save->correction, save->sample,
+                              [self, recorded](const QString& history) {
+                                if (self && self->mainWindow_)
+                                  self->mainWindow_->ShowStatus(recorded + "; " + history);
+                              });
+      }
       if (settings_) settings_->setOperatorName(Q(save->sample.operatorName));
-      emit resultRecorded(static_cast<int>(journal_.list.size()) - 1);
+      emit resultRecorded(row);
     }
   };
   mainWindow_->RunDeviceOperation(std::move(job));
+}
+
+void CDlg2::ShowRecordedRow(int row) {
+  // The new row is brought into view and selected for a moment, so the operator sees it land.
+  resultsView_->selectRow(row);
+  resultsView_->scrollTo(resultsModel_->index(row, 0));
+  QPointer<CDlg2> self(this);
+  QTimer::singleShot(kRecordedRowShown, this, [self, row] {
+    if (!self) return;
+    const QModelIndexList rows = self->resultsView_->selectionModel()->selectedRows();
+    // Unless the operator has picked a row meanwhile.
+    if (rows.size() == 1 && rows.first().row() == row) self->resultsView_->clearSelection();
+  });
 }
 
 void CDlg2::DeleteResult() {

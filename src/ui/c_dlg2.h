@@ -118,6 +118,7 @@ class CDlg2 : public QWidget {
   QLabel* workbookCaption() const { return workbookCaption_; }
   QLabel* filesLink() const { return filesLink_; }
   QLabel* staleNote() const { return staleNote_; }
+  QLabel* resultTime() const { return resultTime_; }
   QLabel* correctionState() const { return correctionState_; }
   QPushButton* addButton() const { return addButton_; }
   QPushButton* deleteButton() const { return deleteButton_; }
@@ -128,6 +129,9 @@ class CDlg2 : public QWidget {
   QPushButton* newSampleButton() const { return newSampleButton_; }
   QLineEdit* operatorEdit() const { return operatorEdit_; }
   QLineEdit* noteEdit() const { return noteEdit_; }
+  // Whether the operator has typed a sample, note, place or product that no recorded result
+  // holds yet (closing the window would lose it).
+  bool HoldsUnrecordedText() const;
   // The ten controls correction mode enables: the two edits, the six step buttons, "Set"
   // and "Reset".
   std::vector<QWidget*> CorrectionControls() const;
@@ -148,6 +152,8 @@ class CDlg2 : public QWidget {
   // The current connection's number (0 without a host).
   int Connection() const;
   bool ValuesAreLive() const;
+  // An instrument is connected now (found and not lost since).
+  bool InstrumentConnected() const;
   void Tell(const char* text);
   // state_ and journal_ into the controls.
   void ShowLabels();
@@ -155,6 +161,7 @@ class CDlg2 : public QWidget {
   void ShowCorrection();
   void ShowEntries();
   void ShowResults();
+  void ShowRecordedRow(int row);
   // The verdict of the live result of the selected mode for the product typed.
   void ShowVerdict();
   // What the operator typed into the controls, into state_ and journal_.
@@ -193,7 +200,8 @@ class CDlg2 : public QWidget {
   bool readOnly_ = false;
   bool columnsSized_ = false;
   bool lost_ = false;
-  QString chosenNode_;  // the tree node the operator's mode came from
+  bool typedUnrecorded_ = false;  // typed into the save fields since the last record
+  QString chosenNode_;            // the tree node the operator's mode came from
 
   QTreeWidget* modeTree_ = nullptr;
   QLabel* temperatureValue_ = nullptr;
@@ -212,6 +220,7 @@ class CDlg2 : public QWidget {
   QLabel* workbookCaption_ = nullptr;
   QLabel* filesLink_ = nullptr;
   QLabel* staleNote_ = nullptr;
+  QLabel* resultTime_ = nullptr;
   QLabel* correctionState_ = nullptr;
   QPushButton* addButton_ = nullptr;
   QPushButton* deleteButton_ = nullptr;

@@ -28,6 +28,7 @@ constexpr const char* kTexts[] = {
     QT_TRANSLATE_NOOP("CoreTexts", "OK"),
     QT_TRANSLATE_NOOP("CoreTexts", "OK; warning: %1"),
     QT_TRANSLATE_NOOP("CoreTexts", "Cancelled: nothing was written"),
+    QT_TRANSLATE_NOOP("CoreTexts", "Cancelled"),
     QT_TRANSLATE_NOOP("CoreTexts", "Failed: %1"),
     // The question of a restore, with the summary of what it changes (%2) under it.
     QT_TRANSLATE_NOOP("CoreTexts", "New tables \n%1\n will write into device%2"),
@@ -81,7 +82,7 @@ constexpr const char* kTexts[] = {
     // A port's problem in the status line: its path and why it is not the instrument's.
     QT_TRANSLATE_NOOP(
         "CoreTexts", "%1: permission denied — add your user to the group dialout and log in again"),
-    QT_TRANSLATE_NOOP("CoreTexts", "%1: busy — another program uses it"),
+    QT_TRANSLATE_NOOP("CoreTexts", "%1: in use by another program"),
     QT_TRANSLATE_NOOP("CoreTexts", "%1: not present"),
     QT_TRANSLATE_NOOP("CoreTexts", "%1: not a serial device"),
     QT_TRANSLATE_NOOP("CoreTexts", "%1: no answer"),

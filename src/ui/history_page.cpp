@@ -633,10 +633,11 @@ void HistoryPage::ImportClicked() {
   });
 }
 
-void HistoryPage::Record(history::HistoryEntry entry, bool refresh) {
+void HistoryPage::Record(history::HistoryEntry entry, bool refresh,
+                         std::function<void(const QString&)> told) {
   QPointer<HistoryPage> self(this);
   history::DatabaseRecorder* recorder = recorder_.get();
-  worker_.start([self, recorder, entry = std::move(entry), refresh] {
+  worker_.start([self, recorder, entry = std::move(entry), refresh, told = std::move(told)] {
     const history::RecordStatus status = recorder->RecordResult(entry);
     QString text;
     if (status.kind == history::RecordStatus::kQueued)
@@ -647,9 +648,10 @@ void HistoryPage::Record(history::HistoryEntry entry, bool refresh) {
     if (!self) return;
     QMetaObject::invokeMethod(
         self,
-        [self, text, refresh] {
+        [self, text, refresh, told] {
           if (!self) return;
           if (!text.isEmpty()) self->SetStatus(text);
+          if (told) told(text.isEmpty() ? tr("the history has it") : text);
           if (refresh) self->Search();
         },
         Qt::QueuedConnection);
@@ -658,7 +660,8 @@ void HistoryPage::Record(history::HistoryEntry entry, bool refresh) {
 
 void HistoryPage::RecordSaved(const MeasurementPageState& page, const history::Cells& cells,
                               bool instrumentClock, const history::InstrumentIdentity& identity,
-                              std::optional<bool> correction, const SampleFields& sample) {
+                              std::optional<bool> correction, const SampleFields& sample,
+                              std::function<void(const QString&)> told) {
   history::HistoryEntry e = history::EntryFromCells(cells, history::Origin::kLive);
   history::TakeMeasured(e, page.selectedMode, page.current.par1, page.current.par2,
                         page.current.temp1);
@@ -669,7 +672,7 @@ void HistoryPage::RecordSaved(const MeasurementPageState& page, const history::C
   e.operatorName = sample.operatorName;
   e.note = sample.note;
   history::TakeIdentity(e, identity);
-  Record(std::move(e), true);
+  Record(std::move(e), true, std::move(told));
 }
 
 void HistoryPage::RecordStored(const std::vector<history::Cells>& rows,
@@ -679,7 +682,7 @@ void HistoryPage::RecordStored(const std::vector<history::Cells>& rows,
     history::HistoryEntry e = history::EntryFromCells(rows[i], history::Origin::kStored);
     e.pcTime = now;
     history::TakeIdentity(e, identity);
-    Record(std::move(e), i + 1 == rows.size());
+    Record(std::move(e), i + 1 == rows.size(), {});
   }
 }
 

@@ -60,11 +60,12 @@ class HistoryPage : public QWidget {
   };
   // After "Add and Save" put cells into the list: the result with the instrument's identity and
   // the correction in force, as the job asked them on the device thread; instrumentClock says
-  // whether the cells' time is the instrument's (else the PC's). After "Items from dev.": its
-  // new rows.
+  // whether the cells' time is the instrument's (else the PC's); told hears whether the
+  // history has it. After "Items from dev.": its new rows.
   void RecordSaved(const MeasurementPageState& page, const history::Cells& cells,
                    bool instrumentClock, const history::InstrumentIdentity& identity,
-                   std::optional<bool> correction, const SampleFields& sample = {});
+                   std::optional<bool> correction, const SampleFields& sample = {},
+                   std::function<void(const QString&)> told = {});
   void RecordStored(const std::vector<history::Cells>& rows,
                     const history::InstrumentIdentity& identity);
 
@@ -120,7 +121,8 @@ class HistoryPage : public QWidget {
   // Statistics of the sample the selection belongs to.
   void ShowSampleStats();
   void LoadCorrections();
-  void Record(history::HistoryEntry entry, bool refresh);
+  // told, when given, hears on this thread whether the history has the entry (in words).
+  void Record(history::HistoryEntry entry, bool refresh, std::function<void(const QString&)> told);
   void SetStatus(const QString& text);
 
   history::DatabaseTarget target_;

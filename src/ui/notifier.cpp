@@ -14,17 +14,22 @@ void QtNotifier::ShowMessage(const std::string& title, const std::string& text) 
 }
 
 bool QtNotifier::Confirm(const std::string& title, const std::string& text) {
-  return QMessageBox::question(parent_, ShownText(title), ShownText(text),
-                               QMessageBox::Ok | QMessageBox::Cancel,
-                               QMessageBox::Ok) == QMessageBox::Ok;
+  std::unique_ptr<QMessageBox> box(QuestionBox(parent_, title, text));
+  return box->exec() == QMessageBox::Ok;
+}
+
+QMessageBox* QuestionBox(QWidget* parent, const std::string& title, const std::string& text) {
+  auto* box = new QMessageBox(QMessageBox::Question, ShownText(title), ShownText(text),
+                              QMessageBox::Ok | QMessageBox::Cancel, parent);
+  // Every question asks before something that cannot be taken back: Enter does not do it.
+  box->setDefaultButton(QMessageBox::Cancel);
+  box->setEscapeButton(QMessageBox::Cancel);
+  return box;
 }
 
 QMessageBox* DetailsQuestionBox(QWidget* parent, const std::string& title, const std::string& text,
                                 const std::string& details) {
-  auto* box = new QMessageBox(QMessageBox::Question, ShownText(title), ShownText(text),
-                              QMessageBox::Ok | QMessageBox::Cancel, parent);
-  box->setDefaultButton(QMessageBox::Cancel);
-  box->setEscapeButton(QMessageBox::Cancel);
+  QMessageBox* box = QuestionBox(parent, title, text);
   if (!details.empty()) {
     box->setDetailedText(QString::fromStdString(details));
     // Wide enough for a table row of the backup file on one line.

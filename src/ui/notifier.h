@@ -15,7 +15,7 @@ namespace vantrel {
 
 class Notifier : public MessageSink {
  public:
-  // OK/Cancel question; true for OK.
+  // OK/Cancel question with Cancel the default answer; true for OK.
   virtual bool Confirm(const std::string& title, const std::string& text) = 0;
   // OK/Cancel question with a details view under it; Cancel is the default answer. Without
   // a details view of its own, the plain question.
@@ -36,6 +36,9 @@ class Notifier : public MessageSink {
   }
 };
 
+// The box of Confirm: the question, OK and Cancel with Cancel the default (Enter and Escape
+// both answer Cancel). Texts are translated as they are shown.
+QMessageBox* QuestionBox(QWidget* parent, const std::string& title, const std::string& text);
 // The box of ConfirmWithDetails: the question, OK and Cancel with Cancel the default, the
 // details behind "Show Details...". Texts are translated as they are shown.
 QMessageBox* DetailsQuestionBox(QWidget* parent, const std::string& title, const std::string& text,

@@ -3,6 +3,7 @@
 // device operation off the window's thread, and the data folder. The main window is the
 // host; tests may stand in for it.
 
+#include <QString>
 #include <string>
 
 #include "ui/device_operations.h"
@@ -23,6 +24,8 @@ class PageHost {
   virtual bool DeviceOperationRunning() const = 0;
   // Progress of the running operation in the window's status line, 0-100.
   virtual void ShowOperationProgress(int percent) = 0;
+  // A short note in the window's status line (what the last action did), until the next.
+  virtual void ShowStatus(const QString& text) = 0;
   // Folder of the day's workbook, the journal, the list files and the table backup.
   virtual std::string DataFolder() const = 0;
   // Counts the connections since the start; a result is live only on the one it came on.

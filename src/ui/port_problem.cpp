@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "link/com_port.h"
+
 namespace vantrel {
 
 std::string PortOpenProblem(const std::string& path) {
@@ -17,7 +19,7 @@ std::string PortOpenProblem(const std::string& path) {
       case EPERM:
         return "permission denied \xE2\x80\x94 add your user to the group dialout and log in again";
       case EBUSY:
-        return "busy \xE2\x80\x94 another program uses it";
+        return kPortInUseText;
       case ENOENT:
       case ENODEV:
       case ENXIO:
@@ -28,8 +30,12 @@ std::string PortOpenProblem(const std::string& path) {
   }
   termios tio{};
   const bool terminal = ::tcgetattr(fd, &tio) == 0;
+  // A port another program of ours has open is locked (the probe holds the lock only for
+  // this instant and sends nothing).
+  const bool free = !terminal || TryLockDevice(fd);
   ::close(fd);
-  return terminal ? std::string() : "not a serial device";
+  if (!terminal) return "not a serial device";
+  return free ? std::string() : kPortInUseText;
 }
 
 }  // namespace vantrel

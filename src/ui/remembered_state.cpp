@@ -43,15 +43,6 @@ class GeometryKeeper : public QObject {
   UserSettings& settings_;
 };
 
-void ShowRemembered(QComboBox* combo, const QString& text) {
-  if (text.isEmpty()) return;
-  const int index = combo->findText(text);
-  if (index >= 0)
-    combo->setCurrentIndex(index);
-  else
-    combo->setEditText(text);
-}
-
 QTreeWidgetItem* FindMode(QTreeWidget* tree, const QString& name) {
   for (QTreeWidgetItemIterator it(tree); *it; ++it)
     if ((*it)->text(0) == name) return *it;
@@ -102,13 +93,9 @@ void RememberWindowState(CVantrelDlg& window, UserSettings& settings) {
   QObject::connect(tabs, &QTabWidget::currentChanged, &window,
                    [&settings](int index) { settings.setLastTab(index); });
 
+  // "Where" and "Product" start empty: a result is never recorded under the last run's
+  // station by default (their lists keep every entry).
   CDlg2* page = window.measurementPage();
-  ShowRemembered(page->placeCombo(), settings.place());
-  ShowRemembered(page->productCombo(), settings.product());
-  QObject::connect(page->placeCombo(), &QComboBox::currentTextChanged, &window,
-                   [&settings](const QString& text) { settings.setPlace(text); });
-  QObject::connect(page->productCombo(), &QComboBox::currentTextChanged, &window,
-                   [&settings](const QString& text) { settings.setProduct(text); });
 
   // The operator's own choices are remembered; the page's automatic first-node selection
   // after a find runs with the tree's signals blocked and so is not.

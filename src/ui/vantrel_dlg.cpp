@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -36,7 +37,7 @@
 namespace vantrel {
 
 namespace {
-constexpr char kCaption[] = "Fenmark(ver 1.2)";
+constexpr char kCaption[] = "Fenmark(ver %1)";
 constexpr char kAboutEntry[] = QT_TRANSLATE_NOOP("vantrel::CVantrelDlg", "&About Vantrel...");
 constexpr QSize kTabPictureSize(40, 40);
 constexpr QSize kIndicatorSize(32, 32);
@@ -131,6 +132,10 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
   problemLine_->setObjectName(QStringLiteral("problemLine"));
   problemLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   problemLine_->setWordWrap(true);
+  statusNote_ = new QLabel(status);
+  statusNote_->setObjectName(QStringLiteral("statusNote"));
+  statusNote_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  statusNote_->setWordWrap(true);
   operationText_ = new QLabel(status);
   operationProgress_ = new QProgressBar(status);
   operationProgress_->setRange(0, 100);
@@ -139,6 +144,7 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
   cancelButton_->setAutoDefault(false);
   connect(cancelButton_, &QPushButton::clicked, operations_, &DeviceOperationRunner::Cancel);
   statusRow->addWidget(problemLine_, 1);
+  statusRow->addWidget(statusNote_, 1);
   statusRow->addWidget(operationText_);
   statusRow->addWidget(operationProgress_);
   statusRow->addWidget(cancelButton_);
@@ -159,6 +165,9 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
         tr("Read-only: %1; results are not recorded in this window.").arg(Q(folderProblem.text));
     measurementPage_->SetReadOnly(why);
     readOnlyNote_ = why;
+    // The window that holds the folder has the instrument: this one neither searches nor
+    // opens a port.
+    searches_ = false;
     problemLine_->setText(why);
   }
 
@@ -170,7 +179,7 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
   layout->addWidget(tabs_, 1);
   layout->addWidget(status);
 
-  setWindowTitle(QString::fromUtf8(kCaption));
+  setWindowTitle(QString::fromUtf8(kCaption).arg(ReleaseVersion()));
   resize(980, 680);
   // Enter in a text field presses no button: no button of the window is a default one.
   NoDefaultButtons(this);
@@ -258,10 +267,27 @@ void CVantrelDlg::RunDeviceOperation(DeviceJob job) {
 
 void CVantrelDlg::ShowOperationProgress(int percent) { operationProgress_->setValue(percent); }
 
+void CVantrelDlg::ShowStatus(const QString& text) { statusNote_->setText(text); }
+
 void CVantrelDlg::OperatorBusyChanged(bool busy) {
   BusyCursor().Set(busy);
+  QWidget* focused = QApplication::focusWidget();
   measurementPage_->SetDeviceControlsEnabled(!busy);
   settingsPage_->SetDeviceControlsEnabled(!busy);
+  if (busy && focused && focused != QApplication::focusWidget() && isAncestorOf(focused)) {
+    // The disabled button handed the focus on to the next field, its text selected, where
+    // the next keys would replace it: the focus rests on the window and goes back after.
+    focusBeforeJob_ = focused;
+    setFocus(Qt::OtherFocusReason);
+  }
+  if (!busy && focusBeforeJob_) {
+    QPointer<QWidget> back = focusBeforeJob_;
+    focusBeforeJob_.clear();
+    // Unless the operator has put it somewhere else meanwhile.
+    const QWidget* now = QApplication::focusWidget();
+    if (back && back->isEnabled() && back->isVisible() && (!now || now == this))
+      back->setFocus(Qt::OtherFocusReason);
+  }
   if (!busy) {
     operationText_->hide();
     operationProgress_->hide();
@@ -301,7 +327,8 @@ void CVantrelDlg::Tick() {
 }
 
 void CVantrelDlg::StartDiscoveryRound() {
-  if (closed_ || pageOperations_ > 0 || discovery_->Busy() || operations_->Busy()) return;
+  if (closed_ || !searches_ || pageOperations_ > 0 || discovery_->Busy() || operations_->Busy())
+    return;
   std::unique_lock lock(instrument_.deviceLock(), std::try_to_lock);
   if (!lock.owns_lock()) return;
   // The lost port closes first: a port opened exclusively cannot be opened a second time,
@@ -333,8 +360,10 @@ void CVantrelDlg::ShowIndicator(bool online) {
     text = tr("Connected to %1 — %2").arg(Q(instrument_.PortPath()), identification_);
   else if (online)
     text = tr("Connected to %1").arg(Q(instrument_.PortPath()));
-  else
+  else if (searches_)
     text = tr("Searching for the instrument...");
+  else
+    text = tr("Not searching for the instrument: read-only window");
   // Every tick comes here: the picture is drawn again only when it changes.
   const bool changed = online != indicatorOnline_ || indicator_->pixmap().isNull();
   indicatorOnline_ = online;
@@ -364,8 +393,10 @@ void CVantrelDlg::keyPressEvent(QKeyEvent* event) {
       event->accept();
       return;
     case Qt::Key_Escape:
-      // Escape in a text field belongs to the field; during an operation it closes nothing.
-      if (EditsText(QApplication::focusWidget()) || operations_->OperatorBusy()) {
+      // Escape in a text field belongs to the field; during an operation, or while a typed
+      // sample or note is not recorded, it closes nothing.
+      if (EditsText(QApplication::focusWidget()) || operations_->OperatorBusy() ||
+          measurementPage_->HoldsUnrecordedText()) {
         event->accept();
         return;
       }
@@ -393,6 +424,12 @@ void CVantrelDlg::done(int result) {
         closeWhenDone_ = true;
       return;
     }
+    if (measurementPage_->HoldsUnrecordedText() &&
+        !notifier_.Confirm(tr("Attention!").toStdString(),
+                           tr("The sample, note, place or product typed on the measuring page "
+                              "is not recorded with any result. Close the window anyway?")
+                               .toStdString()))
+      return;
     operations_->Cancel();
   }
   Shutdown();

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QPointer>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,7 @@ class CVantrelDlg : public QDialog, public PageHost {
   void RunDeviceOperation(DeviceJob job) override;
   bool DeviceOperationRunning() const override { return operations_->Busy(); }
   void ShowOperationProgress(int percent) override;
+  void ShowStatus(const QString& text) override;
   std::string DataFolder() const override;
 
   void SuspendPolling() { instrument_.setPollingSuspended(true); }
@@ -111,11 +113,14 @@ class CVantrelDlg : public QDialog, public PageHost {
   QLabel* connectionText() const { return connectionText_; }
   QLabel* problemLine() const { return problemLine_; }
   QLabel* operationText() const { return operationText_; }
+  QLabel* statusNote() const { return statusNote_; }
   QProgressBar* operationProgress() const { return operationProgress_; }
   QPushButton* cancelButton() const { return cancelButton_; }
   UserSettings& settings() { return *settings_; }
   // Whether this window holds its data folder; without it nothing is recorded there.
   bool HoldsDataFolder() const { return folderLock_.held(); }
+  // Whether this window looks for the instrument (a read-only one does not).
+  bool SearchesForInstrument() const { return searches_; }
 
  public slots:
   void done(int result) override;
@@ -175,6 +180,7 @@ class CVantrelDlg : public QDialog, public PageHost {
   QLabel* connectionText_ = nullptr;
   QLabel* problemLine_ = nullptr;
   QLabel* operationText_ = nullptr;
+  QLabel* statusNote_ = nullptr;
   QProgressBar* operationProgress_ = nullptr;
   QPushButton* cancelButton_ = nullptr;
   CDlg2* measurementPage_ = nullptr;
@@ -189,12 +195,16 @@ class CVantrelDlg : public QDialog, public PageHost {
   bool indicatorOnline_ = false;
   bool closed_ = false;
   bool closeWhenDone_ = false;
+  // False in a read-only window: it leaves the instrument to the window holding the folder.
+  bool searches_ = true;
   QString problemsShown_;
   // What the instrument of the current connection said of itself when it was found.
   QString identification_;
   QString readOnlyNote_;
   DeviceOperationRunner* operations_ = nullptr;
   std::unique_ptr<DiscoveryWorker> discovery_;
+  // Where the keyboard focus was before an operator's job disabled it.
+  QPointer<QWidget> focusBeforeJob_;
 };
 
 }  // namespace vantrel

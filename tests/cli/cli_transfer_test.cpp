@@ -121,7 +121,7 @@ TEST_F(CliTransferTest, FailuresAreOneLineAndExitNonZero) {
   ASSERT_EQ(Cli({"backup", Path("good.hex")}, dir).status, 0);
   std::string damaged = ReadBytes(Path("good.hex"));
   const size_t table3 = damaged.find("\r\nTable3\r\n") + 10;
-  damaged.insert(table3, "0");
+  damaged.insert(table3, "x");
   const int line = static_cast<int>(std::count(damaged.begin(),
                                                damaged.begin() + static_cast<long>(table3), '\n')) +
                    1;
@@ -139,7 +139,7 @@ TEST_F(CliTransferTest, FailuresAreOneLineAndExitNonZero) {
       {{"restore", Path("bad.hex"), "--yes"},
        1,
        "vantrel-cli: line " + std::to_string(line) +
-           ": row 0 of table 3 has an odd number of characters\n"},
+           ": row 0 of table 3 is not upper-case hexadecimal\n"},
       {{"restore", Path("none.hex"), "--yes"},
        1,
        "vantrel-cli: cannot open " + Path("none.hex") + ": No such file or directory\n"},
@@ -276,6 +276,106 @@ TEST_F(CliTransferSimTest, BackupOfRowsARestoreCannotSendIsExactWithAWarning) {
             "vantrel-cli: warning: the backup holds 2 rows a restore cannot write back: table 3, "
             "row 2 is empty; table 5, row 0 is longer than 118 characters\n");
   EXPECT_EQ(ReadBytes(Path("backup_tbl.hex")), Dump());
+}
+
+// Refused row reads: the backup holds the rest, in one warning line and exit 0; the
+// restore's safety backup the same, and the restore goes on. A backup file's rows no row
+// write carries are skipped by the restore and named, the rest written, exit 1.
+TEST_F(CliTransferSimTest, RefusedReadsAndUnsendableRowsCostOnlyThemselves) {
+  sim.SetRefusedReads({{3, 2}});
+  ASSERT_TRUE(sim.SetTableRow(5, 0, std::string(120, 'C')));
+  const auto backup = Run({"backup"});
+  EXPECT_EQ(backup.status, 0) << backup.err;
+  EXPECT_EQ(backup.out, "");
+  EXPECT_EQ(backup.err,
+            "vantrel-cli: warning: the backup lacks 1 row the instrument refused to read (kept "
+            "empty): table 3, row 2; the backup holds 1 row a restore cannot write back: table 5, "
+            "row 0 is longer than 118 characters\n");
+  std::string expected = Dump();
+  const size_t table3 = expected.find("\r\nTable3\r\n") + 10;
+  size_t row2 = table3;
+  for (int r = 0; r < 2; ++r) row2 = expected.find("\r\n", row2) + 2;
+  expected.erase(row2, expected.find("\r\n", row2) - row2);
+  EXPECT_EQ(ReadBytes(Path("backup_tbl.hex")), expected);
+
+  ASSERT_TRUE(sim.SetTableRow(4, 0, "0102"));
+  ASSERT_TRUE(sim.SetTableRow(5, 0, "0304"));
+  sim.ClearLog();
+  const auto restore = Run({"restore", "backup_tbl.hex", "--yes"});
+  const size_t rows = RowsOf(Path("backup_tbl.hex"));
+  EXPECT_EQ(restore.status, 1);
+  EXPECT_EQ(restore.out, "");
+  EXPECT_EQ(restore.err,
+            "vantrel-cli: warning: the safety backup lacks 1 row the instrument refused to read "
+            "(kept empty): table 3, row 2\nvantrel-cli: 2 of " +
+                std::to_string(rows) +
+                " rows not sent (no row write can carry them): table 3, row 2 is empty; table 5, "
+                "row 0 is longer than 118 characters\n");
+  EXPECT_EQ(RowWrites(), rows - 2);
+  EXPECT_NE(sim.TableRows(4)[0], "0102");  // written back
+  EXPECT_EQ(sim.TableRows(5)[0], "0304");  // left as it is
+  EXPECT_FALSE(sim.TableRows(3)[2].empty());
+}
+
+// diff, the dry run and the restore take a file by the same check and the same limits.
+TEST_F(CliTransferSimTest, DiffDryRunAndRestoreCheckFilesAlike) {
+  ASSERT_EQ(Run({"backup", "a.hex"}).status, 0);
+  std::string good = ReadBytes(Path("a.hex"));
+  const size_t table27 = good.find("\r\nTable27\r\n") + 11;
+  const size_t last = good.rfind("\r\n", good.rfind("FINISH") - 3) + 2;  // the last row
+  ASSERT_GT(good.size(), last + 3);
+  WriteBytes(Path("cut.hex"), good.substr(0, last + 3));
+  const int lastLine =
+      static_cast<int>(std::count(good.begin(), good.begin() + static_cast<long>(last), '\n')) + 1;
+  const int table27Line =
+      static_cast<int>(std::count(good.begin(), good.begin() + static_cast<long>(table27), '\n')) +
+      1;
+  std::string longRow = good;
+  longRow.replace(table27, good.find("\r\n", table27) - table27, std::string(129, 'A'));
+  WriteBytes(Path("long.hex"), longRow);
+  sim.ClearLog();
+  const struct {
+    const char* file;
+    std::string says;
+  } damaged[] = {
+      {"cut.hex", "line " + std::to_string(lastLine) + ": the file ends inside row"},
+      {"long.hex", "line " + std::to_string(table27Line) +
+                       ": row 0 of table 27 is longer than 128 characters\n"},
+  };
+  for (const auto& d : damaged)
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"diff", "a.hex", d.file},
+          std::vector<std::string>{"restore", d.file, "--dry-run"},
+          std::vector<std::string>{"restore", d.file, "--yes"}}) {
+      const auto run = Run(args);
+      EXPECT_EQ(run.status, 1) << args[0] << " " << d.file;
+      EXPECT_TRUE(run.err.starts_with("vantrel-cli: " + d.says)) << run.err;
+    }
+  EXPECT_EQ(RowWrites(), 0u);
+
+  // A row of 119-128 characters is a row (a read can return it) that a write cannot carry.
+  std::string wide = good;
+  wide.replace(table27, good.find("\r\n", table27) - table27, std::string(124, 'A'));
+  WriteBytes(Path("wide.hex"), wide);
+  const auto diff = Run({"diff", "a.hex", "wide.hex"});
+  EXPECT_EQ(diff.status, 0) << diff.err;
+  EXPECT_TRUE(diff.out.starts_with("table 27, row 0: ")) << diff.out;
+  const auto dry = Run({"restore", "wide.hex", "--dry-run"});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(dry.out, diff.out);
+  const std::string notSent =
+      "rows not sent (no row write can carry them): table 27, row 0 is "
+      "longer than 118 characters\n";
+  EXPECT_TRUE(dry.err.starts_with("vantrel-cli: warning: 1 of ")) << dry.err;
+  EXPECT_TRUE(
+      dry.err.ends_with(" rows would not be sent (no row write can carry them): table 27, row 0 is "
+                        "longer than 118 characters\n"))
+      << dry.err;
+  EXPECT_EQ(RowWrites(), 0u);
+  const auto restore = Run({"restore", "wide.hex", "--yes", "--no-safety-backup"});
+  EXPECT_EQ(restore.status, 1);
+  EXPECT_TRUE(restore.err.ends_with(notSent)) << restore.err;
+  EXPECT_EQ(RowWrites(), RowsOf(Path("wide.hex")) - 1);
 }
 
 TEST_F(CliTransferSimTest, SecondBackupKeepsTheFirstInBackups) {

@@ -276,6 +276,27 @@ TEST(ComPortLifecycle, OpensOnlyTerminals) {
   EXPECT_EQ(test::ReadBytes(file), "0123456789");
 }
 
+// A port one of our programs has open is refused to the next one (a second window, the
+// command line) without anything sent, and free again once the first has closed it.
+TEST(ComPortLifecycle, APortInUseIsRefusedUntilItIsClosed) {
+  PtyPeer peer(AnswerWith(":0405010203"));
+  auto first = std::make_unique<ComPort>(peer.SlavePath());
+  ASSERT_TRUE(first->IsOpen());
+  {
+    ComPort second(peer.SlavePath());
+    EXPECT_FALSE(second.IsOpen());
+    EXPECT_EQ(second.OpenError(), kPortInUseText);
+    uint8_t out[kReplySize];
+    EXPECT_EQ(second.Transact(":020501", out), 0);
+  }
+  EXPECT_EQ(peer.RequestCount(), 0u);
+  uint8_t out[kReplySize];
+  EXPECT_EQ(first->Transact(":020501", out), 1);
+  first.reset();
+  ComPort third(peer.SlavePath());
+  EXPECT_TRUE(third.IsOpen()) << third.OpenError();
+}
+
 TEST(ComPortLifecycle, StopWhileTheReaderWaits) {
   PtyPeer peer;
   const auto start = std::chrono::steady_clock::now();

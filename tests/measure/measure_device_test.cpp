@@ -261,17 +261,19 @@ TEST_F(MeasureDevice, CorrectionModeReadsTheRowSuspendsPollingAndEndsOnAModeChan
   EXPECT_FALSE(t.instrument.pollingSuspended());
 }
 
-TEST_F(MeasureDevice, UnreadableCorrectionRowLeavesTheEdits) {
+// Without the mode's correction row there is nothing to correct against: correction mode is
+// not entered, polling goes on, and the edits show nothing (not another mode's values).
+TEST_F(MeasureDevice, UnreadableCorrectionRowLeavesCorrectionModeOff) {
   page.selectedMode = 2;
   page.current.par1 = 90.0f;
+  page.correctionFirstText = "94.2";
   fake.RefuseRow(20, 2);
   ToggleCorrection(t.instrument, page, true);
-  EXPECT_TRUE(page.correctionOn);
-  EXPECT_TRUE(t.instrument.pollingSuspended());
-  EXPECT_EQ(page.correctionFirstText, "0");
-  ToggleCorrection(t.instrument, page, false);
   EXPECT_FALSE(page.correctionOn);
+  EXPECT_FALSE(page.correctionControlsEnabled);
   EXPECT_FALSE(t.instrument.pollingSuspended());
+  EXPECT_EQ(page.correctionFirstText, "");
+  EXPECT_EQ(page.correctionSecondText, "");
 }
 
 TEST_F(MeasureDevice, CorrectionIsRefusedWithoutAnInstrumentOrOutsideItsModes) {

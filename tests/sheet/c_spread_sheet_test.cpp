@@ -1,10 +1,12 @@
 #include "sheet/c_spread_sheet.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "sheet_test_support.h"
@@ -510,6 +512,175 @@ TEST(CSpreadSheet, FullSheetOf65535ResultsReadsBack) {
     ASSERT_EQ(row, ResultRow(i)) << i;
   }
   EXPECT_FALSE(sheet.FetchRow(row, 0));
+}
+
+// ---- The rows a store leaves for the next store of the same file ----
+
+// What a store of the file shows: its size and every row.
+struct Seen {
+  int32_t rows;
+  int16_t columns;
+  Rows fetched;
+  bool operator==(const Seen&) const = default;
+};
+
+Seen SeenIn(const std::string& path) {
+  CSpreadSheet sheet(path, kSheet, false);
+  return {sheet.RowCount(), sheet.ColumnCount(), FetchAll(sheet)};
+}
+
+// The store of the next save takes up the rows the last one wrote, without reading the file,
+// and they are what reading gives: the same rows, sheets and next file, for the daily
+// workbook and for one another program saved (other sheets, empty cells, numbers).
+TEST(CSpreadSheetMemory, TheNextStoreTakesUpWhatReadingWouldGive) {
+  const std::string libreOffice = ReadBytes(VANTREL_SHEET_FIXTURES "/libreoffice_daily.xls");
+  for (const bool fromLibreOffice : {false, true}) {
+    SCOPED_TRACE(fromLibreOffice ? "saved by another program" : "daily workbook");
+    CSpreadSheet::ForgetWorkbooks();
+    TempDir dir;
+    const std::string path = dir.File("Octane 03-02-24.xls");
+    const std::string copy = dir.File("Octane copy.xls");
+    if (fromLibreOffice) WriteBytes(path, libreOffice);
+    const Row extra = fromLibreOffice ? Row{"Lab 2", "Jet A-1", "04.02.2024 09:00"} : ResultRow(2);
+    const Row next = fromLibreOffice ? Row{"Lab 3", "АИ-92", "04.02.2024 10:00"} : ResultRow(3);
+    {
+      CSpreadSheet sheet(path, kSheet, true);
+      sheet.BeginBatch();
+      if (!fromLibreOffice) {
+        ASSERT_TRUE(sheet.StoreHeaders(ResultColumns(), false));
+      }
+      ASSERT_TRUE(sheet.StoreRow(fromLibreOffice ? extra : ResultRow(1)));
+      ASSERT_TRUE(sheet.WriteSheet()) << sheet.LastErrorText();
+    }
+    WriteBytes(copy, ReadBytes(path));  // a file no store has seen
+
+    const uint64_t reads = CSpreadSheet::FileReads();
+    const Seen remembered = SeenIn(path);
+    EXPECT_EQ(CSpreadSheet::FileReads(), reads) << "the file was read again";
+    EXPECT_EQ(remembered, SeenIn(copy));
+    for (const std::string& p : {path, copy}) {
+      CSpreadSheet sheet(p, kSheet, true);
+      sheet.BeginBatch();
+      EXPECT_FALSE(sheet.StoreHeaders({"Where"}, false));
+      ASSERT_TRUE(sheet.StoreRow(next));
+      ASSERT_TRUE(sheet.WriteSheet()) << sheet.LastErrorText();
+    }
+    EXPECT_EQ(CSpreadSheet::FileReads(), reads + 1) << "only the copy is read";
+    const WorkbookContent a = ReadWorkbook(path), b = ReadWorkbook(copy);
+    ASSERT_EQ(a.sheets.size(), b.sheets.size());
+    for (size_t i = 0; i < a.sheets.size(); ++i) {
+      EXPECT_EQ(a.sheets[i].name, b.sheets[i].name);
+      EXPECT_EQ(a.sheets[i].columns, b.sheets[i].columns);
+      EXPECT_EQ(a.sheets[i].cells, b.sheets[i].cells);
+    }
+  }
+}
+
+// A file that is no longer the one the store wrote is read again, whatever changed.
+TEST(CSpreadSheetMemory, AFileChangedSinceIsReadAgain) {
+  const std::string other = [] {
+    TempDir dir;
+    AddAndSave(dir.File("other.xls"), ResultRow(7), true);
+    return ReadBytes(dir.File("other.xls"));
+  }();
+  struct Change {
+    const char* what;
+    std::function<void(const std::string& path)> make;
+    std::optional<Seen> expected;  // none: what a store reading the file sees
+  };
+  const std::vector<Change> changes = {
+      {"replaced by another workbook",
+       [&](const std::string& p) {
+         WriteBytes(p + ".new", other);
+         std::filesystem::rename(p + ".new", p);
+       },
+       std::nullopt},
+      {"rewritten in place", [&](const std::string& p) { WriteBytes(p, other); }, std::nullopt},
+      {"one byte changed, the time set back",
+       [](const std::string& p) {
+         struct stat st {};
+         ASSERT_EQ(::stat(p.c_str(), &st), 0);
+         std::string bytes = ReadBytes(p);
+         const size_t at = bytes.find("Product");  // a header name, in the first 4 KiB
+         ASSERT_LT(at, size_t{4096});
+         bytes[at + 1] = 'q';
+         WriteBytes(p, bytes);
+         const timespec times[2] = {st.st_atim, st.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+       },
+       std::nullopt},
+      {"removed", [](const std::string& p) { std::filesystem::remove(p); }, Seen{0, 0, {}}},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    CSpreadSheet::ForgetWorkbooks();
+    TempDir dir;
+    const std::string path = dir.File("Octane 03-02-24.xls");
+    AddAndSave(path, ResultRow(1), true);
+    AddAndSave(path, ResultRow(2), false);
+    change.make(path);
+    const uint64_t reads = CSpreadSheet::FileReads();
+    const Seen seen = SeenIn(path);
+    EXPECT_EQ(CSpreadSheet::FileReads(), reads + 1);
+    if (change.expected) {
+      EXPECT_EQ(seen, *change.expected);
+    } else if (std::filesystem::exists(path)) {
+      CSpreadSheet::ForgetWorkbooks();
+      EXPECT_EQ(seen, SeenIn(path));
+    }
+  }
+}
+
+// Rows whose read-back is not certain to be the same are not left: the next store reads the
+// file, and sees what it holds.
+TEST(CSpreadSheetMemory, RowsThatMayReadBackOtherwiseAreReadAgain) {
+  const std::vector<std::pair<const char*, std::function<bool(CSpreadSheet&)>>> edits = {
+      {"a tab in a value",
+       [](CSpreadSheet& s) {
+         Row row = ResultRow(3);
+         row[0] = "Lab\t2";
+         return s.StoreRow(row);
+       }},
+      {"a C1 control in a value",
+       [](CSpreadSheet& s) {
+         Row row = ResultRow(3);
+         row[1] =
+             "A\xC2\x85"
+             "B";
+         return s.StoreRow(row);
+       }},
+      {"the separator in a value",
+       [](CSpreadSheet& s) {
+         Row row = ResultRow(3);
+         row[2] = "a\",;.?\"b";
+         return s.StoreRow(row);
+       }},
+      {"a short row",
+       [](CSpreadSheet& s) {
+         return s.StoreRow({"Lab 2", "АИ-95"});
+       }},
+      {"an empty row", [](CSpreadSheet& s) { return s.StoreRow(Row(23)); }},
+      {"a row inserted", [](CSpreadSheet& s) { return s.StoreRow(ResultRow(3), 2); }},
+      {"a row past the end", [](CSpreadSheet& s) { return s.StoreRow(ResultRow(3), 6); }},
+  };
+  for (const auto& [what, edit] : edits) {
+    SCOPED_TRACE(what);
+    CSpreadSheet::ForgetWorkbooks();
+    TempDir dir;
+    const std::string path = dir.File("Octane 03-02-24.xls");
+    AddAndSave(path, ResultRow(1), true);
+    {
+      CSpreadSheet sheet(path, kSheet, false);
+      sheet.BeginBatch();
+      ASSERT_TRUE(edit(sheet));
+      ASSERT_TRUE(sheet.WriteSheet()) << sheet.LastErrorText();
+    }
+    const uint64_t reads = CSpreadSheet::FileReads();
+    const Seen seen = SeenIn(path);
+    EXPECT_EQ(CSpreadSheet::FileReads(), reads + 1);
+    CSpreadSheet::ForgetWorkbooks();
+    EXPECT_EQ(seen, SeenIn(path));
+  }
 }
 
 }  // namespace

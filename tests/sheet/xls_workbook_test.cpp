@@ -300,6 +300,29 @@ TEST(XlsWorkbook, SmallWorkbookIsPaddedToAFullStream) {
   EXPECT_EQ(test::XlrdMismatch(path, {{"S", rows}}), "");
 }
 
+// The writer reserves the whole stream at once: a buffer that had to grow would have twice the
+// room it needs (and its content copied and faulted in again).
+TEST(XlsWorkbook, TheStreamFitsInWhatTheWriterReserved) {
+  Rows results, wide, unique;
+  for (size_t r = 0; r < 3000; ++r) {
+    results.push_back({"Lab 2", "АИ-95", "03.02.2024 14:" + std::to_string(r % 60), "91.3 ",
+                       std::to_string(r % 120) + ".5 "});
+  }
+  for (size_t r = 0; r < 300; ++r) wide.push_back(TrickyTexts());
+  for (size_t r = 0; r < 20000; ++r) unique.push_back({"text " + std::to_string(r)});
+  const std::vector<std::pair<const char*, std::vector<SheetSource>>> cases = {
+      {"one cell", {Source("S", {{"only"}})}},
+      {"results", {Source("Octane_sheet", results), Source("CSpreadSheetBackup", results)}},
+      {"long and wide texts", {Source("Texts", wide)}},
+      {"many different texts", {Source("Unique", unique)}},
+  };
+  for (const auto& [what, sources] : cases) {
+    const std::string stream = BuildWorkbookStream(sources);
+    EXPECT_LT(static_cast<double>(stream.capacity()), 1.5 * static_cast<double>(stream.size()))
+        << what;
+  }
+}
+
 TEST(XlsWorkbook, LimitsAreClearErrors) {
   const Rows wide = {std::vector<std::string>(257, "c")};
   const Rows longCell = {{std::string(256, 'a')}};

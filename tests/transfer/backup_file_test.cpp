@@ -134,8 +134,6 @@ TEST(BackupFilePlan, AcceptedVariantsGiveTheSamePlan) {
   lfOnly.eol = "\n";
   FileShape noClosing = Sample();
   noClosing.closing = false;
-  std::string noFinalLineEnd = Build(noClosing);
-  noFinalLineEnd.resize(noFinalLineEnd.size() - 2);
   std::string extraHeaders = Build(Sample());
   extraHeaders.insert(0, "Table of the instrument\r\n");  // one more line before everything
   const struct {
@@ -145,7 +143,6 @@ TEST(BackupFilePlan, AcceptedVariantsGiveTheSamePlan) {
   } cases[] = {
       {"line feeds only", Build(lfOnly), 0},
       {"no closing line", Build(noClosing), 0},
-      {"no line end after the last row", noFinalLineEnd, 0},
       {"anything after the last row", Build(noClosing) + "not a row\r\n\xFF\xFE", 0},
       {"header lines in a row", extraHeaders, 1},
   };
@@ -200,6 +197,10 @@ TEST(BackupFilePlan, DamagedFilesNameTheLine) {
   };
   std::string truncated = Build(Sample());
   truncated.resize(truncated.find("7F7F"));  // ends after "Table27"
+  std::string cutInRow = Build(Sample());
+  cutInRow.resize(cutInRow.find("7F7F") + 2);  // ends inside the last row
+  std::string cutAfterRow = Build(Sample());
+  cutAfterRow.resize(cutAfterRow.find("7F7F") + 4);  // before its line end
   std::string badDirectory = Build(Sample());
   badDirectory.replace(badDirectory.find("0104"), 4, "0x04");  // directory row 3
   const struct {
@@ -210,18 +211,18 @@ TEST(BackupFilePlan, DamagedFilesNameTheLine) {
   } cases[] = {
       {"file ends before the last row", truncated, kTable27Row0Line,
        "line 60: the file ends where row 0 of table 27 is expected"},
-      {"odd line", with([](FileShape& s) { s.tables[3][0] = "012"; }), kTable3Row0Line,
-       "line 35: row 0 of table 3 has an odd number of characters"},
+      {"file ends inside the last row", cutInRow, kTable27Row0Line,
+       "line 60: the file ends inside row 0 of table 27"},
+      {"file ends before the last row's line end", cutAfterRow, kTable27Row0Line,
+       "line 60: the file ends inside row 0 of table 27"},
       {"lower case", with([](FileShape& s) { s.tables[1][0] = "00aa"; }), kTable1Row0Line,
        "line 31: row 0 of table 1 is not upper-case hexadecimal"},
       {"not hexadecimal", with([](FileShape& s) { s.tables[1][1] = "AABBXX"; }),
        kTable1Row0Line + 1, "line 32: row 1 of table 1 is not upper-case hexadecimal"},
-      {"119 characters", with([](FileShape& s) { s.tables[27][0] = std::string(119, 'A'); }),
-       kTable27Row0Line, "line 60: row 0 of table 27 is longer than 118 characters"},
+      {"129 characters", with([](FileShape& s) { s.tables[27][0] = std::string(129, 'A'); }),
+       kTable27Row0Line, "line 60: row 0 of table 27 is longer than 128 characters"},
       {"a very long line", with([](FileShape& s) { s.tables[3][0] = std::string(100000, 'A'); }),
-       kTable3Row0Line, "line 35: row 0 of table 3 is longer than 118 characters"},
-      {"empty row line", with([](FileShape& s) { s.tables[3][0] = ""; }), kTable3Row0Line,
-       "line 35: row 0 of table 3 is empty"},
+       kTable3Row0Line, "line 35: row 0 of table 3 is longer than 128 characters"},
       {"directory row", badDirectory, 5, "line 5: row 3 of table 0 is not upper-case hexadecimal"},
       {"table shorter than its directory row", edited("AABBCCDDEEFF\r\n", ""), kTable1Row0Line + 1,
        "line 32: header \"Table2\" where row 1 of table 1 is expected"},
@@ -272,28 +273,33 @@ TEST(BackupFilePlan, OnlyRegularFilesOfSaneSizeAreRead) {
   }
 }
 
-// For comparing, every row a row read can return is taken; a restore still refuses them.
-TEST(BackupFilePlan, RowsAsReadAreTakenForComparing) {
+// Every row a row read can return is a row of the file (a refused read is kept empty); the
+// ones a row write cannot carry are named, for the restore to skip.
+TEST(BackupFilePlan, RowsAnyReadReturnsAreTakenAndTheUnsendableNamed) {
   FileShape s = Sample();
-  s.tables[1] = {"", "ABC", std::string(128, 'F')};
+  s.tables[1] = {"", "ABC", std::string(128, 'F'), std::string(119, 'F'), "0102"};
   BackupPlan plan;
   TransferFailure failure;
-  std::istringstream in(Build(s));
-  ASSERT_TRUE(ReadBackupPlan(in, plan, &failure, RowCheck::kAsRead)) << failure.text;
-  ASSERT_EQ(plan.TableRows(1).size(), 3u);
+  ASSERT_TRUE(Read(Build(s), plan, failure)) << failure.text;
+  ASSERT_EQ(plan.TableRows(1).size(), 5u);
   EXPECT_EQ(plan.TableRows(1)[1]->text, "ABC");
   EXPECT_EQ(FormatBackupFile(plan), Build(s));
   const auto unsendable = UnsendableRows(plan);
-  ASSERT_EQ(unsendable.size(), 3u);
+  ASSERT_EQ(unsendable.size(), 4u);
   EXPECT_EQ(unsendable[0].problem, RowTextProblem::kEmpty);
   EXPECT_EQ(unsendable[1].problem, RowTextProblem::kOdd);
   EXPECT_EQ(unsendable[2].problem, RowTextProblem::kTooLong);
-  EXPECT_FALSE(Read(Build(s), plan, failure));
+  EXPECT_EQ(unsendable[3].problem, RowTextProblem::kTooLong);
 
-  s.tables[1] = {std::string(129, 'F')};
-  std::istringstream longer(Build(s));
-  EXPECT_FALSE(ReadBackupPlan(longer, plan, &failure, RowCheck::kAsRead));
-  EXPECT_EQ(failure.text, "line 31: row 0 of table 1 is longer than 128 characters");
+  // A directory row the instrument refused to read is empty: its table has no rows.
+  std::string text = Build(Sample());
+  text.replace(text.find("\r\n0104\r\n") + 2, 4, "");  // directory row 3
+  text.replace(text.find("Table3\r\n01\r\n") + 8, 4, "");
+  ASSERT_TRUE(Read(text, plan, failure)) << failure.text;
+  EXPECT_EQ(plan.RowCount(3), -1);
+  EXPECT_TRUE(plan.TableRows(3).empty());
+  EXPECT_EQ(plan.TableRows(27).size(), 1u);
+  EXPECT_EQ(FormatBackupFile(plan), text);
 }
 
 TEST(TableDiff, ChangedRowsRowsOnOneSideAndRowCounts) {
@@ -305,7 +311,7 @@ TEST(TableDiff, ChangedRowsRowsOnOneSideAndRowCounts) {
   TransferFailure failure;
   ASSERT_TRUE(Read(Build(a), pa, failure));
   std::istringstream in(Build(b));
-  ASSERT_TRUE(ReadBackupPlan(in, pb, &failure, RowCheck::kAsRead)) << failure.text;
+  ASSERT_TRUE(ReadBackupPlan(in, pb, &failure)) << failure.text;
   const TableDifferences d = CompareTables(pa, pb);
   EXPECT_EQ(DifferenceLines(d), (std::vector<std::string>{
                                     "table 0, row 1: 0204 -> 0304",

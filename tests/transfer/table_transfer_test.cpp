@@ -11,6 +11,7 @@
 #include <future>
 #include <thread>
 
+#include "base/atomic_file.h"
 #include "tables/catalogue.h"
 #include "transfer_fixture.h"
 
@@ -238,8 +239,8 @@ TEST_F(TransferTest, SilentInstrumentTransfersNothing) {
 }
 
 // A boot loader that passes for the application refuses every row with bit 7 set in the code:
-// a refusal is not a row.
-TEST_F(TransferTest, RefusedRowsFailInsteadOfBecomingEmptyRows) {
+// nothing at all could be read, which is no backup.
+TEST_F(TransferTest, InstrumentRefusingEveryRowGivesNoBackup) {
   const std::string good = Path("good.hex");
   ASSERT_EQ(BackupTables(instrument, good, view), 1);
   sim.SetInfoString(sim::SimState::kBootLoader, 0, "A:looks like the application");
@@ -361,7 +362,7 @@ TEST_F(TransferTest, BackupKeepsEmptyAndLongRowsExactlyAndWarns) {
   EXPECT_TRUE(SameLines(ReadBytes(file), DumpOf(sim)));
   EXPECT_NE(ReadBytes(file).find("\r\nTable3\r\n"), std::string::npos);
   BackupPlan plan;
-  ASSERT_TRUE(LoadBackupPlan(file, plan, &failure, RowCheck::kAsRead)) << failure.text;
+  ASSERT_TRUE(LoadBackupPlan(file, plan, &failure)) << failure.text;
   EXPECT_EQ(plan.TableRows(3)[2]->text, "");
   EXPECT_EQ(plan.TableRows(5)[0]->text, long60);
 
@@ -371,11 +372,28 @@ TEST_F(TransferTest, BackupKeepsEmptyAndLongRowsExactlyAndWarns) {
   EXPECT_EQ(outcome.warning, warning);
   ASSERT_EQ(outcome.unsendable.size(), 2u);
   EXPECT_EQ(view.states, (std::vector<std::string>{"Reading...", "OK; warning: " + warning}));
-  // Such a file is refused whole by a restore, so nothing of it is written.
+  // A restore of it writes every other row, leaves the instrument's own rows where the file's
+  // cannot be sent, and names them as a failure.
+  const auto saved = TablesOf(file);
+  ASSERT_TRUE(sim.SetTableRow(3, 2, "0A0B"));
+  ASSERT_TRUE(sim.SetTableRow(5, 0, "0C0D"));
+  ASSERT_TRUE(sim.SetTableRow(3, 1, "0E0F"));
+  ASSERT_TRUE(sim.SetTableRow(27, 0, "0E0F"));
   sim.ClearLog();
-  EXPECT_EQ(RestoreTables(instrument, file, view, &failure), 0);
-  EXPECT_EQ(failure.kind, Kind::kBadLine);
-  EXPECT_EQ(RowWrites(), 0u);
+  RecordingView v;
+  EXPECT_EQ(DownloadTables(instrument, v, file, &failure), 0);
+  const size_t rows = plan.directory.size() + plan.rows.size();
+  EXPECT_EQ(RowWrites(), rows - 2);
+  EXPECT_EQ(failure.kind, Kind::kBadRow);
+  const std::string says = "2 of " + std::to_string(rows) +
+                           " rows not sent (no row write can carry them): table 3, row 2 is "
+                           "empty; table 5, row 0 is longer than 118 characters";
+  EXPECT_EQ(failure.text, says);
+  EXPECT_EQ(v.states.back(), "Failed: " + says);
+  auto expected = saved;
+  expected[3][2] = "0A0B";
+  expected[5][0] = "0C0D";
+  EXPECT_EQ(TablesOf(sim), expected);
 }
 
 // A restore of a changed file: the tables as they were go into the safety backup before the
@@ -553,17 +571,107 @@ TEST_F(TransferTest, SecondUploadKeepsTheFirstInBackups) {
   EXPECT_TRUE(view.questions.empty());
 }
 
-// A folder that cannot take the earlier file: the new backup does not replace it.
-TEST_F(TransferTest, EarlierBackupThatCannotBeKeptStays) {
+// backups/ cannot take the earlier file: the operator still gets today's tables, and the
+// earlier file is kept beside it under the name it would have had there.
+TEST_F(TransferTest, EarlierBackupThatCannotGoIntoBackupsIsKeptBeside) {
   const std::string file = Path("backup_tbl.hex");
   WriteBytes(file, "an earlier backup\r\n");
+  std::tm made = At(2026, 3, 4, 5, 6, 7);
+  made.tm_isdst = -1;
+  const timespec times[2] = {{mktime(&made), 0}, {mktime(&made), 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
   WriteBytes(dir / "backups", "not a folder");
   TransferFailure failure;
-  EXPECT_EQ(UploadTables(instrument, view, file, &failure), 0);
-  EXPECT_EQ(failure.text, "cannot keep the earlier backup: cannot make the folder " +
-                              Path("backups") + ": Not a directory; " + file + " is left as it is");
-  EXPECT_EQ(ReadBytes(file), "an earlier backup\r\n");
+  TransferOutcome outcome;
+  ASSERT_EQ(UploadTables(instrument, view, file, &failure, &outcome), 1) << failure.text;
+  EXPECT_TRUE(SameLines(ReadBytes(file), DumpOf(sim)));
+  const std::string beside = Path("backup_tbl-20260304-050607.hex");
+  EXPECT_EQ(ReadBytes(beside), "an earlier backup\r\n");
+  EXPECT_EQ(outcome.earlierKept, beside);
+  const std::string warning = "cannot keep the earlier backup: cannot make the folder " +
+                              Path("backups") + ": Not a directory; it is kept as " + beside;
+  EXPECT_EQ(outcome.warning, warning);
+  EXPECT_EQ(view.states.back(), "OK; warning: " + warning);
+  fs::remove(beside);
+  fs::remove(dir / "dump.hex");
   EXPECT_EQ(FilesIn(dir).size(), 2u);  // no temporary file left
+
+  // A backup file that is no regular file is never replaced.
+  fs::remove(file);
+  fs::create_directory(file);
+  EXPECT_EQ(UploadTables(instrument, view, file, &failure), 0);
+  EXPECT_EQ(failure.text, file + " is not a regular file; it is left as it is");
+  EXPECT_TRUE(fs::is_directory(file));
+}
+
+// Rows the instrument refuses to read do not cost the rest: the backup holds every other
+// row, keeps the refused ones as empty lines and names them; a refused directory row leaves
+// its table out. An unanswered read still ends it (UnansweredRowReadKeepsTheOldBackup).
+TEST_F(TransferTest, RefusedRowReadsAreKeptEmptyAndNamed) {
+  ASSERT_GE(sim.TableRows(0).size(), 10u);
+  const auto instrumentTables = TablesOf(sim);
+  sim.SetRefusedReads({{3, 2}, {0, 9}, {5, -1}});
+  const std::string file = Path("backup_tbl.hex");
+  TransferFailure failure;
+  TransferOutcome outcome;
+  ASSERT_EQ(UploadTables(instrument, view, file, &failure, &outcome), 1) << failure.text;
+  const size_t table5 = instrumentTables[5].size();
+  ASSERT_GE(table5, 2u);
+  std::string warning = "the backup lacks " + std::to_string(table5 + 2) +
+                        " rows the instrument refused to read (kept empty): table 0, row 9; "
+                        "table 3, row 2";
+  for (size_t r = 0; r < std::min<size_t>(table5, 6); ++r)
+    warning += "; table 5, row " + std::to_string(r);
+  if (table5 > 6) warning += "; and " + std::to_string(table5 - 6) + " more";
+  EXPECT_EQ(outcome.warning, warning);
+  EXPECT_EQ(view.states.back(), "OK; warning: " + warning);
+  auto expected = instrumentTables;
+  expected[0][9] = "";
+  expected[9].clear();
+  expected[3][2] = "";
+  for (auto& r : expected[5]) r = "";
+  EXPECT_EQ(TablesOf(file), expected);
+
+  // The safety backup before a restore is the same: it holds what could be read, the
+  // question names what it lacks, and the restore goes on once confirmed.
+  clock.now = At(2026, 12, 18, 19, 30, 5);
+  ComparingView v;
+  RestoreOptions options;
+  options.ask = RestoreOptions::Ask::kAfterComparing;
+  const std::string good = Path("good.hex");
+  sim.SetRefusedReads({});
+  ASSERT_EQ(BackupTables(instrument, good, view), 1);
+  ASSERT_TRUE(sim.SetTableRow(4, 0, "0102"));
+  sim.SetRefusedReads({{3, 2}});
+  ASSERT_EQ(DownloadTables(instrument, v, good, &failure, options, &outcome), 1) << failure.text;
+  const std::string lacks =
+      "the safety backup lacks 1 row the instrument refused to read (kept empty): table 3, row 2";
+  EXPECT_EQ(v.questions, (std::vector<std::string>{"Attention!|" + RestoreQuestion(good) + "\n\nT" +
+                                                   lacks.substr(1) + "."}));
+  EXPECT_EQ(outcome.warning, lacks);
+  EXPECT_EQ(outcome.unreadable, (std::vector<std::pair<int, int>>{{3, 2}}));
+  auto safety = instrumentTables;
+  safety[4][0] = "0102";
+  safety[3][2] = "";
+  EXPECT_EQ(TablesOf(outcome.safetyBackup), safety);
+  sim.SetRefusedReads({});
+  EXPECT_EQ(TablesOf(sim), TablesOf(good));
+}
+
+// Temporary files a killed backup left behind go when the next one starts; a live
+// writer's stay.
+TEST_F(TransferTest, UploadRemovesStaleTemporaryFiles) {
+  const long gone = 999999999;  // above any process id the kernel gives
+  fs::create_directory(dir / "backups");
+  const std::string stale = TemporaryNameFor(Path("backup_tbl.hex"), gone, 1);
+  const std::string staleCopy =
+      TemporaryNameFor((dir / "backups" / "backup_tbl-20260304-050607.hex").string(), gone, 2);
+  const std::string live = TemporaryNameFor(Path("backup_tbl.hex"), getppid(), 3);
+  for (const std::string& f : {stale, staleCopy, live}) WriteBytes(f, "part");
+  ASSERT_EQ(UploadTables(instrument, view, Path("backup_tbl.hex")), 1);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_FALSE(fs::exists(staleCopy));
+  EXPECT_TRUE(fs::exists(live));
 }
 
 // Undo writes the safety backup of the last download back; it makes its own first, so a
@@ -656,12 +764,13 @@ TEST_F(TransferTest, DamagedFileWritesNothingAndNamesTheLine) {
   } cases[] = {
       {"missing row", good.substr(0, table3), line,
        "the file ends where row 0 of table 3 is expected"},
-      {"odd line", replaced(row + "0"), line, "row 0 of table 3 has an odd number of characters"},
+      {"cut inside the row", good.substr(0, table3 + 1), line,
+       "the file ends inside row 0 of table 3"},
       {"lower case", replaced(lower), line, "row 0 of table 3 is not upper-case hexadecimal"},
       {"not hexadecimal", replaced("XY" + row.substr(2)), line,
        "row 0 of table 3 is not upper-case hexadecimal"},
-      {"119 characters", replaced(std::string(119, '0')), line,
-       "row 0 of table 3 is longer than 118 characters"},
+      {"129 characters", replaced(std::string(129, '0')), line,
+       "row 0 of table 3 is longer than 128 characters"},
   };
   for (const auto& c : cases) {
     WriteBytes(file, c.text);

@@ -172,7 +172,8 @@ TEST(RememberedDatabase, APasswordIsNeverStored) {
   EXPECT_FALSE(file.readAll().contains("secret"));
 }
 
-TEST_F(Remembered, TheWindowPutsBackTabPlaceAndProductAndKeepsThemUpToDate) {
+// The tab comes back; "Where" and "Product" start empty whatever an earlier run left.
+TEST_F(Remembered, TheWindowPutsBackTheTabAndStartsWithoutPlaceAndProduct) {
   {
     UserSettings s(File());
     s.setLastTab(1);
@@ -185,15 +186,13 @@ TEST_F(Remembered, TheWindowPutsBackTabPlaceAndProductAndKeepsThemUpToDate) {
   CVantrelDlg& window = program.Start();
   RememberWindowState(window, settings);
   EXPECT_EQ(window.tabs()->currentIndex(), 1);
-  EXPECT_EQ(window.measurementPage()->placeCombo()->currentText(), "Pier 4");
-  EXPECT_EQ(window.measurementPage()->productCombo()->currentText(), "AI-92");
+  EXPECT_EQ(window.measurementPage()->placeCombo()->currentText(), "");
+  EXPECT_EQ(window.measurementPage()->productCombo()->currentText(), "");
 
   window.tabs()->setCurrentIndex(2);
-  window.measurementPage()->productCombo()->setEditText("DT-L");
   window.resize(900, 640);
   window.reject();
   EXPECT_EQ(settings.lastTab(), 2);
-  EXPECT_EQ(settings.product(), "DT-L");
   ASSERT_FALSE(settings.windowGeometry().isEmpty());
 
   // The next window has the size the last one had.

@@ -77,7 +77,9 @@ TEST(AboutBox, OpensTwiceClosesWithEscape) {
     });
     window.OpenAboutBox();
     EXPECT_TRUE(closed) << round;
-    EXPECT_EQ(seen, (QStringList{"About Vantrel", "Vantrel Version 1.1", BuildLine()})) << round;
+    // The same release as the title bar and the package.
+    EXPECT_EQ(seen, (QStringList{"About Vantrel", "Vantrel Version 1.2", BuildLine()})) << round;
+    EXPECT_EQ(window.windowTitle(), "Fenmark(ver 1.2)");
     EXPECT_TRUE(BuildLine().startsWith("Build " + QString::fromLatin1(build::kVersion)));
   }
 }

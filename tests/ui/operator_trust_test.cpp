@@ -230,7 +230,7 @@ TEST_F(OperatorTrust, UploadLeavesTheWindowResponsiveAndACancelKeepsTheOldBackup
   program.window->cancelButton()->click();
   ASSERT_TRUE(Settle(*program.window));
   EXPECT_EQ(ReadBytes(backup), "the previous backup\r\n");
-  EXPECT_EQ(settings.tablesState()->text(), "Failed: cancelled");
+  EXPECT_EQ(settings.tablesState()->text(), "Cancelled");
   EXPECT_EQ(settings.tablesProgress()->value(), 0);
   EXPECT_TRUE(settings.uploadButton()->isEnabled());
   EXPECT_TRUE(settings.backupWhere()->text().contains(QString::fromStdString(backup)))

@@ -152,6 +152,50 @@ TEST(TablesGroup, ALongStateLineShowsItsStartAndAllOfItAsTooltip) {
   EXPECT_TRUE(page.tablesState()->toolTip().isEmpty());
 }
 
+// A row the instrument refuses to read costs neither button: "Upload" keeps it empty and
+// says so; "Download" names it in its question and writes once confirmed.
+TEST(TablesGroup, RefusedRowReadsAreNamedAndTheTransfersGoOn) {
+  ScratchFolder scratch;
+  ASSERT_TRUE(scratch.Entered());
+  sim::SimulatedInstrument instrument;
+  ConnectedProgram program(instrument);
+  CDlg1& page = *program.window->settingsPage();
+  ASSERT_GE(instrument.TableRows(3).size(), 3u);
+  instrument.SetRefusedReads({{3, 2}});
+  page.uploadButton()->click();
+  Settle(*program.window);
+  const std::string lacks =
+      "the backup lacks 1 row the instrument refused to read (kept empty): table 3, row 2";
+  EXPECT_EQ(page.tablesState()->text().toStdString(), "OK; warning: " + lacks);
+  const std::vector<std::string> lines = Lines(scratch.Path("backup_tbl.hex"));
+  size_t at = 0;
+  for (size_t i = 0; i < lines.size() && !at; ++i)
+    if (lines[i] == "Table3") at = i + 1;
+  ASSERT_NE(at, 0u);
+  EXPECT_EQ(lines[at + 2], "");
+
+  instrument.SetRefusedReads({});
+  const std::string chosen = scratch.Path("chosen.hex");
+  ASSERT_TRUE(instrument.DumpTables(chosen));
+  ASSERT_TRUE(instrument.SetTableRow(4, 0, "0102"));
+  instrument.SetRefusedReads({{3, 2}});
+  program.notifier.fileAnswers.push_back(chosen);
+  page.tablesBrowseButton()->click();
+  program.notifier.confirmAnswers.push_back(true);
+  page.downloadButton()->click();
+  Settle(*program.window);
+  ASSERT_EQ(program.notifier.questions.size(), 1u);
+  const std::string head = "New tables \n" + chosen +
+                           "\n will write into device\n\nThe safety backup lacks 1 row the "
+                           "instrument refused to read (kept empty): table 3, row 2.\n\n";
+  EXPECT_TRUE(program.notifier.questions[0].text.starts_with(head))
+      << program.notifier.questions[0].text;
+  EXPECT_EQ(page.tablesState()->text().toStdString(),
+            "OK; warning: the safety backup lacks 1 row the instrument refused to read (kept "
+            "empty): table 3, row 2");
+  EXPECT_NE(instrument.TableRows(4)[0], "0102");
+}
+
 // Undo writes the safety backup of the last download back: the simulator's tables are as they
 // were before it, byte for byte; the same preview and question come first.
 TEST(TablesGroup, UndoBringsTheTablesBackAfterThePreview) {

@@ -23,6 +23,10 @@ class QtEnvironment : public ::testing::Environment {
     // And so do the product catalogue and the protocol settings.
     qputenv("XDG_CONFIG_HOME", (data_.path() + QStringLiteral("/config")).toLocal8Bit());
     qunsetenv("VANTREL_DB");
+    // The day's files and the folder lock of each test program are its own: a window on a
+    // folder that another test's window holds would be read-only and leave its instrument
+    // alone.
+    QDir::setCurrent(work_.path());
     app_ = std::make_unique<QApplication>(argc_, argv_);
   }
   void TearDown() override { app_.reset(); }
@@ -33,6 +37,7 @@ class QtEnvironment : public ::testing::Environment {
   char* argv_[2] = {name_, nullptr};
   std::unique_ptr<QApplication> app_;
   QTemporaryDir data_;
+  QTemporaryDir work_;
 };
 [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 }  // namespace

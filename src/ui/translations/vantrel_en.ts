@@ -381,7 +381,7 @@
     </message>
     <message>
         <source>%1: busy — another program uses it</source>
-        <translation>%1: busy — another program uses it</translation>
+        <translation type="vanished">%1: busy — another program uses it</translation>
     </message>
     <message>
         <source>%1: not present</source>
@@ -414,6 +414,14 @@
     <message>
         <source>the mode measures none of %1</source>
         <translation>the mode measures none of %1</translation>
+    </message>
+    <message>
+        <source>Cancelled</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message>
+        <source>%1: in use by another program</source>
+        <translation>%1: in use by another program</translation>
     </message>
 </context>
 <context>
@@ -525,11 +533,15 @@
     </message>
     <message>
         <source>Vantrel Version 1.1</source>
-        <translation>Vantrel Version 1.1</translation>
+        <translation type="vanished">Vantrel Version 1.1</translation>
     </message>
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Vantrel Version %1</source>
+        <translation>Vantrel Version %1</translation>
     </message>
 </context>
 <context>
@@ -913,6 +925,26 @@
         <source>the product catalogue cannot be read: %1</source>
         <translation>the product catalogue cannot be read: %1</translation>
     </message>
+    <message>
+        <source>Result of %1</source>
+        <translation>Result of %1</translation>
+    </message>
+    <message>
+        <source>Correction mode needs a connected instrument.</source>
+        <translation>Correction mode needs a connected instrument.</translation>
+    </message>
+    <message>
+        <source>Correction mode not entered: the instrument did not send the correction of the selected mode.</source>
+        <translation>Correction mode not entered: the instrument did not send the correction of the selected mode.</translation>
+    </message>
+    <message>
+        <source>Recorded at %1 in %2</source>
+        <translation>Recorded at %1 in %2</translation>
+    </message>
+    <message>
+        <source>Recorded at %1 in the list only; %2 was not written</source>
+        <translation>Recorded at %1 in the list only; %2 was not written</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::CDlg_Help_</name>
@@ -1005,6 +1037,14 @@
     <message>
         <source>The catalogue cannot be read: %1. Results are not judged until it is mended.</source>
         <translation>The catalogue cannot be read: %1. Results are not judged until it is mended.</translation>
+    </message>
+    <message>
+        <source>Not searching for the instrument: read-only window</source>
+        <translation>Not searching for the instrument: read-only window</translation>
+    </message>
+    <message>
+        <source>The sample, note, place or product typed on the measuring page is not recorded with any result. Close the window anyway?</source>
+        <translation>The sample, note, place or product typed on the measuring page is not recorded with any result. Close the window anyway?</translation>
     </message>
 </context>
 <context>
@@ -1408,6 +1448,10 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
     <message>
         <source>The correction was written but not logged: %1</source>
         <translation>The correction was written but not logged: %1</translation>
+    </message>
+    <message>
+        <source>the history has it</source>
+        <translation>the history has it</translation>
     </message>
 </context>
 <context>

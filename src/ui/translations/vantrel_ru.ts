@@ -381,7 +381,7 @@
     </message>
     <message>
         <source>%1: busy — another program uses it</source>
-        <translation>%1: занят — его использует другая программа</translation>
+        <translation type="vanished">%1: занят — его использует другая программа</translation>
     </message>
     <message>
         <source>%1: not present</source>
@@ -414,6 +414,14 @@
     <message>
         <source>the mode measures none of %1</source>
         <translation>режим не измеряет ни одной из величин %1</translation>
+    </message>
+    <message>
+        <source>Cancelled</source>
+        <translation>Отменено</translation>
+    </message>
+    <message>
+        <source>%1: in use by another program</source>
+        <translation>%1: занят другой программой</translation>
     </message>
 </context>
 <context>
@@ -525,11 +533,15 @@
     </message>
     <message>
         <source>Vantrel Version 1.1</source>
-        <translation>Vantrel, версия 1.1</translation>
+        <translation type="vanished">Vantrel, версия 1.1</translation>
     </message>
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Vantrel Version %1</source>
+        <translation>Vantrel, версия %1</translation>
     </message>
 </context>
 <context>
@@ -913,6 +925,26 @@
         <source>the product catalogue cannot be read: %1</source>
         <translation>справочник продуктов не читается: %1</translation>
     </message>
+    <message>
+        <source>Result of %1</source>
+        <translation>Результат от %1</translation>
+    </message>
+    <message>
+        <source>Correction mode needs a connected instrument.</source>
+        <translation>Для режима коррекции нужен подключённый прибор.</translation>
+    </message>
+    <message>
+        <source>Correction mode not entered: the instrument did not send the correction of the selected mode.</source>
+        <translation>Режим коррекции не включён: прибор не передал коррекцию выбранного режима.</translation>
+    </message>
+    <message>
+        <source>Recorded at %1 in %2</source>
+        <translation>Записано в %1 в %2</translation>
+    </message>
+    <message>
+        <source>Recorded at %1 in the list only; %2 was not written</source>
+        <translation>Записано в %1 только в список; %2 не записан</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::CDlg_Help_</name>
@@ -1006,6 +1038,14 @@
     <message>
         <source>The catalogue cannot be read: %1. Results are not judged until it is mended.</source>
         <translation>Справочник не читается: %1. Результаты не оцениваются, пока файл не исправлен.</translation>
+    </message>
+    <message>
+        <source>Not searching for the instrument: read-only window</source>
+        <translation>Прибор не ищется: окно только для просмотра</translation>
+    </message>
+    <message>
+        <source>The sample, note, place or product typed on the measuring page is not recorded with any result. Close the window anyway?</source>
+        <translation>Введённые на странице измерений проба, примечание, место или продукт не записаны ни с одним результатом. Всё равно закрыть окно?</translation>
     </message>
 </context>
 <context>
@@ -1411,6 +1451,10 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
     <message>
         <source>The correction was written but not logged: %1</source>
         <translation>Коррекция записана в прибор, но не внесена в журнал: %1</translation>
+    </message>
+    <message>
+        <source>the history has it</source>
+        <translation>в истории сохранено</translation>
     </message>
 </context>
 <context>

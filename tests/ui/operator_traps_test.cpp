@@ -1,0 +1,221 @@
+// Where an operator's own hand could lose or misfile work: the keyboard focus after a device
+// operation, a second window on the same folder and port, correction mode without an
+// instrument, Escape and closing with typed text, the default answer of a question, and the
+// sign a save gives.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTreeWidget>
+#include <memory>
+
+#include "sim/simulated_instrument.h"
+#include "ui/c_dlg2.h"
+#include "ui/history_page.h"
+#include "ui/notifier.h"
+#include "ui_test_support.h"
+
+namespace vantrel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class OperatorTraps : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(folder_.Entered()); }
+
+ private:
+  ScratchFolder folder_;
+};
+
+bool Activate(QWidget& window) {
+  window.activateWindow();
+  return QTest::qWaitForWindowActive(&window);
+}
+
+// A button pressed from the keyboard is disabled while its job runs; the focus comes back to
+// it afterwards, so the next keys land nowhere rather than in a field the job handed the
+// focus to (typing "94" after "Set" used to replace the place).
+TEST_F(OperatorTraps, TheFocusStaysOnTheButtonPressed) {
+  sim::SimulatedInstrument instrument(QuietInstrument());
+  PollingProgram program(instrument);
+  CDlg2& page = program.page();
+  ASSERT_TRUE(Activate(*program.window));
+  ASSERT_TRUE(Select(page, "Octane1"));
+  ASSERT_TRUE(ShowResult(instrument, page, Values(20.0f, 94.2f, 85.0f)));
+  page.placeCombo()->setEditText("Pier 4");
+
+  struct Case {
+    const char* name;
+    QPushButton* button;
+    std::function<void()> before;
+    std::function<bool()> done;
+  };
+  const size_t rows = page.journal().list.size();
+  const Case cases[] = {
+      {"Add and Save", page.addButton(), [] {},
+       [&] { return page.journal().list.size() == rows + 1; }},
+      {"Set", page.setButton(),
+       [&] {
+         page.correctionButton()->click();
+         ASSERT_TRUE(Settle(*program.window));
+         ASSERT_TRUE(page.correctionButton()->isChecked());
+         page.correctionFirstEdit()->setText("95.0");
+       },
+       [&] { return page.correctionState()->text().startsWith("Correction written"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.before();
+    c.button->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), c.button);
+    QTest::keyClick(c.button, Qt::Key_Space);
+    ASSERT_TRUE(WaitUntil(c.done));
+    ASSERT_TRUE(WaitUntil([&] { return c.button->isEnabled(); }));
+    EXPECT_EQ(QApplication::focusWidget(), c.button)
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : std::string("none"));
+    QTest::keyClicks(QApplication::focusWidget(), "94");
+    EXPECT_EQ(page.placeCombo()->currentText(), "Pier 4");
+    EXPECT_FALSE(page.sampleEdit()->text().contains("94"));
+  }
+}
+
+// A second window on a folder another window holds is read-only and leaves the instrument
+// alone: it opens no port and does not search, and the first keeps its instrument.
+TEST_F(OperatorTraps, AReadOnlyWindowDoesNotSearchForTheInstrument) {
+  sim::SimulatedInstrument instrument(QuietInstrument());
+  PollingProgram first(instrument);
+  ASSERT_TRUE(WaitUntil([&] { return first.window->IndicatorOnline(); }));
+  Program second({instrument.SlavePath()});
+  CVantrelDlg& other = second.Start();
+  ASSERT_FALSE(other.HoldsDataFolder());
+  EXPECT_FALSE(other.SearchesForInstrument());
+  // Long enough for several of its timer's ticks.
+  RunEvents(1500ms);
+  EXPECT_FALSE(other.IndicatorOnline());
+  EXPECT_TRUE(other.instrument().PortPath().empty());
+  EXPECT_FALSE(other.problemLine()->text().contains(QString::fromStdString(instrument.SlavePath())))
+      << other.problemLine()->text().toStdString();
+  EXPECT_TRUE(other.connectionText()->text().startsWith("Not searching"))
+      << other.connectionText()->text().toStdString();
+  EXPECT_TRUE(first.window->IndicatorOnline());
+  EXPECT_TRUE(first.window->instrument().connected());
+}
+
+// CORRECTION needs a connected instrument: not before one is found, not after it is lost, and
+// not when it does not send the mode's correction row; the edits then show nothing rather
+// than another mode's values, and the search goes on.
+TEST_F(OperatorTraps, CorrectionModeNeedsAConnectedInstrument) {
+  {
+    Program none;
+    CVantrelDlg& window = none.Start();
+    EXPECT_FALSE(window.measurementPage()->correctionButton()->isEnabled());
+  }
+  auto instrument = std::make_unique<sim::SimulatedInstrument>(QuietInstrument());
+  PollingProgram program(*instrument);
+  CDlg2& page = program.page();
+  ASSERT_TRUE(Select(page, "Octane1"));
+  ASSERT_TRUE(ShowResult(*instrument, page, Values(20.0f, 94.2f, 85.0f)));
+  EXPECT_TRUE(page.correctionButton()->isEnabled());
+
+  // A silent instrument sends no row: correction mode stays off.
+  instrument->SetSilent(true);
+  page.correctionButton()->click();
+  ASSERT_TRUE(Settle(*program.window));
+  EXPECT_FALSE(page.correctionButton()->isChecked());
+  EXPECT_FALSE(program.window->IsPollingSuspended());
+  EXPECT_EQ(page.correctionFirstEdit()->text(), "");
+  EXPECT_EQ(page.correctionSecondEdit()->text(), "");
+  EXPECT_FALSE(page.correctionState()->text().isEmpty());
+  instrument->SetSilent(false);
+  // A poll that met the silence may have lost the instrument: it is found again.
+  ASSERT_TRUE(WaitUntil(
+      [&] { return program.window->IndicatorOnline() && page.correctionButton()->isEnabled(); }));
+  ASSERT_TRUE(Settle(*program.window));
+
+  // With the row, the edits show this mode's targets; another mode empties them.
+  page.correctionButton()->click();
+  ASSERT_TRUE(Settle(*program.window));
+  ASSERT_TRUE(page.correctionButton()->isChecked());
+  EXPECT_EQ(page.correctionFirstEdit()->text(), "94.2");
+  ASSERT_TRUE(Select(page, "Cetane"));
+  EXPECT_FALSE(page.correctionButton()->isChecked());
+  EXPECT_EQ(page.correctionFirstEdit()->text(), "");
+
+  // Lost: the button rests and correction mode cannot be entered; the search goes on.
+  program.ports.SetPaths({"/dev/does-not-exist-vantrel"});
+  instrument->HangUp();
+  ASSERT_TRUE(WaitUntil([&] { return !program.window->IndicatorOnline(); }));
+  EXPECT_FALSE(page.correctionButton()->isEnabled());
+  page.ToggleCorrection(true);
+  ASSERT_TRUE(Settle(*program.window));
+  EXPECT_FALSE(page.correctionButton()->isChecked());
+  EXPECT_FALSE(program.window->IsPollingSuspended());
+  EXPECT_FALSE(program.window->IndicatorOnline());
+}
+
+// Escape closes nothing while a typed sample or note is not recorded with a result; closing
+// asks then, and Cancel keeps the window. Every question's default answer is Cancel.
+TEST_F(OperatorTraps, TypedTextIsNotLostToEscapeOrAClose) {
+  Program program;
+  CVantrelDlg& window = program.Start();
+  ASSERT_TRUE(Activate(window));
+  CDlg2& page = *window.measurementPage();
+  QTest::keyClicks(page.noteEdit(), "tank 3, after rain");
+  page.modeTree()->setFocus();
+  QTest::keyClick(page.modeTree(), Qt::Key_Escape);
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(program.notifier.questions.empty());
+
+  window.close();
+  EXPECT_TRUE(window.isVisible());
+  ASSERT_EQ(program.notifier.questions.size(), 1u);
+  program.notifier.confirmAnswers.push_back(true);
+  window.close();
+  EXPECT_FALSE(window.isVisible());
+
+  std::unique_ptr<QMessageBox> box(QuestionBox(nullptr, "Attention!", "Record it once more?"));
+  EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Cancel));
+  EXPECT_EQ(box->escapeButton(), box->button(QMessageBox::Cancel));
+}
+
+// After "Add and Save" the new row is in view and selected, the status line says when and
+// where it was recorded and then that the history has it, and the values show their time.
+TEST_F(OperatorTraps, ASaveShowsWhereTheResultWent) {
+  sim::SimulatedInstrument instrument(QuietInstrument());
+  PollingProgram program(instrument);
+  CDlg2& page = program.page();
+  ASSERT_TRUE(Select(page, "Octane1"));
+  ASSERT_TRUE(ShowResult(instrument, page, Values(20.0f, 94.2f, 85.0f)));
+  EXPECT_TRUE(page.resultTime()->isVisible());
+  EXPECT_TRUE(page.resultTime()->text().startsWith("Result of "))
+      << page.resultTime()->text().toStdString();
+  const size_t rows = page.journal().list.size();
+  page.addButton()->click();
+  ASSERT_TRUE(WaitUntil([&] { return page.journal().list.size() == rows + 1; }));
+  const QModelIndexList selected = page.resultsView()->selectionModel()->selectedRows();
+  ASSERT_EQ(selected.size(), 1);
+  EXPECT_EQ(selected.first().row(), static_cast<int>(rows));
+  const QString note = program.window->statusNote()->text();
+  EXPECT_TRUE(note.startsWith("Recorded at ")) << note.toStdString();
+  EXPECT_TRUE(note.contains(QString::fromStdString(page.journal().workbookName)))
+      << note.toStdString();
+  EXPECT_TRUE(WaitUntil([&] {
+    return program.window->statusNote()->text().endsWith("; the history has it");
+  })) << program.window->statusNote()->text().toStdString();
+  // The selection was only for a moment.
+  EXPECT_TRUE(
+      WaitUntil([&] { return page.resultsView()->selectionModel()->selectedRows().isEmpty(); }));
+}
+
+}  // namespace
+}  // namespace vantrel::test
