@@ -74,7 +74,7 @@ history::RecordStatus RecordEntry(history::HistoryEntry& e) {
   e.sampleId = o.sample;
   e.operatorName = o.operatorName;
   e.note = o.note;
-  const history::RecordStatus status = Recorder().RecordResult(e);
+  history::RecordStatus status = Recorder().RecordResult(e);
   if (status.kind == history::RecordStatus::kQueued)
     PrintError(status.error + "; the result waits in " + history::DefaultQueuePath() +
                " for the history");
