@@ -1,19 +1,14 @@
 #pragma once
-// Runs the window's device operations on one thread of their own, one after another, so the
-// window's thread never waits on the instrument. A job has three steps: prepare on the
-// window's thread (take copies of what the work needs), work on the device thread (the
-// exchanges, under the device lock the core operations take), done on the window's thread
-// (show the outcome). The next job is prepared only after the previous one's done step, so a
-// job always starts from what the window shows.
+// The window's device operations: the session's DeviceJobRunner with the window's thread as
+// its owner (its steps come back through this object's queued calls, which end with it) and
+// the jobs' titles in the window's words.
 
 #include <QObject>
 #include <QString>
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
-#include <thread>
+
+#include "session/device_job_runner.h"
 
 namespace vantrel {
 
@@ -37,16 +32,16 @@ class DeviceOperationRunner : public QObject {
   ~DeviceOperationRunner() override;
 
   void Enqueue(DeviceJob job);
-  // A job runs or waits.
-  bool Busy() const { return running_ || !queue_.empty(); }
+  // A job runs (its work or its done step) or waits.
+  bool Busy() const { return runner_.Busy(); }
   // An operator's job (one with a title) runs or waits.
-  bool OperatorBusy() const;
-  const DeviceJob* Current() const { return running_ ? &current_ : nullptr; }
+  bool OperatorBusy() const { return runner_.OperatorBusy(); }
+  const RunnerJob* Current() const { return runner_.Current(); }
   // Asks the running job to stop after its current exchange (when it can be cancelled).
-  void Cancel();
+  void Cancel() { runner_.Cancel(); }
   // Lets the running job end, drops the waiting ones and ends the thread. No done step runs
   // afterwards. Idempotent.
-  void Shutdown();
+  void Shutdown() { runner_.Shutdown(); }
 
  signals:
   // An operator's job started or the last one ended.
@@ -54,22 +49,7 @@ class DeviceOperationRunner : public QObject {
   void Started(const QString& title, bool cancellable);
 
  private:
-  void StartNext();
-  void Finished();
-  void Loop();
-
-  std::deque<DeviceJob> queue_;
-  DeviceJob current_;
-  bool running_ = false;
-  bool shutDown_ = false;
-  bool operatorBusy_ = false;
-  std::atomic<bool> cancelled_{false};
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::function<void(const std::atomic<bool>&)> work_;  // handed to the thread
-  bool stop_ = false;
-  std::thread thread_;
+  DeviceJobRunner runner_;
 };
 
 }  // namespace vantrel

@@ -414,7 +414,7 @@ void CVantrelDlg::OpenAboutBox() {
 
 void CVantrelDlg::done(int result) {
   if (!closed_) {
-    const DeviceJob* running = operations_->Current();
+    const RunnerJob* running = operations_->Current();
     if (running && running->waitOnClose) {
       // A restore that stops half-way leaves the instrument with tables of two files.
       if (notifier_.Confirm(tr("Attention!").toStdString(),
