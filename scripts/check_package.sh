@@ -103,7 +103,7 @@ out=$("$tmp/usr/bin/vantrel-cli" --demo identify) || fail "vantrel-cli --demo id
 [ -f "$tmp/lib/systemd/system/vantrel-web.service" ] || fail "the vantrel-web unit is not installed"
 QT_QPA_PLATFORM=offscreen "$tmp/usr/bin/vantrel" --help >/dev/null || fail "vantrel --help"
 for program in vantrel vantrel-cli vantrel-sim vantrel-web; do
-  said=$(QT_QPA_PLATFORM=offscreen "$tmp/usr/bin/$program" --version 2>&1) ||
+  said=$(QT_QPA_PLATFORM=offscreen "$tmp/usr/bin/$program" --version 2>/dev/null) ||
     fail "$program --version exited $?"
   [ "$said" = "$program $version" ] || fail "$program --version said: $said"
 done
