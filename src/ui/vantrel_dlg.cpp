@@ -171,6 +171,8 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
     problemLine_->setText(why);
   }
 
+  measurementPage_->SetHost(*this);
+
   // The pages fill the window and follow its size.
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -122,6 +122,8 @@ Program::~Program() { window.reset(); }
 CVantrelDlg& Program::Start() {
   window = std::make_unique<CVantrelDlg>(pauser, clock, notifier, ports);
   window->show();
+  // Started: the day's results have been read into the list.
+  if (!Settle(*window)) ADD_FAILURE() << "the window's start-up jobs did not end";
   return *window;
 }
 

@@ -114,6 +114,7 @@ struct Program {
 
   explicit Program(std::vector<std::string> candidates = {});
   ~Program();
+  // Shows the window and waits until its start-up jobs (reading the day's results) have ended.
   CVantrelDlg& Start();
 };
 

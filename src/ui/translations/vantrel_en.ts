@@ -945,6 +945,18 @@
         <source>Recorded at %1 in the list only; %2 was not written</source>
         <translation>Recorded at %1 in the list only; %2 was not written</translation>
     </message>
+    <message>
+        <source>Reading the day&apos;s results...</source>
+        <translation>Reading the day&apos;s results...</translation>
+    </message>
+    <message>
+        <source>Deleting the result...</source>
+        <translation>Deleting the result...</translation>
+    </message>
+    <message>
+        <source>Writing the workbook...</source>
+        <translation>Writing the workbook...</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::CDlg_Help_</name>

@@ -945,6 +945,18 @@
         <source>Recorded at %1 in the list only; %2 was not written</source>
         <translation>Записано в %1 только в список; %2 не записан</translation>
     </message>
+    <message>
+        <source>Reading the day&apos;s results...</source>
+        <translation>Чтение результатов за сутки...</translation>
+    </message>
+    <message>
+        <source>Deleting the result...</source>
+        <translation>Удаление результата...</translation>
+    </message>
+    <message>
+        <source>Writing the workbook...</source>
+        <translation>Запись книги...</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::CDlg_Help_</name>
