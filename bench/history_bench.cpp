@@ -1,5 +1,6 @@
 // The results history: one durable insert, a product + 30-day query in a history of a million
-// results (SQLite and PostgreSQL), and the import of a year of daily workbooks.
+// results (SQLite and PostgreSQL), the import of a year of daily workbooks, and of one day's
+// workbook and journal of 60,000 results (imported twice: files and history as multisets).
 //
 // VANTREL_BENCH_ROWS sets the size of the large history (default 1000000; the SQLite one is
 // kept in $TMPDIR/vantrel-bench-history between runs) and VANTREL_BENCH_DAYS the days of
@@ -7,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -196,6 +198,69 @@ void BM_ImportYear(benchmark::State& state) {
   state.counters["files"] = static_cast<double>(files.size());
 }
 BENCHMARK(BM_ImportYear)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One day's workbook and text journal of VANTREL_BENCH_DAY_ROWS results (default 60000), one
+// place and product, imported into a fresh history and then again (which adds nothing). With
+// VANTREL_BENCH_DAY_FOLDER set the two files are written there and kept.
+void BM_ImportLargeDay(benchmark::State& state) {
+  const size_t rows = EnvSize("VANTREL_BENCH_DAY_ROWS", 60'000);
+  const char* keep = std::getenv("VANTREL_BENCH_DAY_FOLDER");
+  const std::string folder = keep && *keep ? std::string(keep) : ScratchFolder() + "/day";
+  std::filesystem::create_directories(folder);
+  const std::string workbook = folder + "/Octane 03-02-24.xls";
+  const std::string journal = folder + "/Octane 03-02-24.txt";
+  std::filesystem::remove(workbook);
+  {
+    vantrel::CSpreadSheet sheet(workbook, "Octane_sheet", false);
+    sheet.BeginBatch();
+    sheet.StoreHeaders(std::vector<std::string>(kCellNames.begin(), kCellNames.end()), false);
+    std::string lines;
+    for (size_t r = 0; r < rows; ++r) {
+      const size_t minute = r * 1440 / rows;
+      const double ron = 80.0 + static_cast<double>(r % 200) / 10.0;
+      const double mon = 75.0 + static_cast<double>(r % 97) / 10.0;
+      char time[48], line[200], value[32];
+      std::snprintf(time, sizeof time, "03.02.2024 %02zu:%02zu", minute / 60, minute % 60);
+      std::vector<std::string> row(kCellCount);
+      row[0] = "Lab";
+      row[1] = "AI-95";
+      row[2] = time;
+      row[3] = "Octane";
+      std::snprintf(value, sizeof value, "%.1f ", ron);
+      row[4] = value;
+      std::snprintf(value, sizeof value, "%.1f ", mon);
+      row[6] = value;
+      row[8] = "20.0 ";
+      sheet.StoreRow(row, 0, false);
+      std::snprintf(
+          line, sizeof line,
+          "Lab  AI-95  03.02.24_%02zu:%02zu    Octane(ron/mon)    %.1f  %.1f    20.0   \n",
+          minute / 60, minute % 60, ron, mon);
+      lines += line;
+    }
+    sheet.WriteSheet();
+    FILE* f = std::fopen(journal.c_str(), "wb");
+    if (!f) std::abort();
+    std::fwrite(lines.data(), 1, lines.size(), f);
+    std::fclose(f);
+  }
+  int round = 0;
+  for (auto _ : state) {
+    HistoryStore store(
+        ParseTarget(ScratchFolder() + "/largeday" + std::to_string(round++) + ".sqlite"));
+    const auto start = std::chrono::steady_clock::now();
+    const ImportReport first = ImportFiles(store, {workbook, journal});
+    const auto between = std::chrono::steady_clock::now();
+    const ImportReport again = ImportFiles(store, {workbook, journal});
+    const auto end = std::chrono::steady_clock::now();
+    if (first.added != rows || again.added != 0 || store.Count({}) != rows)
+      state.SkipWithError("the day's results were not each imported once");
+    state.counters["first_s"] = std::chrono::duration<double>(between - start).count();
+    state.counters["again_s"] = std::chrono::duration<double>(end - between).count();
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_ImportLargeDay)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

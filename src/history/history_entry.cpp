@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <random>
 
 #include "base/printf_text.h"
 #include "base/text.h"
@@ -152,6 +153,17 @@ std::string SerialOf(std::string_view identification) {
   size_t n = 0;
   while (n < rest.size() && std::isalnum(static_cast<unsigned char>(rest[n]))) ++n;
   return std::string(rest.substr(0, n));
+}
+
+std::string NewEventId() {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::random_device random;  // the system's entropy source
+  std::string id;
+  for (int i = 0; i < 4; ++i) {
+    uint32_t bits = random();
+    for (int k = 0; k < 8; ++k, bits >>= 4) id += kHex[bits & 0xF];
+  }
+  return id;
 }
 
 }  // namespace vantrel::history

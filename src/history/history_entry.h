@@ -51,6 +51,9 @@ enum class TimeSource { kInstrument, kPc };
 
 struct HistoryEntry {
   int64_t id = 0;  // given by the store
+  // The result's own identity, given when it is first recorded (a live result keeps it through
+  // the queue, so the same event sent twice is recognised); empty for rows read from files.
+  std::string eventId;
 
   // The instrument, when known: its identification string, the serial number in it, and the
   // version string of its program.
@@ -83,8 +86,17 @@ struct HistoryEntry {
   std::string importFile;
   std::optional<int> importRow;  // 1-based row (workbook, header row 1) or line (journal)
   bool fromJournal = false;      // imported from a text journal line (PC time only)
+  // A record of the instrument's memory (its time shown to the second): read again, from the
+  // instrument or from a workbook that holds it twice, it is the same record.
+  bool memoryRecord = false;
 
   std::string recordedAt;  // when it entered the history (given by the store)
+
+  // Deleted from the results list ("Delete Item"): when (PC local time) and by whom. A deleted
+  // result stays in the history but is left out of statistics, trends and protocols.
+  std::string deletedAt;
+  std::string deletedBy;
+  bool deleted() const { return !deletedAt.empty(); }
 
   // The time the workbook showed (the one the history sorts and filters by).
   const std::string& ResultTime() const {
@@ -104,11 +116,15 @@ struct HistoryFilter {
   std::string to;    // "YYYY-MM-DD", last day included
   std::string place;
   std::string product;
-  std::optional<int> mode;  // mode code
-  std::string serial;       // instrument serial number
-  std::string text;         // found in place, product, mode, sample, operator or note
-  size_t limit = 0;         // at most this many, the newest ones; 0 = all
+  std::optional<int> mode;   // mode code
+  std::string serial;        // instrument serial number
+  std::string text;          // found in place, product, mode, sample, operator or note
+  size_t limit = 0;          // at most this many, the newest ones; 0 = all
+  bool withDeleted = false;  // also results deleted from the results list
 };
+
+// A new event identity: 128 random bits as 32 hexadecimal digits.
+std::string NewEventId();
 
 // ---- Times ----
 

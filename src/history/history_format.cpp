@@ -12,7 +12,8 @@ namespace {
 constexpr const char* kOwnColumns[] = {
     "Instrument time", "PC time",    "Shown time", "Mode code", "Serial",     "Identification",
     "Program version", "Sample",     "Operator",   "Note",      "Correction", "Origin",
-    "Import file",     "Import row", "Recorded",   "Id",
+    "Import file",     "Import row", "Recorded",   "Id",        "Event",      "Deleted",
+    "Deleted by",
 };
 
 // Through the guarded CSV writer: texts from the instrument and imported files are cleaned of
@@ -66,12 +67,16 @@ std::string CsvLine(const HistoryEntry& e) {
   out.push_back(e.importRow ? std::to_string(*e.importRow) : "");
   out.push_back(e.recordedAt);
   out.push_back(e.id ? std::to_string(e.id) : "");
+  out.push_back(e.eventId);
+  out.push_back(e.deletedAt);
+  out.push_back(e.deletedBy);
   return Join(out);
 }
 
 std::string ToJson(const HistoryEntry& e) {
   nlohmann::json j;
   if (e.id) j["id"] = e.id;
+  if (!e.eventId.empty()) j["event"] = e.eventId;
   j["instrument_id"] = e.instrumentId;
   j["serial"] = e.serial;
   j["program_version"] = e.programVersion;
@@ -103,7 +108,12 @@ std::string ToJson(const HistoryEntry& e) {
   j["import_file"] = e.importFile;
   j["import_row"] = e.importRow ? nlohmann::json(*e.importRow) : nlohmann::json(nullptr);
   j["from_journal"] = e.fromJournal;
+  if (e.memoryRecord) j["memory_record"] = true;
   j["recorded_at"] = e.recordedAt;
+  if (e.deleted()) {
+    j["deleted_at"] = e.deletedAt;
+    j["deleted_by"] = e.deletedBy;
+  }
   // Texts from files and the instrument may hold bytes that are not UTF-8: replace them.
   return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -152,7 +162,11 @@ HistoryEntry FromJson(const std::string& line) {
   if (j.contains("import_row") && !j["import_row"].is_null())
     e.importRow = j["import_row"].get<int>();
   e.fromJournal = j.value("from_journal", false);
+  e.memoryRecord = j.value("memory_record", false);
   e.recordedAt = text("recorded_at");
+  e.eventId = text("event");
+  e.deletedAt = text("deleted_at");
+  e.deletedBy = text("deleted_by");
   return e;
 }
 

@@ -114,6 +114,8 @@ RecordStatus DatabaseRecorder::RecordResult(const HistoryEntry& entry) {
   std::lock_guard<std::mutex> guard(mutex_);
   RecordStatus status;
   HistoryEntry copy = entry;
+  // The result's identity from now on: queued and sent again, it is still this one event.
+  if (copy.eventId.empty()) copy.eventId = NewEventId();
   try {
     status.kind = Store().Record(copy) == RecordOutcome::kNew ? RecordStatus::kRecorded
                                                               : RecordStatus::kAlreadyThere;
@@ -122,7 +124,7 @@ RecordStatus DatabaseRecorder::RecordResult(const HistoryEntry& entry) {
     status.error = e.what();
     Trace("history: %s; the result goes to the queue %s\n", status.error.c_str(),
           queuePath_.c_str());
-    const Failure queued = AppendToQueue(queuePath_, entry);
+    const Failure queued = AppendToQueue(queuePath_, copy);
     status.kind = queued.failed() ? RecordStatus::kLost : RecordStatus::kQueued;
     if (queued.failed()) status.error += "; " + queued.text;
     return status;
@@ -154,7 +156,7 @@ Failure DatabaseRecorder::FlushLocked() {
   Failure failure;
   try {
     HistoryStore& store = Store();
-    for (; done < waiting.size(); ++done) store.Record(waiting[done]);
+    for (; done < waiting.size(); ++done) store.RecordLate(waiting[done]);
   } catch (const std::exception& e) {
     store_.reset();
     failure = Failure::Of(Failure::Kind::kDatabase, e.what());

@@ -273,12 +273,22 @@ std::optional<long long> IntOf(const std::optional<bool>& v) {
 // The day a result belongs to, "YYYY-MM-DD".
 std::string DayOf(const std::string& time) { return time.size() >= 10 ? time.substr(0, 10) : ""; }
 
+// The PC's day of a result, the day of the daily files it belongs to: its PC time's, else the
+// day in the name of the file it was imported from ("Octane dd-mm-yy.xls"), else its own.
+std::string PcDayOf(const HistoryEntry& e) {
+  if (!e.pcTime.empty()) return DayOf(e.pcTime);
+  const std::string name = std::filesystem::path(e.importFile).filename().string();
+  constexpr std::string_view kPrefix = "Octane ";
+  if (name.size() >= kPrefix.size() + 8 && name.starts_with(kPrefix)) {
+    const std::string d = name.substr(kPrefix.size(), 8);  // dd-mm-yy
+    std::string iso = "20" + d.substr(6, 2) + "-" + d.substr(3, 2) + "-" + d.substr(0, 2);
+    if (d[2] == '-' && d[5] == '-' && IsIsoDate(iso)) return iso;
+  }
+  return DayOf(e.ResultTime());
+}
+
 bool Near(const std::optional<double>& a, const std::optional<double>& b) {
   return !a || !b || std::fabs(*a - *b) <= kJournalTolerance;
-}
-bool SameMainValues(const HistoryEntry& a, const soci::row& r, size_t first) {
-  return Near(a.par1, RealAt(r, first)) && Near(a.par2, RealAt(r, first + 1)) &&
-         Near(a.temp1, RealAt(r, first + 2));
 }
 
 // One column of the results table: how an entry's value is written into it (INSERT and
@@ -336,6 +346,7 @@ constexpr Column ValueColumn() {
 constexpr Column kEntryColumns[] = {
     {"", "id", nullptr,
      [](HistoryEntry& e, const soci::row& r, size_t i) { e.id = IntAt(r, i).value_or(0); }},
+    TextColumn<&HistoryEntry::eventId>("event_id"),
     Written("fingerprint", [](Sql& q, const HistoryEntry& e) { q.Text(Fingerprint(e)); }),
     Written("instrument_key", [](Sql& q, const HistoryEntry& e) { q.Text(e.serial); }),
     TextColumn<&HistoryEntry::instrumentId>("instrument_id"),
@@ -352,6 +363,7 @@ constexpr Column kEntryColumns[] = {
      }},
     Written("result_time", [](Sql& q, const HistoryEntry& e) { q.Text(e.ResultTime()); }),
     Written("result_day", [](Sql& q, const HistoryEntry& e) { q.Text(DayOf(e.ResultTime())); }),
+    Written("pc_day", [](Sql& q, const HistoryEntry& e) { q.Text(PcDayOf(e)); }),
     IntColumn<&HistoryEntry::modeCode>("mode_code"),
     TextColumn<&HistoryEntry::modeName>("mode_name"),
     Written("product_mode", [](Sql& q, const HistoryEntry& e) { q.Text(ProductModeOf(e)); }),
@@ -379,6 +391,12 @@ constexpr Column kEntryColumns[] = {
        e.fromJournal = IntAt(r, i).value_or(0) != 0;
      }},
     TextColumn<&HistoryEntry::recordedAt>("recorded_at"),
+    {"", "memory_record", [](Sql& q, const HistoryEntry& e) { q.Int(e.memoryRecord ? 1 : 0); },
+     [](HistoryEntry& e, const soci::row& r, size_t i) {
+       e.memoryRecord = IntAt(r, i).value_or(0) != 0;
+     }},
+    TextColumn<&HistoryEntry::deletedAt>("deleted_at"),
+    TextColumn<&HistoryEntry::deletedBy>("deleted_by"),
 };
 
 template <size_t... N>
@@ -424,13 +442,17 @@ HistoryEntry ReadEntry(const soci::row& r) {
   return e;
 }
 
-void AddEntryColumns(Sql& q, const HistoryEntry& e) {
+// fingerprint: the entry's, when the caller has it already (it costs more than the rest).
+void AddEntryColumns(Sql& q, const HistoryEntry& e, const std::string* fingerprint = nullptr) {
   bool first = true;
   for (const Column& c : kColumns) {
     if (!c.write) continue;
     if (!first) q << ", ";
     first = false;
-    c.write(q, e);
+    if (fingerprint && c.name == "fingerprint")
+      q.Text(*fingerprint);
+    else
+      c.write(q, e);
   }
 }
 
@@ -483,6 +505,23 @@ std::vector<std::string> SchemaStep(int version, Backend backend) {
             " NOT NULL, after_second " + real +
             " NOT NULL, operator_name TEXT NOT NULL DEFAULT '')",
         "CREATE INDEX correction_log_time ON correction_log (log_time)",
+    };
+  }
+  if (version == 3) {
+    // Every result an event: equal values no longer make one row. The PC's day groups the
+    // rows of one day's files; a deleted result keeps its row, marked.
+    return {
+        "DROP INDEX results_same",
+        "CREATE INDEX results_fingerprint ON results (fingerprint)",
+        "ALTER TABLE results ADD COLUMN event_id TEXT NOT NULL DEFAULT ''",
+        "ALTER TABLE results ADD COLUMN pc_day TEXT NOT NULL DEFAULT ''",
+        "ALTER TABLE results ADD COLUMN memory_record INTEGER NOT NULL DEFAULT 0",
+        "ALTER TABLE results ADD COLUMN deleted_at TEXT NOT NULL DEFAULT ''",
+        "ALTER TABLE results ADD COLUMN deleted_by TEXT NOT NULL DEFAULT ''",
+        std::string("UPDATE results SET pc_day = CASE WHEN pc_time <> '' THEN ") +
+            "substr(pc_time, 1, 10) ELSE result_day END",
+        "CREATE UNIQUE INDEX results_event ON results (event_id) WHERE event_id <> ''",
+        "CREATE INDEX results_pc_day ON results (pc_day, product_mode)",
     };
   }
   return {};
@@ -554,6 +593,8 @@ HistoryStore::HistoryStore(const DatabaseTarget& target) : target_(target) {
       *sql_ << "PRAGMA journal_mode = WAL", soci::into(mode);
       *sql_ << "PRAGMA synchronous = FULL";  // a recorded result survives a power cut
       *sql_ << "PRAGMA foreign_keys = ON";
+      // Room for the pages of a large import, so that they are written once, not spilled.
+      *sql_ << "PRAGMA cache_size = -65536";
     } else {
       sql_->open(soci::postgresql, KeywordConnection(target.location));
       *sql_ << "SET client_min_messages TO WARNING";
@@ -653,120 +694,257 @@ void HistoryStore::Migrate() {
 }
 
 RecordOutcome HistoryStore::Record(HistoryEntry& entry) {
-  return InTransaction([&] { return RecordInTransaction(entry); });
+  return InTransaction([&] { return RecordOne(entry, false); });
+}
+
+RecordOutcome HistoryStore::RecordLate(HistoryEntry& entry) {
+  return InTransaction([&] { return RecordOne(entry, true); });
 }
 
 size_t HistoryStore::RecordMany(std::vector<HistoryEntry>& entries, size_t* duplicates) {
-  size_t added = 0, same = 0;
-  InTransaction([&] {
-    for (HistoryEntry& e : entries)
-      (RecordInTransaction(e) == RecordOutcome::kNew ? added : same)++;
-  });
-  if (duplicates) *duplicates = same;
+  size_t present = 0;
+  const size_t added = InTransaction([&] { return RecordReading(entries, &present); });
+  if (duplicates) *duplicates = present;
   return added;
 }
 
-RecordOutcome HistoryStore::RecordInTransaction(HistoryEntry& entry) {
+namespace {
+
+void Normalize(HistoryEntry& entry, const std::string& now = NowText()) {
   entry.place = Trimmed(entry.place);
   entry.product = Trimmed(entry.product);
   entry.modeName = Trimmed(entry.modeName);
-  if (entry.recordedAt.empty()) entry.recordedAt = NowText();
-  const std::string fp = Fingerprint(entry);
+  if (entry.recordedAt.empty()) entry.recordedAt = now;
+}
 
-  // A journal line read before, on its own row or on the row of its workbook twin.
-  if (entry.fromJournal) {
-    Sql q;
-    q << "SELECT id FROM results WHERE journal_fp <> '' AND journal_fp = ";
-    q.Text(fp) << " ORDER BY id LIMIT 1";
-    std::optional<long long> found;
-    statements_->ForEachRow(q, [&](const soci::row& r) { found = IntAt(r, 0); });
-    if (found) {
-      entry.id = *found;
-      return RecordOutcome::kDuplicate;
-    }
-  }
+}  // namespace
 
-  // The same result again: from the same instrument, or where one side does not know it.
-  if (!entry.fromJournal) {
-    Sql q;
-    q << "SELECT id, instrument_key FROM results WHERE fingerprint = ";
-    q.Text(fp) << " AND (instrument_key = ";
-    q.Text(entry.serial) << " OR instrument_key = '' OR ";
-    q.Text(entry.serial) << " = '') ORDER BY id LIMIT 1";
-    std::optional<long long> found;
-    std::string foundKey;
-    statements_->ForEachRow(q, [&](const soci::row& r) {
-      found = IntAt(r, 0);
-      foundKey = TextAt(r, 1);
-    });
-    if (found) {
-      entry.id = *found;
-      if (foundKey.empty() && !entry.serial.empty()) {
-        // Now the instrument is known (a live save after an import of the workbook).
-        Sql u;
-        u << "UPDATE results SET instrument_key = ";
-        u.Text(entry.serial) << ", serial = ";
-        u.Text(entry.serial) << ", instrument_id = ";
-        u.Text(entry.instrumentId) << ", program_version = ";
-        u.Text(entry.programVersion) << " WHERE id = ";
-        u.Int(*found) << " AND NOT EXISTS (SELECT 1 FROM results WHERE fingerprint = ";
-        u.Text(fp) << " AND instrument_key = ";
-        u.Text(entry.serial) << ")";
-        statements_->Execute(u);
-      }
-      return RecordOutcome::kDuplicate;
-    }
-  }
+// The rows of one day's files that a journal line may be: the same PC day, product mode,
+// place and product; split into journal-only rows (which a workbook row completes) and the
+// rest. Loaded once a reading; rows matched or added during it are not offered again.
+struct HistoryStore::JournalCandidates {
+  struct Row {
+    long long id;
+    std::optional<double> par2, temp1;
+  };
+  using Rows = std::multimap<double, Row>;  // by par1 (NaN-free: rows without par1 are left out)
+  Rows journalOnly;
+  Rows others;
+};
 
-  // A text-journal line and a workbook row of the same result: same day, place, product,
-  // mode and main values.
-  const std::string day = DayOf(entry.ResultTime());
-  if (!day.empty()) {
-    Sql q;
-    q << "SELECT id, par1, par2, temp1 FROM results WHERE result_day = ";
-    q.Text(day) << " AND product_mode = ";
-    q.Text(ProductModeOf(entry)) << " AND place = ";
-    q.Text(entry.place) << " AND product = ";
-    q.Text(entry.product) << " AND journal_linked = 0 AND from_journal = ";
-    q.Int(entry.fromJournal ? 0 : 1) << " ORDER BY id";
-    std::optional<long long> twin;
-    statements_->ForEachRow(q, [&](const soci::row& r) {
-      if (!twin && SameMainValues(entry, r, 1)) twin = IntAt(r, 0);
-    });
-    if (twin) {
-      entry.id = *twin;
-      Sql u;
-      if (entry.fromJournal) {
-        u << "UPDATE results SET journal_linked = 1, journal_fp = ";
-        u.Text(fp) << ", pc_time = CASE WHEN pc_time = '' THEN ";
-        u.Text(entry.pcTime) << " ELSE pc_time END WHERE id = ";
-        u.Int(*twin);
-      } else {
-        // The journal-only row takes the workbook's fuller record, keeping its PC time.
-        const std::string pcTime = entry.pcTime;
-        Sql pc;
-        pc << "SELECT pc_time FROM results WHERE id = ";
-        pc.Int(*twin);
-        statements_->ForEachRow(pc, [&](const soci::row& r) {
-          if (entry.pcTime.empty()) entry.pcTime = TextAt(r, 0);
-        });
-        u << "UPDATE results SET (" << EntryColumnNames() << ", journal_linked) = (";
-        AddEntryColumns(u, entry);
-        u << ", 1) WHERE id = ";
-        u.Int(*twin);
-      }
-      statements_->Execute(u);
-      return RecordOutcome::kDuplicate;
-    }
-  }
-
+HistoryStore::JournalCandidates& HistoryStore::CandidatesOf(const HistoryEntry& e,
+                                                            CandidateCache& cache) {
+  const std::string key =
+      PcDayOf(e) + '\x1f' + ProductModeOf(e) + '\x1f' + e.place + '\x1f' + e.product;
+  auto [it, fresh] = cache.try_emplace(key);
+  if (!fresh) return it->second;
   Sql q;
-  q << "INSERT INTO results (" << EntryColumnNames() << ", journal_fp) VALUES (";
-  AddEntryColumns(q, entry);
-  q << ", ";
-  q.Text(entry.fromJournal ? fp : std::string()) << ") RETURNING id";
+  q << "SELECT id, par1, par2, temp1, from_journal FROM results WHERE pc_day = ";
+  q.Text(PcDayOf(e)) << " AND product_mode = ";
+  q.Text(ProductModeOf(e)) << " AND place = ";
+  q.Text(e.place) << " AND product = ";
+  q.Text(e.product) << " ORDER BY id";
+  JournalCandidates& c = it->second;
+  statements_->ForEachRow(q, [&](const soci::row& r) {
+    const auto par1 = RealAt(r, 1);
+    if (!par1) return;
+    const JournalCandidates::Row row{IntAt(r, 0).value_or(0), RealAt(r, 2), RealAt(r, 3)};
+    (IntAt(r, 4).value_or(0) ? c.journalOnly : c.others).emplace(*par1, row);
+  });
+  return c;
+}
+
+std::optional<long long> HistoryStore::TakeTwin(JournalCandidates& c, const HistoryEntry& e,
+                                                bool anyRow) {
+  if (!e.par1) return std::nullopt;
+  for (JournalCandidates::Rows* rows : {&c.journalOnly, anyRow ? &c.others : nullptr}) {
+    if (!rows) continue;
+    auto it = rows->lower_bound(*e.par1 - kJournalTolerance);
+    for (; it != rows->end() && it->first <= *e.par1 + kJournalTolerance; ++it) {
+      if (Near(e.par2, it->second.par2) && Near(e.temp1, it->second.temp1)) {
+        const long long id = it->second.id;
+        rows->erase(it);
+        return id;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<long long> HistoryStore::IdOfEvent(const std::string& eventId) {
+  if (eventId.empty()) return std::nullopt;
+  Sql q;
+  q << "SELECT id FROM results WHERE event_id = ";
+  q.Text(eventId);
+  std::optional<long long> found;
+  statements_->ForEachRow(q, [&](const soci::row& r) { found = IntAt(r, 0); });
+  return found;
+}
+
+void HistoryStore::Insert(HistoryEntry& entry, const std::string* fingerprint) {
+  Sql q;
+  q << "INSERT INTO results (" << EntryColumnNames() << ") VALUES (";
+  AddEntryColumns(q, entry, fingerprint);
+  q << ") RETURNING id";
   statements_->ForEachRow(q, [&](const soci::row& r) { entry.id = IntAt(r, 0).value_or(0); });
+  // Tells the servers that watch the history (the web view) at commit; SQLite's watchers see
+  // the file's data version change instead.
+  if (target_.backend == Backend::kPostgresql) *sql_ << "NOTIFY " << kResultsChannel;
+}
+
+// The row of a file (or a journal line) that stood for this result takes its fuller record,
+// keeping where it was imported from and, when the entry does not know it, the PC time.
+void HistoryStore::Complete(long long id, HistoryEntry& entry) {
+  Sql pc;
+  pc << "SELECT pc_time, import_file, import_row FROM results WHERE id = ";
+  pc.Int(id);
+  statements_->ForEachRow(pc, [&](const soci::row& r) {
+    if (entry.pcTime.empty()) entry.pcTime = TextAt(r, 0);
+    if (entry.importFile.empty()) {
+      entry.importFile = TextAt(r, 1);
+      if (auto row = IntAt(r, 2)) entry.importRow = static_cast<int>(*row);
+    }
+  });
+  entry.id = id;
+  Sql u;
+  u << "UPDATE results SET (" << EntryColumnNames() << ") = (";
+  AddEntryColumns(u, entry);
+  u << ") WHERE id = ";
+  u.Int(id);
+  statements_->Execute(u);
+}
+
+RecordOutcome HistoryStore::RecordOne(HistoryEntry& entry, bool late) {
+  Normalize(entry);
+  if (entry.origin != Origin::kLive || entry.fromJournal) {
+    std::vector<HistoryEntry> one{entry};
+    size_t present = 0;
+    RecordReading(one, &present);
+    entry = one.front();
+    return present ? RecordOutcome::kDuplicate : RecordOutcome::kNew;
+  }
+  // A live result is an event of its own: only the same event seen again is the same.
+  if (entry.eventId.empty()) entry.eventId = NewEventId();
+  if (auto id = IdOfEvent(entry.eventId)) {
+    entry.id = *id;
+    return RecordOutcome::kDuplicate;
+  }
+  if (late) {
+    // It waited: meanwhile its workbook row or journal line may have been imported.
+    Sql q;
+    q << "SELECT id FROM results WHERE fingerprint = ";
+    q.Text(Fingerprint(entry)) << " AND event_id = '' AND origin = 'imported' ORDER BY id LIMIT 1";
+    std::optional<long long> row;
+    statements_->ForEachRow(q, [&](const soci::row& r) { row = IntAt(r, 0); });
+    if (!row) {
+      CandidateCache cache;
+      row = TakeTwin(CandidatesOf(entry, cache), entry, false);
+    }
+    if (row) {
+      Complete(*row, entry);
+      return RecordOutcome::kDuplicate;
+    }
+  }
+  Insert(entry);
   return RecordOutcome::kNew;
+}
+
+// One reading of a source (a daily file, the instrument's stored results) matched against the
+// history as a multiset: n equal rows read where the history holds m of them add n - m. A
+// workbook row is recognised by its time, mode, place, product and values; a journal line by
+// its PC day, product mode, place, product and main values, against any row of that day.
+size_t HistoryStore::RecordReading(std::vector<HistoryEntry>& entries, size_t* present) {
+  size_t added = 0, same = 0;
+  std::map<std::string, std::vector<size_t>> rows;  // by fingerprint and instrument
+  std::vector<size_t> lines;
+  const std::string now = NowText();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    HistoryEntry& e = entries[i];
+    Normalize(e, now);
+    if (auto id = IdOfEvent(e.eventId)) {
+      e.id = *id;
+      ++same;
+    } else if (e.fromJournal) {
+      lines.push_back(i);
+    } else {
+      rows[Fingerprint(e) + '\x1e' + e.serial].push_back(i);
+    }
+  }
+  CandidateCache cache;
+  // The rows a journal line may be are read before this reading adds any: a line is never
+  // taken for a row of the same file.
+  for (size_t i : lines) CandidatesOf(entries[i], cache);
+  for (auto& [key, group] : rows) {
+    const HistoryEntry& first = entries[group.front()];
+    const std::string fingerprint = key.substr(0, key.rfind('\x1e'));
+    Sql q;
+    q << "SELECT id FROM results WHERE fingerprint = ";
+    q.Text(fingerprint) << " AND (instrument_key = ";
+    q.Text(first.serial) << " OR instrument_key = '' OR ";
+    q.Text(first.serial) << " = '') ORDER BY id";
+    std::vector<long long> there;
+    statements_->ForEachRow(q,
+                            [&](const soci::row& r) { there.push_back(IntAt(r, 0).value_or(0)); });
+    // A record of the instrument's memory is one record however often it was read.
+    if (first.memoryRecord && there.size() > 1) there.resize(1);
+    size_t k = 0;
+    for (size_t i : group) {
+      HistoryEntry& e = entries[i];
+      if (k < there.size() || (first.memoryRecord && !there.empty())) {
+        e.id = there[std::min(k++, there.size() - 1)];
+        ++same;
+      } else if (auto twin = TakeTwin(CandidatesOf(e, cache), e, false)) {
+        // The journal's line of this result was recorded first: the row completes it.
+        Complete(*twin, e);
+        ++same;
+      } else {
+        Insert(e, &fingerprint);
+        ++added;
+        if (e.memoryRecord) there.push_back(e.id);
+      }
+    }
+  }
+  for (size_t i : lines) {
+    HistoryEntry& e = entries[i];
+    if (auto twin = TakeTwin(CandidatesOf(e, cache), e, true)) {
+      // The line tells the PC time of a row that did not know it.
+      e.id = *twin;
+      Sql u;
+      u << "UPDATE results SET pc_time = ";
+      u.Text(e.pcTime) << " WHERE pc_time = '' AND id = ";
+      u.Int(*twin);
+      statements_->Execute(u);
+      ++same;
+    } else {
+      Insert(e);
+      ++added;
+    }
+  }
+  if (present) *present = same;
+  return added;
+}
+
+size_t HistoryStore::MarkDeleted(const HistoryEntry& like, const std::string& when,
+                                 const std::string& by) {
+  HistoryEntry e = like;
+  Normalize(e);
+  return InTransaction([&]() -> size_t {
+    Sql q;
+    q << "SELECT id FROM results WHERE fingerprint = ";
+    q.Text(Fingerprint(e)) << " AND deleted_at = '' AND (instrument_key = ";
+    q.Text(e.serial) << " OR instrument_key = '' OR ";
+    q.Text(e.serial) << " = '') ORDER BY id DESC LIMIT 1";
+    std::optional<long long> row;
+    statements_->ForEachRow(q, [&](const soci::row& r) { row = IntAt(r, 0); });
+    if (!row) return 0;
+    Sql u;
+    u << "UPDATE results SET deleted_at = ";
+    u.Text(when.empty() ? NowText() : when) << ", deleted_by = ";
+    u.Text(by) << " WHERE id = ";
+    u.Int(*row);
+    statements_->Execute(u);
+    return 1;
+  });
 }
 
 namespace {
@@ -782,6 +960,7 @@ std::string LikePattern(std::string_view text) {
 
 void AddWhere(Sql& q, const HistoryFilter& f) {
   q << " WHERE 1 = 1";
+  if (!f.withDeleted) q << " AND deleted_at = ''";
   if (!f.from.empty()) {
     q << " AND result_time >= ";
     q.Text(f.from + " 00:00:00");
@@ -838,6 +1017,36 @@ std::vector<HistoryEntry> HistoryStore::Query(const HistoryFilter& filter) {
     statements_->ForEachRow(q, [&](const soci::row& r) { out.push_back(ReadEntry(r)); });
   });
   if (filter.limit) std::reverse(out.begin(), out.end());
+  return out;
+}
+
+std::vector<HistoryEntry> HistoryStore::QueryPage(const HistoryFilter& filter,
+                                                  const ResultPage& page) {
+  // Only these names ever become part of the statement.
+  static constexpr std::pair<ResultOrder, const char*> kOrderColumns[] = {
+      {ResultOrder::kTime, "result_time"},  {ResultOrder::kPlace, "place"},
+      {ResultOrder::kProduct, "product"},   {ResultOrder::kMode, "mode_name"},
+      {ResultOrder::kInstrument, "serial"}, {ResultOrder::kSample, "sample_id"},
+  };
+  const char* column = "result_time";
+  for (const auto& [order, name] : kOrderColumns)
+    if (order == page.order) column = name;
+  const char* dir = page.descending ? " DESC" : "";
+  std::vector<HistoryEntry> out;
+  out.reserve(std::min<size_t>(page.count, 1000));
+  Guarded([&] {
+    Sql q;
+    q << "SELECT " << SelectColumns() << " FROM results";
+    HistoryFilter f = filter;
+    f.limit = 0;
+    AddWhere(q, f);
+    q << " ORDER BY " << column << dir;
+    if (page.order != ResultOrder::kTime) q << ", result_time" << dir;
+    q << ", id" << dir << " LIMIT ";
+    q.Int(static_cast<long long>(page.count)) << " OFFSET ";
+    q.Int(static_cast<long long>(page.offset));
+    statements_->ForEachRow(q, [&](const soci::row& r) { out.push_back(ReadEntry(r)); });
+  });
   return out;
 }
 
@@ -932,6 +1141,14 @@ std::vector<CorrectionRecord> HistoryStore::Corrections(const HistoryFilter& fil
     });
   });
   return out;
+}
+
+}  // namespace vantrel::history
+
+namespace vantrel::history {
+
+std::string SociPostgresConnection(const std::string& connection) {
+  return KeywordConnection(connection);
 }
 
 }  // namespace vantrel::history

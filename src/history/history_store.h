@@ -4,10 +4,12 @@
 // outside value reaches SQL as a bound parameter.
 //
 // A store is one connection; use it from one thread at a time. Several processes may write
-// into one database at once: each result is recorded in its own transaction, and the same
-// result recorded twice is recognised and kept once.
+// into one database at once: each result is recorded in its own transaction. A result is an
+// event: two results with equal values are two rows; only the same event seen again (the same
+// live result sent twice, a file or the instrument's memory read again) is recognised.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -23,7 +25,10 @@ class session;
 
 namespace vantrel::history {
 
-inline constexpr int kSchemaVersion = 2;  // 2: the correction log
+inline constexpr int kSchemaVersion = 3;  // 2: the correction log; 3: results as events
+
+// The PostgreSQL notification channel every newly recorded result is announced on.
+inline constexpr char kResultsChannel[] = "vantrel_results";
 
 // A database that cannot be opened, read or written; the text says which and why (never with
 // a password in it).
@@ -51,6 +56,15 @@ struct CorrectionRecord {
   std::string operatorName;
 };
 
+// The order and the slice of QueryPage. The filter's limit is not used there.
+enum class ResultOrder { kTime, kPlace, kProduct, kMode, kInstrument, kSample };
+struct ResultPage {
+  ResultOrder order = ResultOrder::kTime;
+  bool descending = true;
+  size_t offset = 0;
+  size_t count = 50;
+};
+
 class HistoryStore {
  public:
   // Opens (and creates, for SQLite, with its folder) the database and migrates its schema
@@ -63,13 +77,23 @@ class HistoryStore {
   const DatabaseTarget& target() const { return target_; }
   int schemaVersion();
 
-  // Records one result, unless the same one is there: the same instrument (or one side not
-  // knowing it), instrument time, mode, place, product and values; a text-journal line is the
-  // same result as a row of that day with its place, product, mode and values. The entry's id
-  // is set to the row it went into or matched. Throws HistoryError.
+  // Records one result. A live one is a new event (its eventId given when empty) unless its
+  // eventId is there already; any other is a reading of one row (see RecordMany). The entry's
+  // id is set to the row it went into or matched. Throws HistoryError.
   RecordOutcome Record(HistoryEntry& entry);
-  // Many at once in one transaction (bulk import, benchmarks). Counts of new rows.
+  // As Record, for a live result that waited in a queue: when the workbook row or journal line
+  // that stood for it was imported meanwhile, that row takes its record instead of a new one.
+  RecordOutcome RecordLate(HistoryEntry& entry);
+  // One reading of a source (a daily file, the instrument's stored results), in one
+  // transaction, matched as a multiset: N equal rows read where the history holds M adds
+  // N - M. A journal line matches any row of its PC day with its product mode, place, product
+  // and main values; a workbook row completes a journal-only row of it. Counts of new rows.
   size_t RecordMany(std::vector<HistoryEntry>& entries, size_t* duplicates = nullptr);
+
+  // Marks one row of this result (by time, mode, place, product and values, not yet deleted)
+  // as deleted from the results list at `when` (PC local time; now when empty) by `by`.
+  // 1 when a row was marked, 0 when the history holds none. Throws HistoryError.
+  size_t MarkDeleted(const HistoryEntry& like, const std::string& when, const std::string& by);
 
   // The matching results, oldest first (with a limit: the newest `limit`, oldest first).
   std::vector<HistoryEntry> Query(const HistoryFilter& filter);
@@ -79,12 +103,24 @@ class HistoryStore {
   void AppendCorrection(CorrectionRecord& record);
   std::vector<CorrectionRecord> Corrections(const HistoryFilter& filter);
 
+  // One page of the matching results in the given order (ties by time, then by id), for
+  // views that page through any number of results.
+  std::vector<HistoryEntry> QueryPage(const HistoryFilter& filter, const ResultPage& page);
+
   // Distinct places, products and serials, for the window's filter fields.
   std::vector<std::string> Distinct(const std::string& column);
 
  private:
   void Migrate();
-  RecordOutcome RecordInTransaction(HistoryEntry& entry);
+  struct JournalCandidates;
+  using CandidateCache = std::map<std::string, JournalCandidates>;
+  RecordOutcome RecordOne(HistoryEntry& entry, bool late);
+  size_t RecordReading(std::vector<HistoryEntry>& entries, size_t* present);
+  JournalCandidates& CandidatesOf(const HistoryEntry& e, CandidateCache& cache);
+  std::optional<long long> TakeTwin(JournalCandidates& c, const HistoryEntry& e, bool anyRow);
+  std::optional<long long> IdOfEvent(const std::string& eventId);
+  void Insert(HistoryEntry& entry, const std::string* fingerprint = nullptr);
+  void Complete(long long id, HistoryEntry& entry);
   void Begin();
   void Commit();
   void Rollback();
@@ -102,5 +138,9 @@ class HistoryStore {
   std::unique_ptr<soci::session> sql_;
   std::unique_ptr<Statements> statements_;  // before the session goes
 };
+
+// A PostgreSQL connection text (URI or libpq keywords) as SOCI's backend takes it. Throws
+// HistoryError when it is not one.
+std::string SociPostgresConnection(const std::string& connection);
 
 }  // namespace vantrel::history

@@ -1,5 +1,6 @@
 #include "history/recording.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -106,6 +107,8 @@ HistoryEntry EntryFromCells(const Cells& cells, Origin origin) {
   e.place = std::string(Trim(cells[kWhere]));
   e.product = std::string(Trim(cells[kProduct]));
   if (auto t = ParseShownTime(cells[kTime])) e.instrumentTime = *t;
+  const std::string_view shown = Trim(cells[kTime]);
+  e.memoryRecord = std::count(shown.begin(), shown.end(), ':') == 2;
   e.modeName = std::string(Trim(cells[kMode]));
   e.modeCode = ModeOfCell(cells[kMode]);
   for (int c = kFirstValueCell; c < kCellCount; ++c)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "history/history_store.h"
 #include "history_test_support.h"
 #include "sheet/c_spread_sheet.h"
@@ -104,6 +106,47 @@ TEST_F(ImportTest, AWorkbookAndItsJournalGiveEachResultOnce) {
   r = ImportFiles(store, DailyFilesIn(dir.Path()));
   EXPECT_EQ(r.added, 0u);
   EXPECT_EQ(r.present, 6u);
+}
+
+// The instrument's clock a day behind the PC's: the workbook shows the instrument's day, the
+// journal the PC's; each result is still one, and equal repeats are each one.
+TEST_F(ImportTest, TheDaysFilesAreMatchedWhateverClockTheWorkbookShowed) {
+  auto saved = [](const char* time) {
+    return Row({{0, "Lab"},
+                {1, "AI-95"},
+                {2, time},
+                {3, "Octane"},
+                {4, "92.5 "},
+                {6, "84.1 "},
+                {8, "20.0 "},
+                {19, "88.3"}});
+  };
+  const std::string line =
+      "Lab  AI-95  03.02.24_14:04    Octane(ron/mon)    92.5  84.1    20.0   \n";
+  // Three equal measurements within a minute, then a fourth.
+  WriteWorkbook(dir.File("Octane 03-02-24.xls"),
+                {saved("02.02.2024 23:58"), saved("02.02.2024 23:58"), saved("02.02.2024 23:58")});
+  WriteBytes(dir.File("Octane 03-02-24.txt"), line + line + line);
+  ImportReport r = ImportFiles(store, DailyFilesIn(dir.Path()));
+  EXPECT_EQ(r.added, 3u);
+  EXPECT_EQ(r.present, 3u);
+  r = ImportFiles(store, DailyFilesIn(dir.Path()));
+  EXPECT_EQ(r.added, 0u);
+  EXPECT_EQ(store.Count({}), 3u);
+
+  std::filesystem::remove(dir.File("Octane 03-02-24.xls"));  // (writing adds to a workbook)
+  WriteWorkbook(dir.File("Octane 03-02-24.xls"),
+                {saved("02.02.2024 23:58"), saved("02.02.2024 23:58"), saved("02.02.2024 23:58"),
+                 saved("02.02.2024 23:58")});
+  WriteBytes(dir.File("Octane 03-02-24.txt"), line + line + line + line);
+  r = ImportFiles(store, DailyFilesIn(dir.Path()));
+  EXPECT_EQ(r.added, 1u);
+  EXPECT_EQ(r.present, 7u);
+  ASSERT_EQ(store.Count({}), 4u);
+  for (const HistoryEntry& e : store.Query({})) {
+    EXPECT_EQ(e.instrumentTime, "2024-02-02 23:58:00");
+    EXPECT_EQ(e.pcTime, "2024-02-03 14:04:00") << "the journal line gave the PC time";
+  }
 }
 
 TEST_F(ImportTest, AJournalRewrittenAfterADeleteReadsAsRows) {

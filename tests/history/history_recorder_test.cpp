@@ -15,7 +15,9 @@ TEST(Recorder, AResultWaitsWhileTheServerIsAwayAndGoesInWhenItIsBack) {
   // A server that is not there (no socket in that folder).
   DatabaseRecorder away(ParseTarget("postgresql:host=" + dir.Path() + " port=5 dbname=x user=x"),
                         queue);
-  const RecordStatus status = away.RecordResult(test::LiveEntry(1));
+  HistoryEntry first = test::LiveEntry(1);
+  first.eventId = "0123456789abcdef0123456789abcdef";
+  const RecordStatus status = away.RecordResult(first);
   EXPECT_EQ(status.kind, RecordStatus::kQueued) << status.error;
   EXPECT_FALSE(status.error.empty());
   EXPECT_EQ(away.RecordResult(test::LiveEntry(2)).kind, RecordStatus::kQueued);
@@ -28,8 +30,8 @@ TEST(Recorder, AResultWaitsWhileTheServerIsAwayAndGoesInWhenItIsBack) {
   DatabaseRecorder back(server, queue);
   EXPECT_EQ(back.RecordResult(test::LiveEntry(3)).kind, RecordStatus::kRecorded);
   EXPECT_EQ(back.QueuedCount(), 0u);
-  // A result that went in before the queue was drained is not doubled.
-  EXPECT_EQ(back.RecordResult(test::LiveEntry(1)).kind, RecordStatus::kAlreadyThere);
+  // The same result sent again is not doubled.
+  EXPECT_EQ(back.RecordResult(first).kind, RecordStatus::kAlreadyThere);
   HistoryStore store(server);
   EXPECT_EQ(store.Count({}), 3u);
 }

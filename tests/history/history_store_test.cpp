@@ -92,44 +92,85 @@ TEST_P(StoreTest, AnEntryWithEveryFieldSetComesBackEqual) {
   e.importFile = "/data/results 2024-02-01.xls";
   e.importRow = 12;
   e.fromJournal = true;
+  e.memoryRecord = true;
   e.recordedAt = "2024-02-01 10:09:30";
+  e.eventId = "4f1c0d2e9a8b7c6d5e4f3a2b1c0d9e8f";
+  e.deletedAt = "2024-02-01 11:00:00";
+  e.deletedBy = "Ирина";
   ASSERT_EQ(store.Record(e), RecordOutcome::kNew);
-  const auto rows = store.Query({});
+  HistoryFilter withDeleted;
+  withDeleted.withDeleted = true;
+  const auto rows = store.Query(withDeleted);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_NE(rows[0].id, 0);
   EXPECT_TRUE(rows[0] == e) << "read:    " << ToJson(rows[0]) << "\nwritten: " << ToJson(e);
 }
 
-TEST_P(StoreTest, TheSameResultIsKeptOnce) {
+// Three measurements of one sample that agree within a minute are three results; only the
+// same event seen again is recognised.
+TEST_P(StoreTest, RepeatsAreResultsAndOnlyTheSameEventIsKnownAgain) {
   HistoryStore store(target);
-  HistoryEntry a = test::LiveEntry(1);
-  HistoryEntry again = a;
-  EXPECT_EQ(store.Record(a), RecordOutcome::kNew);
-  EXPECT_EQ(store.Record(again), RecordOutcome::kDuplicate);
-  EXPECT_EQ(again.id, a.id);
-
-  // Read from a workbook that does not tell the instrument: the same result.
-  HistoryEntry imported = a;
-  imported.serial.clear();
-  imported.origin = Origin::kImported;
-  EXPECT_EQ(store.Record(imported), RecordOutcome::kDuplicate);
-
-  // Another instrument with the same reading at the same minute is another result.
-  HistoryEntry other = a;
-  other.serial = "09999";
-  EXPECT_EQ(store.Record(other), RecordOutcome::kNew);
-
-  // A workbook row first, then the live save that knows the instrument: one row, now known.
-  HistoryEntry first = test::LiveEntry(2);
-  first.serial.clear();
-  first.instrumentId.clear();
-  EXPECT_EQ(store.Record(first), RecordOutcome::kNew);
-  HistoryEntry known = test::LiveEntry(2);
-  EXPECT_EQ(store.Record(known), RecordOutcome::kDuplicate);
-  HistoryFilter bySerial;
-  bySerial.serial = "04173";
-  EXPECT_EQ(store.Count(bySerial), 2u);
+  std::vector<HistoryEntry> repeats(3, test::LiveEntry(1));
+  for (HistoryEntry& e : repeats) EXPECT_EQ(store.Record(e), RecordOutcome::kNew);
   EXPECT_EQ(store.Count({}), 3u);
+  EXPECT_FALSE(repeats[0].eventId.empty());
+  EXPECT_NE(repeats[0].eventId, repeats[1].eventId);
+  HistoryEntry sentAgain = repeats[1];  // the same event, e.g. from the queue after a fault
+  EXPECT_EQ(store.Record(sentAgain), RecordOutcome::kDuplicate);
+  EXPECT_EQ(sentAgain.id, repeats[1].id);
+  EXPECT_EQ(store.Count({}), 3u);
+
+  // A record of the instrument's memory read again is that record; another instrument's
+  // record with the same values is another result.
+  HistoryEntry stored = test::LiveEntry(2);
+  stored.origin = Origin::kStored;
+  stored.memoryRecord = true;
+  HistoryEntry readAgain = stored, otherInstrument = stored;
+  otherInstrument.serial = "09999";
+  EXPECT_EQ(store.Record(stored), RecordOutcome::kNew);
+  EXPECT_EQ(store.Record(readAgain), RecordOutcome::kDuplicate);
+  EXPECT_EQ(store.Record(otherInstrument), RecordOutcome::kNew);
+  EXPECT_EQ(store.Count({}), 5u);
+}
+
+// A day's file against the history as multisets: N equal rows where the history holds N
+// add nothing, N + 1 add one; rows of the instrument's memory are one record however often.
+TEST_P(StoreTest, AFileReadAgainAddsOnlyWhatTheHistoryLacks) {
+  HistoryStore store(target);
+  for (int i = 0; i < 3; ++i) {
+    HistoryEntry e = test::LiveEntry(1);
+    store.Record(e);
+  }
+  auto workbookRow = [](int n) {
+    HistoryEntry e = test::LiveEntry(n, "");
+    e.instrumentId.clear();
+    e.programVersion.clear();
+    e.pcTime.clear();
+    e.origin = Origin::kImported;
+    e.importFile = "/data/Octane 01-02-24.xls";
+    return e;
+  };
+  struct Case {
+    size_t equalRows;
+    size_t added;  // of them
+  };
+  // The other row of every reading is new only the first time.
+  size_t other = 1;
+  for (const Case c : {Case{3, 0}, Case{2, 0}, Case{4, 1}, Case{4, 0}, Case{6, 2}}) {
+    std::vector<HistoryEntry> file(c.equalRows, workbookRow(1));
+    file.push_back(workbookRow(9));
+    size_t present = 0;
+    const size_t added = store.RecordMany(file, &present);
+    EXPECT_EQ(added, c.added + other) << c.equalRows << " equal rows";
+    EXPECT_EQ(added + present, file.size());
+    other = 0;
+  }
+  EXPECT_EQ(store.Count({}), 7u);
+
+  std::vector<HistoryEntry> memory(2, workbookRow(5));
+  for (HistoryEntry& e : memory) e.memoryRecord = true;
+  EXPECT_EQ(store.RecordMany(memory), 1u);
+  EXPECT_EQ(store.RecordMany(memory), 0u);
 }
 
 TEST_P(StoreTest, AJournalLineAndItsWorkbookRowAreOneResultInEitherOrder) {
@@ -160,7 +201,8 @@ TEST_P(StoreTest, AJournalLineAndItsWorkbookRowAreOneResultInEitherOrder) {
   EXPECT_EQ(store.Query({})[0].pcTime, row.pcTime) << "the row keeps its own PC time";
 
   // Journal first: the workbook row completes the journal's row.
-  HistoryEntry row2 = test::LiveEntry(4);
+  HistoryEntry row2 = test::LiveEntry(4, "");
+  row2.origin = Origin::kImported;
   row2.pcTime.clear();
   HistoryEntry line2 = journalLine(row2);
   ASSERT_EQ(store.Record(line2), RecordOutcome::kNew);
@@ -171,12 +213,16 @@ TEST_P(StoreTest, AJournalLineAndItsWorkbookRowAreOneResultInEitherOrder) {
   const HistoryEntry merged = store.Query({})[1];
   EXPECT_EQ(merged.instrumentTime, row2.instrumentTime);
   EXPECT_EQ(merged.pcTime, line2.pcTime);
-  EXPECT_EQ(merged.serial, "04173");
+  EXPECT_FALSE(merged.fromJournal);
 
-  // Two equal readings of one day are two results: the second line finds no free twin.
-  HistoryEntry line3 = journalLine(row);
-  line3.pcTime[15] = '8';
-  EXPECT_EQ(store.Record(line3), RecordOutcome::kNew);
+  // Two equal readings of one day are two lines of the journal: read together, the second
+  // finds no row of its own and is a result.
+  std::vector<HistoryEntry> journal{journalLine(row), journalLine(row)};
+  journal[1].pcTime[15] = '8';
+  size_t present = 0;
+  EXPECT_EQ(store.RecordMany(journal, &present), 1u);
+  EXPECT_EQ(present, 1u);
+  EXPECT_EQ(store.RecordMany(journal, &present), 0u);
 }
 
 TEST_P(StoreTest, FiltersNarrowAndOutsideTextStaysText) {
@@ -274,8 +320,8 @@ TEST_P(StoreTest, ReopeningKeepsTheDataAndANewerSchemaIsRefused) {
   }
 }
 
-// Two processes write at once, each some results of its own and some of the other's:
-// nothing lost, nothing doubled.
+// Two processes write at once, each some results of its own and some of the other's (the
+// same events): nothing lost, nothing doubled.
 TEST_P(StoreTest, TwoWritersAtOnce) {
   { HistoryStore create(target); }
   constexpr int kEach = 60;
@@ -290,6 +336,7 @@ TEST_P(StoreTest, TwoWritersAtOnce) {
         // Child 0 writes 0..kEach-1, child 1 writes kEach/2..kEach*3/2-1: half shared.
         for (int n = c * kEach / 2; n < c * kEach / 2 + kEach; ++n) {
           HistoryEntry e = test::LiveEntry(n);
+          e.eventId = "event-" + std::to_string(n);  // the shared ones are the same events
           store.Record(e);
         }
       } catch (const std::exception& e) {
@@ -320,6 +367,43 @@ TEST(SqliteStore, TheDefaultFileIsMadeInItsFolderInWalMode) {
   std::string mode;
   s << "PRAGMA journal_mode", soci::into(mode);
   EXPECT_EQ(mode, "wal");
+}
+
+// A database written before results were events (schema 2, five results: two saved, three
+// read from the instrument) is brought forward with its rows; repeats of them may follow.
+TEST(SqliteStore, ADatabaseOfSchemaTwoIsBroughtForward) {
+  test::TempDir dir;
+  const DatabaseTarget target = ParseTarget(dir.File("history.sqlite"));
+  {
+    soci::session s(soci::sqlite3, "db=" + target.location);
+    const std::string dump = test::ReadBytes(VANTREL_HISTORY_FIXTURES "/history-schema2.sql");
+    for (size_t at = 0; at < dump.size();) {
+      const size_t end = dump.find(";\n", at);
+      const std::string statement = dump.substr(at, end == std::string::npos ? end : end - at);
+      at = end == std::string::npos ? dump.size() : end + 2;
+      if (statement.find_first_not_of(" \n") != std::string::npos) s << statement;
+    }
+  }
+  HistoryStore store(target);
+  EXPECT_EQ(store.schemaVersion(), kSchemaVersion);
+  const auto rows = store.Query({});
+  ASSERT_EQ(rows.size(), 5u);
+  HistoryFilter saved;
+  saved.product = "AI-95";
+  auto live = store.Query(saved);
+  ASSERT_EQ(live.size(), 2u);
+  EXPECT_EQ(live[0].sampleId, "S-1");
+  EXPECT_TRUE(live[0].eventId.empty());
+  // The same values again are another result now (the old rows are no unique key).
+  HistoryEntry repeat = live[0];
+  repeat.id = 0;
+  EXPECT_EQ(store.Record(repeat), RecordOutcome::kNew);
+  EXPECT_EQ(store.Count(saved), 3u);
+  // The old rows have their PC day: a journal line of theirs finds them.
+  soci::session s(soci::sqlite3, "db=" + target.location);
+  int withoutDay = -1;
+  s << "SELECT COUNT(*) FROM results WHERE pc_day = ''", soci::into(withoutDay);
+  EXPECT_EQ(withoutDay, 0);
 }
 
 TEST(PostgresqlStore, AnUnreachableServerIsAnErrorWithoutThePassword) {
