@@ -290,6 +290,11 @@ void CVantrelDlg::ShowOperationProgress(int percent) { operationProgress_->setVa
 
 void CVantrelDlg::ShowStatus(const QString& text) { statusNote_->setText(text); }
 
+void CVantrelDlg::ShowOperationTitle(const QString& title) {
+  const RunnerJob* running = operations_->Current();
+  operationText_->setText(!title.isEmpty() || !running ? title : Q(running->title));
+}
+
 void CVantrelDlg::OperatorBusyChanged(bool busy) {
   BusyCursor().Set(busy);
   QWidget* focused = QApplication::focusWidget();

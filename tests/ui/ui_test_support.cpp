@@ -48,6 +48,7 @@ void ScriptedNotifier::ShowMessage(const std::string& title, const std::string& 
 
 bool ScriptedNotifier::Confirm(const std::string& title, const std::string& text) {
   questions.push_back({title, text});
+  if (whileAsking) whileAsking();
   if (confirmAnswers.empty()) return false;
   const bool answer = confirmAnswers.front();
   confirmAnswers.pop_front();

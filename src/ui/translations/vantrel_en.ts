@@ -738,6 +738,10 @@
         <source>The instrument&apos;s tables before this download were saved to %1</source>
         <translation>The instrument&apos;s tables before this download were saved to %1</translation>
     </message>
+    <message>
+        <source>Waiting for your answer</source>
+        <translation>Waiting for your answer</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::CDlg2</name>

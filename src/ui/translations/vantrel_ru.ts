@@ -738,6 +738,10 @@
         <source>The instrument&apos;s tables before this download were saved to %1</source>
         <translation>Таблицы прибора до этой записи сохранены в %1</translation>
     </message>
+    <message>
+        <source>Waiting for your answer</source>
+        <translation>Ожидается ваш ответ</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::CDlg2</name>
