@@ -130,6 +130,7 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
   measurementPage_->SetHistory(historyPage_);
   measurementPage_->SetSettings(settings_);
   historyPage_->SetSettings(settings_);
+  historyPage_->SetDataFolder(Q(dataFolder_));
   settingsPage_->SetSettings(settings_);
   connect(settingsPage_, &CDlg1::catalogueReloadRequested, this, &CVantrelDlg::ReloadCatalogue);
   ReloadCatalogue();

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
+#include <QDir>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +24,7 @@
 #include "ui/c_dlg2.h"
 #include "ui/history_page.h"
 #include "ui/notifier.h"
+#include "ui/protocol_export.h"
 #include "ui_test_support.h"
 
 namespace vantrel::test {
@@ -244,6 +247,18 @@ TEST_F(OperatorTraps, DeleteItemWaitsForTheFolderOffTheWindowsThread) {
   ASSERT_TRUE(WaitUntil([&] { return page.journal().list.size() == 1; }, 30s));
   ASSERT_TRUE(Settle(*program.window));
   EXPECT_TRUE(program.notifier.messages.empty()) << program.notifier.messages[0].text;
+}
+
+// "Export CSV..." suggests the day's name in the data folder, not "history.csv" wherever the
+// program was started.
+TEST_F(OperatorTraps, AnExportSuggestsTheDaysNameInTheDataFolder) {
+  EXPECT_EQ(ui::DatedFileName("history", "csv", QDate(2026, 12, 19)), "history 2026-12-19.csv");
+  EXPECT_EQ(ui::InFolder("/srv/lab", "history 2026-12-19.csv"), "/srv/lab/history 2026-12-19.csv");
+  Program program;
+  CVantrelDlg& window = program.Start();
+  EXPECT_EQ(window.historyPage()->SuggestedCsvPath(),
+            QDir::current().absoluteFilePath("history " +
+                                             QDate::currentDate().toString("yyyy-MM-dd") + ".csv"));
 }
 
 }  // namespace
