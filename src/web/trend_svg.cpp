@@ -111,10 +111,17 @@ std::string TrendSvg(const TrendChart& chart, int width, int height) {
       const unsigned d = doy - (153 * mp + 2) / 5 + 1;
       const unsigned m = mp < 10 ? mp + 3 : mp - 9;
       const long long y = static_cast<long long>(yoe) + era * 400 + (m <= 2);
-      char buf[32];
-      std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u", y, m, d);
-      svg += "<text x=\"" + Num(toX(t)) + "\" y=\"" + Num(top + plotH + 18) +
-             "\" text-anchor=\"middle\">" + buf + "</text>";
+      char buf[64];
+      if (t1 - t0 < 3 * 86400) {  // within a few days the hour tells the ticks apart
+        const long long secs = t - days * 86400;
+        std::snprintf(buf, sizeof buf, "%02u-%02u %02lld:%02lld", m, d, secs / 3600,
+                      secs / 60 % 60);
+      } else {
+        std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u", y, m, d);
+      }
+      const char* anchor = i == 0 ? "start" : i == 4 ? "end" : "middle";
+      svg += "<text x=\"" + Num(toX(t)) + "\" y=\"" + Num(top + plotH + 18) + "\" text-anchor=\"" +
+             anchor + "\">" + buf + "</text>";
     }
   }
   svg += "</g>";

@@ -110,7 +110,7 @@ TEST(WebTrend, DrawsValuesAndLimitsAndEscapesItsTexts) {
     ++circles;
   EXPECT_EQ(circles, 3u);  // the point without a time is left out
   EXPECT_NE(svg.find("class=\"limit\""), std::string::npos);
-  EXPECT_NE(svg.find("2024-02-01"), std::string::npos);
+  EXPECT_NE(svg.find(">2024-02-01<"), std::string::npos);
   EXPECT_EQ(SecondsOf("1970-01-02 00:00:01"), 86401);
   EXPECT_FALSE(SecondsOf("2024-13-01 00:00:00"));
 }
