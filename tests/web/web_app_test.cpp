@@ -265,7 +265,7 @@ TEST_F(WebAppTest, OverviewSumsTodayAndTheWeekPerPlaceAndProduct) {
   web.Store().Record(old);
   const std::string session = web.Login();
   const std::string page = web.Get("/", session).body;
-  EXPECT_NE(page.find("id=\"total\">9<"), std::string::npos);
+  EXPECT_NE(page.find("id=\"week\">8<"), std::string::npos);  // the old one is not of the week
   EXPECT_NE(page.find("id=\"today\">2<"), std::string::npos);
   // Today 2, the week 3 (the old one left out), the newest time of the three.
   EXPECT_NE(page.find("<td>Lab 0</td><td>AI-92</td><td class=\"num\">2</td><td "
