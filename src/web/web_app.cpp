@@ -77,39 +77,31 @@ std::string Cookie(const std::string& name, const std::string& value, bool secur
          extra;
 }
 
-const char* OutcomeClass(Outcome o) {
+// How a verdict shows: a class for its colour, and a sign and a word so that it never rests on
+// colour alone.
+struct OutcomeLook {
+  const char* cssClass;
+  const char* sign;
+};
+OutcomeLook LookOf(Outcome o) {
   switch (o) {
     case Outcome::kPass:
-      return "v-pass";
+      return {"v-pass", "\u2713"};
     case Outcome::kBorderline:
-      return "v-borderline";
+      return {"v-borderline", "!"};
     case Outcome::kFail:
-      return "v-fail";
+      return {"v-fail", "\u2717"};
     case Outcome::kNotJudged:
       break;
   }
-  return "v-none";
+  return {"v-none", "\u2013"};
 }
-
-// A verdict shows with a sign and a word, never by colour alone.
-const char* OutcomeSign(Outcome o) {
-  switch (o) {
-    case Outcome::kPass:
-      return "\u2713";
-    case Outcome::kBorderline:
-      return "!";
-    case Outcome::kFail:
-      return "\u2717";
-    case Outcome::kNotJudged:
-      break;
-  }
-  return "\u2013";
-}
+const char* OutcomeClass(Outcome o) { return LookOf(o).cssClass; }
 
 std::string VerdictCell(const quality::Verdict& v, Language lang) {
   const std::string word(Tr(lang, quality::OutcomeWord(v.outcome)));
   return std::string("<td class=\"verdict ") + OutcomeClass(v.outcome) + "\" title=\"" +
-         Html(v.Text()) + "\"><span aria-hidden=\"true\">" + OutcomeSign(v.outcome) + "</span> " +
+         Html(v.Text()) + "\"><span aria-hidden=\"true\">" + LookOf(v.outcome).sign + "</span> " +
          Html(word) + "</td>";
 }
 
