@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 #include "base/atomic_file.h"
 #include "base/printf_text.h"
@@ -79,10 +80,6 @@ std::string ProblemList(const std::vector<UnsendableRow>& rows) {
   });
 }
 
-bool Among(const RowAddresses& rows, int table, int row) {
-  return std::find(rows.begin(), rows.end(), std::make_pair(table, row)) != rows.end();
-}
-
 // The warning of a backup (which: "the backup", "the safety backup", "the comparison"):
 // the rows the instrument refused to read, then the other rows a restore cannot send.
 std::string BackupWarning(const RowAddresses& unreadable,
@@ -94,9 +91,10 @@ std::string BackupWarning(const RowAddresses& unreadable,
         PrintfText("%s lacks %zu %s the instrument refused to read (kept empty): ", which.c_str(),
                    unreadable.size(), RowsWord(unreadable.size()).c_str()) +
         AddressList(unreadable);
+  const std::set<std::pair<int, int>> named(unreadable.begin(), unreadable.end());
   std::vector<UnsendableRow> others;
   for (const UnsendableRow& r : unsendable)
-    if (!Among(unreadable, r.table, r.row)) others.push_back(r);
+    if (!named.count({r.table, r.row})) others.push_back(r);
   if (others.empty()) return text;
   if (!text.empty()) text += "; ";
   return text +
@@ -200,8 +198,8 @@ bool KeepBeside(const std::string& path, const std::string& name, bool& moved) {
 
 // Puts content in place of the backup file at path, the earlier file first kept in backups/.
 // When backups/ cannot take it the operator still gets today's tables: the earlier file is
-// kept beside path, or, when even that fails, replaced; the warning says which and why. A
-// path that is no regular file is left alone.
+// kept beside path, and the warning says why it is not in backups/. Only when it can be kept
+// nowhere is path left as it is (and the upload fails), as is a path that is no regular file.
 int ReplaceBackup(const std::string& path, const std::string& content, AtomicFileWriter& file,
                   TransferOutcome& out, TransferFailure* f) {
   struct stat st {};
@@ -221,9 +219,13 @@ int ReplaceBackup(const std::string& path, const std::string& content, AtomicFil
     const std::string name = fs::path(path).filename().string();
     const std::string extension = fs::path(name).extension().string();
     const std::string stem = name.substr(0, name.size() - extension.size()) + "-" + TimeStamp(when);
-    if (const auto target = FreeName(FolderOf(path), stem, extension);
-        target && KeepBeside(path, *target, moved))
-      beside = target->starts_with("./") ? target->substr(2) : *target;
+    const auto target = FreeName(FolderOf(path), stem, extension);
+    if (!target || !KeepBeside(path, *target, moved)) {
+      const std::string why = target ? std::strerror(errno) : "no free name";
+      return Fail(f, Kind::kFile,
+                  notKept.text + "; nor beside it: " + why + "; " + path + " is left as it is");
+    }
+    beside = target->starts_with("./") ? target->substr(2) : *target;
   }
   if (!file.Commit()) {
     if (moved)
@@ -233,8 +235,7 @@ int ReplaceBackup(const std::string& path, const std::string& content, AtomicFil
     return Fail(f, Kind::kFile, file.error());
   }
   if (!kept) {
-    std::string note = notKept.text + (beside.empty() ? "; the earlier backup was replaced"
-                                                      : "; it is kept as " + beside);
+    std::string note = notKept.text + "; it is kept as " + beside;
     out.earlierKept = beside;
     out.warning = out.warning.empty() ? note : note + "; " + out.warning;
   }

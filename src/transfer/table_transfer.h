@@ -85,7 +85,7 @@ struct TransferOutcome {
   std::string warning;
   // Upload: where the previous backup file was kept (empty when there was none, or it held
   // the same tables). When it could not be copied into backups/ it is kept beside the file
-  // under that name, or, when that fails too, it was replaced; the warning says which and why.
+  // under that name, and the warning says why.
   std::string earlierKept;
   // Download: the safety backup made before the first write (empty when none was made).
   std::string safetyBackup;
@@ -145,8 +145,8 @@ std::optional<std::string> LastSafetyBackup(const std::string& folder = kBackups
 // "Upload": stale temporary files of path's folder and its backups/ removed, device lock,
 // "Reading...", leave the boot loader, read every row, keep the earlier file in backups/
 // (when that fails: beside path, with a warning), replace path, "OK" (with the warning) or
-// "Failed: ...". An earlier path that is no regular file is never replaced. 1 when the backup
-// is complete.
+// "Failed: ...". An earlier file kept nowhere, or that is no regular file, is never replaced.
+// 1 when the backup is complete.
 [[nodiscard]] int UploadTables(Instrument& instrument, TransferView& view,
                                const std::string& path = kBackupFileName,
                                TransferFailure* failure = nullptr,

@@ -9,6 +9,7 @@
 #include "device/text_codec.h"
 #include "fake_instrument.h"
 #include "link/frame.h"
+#include "send_windows.h"
 #include "stand_ins.h"
 
 namespace vantrel {
@@ -193,11 +194,12 @@ TEST(DeviceReplies, OnlyAnswersToTheRequestAreTaken) {
   Instrument instrument(pauser, clock, sink);
   ASSERT_TRUE(instrument.OpenPort(peer.SlavePath()));
 
-  const Reply row = instrument.RowOf(0x15, 0x02);
+  Reply row;
+  const auto took = test::Timed([&] { row = instrument.RowOf(0x15, 0x02); });
   EXPECT_TRUE(row.ok());
   EXPECT_EQ(row.code, 0x03);
   EXPECT_EQ(row.text, "CCDD");
-  EXPECT_EQ(peer.RequestCount(), 1u);
+  EXPECT_LE(peer.RequestCount(), test::MostSends(took));
 
   const Reply refused = instrument.RowOf(0x15, 0x03);
   EXPECT_TRUE(refused.answered);

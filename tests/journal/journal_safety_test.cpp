@@ -149,6 +149,9 @@ TEST_F(JournalSafety, TwoProcessesSavingIntoOneFolderLoseNothing) {
   auto saver = [&](const std::string& who) {
     return [&, who] {
       JournalProgram program(dir.Path());
+      // On a busy machine the other program may hold the folder for long; what is tested is
+      // that nothing is lost, not how fast the lock comes.
+      program.journal.lockWait = std::chrono::minutes(2);
       program.Start();
       for (int i = 0; i < kSaves; ++i)
         if (!program.Save(who + std::to_string(i)).Complete()) return 1;

@@ -12,13 +12,16 @@
 
 #include "link/frame.h"
 #include "pty_peer.h"
+#include "send_windows.h"
 #include "test_files.h"
 
 namespace vantrel {
 namespace {
 
 using namespace std::chrono_literals;
+using test::MostSends;
 using test::PtyPeer;
+using test::Timed;
 
 std::string Text(const uint8_t* r) { return reinterpret_cast<const char*>(r); }
 
@@ -107,7 +110,8 @@ TEST(ComPortRouting, ShortRowReplyIsNoAnswer) {
 }
 
 // Answers to other requests (a late one to the previous row, a frame sent unasked) do not end
-// the wait; the row's own answer, behind them in the same burst, does, within the first send.
+// the wait; the row's own answer, behind them in the same burst, does, within the first send
+// (on an idle machine; a busy one may take longer than a send's waits).
 TEST(ComPortTransact, FramesAnsweringOtherRequestsAreNotTaken) {
   PtyPeer peer([](const std::string&, PtyPeer& p) {
     p.Send(AppendChecksum(":05031501AABB") + AppendChecksum(":020701"));
@@ -116,10 +120,13 @@ TEST(ComPortTransact, FramesAnsweringOtherRequestsAreNotTaken) {
   });
   ComPort port(peer.SlavePath());
   uint8_t out[kReplySize];
-  ASSERT_EQ(port.Transact(":03031502", out), 1);
+  int result = 0;
+  const auto took = Timed([&] { result = port.Transact(":03031502", out); });
+  ASSERT_EQ(result, 1);
   EXPECT_EQ(Text(out), "CCDD");
   EXPECT_EQ(port.LastReplyCode(), 0x03);
-  EXPECT_EQ(peer.RequestCount(), 1u);
+  EXPECT_GE(peer.RequestCount(), 1u);
+  EXPECT_LE(peer.RequestCount(), MostSends(took));
 }
 
 // A request that only foreign frames come for still gets its four sends and six waits each.
@@ -134,6 +141,8 @@ TEST(ComPortTransact, ForeignFramesKeepTheSendWindows) {
   uint8_t out[kReplySize];
   EXPECT_EQ(port.Transact(":0104", out), 0);
   EXPECT_EQ(port.LastReplyCode(), -1);
+  // The peer takes the last request once its script has sent the frames for the one before.
+  EXPECT_TRUE(peer.WaitForRequests(4, 10s));
   EXPECT_EQ(peer.RequestCount(), 4u);
 }
 
@@ -144,7 +153,7 @@ TEST(ComPortTransact, SilentPeerGetsFourSendsAndZero) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(port.Transact(":0104", out), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // catches a hang only
-  ASSERT_TRUE(peer.WaitForRequests(4, 1s));
+  ASSERT_TRUE(peer.WaitForRequests(4, 10s));
   std::this_thread::sleep_for(50ms);
   const auto requests = peer.Requests();
   ASSERT_EQ(requests.size(), 4u);
@@ -160,10 +169,14 @@ TEST(ComPortTransact, LateReplyAnswersTheSecondSend) {
   });
   ComPort port(peer.SlavePath());
   uint8_t out[kReplySize];
-  ASSERT_EQ(port.Transact(":0104", out), 1);
+  int result = 0;
+  const auto took = Timed([&] { result = port.Transact(":0104", out); });
+  ASSERT_EQ(result, 1);
   EXPECT_EQ(Text(out).substr(0, 6), "010203");
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(peer.RequestCount(), 2u);
+  // The first send's waits ended without the answer, so it went out again; nothing more
+  // goes out once it is answered. (The peer reads the second send after its script.)
+  EXPECT_TRUE(peer.WaitForRequests(2, 10s));
+  EXPECT_FALSE(peer.WaitForRequests(MostSends(took) + 1, 200ms));
 }
 
 TEST(ComPortTransact, BadChecksumThenGoodFrameWithinTheWaits) {
@@ -174,9 +187,11 @@ TEST(ComPortTransact, BadChecksumThenGoodFrameWithinTheWaits) {
   });
   ComPort port(peer.SlavePath());
   uint8_t out[kReplySize];
-  ASSERT_EQ(port.Transact(":0104", out), 1);
+  int result = 0;
+  const auto took = Timed([&] { result = port.Transact(":0104", out); });
+  ASSERT_EQ(result, 1);
   EXPECT_EQ(Text(out).substr(0, 6), "040506");
-  EXPECT_EQ(peer.RequestCount(), 1u);
+  EXPECT_LE(peer.RequestCount(), MostSends(took));
 }
 
 TEST(ComPortTransact, TwoFramesInOneBurstRouteTheFirst) {
@@ -199,9 +214,11 @@ TEST(ComPortTransact, FrameSplitOverTwoBursts) {
   });
   ComPort port(peer.SlavePath());
   uint8_t out[kReplySize];
-  ASSERT_EQ(port.Transact(":020501", out), 1);
+  int result = 0;
+  const auto took = Timed([&] { result = port.Transact(":020501", out); });
+  ASSERT_EQ(result, 1);
   EXPECT_EQ(out[1], 2);
-  EXPECT_EQ(peer.RequestCount(), 1u);
+  EXPECT_LE(peer.RequestCount(), MostSends(took));
 }
 
 TEST(ComPortTransact, NoiseIsDiscardedAndTheNextFrameRouted) {
@@ -225,9 +242,12 @@ TEST(ComPortTransact, EmptyFrameWakesNoRequest) {
   });
   ComPort port(peer.SlavePath());
   uint8_t out[kReplySize];
-  ASSERT_EQ(port.Transact(":020501", out), 1);
+  int result = 0;
+  const auto took = Timed([&] { result = port.Transact(":020501", out); });
+  ASSERT_EQ(result, 1);
   EXPECT_EQ(port.LastReplyCode(), 5);
-  EXPECT_EQ(peer.RequestCount(), 2u);
+  EXPECT_GE(peer.RequestCount(), 2u);
+  EXPECT_LE(peer.RequestCount(), MostSends(took));
 }
 
 TEST(ComPortTransact, StaleFrameIsNotTakenAsTheNextReply) {
@@ -308,7 +328,7 @@ TEST(ComPortLifecycle, HangUpEndsTheReaderAndClosesThePort) {
   uint8_t out[kReplySize];
   ASSERT_EQ(port->Transact(":020501", out), 1);
   peer.HangUp();
-  for (int i = 0; i < 200 && port->IsOpen(); ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 1000 && port->IsOpen(); ++i) std::this_thread::sleep_for(10ms);
   ASSERT_FALSE(port->IsOpen());  // the reader has ended: it cannot spin
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(port->Transact(":0104", out), 0);

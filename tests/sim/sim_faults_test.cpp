@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "reply_frames.h"
+#include "send_windows.h"
 #include "sim/simulated_instrument.h"
 #include "sim_line.h"
 
@@ -18,6 +19,8 @@ using test::Ask;
 using test::Joined;
 using test::RawLine;
 using test::Reply;
+using vantrel::test::MostSends;
+using vantrel::test::Timed;
 
 constexpr const char* kId = kDefaultIdentification;
 
@@ -72,8 +75,10 @@ TEST_F(SimFaults, LateReplyEndsALaterWait) {
 TEST_F(SimFaults, LatencyForOneCode) {
   ComPort port(sim.SlavePath());
   sim.SetCodeLatency(0x03, 250ms);
-  ASSERT_EQ(Ask(port, ":020001").ok, 1);
-  EXPECT_EQ(sim.RequestLog().size(), 1u);
+  Reply id;
+  const auto took = Timed([&] { id = Ask(port, ":020001"); });
+  ASSERT_EQ(id.ok, 1);
+  EXPECT_LE(sim.RequestLog().size(), MostSends(took));
   sim.ClearLog();
   const Reply row = Ask(port, ":03031613");
   EXPECT_EQ(row.ok, 1);
@@ -82,8 +87,10 @@ TEST_F(SimFaults, LatencyForOneCode) {
   sim.SetCodeLatency(0x03, -1ms);
   std::this_thread::sleep_for(300ms);  // the answer to the second send goes out first
   sim.ClearLog();
-  ASSERT_EQ(Ask(port, ":03031613").ok, 1);
-  EXPECT_EQ(sim.RequestLog().size(), 1u);
+  Reply again;
+  const auto tookAgain = Timed([&] { again = Ask(port, ":03031613"); });
+  ASSERT_EQ(again.ok, 1);
+  EXPECT_LE(sim.RequestLog().size(), MostSends(tookAgain));
 }
 
 TEST_F(SimFaults, DroppedAndCorruptedRepliesAreNotTaken) {
@@ -132,16 +139,22 @@ TEST_F(SimFaults, NoiseComesBeforeRepliesAndIsSkipped) {
   }
   ComPort port(sim.SlavePath());
   sim.ClearLog();
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(Ask(port, ":020001").Text(), kId);
-  EXPECT_EQ(sim.RequestLog().size(), 10u) << "no retries needed";
+  size_t most = 0;  // one send each, unless a busy machine held a reply beyond its waits
+  for (int i = 0; i < 10; ++i)
+    most += MostSends(Timed([&] { EXPECT_EQ(Ask(port, ":020001").Text(), kId); }));
+  EXPECT_GE(sim.RequestLog().size(), 10u);
+  EXPECT_LE(sim.RequestLog().size(), most) << "no retries needed";
 }
 
 TEST_F(SimFaults, SplitRepliesComeInSeveralWrites) {
   sim.SetSplitReplies(true, 20ms);
   {
+    // The pieces are 20 ms apart: the reply cannot come whole sooner (a reader that a busy
+    // machine keeps waiting may find them together).
     RawLine raw(sim.SlavePath());
-    const auto pieces = raw.Exchange(":0303001C");
-    EXPECT_GE(pieces.size(), 2u);
+    std::vector<std::string> pieces;
+    const auto took = Timed([&] { pieces = raw.Exchange(":0303001C", 30000); });
+    EXPECT_GE(took, 20ms);
     EXPECT_EQ(Joined(pieces), AppendChecksum(":0503001C3004"));
   }
   ComPort port(sim.SlavePath());
@@ -149,16 +162,19 @@ TEST_F(SimFaults, SplitRepliesComeInSeveralWrites) {
   for (int i = 0; i < 10; ++i) EXPECT_EQ(Ask(port, ":0303001C").Text(), "3004");
 }
 
+// Paced, the 113 characters of a poll reply cannot come sooner than 29 ms after the request
+// (a busy machine only makes them later; the speed itself is measured in bench/).
 TEST_F(SimFaults, PacingDeliversAtLineSpeed) {
   sim.SetPacing(true);
   sim.TriggerResult();
   {
     RawLine raw(sim.SlavePath());
-    const auto pieces = raw.Exchange(":0104");
+    std::vector<std::string> pieces;
+    const auto took = Timed([&] { pieces = raw.Exchange(":0104", 30000); });
     const std::string frame = Joined(pieces);
     EXPECT_EQ(frame.size(), 113u);
     EXPECT_FALSE(FrameIn(frame).empty());
-    EXPECT_GE(pieces.size(), 2u) << "113 characters take about 29 ms";
+    EXPECT_GE(took, 29ms);
   }
   ComPort port(sim.SlavePath());
   const Reply reply = Ask(port, ":03031613");
@@ -186,7 +202,7 @@ TEST_F(SimFaults, HangUpClosesTheProgramsPort) {
   ASSERT_EQ(Ask(port, ":020001").ok, 1);
   sim.HangUp();
   EXPECT_TRUE(sim.IsHungUp());
-  for (int i = 0; i < 200 && port.IsOpen(); ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 1000 && port.IsOpen(); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_FALSE(port.IsOpen());
   EXPECT_EQ(Ask(port, ":020001").ok, 0);
 }

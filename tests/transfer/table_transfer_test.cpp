@@ -596,6 +596,21 @@ TEST_F(TransferTest, EarlierBackupThatCannotGoIntoBackupsIsKeptBeside) {
   fs::remove(dir / "dump.hex");
   EXPECT_EQ(FilesIn(dir).size(), 2u);  // no temporary file left
 
+  // Kept nowhere (every name beside it taken), it is not replaced.
+  WriteBytes(file, "an earlier backup\r\n");
+  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  WriteBytes(beside, "taken");
+  for (int n = 2; n < 1000; ++n)
+    WriteBytes(Path(("backup_tbl-20260304-050607-" + std::to_string(n) + ".hex").c_str()), "");
+  EXPECT_EQ(UploadTables(instrument, view, file, &failure), 0);
+  EXPECT_EQ(failure.text, "cannot keep the earlier backup: cannot make the folder " +
+                              Path("backups") + ": Not a directory; nor beside it: no free name; " +
+                              file + " is left as it is");
+  EXPECT_EQ(ReadBytes(file), "an earlier backup\r\n");
+  EXPECT_EQ(FilesIn(dir).size(), 1001u);  // no temporary file left
+  for (const fs::path& f : FilesIn(dir))
+    if (f.filename().string().starts_with("backup_tbl-")) fs::remove(f);
+
   // A backup file that is no regular file is never replaced.
   fs::remove(file);
   fs::create_directory(file);

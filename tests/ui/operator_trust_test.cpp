@@ -223,10 +223,11 @@ TEST_F(OperatorTrust, UploadLeavesTheWindowResponsiveAndACancelKeepsTheOldBackup
   settings.uploadButton()->click();
   EXPECT_FALSE(settings.uploadButton()->isEnabled());
   EXPECT_FALSE(program.window->measurementPage()->addButton()->isEnabled());
-  EXPECT_TRUE(program.window->cancelButton()->isVisible());
-  ASSERT_TRUE(WaitUntil([&] { return settings.tablesProgress()->value() >= 5; }, 30s));
-  // The timer kept coming while the rows were read.
-  EXPECT_GT(ticks, 10);
+  // The upload starts once the operation before it (if any) has ended.
+  ASSERT_TRUE(WaitUntil([&] { return program.window->cancelButton()->isVisible(); }));
+  // The timer keeps coming while the rows are read.
+  ASSERT_TRUE(WaitUntil([&] { return settings.tablesProgress()->value() >= 5 && ticks > 10; }));
+  EXPECT_TRUE(program.window->DeviceOperationRunning());
   program.window->cancelButton()->click();
   ASSERT_TRUE(Settle(*program.window));
   EXPECT_EQ(ReadBytes(backup), "the previous backup\r\n");
@@ -282,7 +283,8 @@ TEST_F(OperatorTrust, ItemsFromDeviceCanBeCancelled) {
   instrument.SetSilent(true);
   page.fromDeviceButton()->click();
   ASSERT_TRUE(window.DeviceOperationRunning());
-  EXPECT_TRUE(window.cancelButton()->isVisible());
+  // The operation starts once the one before it (the connection's) has ended.
+  ASSERT_TRUE(WaitUntil([&] { return window.cancelButton()->isVisible(); }));
   QTest::keyClick(&window, Qt::Key_Escape);
   EXPECT_TRUE(window.isVisible());
   window.cancelButton()->click();

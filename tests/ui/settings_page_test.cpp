@@ -161,7 +161,8 @@ TEST(SettingsPage, LockHeldElsewhereSaysNoAnswer) {
     EXPECT_EQ(program.notifier.messages, (std::vector<Told>{{"Warning", "No answer from device"}}))
         << button->text().toStdString();
   }
-  EXPECT_TRUE(instrument.RequestLog().empty());
+  EXPECT_EQ(RequestsWithoutPolls(instrument), std::vector<std::string>{});
+  EXPECT_TRUE(instrument.RequestLog().empty()) << instrument.RequestLog().size() << " requests";
 }
 
 }  // namespace

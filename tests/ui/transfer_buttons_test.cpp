@@ -68,7 +68,7 @@ TEST(TablesGroup, UploadWritesTheBackupFile) {
 TEST(TablesGroup, DownloadAfterChoiceAndConfirmation) {
   ScratchFolder scratch;  // where "Upload" writes its file
   ASSERT_TRUE(scratch.Entered());
-  sim::SimulatedInstrument instrument;
+  sim::SimulatedInstrument instrument(QuietInstrument());  // table 22 stays as it is
   ConnectedProgram program(instrument);
   CDlg1& page = *program.window->settingsPage();
   page.uploadButton()->click();
@@ -157,7 +157,7 @@ TEST(TablesGroup, ALongStateLineShowsItsStartAndAllOfItAsTooltip) {
 TEST(TablesGroup, RefusedRowReadsAreNamedAndTheTransfersGoOn) {
   ScratchFolder scratch;
   ASSERT_TRUE(scratch.Entered());
-  sim::SimulatedInstrument instrument;
+  sim::SimulatedInstrument instrument(QuietInstrument());  // table 22 stays as it is
   ConnectedProgram program(instrument);
   CDlg1& page = *program.window->settingsPage();
   ASSERT_GE(instrument.TableRows(3).size(), 3u);
@@ -201,7 +201,7 @@ TEST(TablesGroup, RefusedRowReadsAreNamedAndTheTransfersGoOn) {
 TEST(TablesGroup, UndoBringsTheTablesBackAfterThePreview) {
   ScratchFolder scratch;  // where "Upload" writes its file
   ASSERT_TRUE(scratch.Entered());
-  sim::SimulatedInstrument instrument;
+  sim::SimulatedInstrument instrument(QuietInstrument());  // table 22 stays as it is
   ConnectedProgram program(instrument);
   CDlg1& page = *program.window->settingsPage();
   const std::string before = scratch.Path("before.hex");

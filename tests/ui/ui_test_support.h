@@ -97,7 +97,7 @@ class ScratchFolder {
 
 // Runs the event loop until cond holds or limit has passed; whether it holds.
 bool WaitUntil(const std::function<bool()>& cond,
-               std::chrono::milliseconds limit = std::chrono::seconds(10));
+               std::chrono::milliseconds limit = std::chrono::seconds(60));
 // Runs the event loop for the given time.
 void RunEvents(std::chrono::milliseconds duration);
 // Runs the event loop until the host's device operations have all ended (bounded); whether

@@ -137,6 +137,8 @@ TEST(MainWindow, SuspensionKeepsIndicatorOnline) {
   ASSERT_TRUE(WaitUntil([&] { return window.IndicatorOnline(); }));
   window.SuspendPolling();
   EXPECT_TRUE(window.IsPollingSuspended());
+  // What the connection or a poll had begun before the suspension ends first.
+  ASSERT_TRUE(Settle(window));
   instrument.ClearLog();
   RunEvents(600ms);
   EXPECT_TRUE(instrument.RequestLog().empty());
