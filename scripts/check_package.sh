@@ -46,6 +46,12 @@ for option in $(build/src/sim/vantrel-sim --help | grep -oE '(^|\s)--[a-z-]+' | 
     fail "vantrel-sim man page lacks $option"
 done
 
+for option in $(build/src/web/vantrel-web --help | grep -oE '(^|\s)--[a-z-]+' | tr -d ' ' | sort -u); do
+  [ "$option" = --help ] && continue
+  grep -qF -- "${option//-/\\-}" packaging/man/vantrel-web.1 ||
+    fail "vantrel-web man page lacks $option"
+done
+
 # The completion offers the commands and each command's options (bash-completion's helper
 # is stood in for, so this runs without that package).
 completions() { # words of the command line, the last one being completed
@@ -69,6 +75,8 @@ dpkg -x "$deb" "$tmp"
 out=$("$tmp/usr/bin/vantrel-cli" --demo identify) || fail "vantrel-cli --demo identify exited $?"
 [ "$out" = "type 2" ] || fail "vantrel-cli --demo identify said: $out"
 "$tmp/usr/bin/vantrel-sim" --help >/dev/null || fail "vantrel-sim --help"
+"$tmp/usr/bin/vantrel-web" --help >/dev/null || fail "vantrel-web --help"
+[ -f "$tmp/lib/systemd/system/vantrel-web.service" ] || fail "the vantrel-web unit is not installed"
 QT_QPA_PLATFORM=offscreen "$tmp/usr/bin/vantrel" --help >/dev/null || fail "vantrel --help"
 # The workbook reader is a private helper, not a command; the second run reads the day's
 # workbook the first one wrote through it.

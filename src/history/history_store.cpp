@@ -788,6 +788,9 @@ void HistoryStore::Insert(HistoryEntry& entry, const std::string* fingerprint) {
   AddEntryColumns(q, entry, fingerprint);
   q << ") RETURNING id";
   statements_->ForEachRow(q, [&](const soci::row& r) { entry.id = IntAt(r, 0).value_or(0); });
+  // Tells the servers that watch the history (the web view) at commit; SQLite's watchers see
+  // the file's data version change instead.
+  if (target_.backend == Backend::kPostgresql) *sql_ << "NOTIFY " << kResultsChannel;
 }
 
 // The row of a file (or a journal line) that stood for this result takes its fuller record,
@@ -1018,6 +1021,36 @@ std::vector<HistoryEntry> HistoryStore::Query(const HistoryFilter& filter) {
   return out;
 }
 
+std::vector<HistoryEntry> HistoryStore::QueryPage(const HistoryFilter& filter,
+                                                  const ResultPage& page) {
+  // Only these names ever become part of the statement.
+  static constexpr std::pair<ResultOrder, const char*> kOrderColumns[] = {
+      {ResultOrder::kTime, "result_time"},  {ResultOrder::kPlace, "place"},
+      {ResultOrder::kProduct, "product"},   {ResultOrder::kMode, "mode_name"},
+      {ResultOrder::kInstrument, "serial"}, {ResultOrder::kSample, "sample_id"},
+  };
+  const char* column = "result_time";
+  for (const auto& [order, name] : kOrderColumns)
+    if (order == page.order) column = name;
+  const char* dir = page.descending ? " DESC" : "";
+  std::vector<HistoryEntry> out;
+  out.reserve(std::min<size_t>(page.count, 1000));
+  Guarded([&] {
+    Sql q;
+    q << "SELECT " << SelectColumns() << " FROM results";
+    HistoryFilter f = filter;
+    f.limit = 0;
+    AddWhere(q, f);
+    q << " ORDER BY " << column << dir;
+    if (page.order != ResultOrder::kTime) q << ", result_time" << dir;
+    q << ", id" << dir << " LIMIT ";
+    q.Int(static_cast<long long>(page.count)) << " OFFSET ";
+    q.Int(static_cast<long long>(page.offset));
+    statements_->ForEachRow(q, [&](const soci::row& r) { out.push_back(ReadEntry(r)); });
+  });
+  return out;
+}
+
 size_t HistoryStore::Count(const HistoryFilter& filter) {
   size_t n = 0;
   Guarded([&] {
@@ -1109,6 +1142,14 @@ std::vector<CorrectionRecord> HistoryStore::Corrections(const HistoryFilter& fil
     });
   });
   return out;
+}
+
+}  // namespace vantrel::history
+
+namespace vantrel::history {
+
+std::string SociPostgresConnection(const std::string& connection) {
+  return KeywordConnection(connection);
 }
 
 }  // namespace vantrel::history

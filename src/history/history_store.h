@@ -27,6 +27,9 @@ namespace vantrel::history {
 
 inline constexpr int kSchemaVersion = 3;  // 2: the correction log; 3: results as events
 
+// The PostgreSQL notification channel every newly recorded result is announced on.
+inline constexpr char kResultsChannel[] = "vantrel_results";
+
 // A database that cannot be opened, read or written; the text says which and why (never with
 // a password in it).
 class HistoryError : public std::runtime_error {
@@ -51,6 +54,15 @@ struct CorrectionRecord {
   std::optional<double> beforeFirst, beforeSecond;  // none when the row was not readable
   double afterFirst = 0, afterSecond = 0;
   std::string operatorName;
+};
+
+// The order and the slice of QueryPage. The filter's limit is not used there.
+enum class ResultOrder { kTime, kPlace, kProduct, kMode, kInstrument, kSample };
+struct ResultPage {
+  ResultOrder order = ResultOrder::kTime;
+  bool descending = true;
+  size_t offset = 0;
+  size_t count = 50;
 };
 
 class HistoryStore {
@@ -91,6 +103,10 @@ class HistoryStore {
   void AppendCorrection(CorrectionRecord& record);
   std::vector<CorrectionRecord> Corrections(const HistoryFilter& filter);
 
+  // One page of the matching results in the given order (ties by time, then by id), for
+  // views that page through any number of results.
+  std::vector<HistoryEntry> QueryPage(const HistoryFilter& filter, const ResultPage& page);
+
   // Distinct places, products and serials, for the window's filter fields.
   std::vector<std::string> Distinct(const std::string& column);
 
@@ -122,5 +138,9 @@ class HistoryStore {
   std::unique_ptr<soci::session> sql_;
   std::unique_ptr<Statements> statements_;  // before the session goes
 };
+
+// A PostgreSQL connection text (URI or libpq keywords) as SOCI's backend takes it. Throws
+// HistoryError when it is not one.
+std::string SociPostgresConnection(const std::string& connection);
 
 }  // namespace vantrel::history

@@ -109,15 +109,18 @@ TEST(XlsReaderProcess, AHelperThatFailsMakesTheFileUnreadable) {
     }
     const auto start = std::chrono::steady_clock::now();
     std::string error;
+    // Only the hanging helper meets the limit; the others have all the time a busy machine
+    // needs to start a shell.
+    const auto limit = std::string(c.what) == "hang" ? 1000ms : 60000ms;
     try {
-      sheet::ReadWorkbookIsolated(path, helper, 1000ms);
+      sheet::ReadWorkbookIsolated(path, helper, limit);
     } catch (const SpreadSheetError& e) {
       error = e.what();
     }
     const std::string want = Prefix(path) + (c.cause ? c.cause : "it is damaged (the reader's");
     EXPECT_TRUE(error.starts_with(want)) << c.what << ": " << error;
     // Generous: only a hang past the limit fails here.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s) << c.what;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 50s) << c.what;
   }
   EXPECT_EQ(ReadBytes(path), ReadBytes(VANTREL_FREEXL_FIXTURES "/intact.xls"));
 }

@@ -124,7 +124,9 @@ TEST_F(QualityWindow, AResultGoesIntoTheHistoryWithItsSampleWithoutStallingTheWi
   probe.stop();
   instrument.SetCodeLatency(0x00, -1ms);
   instrument.SetCodeLatency(0x03, -1ms);
-  EXPECT_LT(longestGap, 700) << "the window's thread waited on the instrument";
+  // Waiting on the seven late answers would stall it for over 3 s; a busy machine alone may
+  // hold it for a while (the figure itself is measured in bench/).
+  EXPECT_LT(longestGap, 2000) << "the window's thread waited on the instrument";
   ASSERT_TRUE(program.history().WaitIdle());
 
   const std::vector<history::HistoryEntry> stored = Stored();
