@@ -211,7 +211,7 @@ Failure DatabaseRecorder::FlushQueue(size_t* sent) {
   std::lock_guard<std::mutex> guard(mutex_);
   if (sent) *sent = 0;
   if (!target_.ok()) return Failure::Of(Failure::Kind::kDatabase, target_.error);
-  const Failure failure = FlushLocked(sent);
+  Failure failure = FlushLocked(sent);
   SetState(failure.failed() ? HistoryState::kWaiting : HistoryState::kRecorded,
            failure.failed() ? failure.text : std::string());
   return failure;
