@@ -1,13 +1,21 @@
 // The results history: one durable insert, a product + 30-day query in a history of a million
-// results (SQLite and PostgreSQL), the import of a year of daily workbooks, and of one day's
-// workbook and journal of 60,000 results (imported twice: files and history as multisets).
+// results (SQLite and PostgreSQL; as a vector, as a stream, and the same statement through the
+// sqlite3 C API), `vantrel-cli history` listing the million (its peak memory and first line),
+// the import of a year of daily workbooks, and of one day's workbook and journal of 60,000
+// results (imported twice: files and history as multisets).
 //
 // VANTREL_BENCH_ROWS sets the size of the large history (default 1000000; the SQLite one is
 // kept in $TMPDIR/vantrel-bench-history between runs) and VANTREL_BENCH_DAYS the days of
 // workbooks (default 365, 50 rows each).
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -159,6 +167,153 @@ BENCHMARK(BM_QueryProduct30Days)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond);
+
+// The same listing as a stream: each row read into one reused entry, no vector of entries.
+void BM_ListProduct30Days(benchmark::State& state) {
+  const size_t rows = EnvSize("VANTREL_BENCH_ROWS", 1'000'000);
+  HistoryStore store(Target(state.range(0) != 0, "large"));
+  Fill(store, rows);
+  HistoryFilter f;
+  f.product = "Product 7";
+  f.from = "2023-06-01";
+  f.to = "2023-06-30";
+  size_t found = 0;
+  for (auto _ : state) {
+    found = 0;
+    store.ForEach(f, [&found](const HistoryEntry& e) {
+      benchmark::DoNotOptimize(e.id);
+      ++found;
+      return true;
+    });
+  }
+  state.counters["found"] = static_cast<double>(found);
+}
+BENCHMARK(BM_ListProduct30Days)
+    ->ArgName("postgresql")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The floor: the very statement the listing runs, through the sqlite3 C API, every column read
+// by its type (texts as pointers and lengths, numbers as numbers) and nothing kept.
+void BM_ListProduct30DaysSqliteCApi(benchmark::State& state) {
+  const size_t rows = EnvSize("VANTREL_BENCH_ROWS", 1'000'000);
+  HistoryFilter f;
+  f.product = "Product 7";
+  f.from = "2023-06-01";
+  f.to = "2023-06-30";
+  std::string text;
+  {
+    HistoryStore store(Target(false, "large"));
+    Fill(store, rows);
+    text = store.ListingText(f);
+  }
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2((CacheFolder() + "/large.sqlite").c_str(), &db, SQLITE_OPEN_READONLY,
+                      nullptr) != SQLITE_OK) {
+    state.SkipWithError("cannot open the history");
+    return;
+  }
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, text.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+    state.SkipWithError(sqlite3_errmsg(db));
+    sqlite3_close(db);
+    return;
+  }
+  // The values in the order the listing binds them: the days, then the folded product.
+  const std::string values[] = {f.from + " 00:00:00", f.to + " 23:59:59", "product 7"};
+  size_t found = 0;
+  for (auto _ : state) {
+    sqlite3_reset(st);
+    for (int k = 0; k < 3; ++k) sqlite3_bind_text(st, k + 1, values[k].c_str(), -1, SQLITE_STATIC);
+    found = 0;
+    double sum = 0;
+    size_t bytes = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      const int columns = sqlite3_column_count(st);
+      for (int c = 0; c < columns; ++c) {
+        switch (sqlite3_column_type(st, c)) {
+          case SQLITE_INTEGER:
+            sum += static_cast<double>(sqlite3_column_int64(st, c));
+            break;
+          case SQLITE_FLOAT:
+            sum += sqlite3_column_double(st, c);
+            break;
+          case SQLITE_TEXT:
+            benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+            bytes += static_cast<size_t>(sqlite3_column_bytes(st, c));
+            break;
+          default:
+            break;
+        }
+      }
+      ++found;
+    }
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(bytes);
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  state.counters["found"] = static_cast<double>(found);
+}
+BENCHMARK(BM_ListProduct30DaysSqliteCApi)->Unit(benchmark::kMillisecond);
+
+#ifdef VANTREL_CLI_PATH
+// `vantrel-cli history` over the whole large history, as an operator runs it: the largest
+// resident memory of the process (MB), the time to its first line and to its last.
+void BM_CliListsAMillion(benchmark::State& state) {
+  const size_t rows = EnvSize("VANTREL_BENCH_ROWS", 1'000'000);
+  {
+    HistoryStore store(Target(false, "large"));
+    Fill(store, rows);
+  }
+  const std::string db = CacheFolder() + "/large.sqlite";
+  double peakMb = 0, firstMs = 0, lines = 0;
+  for (auto _ : state) {
+    int out[2];
+    if (::pipe(out) != 0) std::abort();
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setenv("XDG_CONFIG_HOME", (ScratchFolder() + "/config").c_str(), 1);  // its catalogue
+      ::dup2(out[1], 1);
+      ::close(out[0]);
+      ::close(out[1]);
+      ::execl(VANTREL_CLI_PATH, VANTREL_CLI_PATH, "history", "--db", db.c_str(),
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    char buffer[1 << 16];
+    bool first = true;
+    size_t newlines = 0;
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      if (first) {
+        firstMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        first = false;
+      }
+      newlines += static_cast<size_t>(std::count(buffer, buffer + n, '\n'));
+    }
+    ::close(out[0]);
+    int status = 0;
+    struct rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("the listing failed");
+    peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    lines = static_cast<double>(newlines);
+  }
+  state.counters["peak_MB"] = peakMb;
+  state.counters["first_line_ms"] = firstMs;
+  state.counters["lines"] = lines;
+}
+BENCHMARK(BM_CliListsAMillion)->Unit(benchmark::kMillisecond)->Iterations(1);
+#endif
 
 void BM_ImportYear(benchmark::State& state) {
   const size_t days = EnvSize("VANTREL_BENCH_DAYS", 365);

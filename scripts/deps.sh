@@ -9,7 +9,7 @@ packages=(
   python3-xlrd
   libsoci-dev libboost-dev libsqlite3-dev libpq-dev sqlite3 postgresql
   qt6-charts-dev libqt6opengl6-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
-  nlohmann-json3-dev libsodium-dev libssl-dev
+  nlohmann-json3-dev libicu-dev libsodium-dev libssl-dev
   chromium chromium-driver python3-selenium
   clang libclang-rt-14-dev clang-format clang-tidy
   fonts-dejavu-core poppler-utils desktop-file-utils appstream lintian file

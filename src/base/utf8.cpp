@@ -1,5 +1,8 @@
 #include "base/utf8.h"
 
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
 namespace vantrel::utf8 {
 
 size_t Decode(std::string_view text, size_t i, char32_t& cp) {
@@ -141,12 +144,61 @@ void Append(std::string& out, char32_t cp) {
 }
 
 char32_t FoldCase(char32_t cp) {
-  if (cp >= U'A' && cp <= U'Z') return cp + 0x20;
-  if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) return cp + 0x20;    // Latin-1 capitals
-  if (cp >= 0x410 && cp <= 0x42F) return cp + 0x20;                // А-Я
-  if (cp >= 0x400 && cp <= 0x40F) return cp + 0x50;                // Ѐ-Џ (Ё among them)
-  if (cp >= 0x490 && cp <= 0x4BF && (cp & 1) == 0) return cp + 1;  // Ґ and the other pairs
-  return cp;
+  if (cp > 0x10FFFF) return cp;
+  return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(cp), U_FOLD_CASE_DEFAULT));
+}
+
+std::string FoldText(std::string_view text) {
+  std::u16string units;
+  units.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const char32_t cp = Next(text, i);
+    if (cp < 0x10000) {
+      units += static_cast<char16_t>(cp);
+    } else {
+      units += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      units += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    }
+  }
+  if (units.empty()) return {};
+  // Full folding grows a text by at most three units per unit ("ΐ" -> three code points).
+  std::u16string folded(units.size() * 3 + 1, u'\0');
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t n = u_strFoldCase(folded.data(), static_cast<int32_t>(folded.size()), units.data(),
+                                  static_cast<int32_t>(units.size()), U_FOLD_CASE_DEFAULT, &status);
+  if (U_FAILURE(status) || n < 0) return std::string(text);
+  std::string out;
+  out.reserve(static_cast<size_t>(n) + text.size() / 4);
+  const size_t count = static_cast<size_t>(n);
+  for (size_t k = 0; k < count; ++k) {
+    char32_t cp = folded[k];
+    if (cp >= 0xD800 && cp < 0xDC00 && k + 1 < count) {
+      const char32_t low = folded[k + 1];
+      if (low >= 0xDC00 && low < 0xE000) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        ++k;
+      }
+    }
+    Append(out, cp);
+  }
+  return out;
+}
+
+std::string NameKey(std::string_view text) {
+  std::string joined;
+  bool blank = false;
+  for (size_t i = 0; i < text.size();) {
+    const size_t at = i;
+    const char32_t cp = Next(text, i);
+    if (cp == ' ' || cp == '\t' || cp == 0xA0) {
+      blank = true;
+      continue;
+    }
+    if (blank && !joined.empty()) joined += ' ';
+    blank = false;
+    joined.append(text.substr(at, i - at));
+  }
+  return FoldText(joined);
 }
 
 std::string ReplaceControls(std::string_view text) {

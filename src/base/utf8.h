@@ -19,9 +19,16 @@ char32_t Next(std::string_view text, size_t& i);
 
 // Appends a code point (at most U+10FFFF) as UTF-8.
 void Append(std::string& out, char32_t cp);
-// Lower case for the letters operators type in names: Latin, Latin-1 and Cyrillic (the
-// Ukrainian and Belarusian letters among them); any other code point as it is.
+// The Unicode simple case folding of one code point (ICU's), for every alphabet: "Ә" -> "ә",
+// "Ł" -> "ł", "Α" -> "α", "Я" -> "я"; a code point without a case as it is.
 char32_t FoldCase(char32_t cp);
+// The Unicode full case folding of a text (ICU's), for matching names without regard to case
+// ("Straße" and "STRASSE" fold alike). A byte that starts no well-formed sequence is taken as
+// the code point of its own value, as Next does.
+std::string FoldText(std::string_view text);
+// A name as it is matched: surrounding blanks (space, tab, no-break space) dropped, runs of
+// blanks as one space, and folded as FoldText does.
+std::string NameKey(std::string_view text);
 
 bool IsValid(std::string_view text);
 // Characters (code points) of a UTF-8 text: the bytes that are not continuation bytes.

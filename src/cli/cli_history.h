@@ -33,6 +33,9 @@ std::string WithVerdictJson(const std::string& object, const history::HistoryEnt
 // history --verdict: whether the entry's verdict is the one named ("pass", "fail", ...).
 // CliFailure(2) for a word that names none.
 bool VerdictIs(const history::HistoryEntry& entry, const std::string& word);
+// history --product: every name the catalogue gives the typed product (none when it has no
+// such product or cannot be read).
+std::vector<std::string> CatalogueNamesOf(const std::string& typed);
 // history --corrections: the correction log as CSV or JSON lines, oldest first.
 void PrintCorrections(const history::DatabaseTarget& target, const history::HistoryFilter& filter,
                       bool json);

@@ -141,27 +141,32 @@ void PrintHistory() {
     PrintCorrections(history::ResolveTarget(o.db), filter, o.format == "json");
     return;
   }
+  if (!filter.product.empty()) filter.productAliases = CatalogueNamesOf(filter.product);
+  // Streamed: each result is printed as the database hands it over, whatever the size of the
+  // history.
+  const bool json = o.format == "json";
+  bool written = true;
+  auto print = [&written](const std::string& text) {
+    written = written && std::fputs(text.c_str(), stdout) != EOF;
+  };
   const history::DatabaseTarget target = history::ResolveTarget(o.db);
   if (!target.ok()) throw CliFailure(kExitUsage, target.error);
   SayWhatWaits(target);
-  std::vector<history::HistoryEntry> rows;
   try {
     history::HistoryStore store(target);
-    rows = store.Query(filter);
+    if (!json) print(WithVerdictCsv(history::CsvHeader(), nullptr));
+    store.ForEach(filter, [&](const history::HistoryEntry& e) {
+      if (!o.verdict.empty() && !VerdictIs(e, o.verdict)) return true;
+      print(json ? WithVerdictJson(history::ToJson(e), e) + "\n"
+                 : WithVerdictCsv(history::CsvLine(e), &e));
+      return written;
+    });
   } catch (const history::HistoryError& e) {
+    std::fflush(stdout);
     throw CliFailure(kExitFailed, e.what());
   }
-  if (!o.verdict.empty())
-    std::erase_if(rows, [&](const history::HistoryEntry& e) { return !VerdictIs(e, o.verdict); });
-  std::string out;
-  if (o.format == "json") {
-    for (const auto& e : rows) out += WithVerdictJson(history::ToJson(e), e) + "\n";
-  } else {
-    out = WithVerdictCsv(history::CsvHeader(), nullptr);
-    for (const auto& e : rows) out += WithVerdictCsv(history::CsvLine(e), &e);
-  }
-  std::fputs(out.c_str(), stdout);
-  std::fflush(stdout);
+  if (std::fflush(stdout) != 0 || !written || std::ferror(stdout))
+    throw CliFailure(kExitFailed, "the listing could not be written whole to the output");
 }
 
 void Import() {
@@ -203,17 +208,17 @@ void RecordSavedResult(CliRuntime& rt, const MeasurementPageState& page,
   history::HistoryEntry e = history::EntryFromCells(cells, history::Origin::kLive);
   history::TakeMeasured(e, page.selectedMode, page.current.par1, page.current.par2,
                         page.current.temp1);
-  e.pcTime = history::LocalTimeNow();
+  history::StampPcTimeNow(e);
   if (!instrumentClock) history::TakeTimeAsPcTime(e);
   AddInstrumentContext(rt, e);
   Record(e);
 }
 
 void RecordStoredResults(CliRuntime& rt, const std::vector<history::Cells>& rows) {
-  const std::string now = history::LocalTimeNow();
+  const history::PcTimeNow now = history::PcTimeNowStamp();
   for (const history::Cells& cells : rows) {
     history::HistoryEntry e = history::EntryFromCells(cells, history::Origin::kStored);
-    e.pcTime = now;  // when it was read
+    history::TakePcTime(e, now);  // when it was read
     AddInstrumentContext(rt, e);
     Record(e);
   }
@@ -249,7 +254,9 @@ void RegisterHistoryCommands(CLI::App& app, CliRuntime&) {
   history->add_option("--from", o.filter.from, "first day, YYYY-MM-DD")->type_name("DATE");
   history->add_option("--to", o.filter.to, "last day, YYYY-MM-DD")->type_name("DATE");
   history->add_option("--place", o.filter.place, "place of sampling");
-  history->add_option("--product", o.filter.product, "product name");
+  history->add_option("--product", o.filter.product,
+                      "product name, or any of its names in the product catalogue, without "
+                      "regard to case");
   history->add_option("--mode", o.mode, "mode name (\"Cetane\") or code (8, 0x26)");
   history->add_option("--instrument", o.filter.serial, "instrument serial number")
       ->type_name("SERIAL");

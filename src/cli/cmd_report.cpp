@@ -142,6 +142,11 @@ std::string WithVerdictJson(const std::string& object, const history::HistoryEnt
          "\"verdict\":" + nlohmann::json(VerdictText(entry)).dump() + object.substr(close);
 }
 
+std::vector<std::string> CatalogueNamesOf(const std::string& typed) {
+  const quality::ProductCatalogue* catalogue = Catalogue();
+  return catalogue ? catalogue->NamesOf(typed) : std::vector<std::string>{};
+}
+
 bool VerdictIs(const history::HistoryEntry& entry, const std::string& word) {
   const std::optional<quality::Outcome> wanted = quality::OutcomeOfWord(word);
   if (!wanted)

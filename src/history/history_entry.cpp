@@ -1,14 +1,18 @@
 #include "history/history_entry.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <random>
 
 #include "base/printf_text.h"
 #include "base/text.h"
+#include "base/utf8.h"
+#include "device/text_codec.h"
 
 namespace vantrel::history {
 namespace {
@@ -73,14 +77,21 @@ CellValue ValueOfCell(std::string_view cell) {
 
 std::string CellText(const CellValue& value) {
   if (!value.number) return value.text;
-  // Shortest of up to 6 decimals that reads back the same at that precision.
+  // Shortest of up to 6 decimals that reads back the same at that precision; the decimal
+  // point is a point whatever the locale.
+  char text[64];
   for (int decimals = 0; decimals <= 6; ++decimals) {
-    std::string text = PrintfText("%.*f", decimals, *value.number);
-    if (std::fabs(std::strtod(text.c_str(), nullptr) - *value.number) <=
-        1e-9 * std::max(1.0, std::fabs(*value.number)))
-      return text;
+    const auto [end, ec] =
+        std::to_chars(text, text + sizeof text, *value.number, std::chars_format::fixed, decimals);
+    if (ec != std::errc()) break;
+    double back = 0;
+    std::from_chars(text, end, back);
+    if (std::fabs(back - *value.number) <= 1e-9 * std::max(1.0, std::fabs(*value.number)))
+      return std::string(text, end);
   }
-  return PrintfText("%.6g", *value.number);
+  const auto [end, ec] =
+      std::to_chars(text, text + sizeof text, *value.number, std::chars_format::general, 6);
+  return ec == std::errc() ? std::string(text, end) : std::string();
 }
 
 std::string_view OriginName(Origin origin) {
@@ -142,6 +153,107 @@ bool IsIsoDate(std::string_view text) {
   if (text.size() != 10 || !SplitInto(text, "-", d)) return false;
   const auto year = Number(d[0], 4, 4), month = Number(d[1], 2, 2), day = Number(d[2], 2, 2);
   return year && month && day && RealDate(*year, *month, *day);
+}
+
+namespace {
+
+// "YYYY-MM-DD HH:MM:SS" into a broken-down time (no zone); false for any other text.
+bool ParseLocal(std::string_view t, std::tm& tm) {
+  if (t.size() != 19 || t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' || t[16] != ':')
+    return false;
+  const auto year = Number(t.substr(0, 4), 4, 4), month = Number(t.substr(5, 2), 2, 2),
+             day = Number(t.substr(8, 2), 2, 2), hour = Number(t.substr(11, 2), 2, 2),
+             minute = Number(t.substr(14, 2), 2, 2), second = Number(t.substr(17, 2), 2, 2);
+  if (!year || !month || !day || !hour || !minute || !second) return false;
+  if (!RealDate(*year, *month, *day) || *hour > 23 || *minute > 59 || *second > 59) return false;
+  tm = std::tm{};
+  tm.tm_year = *year - 1900;
+  tm.tm_mon = *month - 1;
+  tm.tm_mday = *day;
+  tm.tm_hour = *hour;
+  tm.tm_min = *minute;
+  tm.tm_sec = *second;
+  return true;
+}
+
+// Offsets beyond a day are no zone's.
+constexpr int kMaxOffset = 18 * 3600;
+
+}  // namespace
+
+std::optional<int> LocalOffsetAt(std::string_view localTime) {
+  std::tm tm{};
+  if (!ParseLocal(localTime, tm)) return std::nullopt;
+  tm.tm_isdst = -1;  // the zone's own rule for that day
+  if (std::mktime(&tm) == static_cast<std::time_t>(-1) && tm.tm_year < 70) return std::nullopt;
+  return static_cast<int>(tm.tm_gmtoff);
+}
+
+std::string UtcTimeOf(std::string_view localTime, int offset) {
+  std::tm tm{};
+  if (!ParseLocal(localTime, tm)) return {};
+  const std::time_t utc = timegm(&tm) - offset;
+  std::tm out{};
+  if (!gmtime_r(&utc, &out)) return {};
+  return IsoTime(out.tm_year + 1900, out.tm_mon + 1, out.tm_mday, out.tm_hour, out.tm_min,
+                 out.tm_sec);
+}
+
+std::string SortTimeOf(const HistoryEntry& entry) {
+  const std::string& t = entry.ResultTime();
+  if (t.empty()) return {};
+  const std::optional<int> offset = entry.utcOffset ? entry.utcOffset : LocalOffsetAt(t);
+  std::string utc = offset ? UtcTimeOf(t, *offset) : std::string();
+  return utc.empty() ? t : utc;
+}
+
+std::string IsoWithOffset(const std::string& localTime, std::optional<int> offset) {
+  std::tm tm{};
+  if (!ParseLocal(localTime, tm)) return localTime;
+  std::string iso = localTime;
+  iso[10] = 'T';
+  if (offset && *offset >= -kMaxOffset && *offset <= kMaxOffset) {
+    const int minutes = std::abs(*offset) / 60;
+    iso += PrintfText("%c%02d:%02d", *offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+  }
+  return iso;
+}
+
+std::optional<LocalTime> ParseIsoTime(std::string_view text) {
+  if (text.size() < 19) return std::nullopt;
+  std::string local(text.substr(0, 19));
+  if (local[10] == 'T') local[10] = ' ';
+  std::tm tm{};
+  if (!ParseLocal(local, tm)) return std::nullopt;
+  LocalTime out{local, std::nullopt};
+  const std::string_view zone = text.substr(19);
+  if (zone.empty()) return out;
+  if (zone == "Z") {
+    out.offset = 0;
+    return out;
+  }
+  if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') || zone[3] != ':') return std::nullopt;
+  const auto hours = Number(zone.substr(1, 2), 2, 2), minutes = Number(zone.substr(4, 2), 2, 2);
+  if (!hours || !minutes || *minutes > 59) return std::nullopt;
+  const int offset = (*hours * 60 + *minutes) * 60;
+  if (offset > kMaxOffset) return std::nullopt;
+  out.offset = zone[0] == '-' ? -offset : offset;
+  return out;
+}
+
+size_t TextsToUtf8(HistoryEntry& e) {
+  size_t converted = 0;
+  auto fix = [&converted](std::string& text) {
+    if (utf8::IsValid(text)) return;
+    text = Cp1251ToUtf8(text);
+    ++converted;
+  };
+  for (std::string* text :
+       {&e.instrumentId, &e.serial, &e.programVersion, &e.instrumentTime, &e.pcTime, &e.modeName,
+        &e.place, &e.product, &e.sampleId, &e.operatorName, &e.note, &e.importFile, &e.recordedAt})
+    fix(*text);
+  for (CellValue& v : e.values) fix(v.text);
+  return converted;
 }
 
 std::string SerialOf(std::string_view identification) {

@@ -2,13 +2,15 @@
 // One result as the history keeps it, and the filter the history is searched with.
 //
 // Times are local times as text "YYYY-MM-DD HH:MM:SS" (seconds 00 where the source shows only
-// minutes), so they sort and compare the same on every database.
+// minutes), with the station's offset from UTC beside them where it is known; the history
+// orders results by their UTC time, so stations in different zones sort together.
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel::history {
 
@@ -61,8 +63,11 @@ struct HistoryEntry {
   std::string serial;
   std::string programVersion;
 
-  std::string instrumentTime;  // empty when not known
+  std::string instrumentTime;  // empty when not known; as the instrument's clock gave it
   std::string pcTime;          // empty when not known
+  // Seconds east of UTC of the station's clock when the result was recorded (the PC time's
+  // zone); empty when not known (results imported from the day's files).
+  std::optional<int> utcOffset;
   TimeSource shownTime = TimeSource::kInstrument;
 
   std::optional<int> modeCode;
@@ -115,7 +120,9 @@ struct HistoryFilter {
   std::string from;  // "YYYY-MM-DD", first day included
   std::string to;    // "YYYY-MM-DD", last day included
   std::string place;
-  std::string product;
+  std::string product;  // matched without regard to case (every alphabet) or blanks
+  // Other names of that product (the catalogue's name and aliases); any of them matches.
+  std::vector<std::string> productAliases;
   std::optional<int> mode;   // mode code
   std::string serial;        // instrument serial number
   std::string text;          // found in place, product, mode, sample, operator or note
@@ -136,6 +143,32 @@ std::optional<std::string> ParseShownTime(std::string_view text);
 std::string IsoTime(int year, int month, int day, int hour, int minute, int second);
 // Whether text is a real date "YYYY-MM-DD".
 bool IsIsoDate(std::string_view text);
+// The offset from UTC (seconds east) of this machine's zone at a local time
+// "YYYY-MM-DD HH:MM:SS"; empty for any other text.
+std::optional<int> LocalOffsetAt(std::string_view localTime);
+// A local time "YYYY-MM-DD HH:MM:SS" moved to UTC by its offset (seconds east), same form;
+// empty for any other text.
+std::string UtcTimeOf(std::string_view localTime, int offset);
+// The time the history orders a result by: its shown time in UTC, by the station's offset
+// where known, else by this machine's zone at that time; "" when the result has no time.
+std::string SortTimeOf(const HistoryEntry& entry);
+// ISO 8601 of a local time: "2026-12-19T05:00:00+03:00" with an offset, "2026-12-19T05:00:00"
+// without; "" for an empty time, any other text as it is.
+std::string IsoWithOffset(const std::string& localTime, std::optional<int> offset);
+// Back from the ISO form (with "T" or a space, with or without "+hh:mm", "-hh:mm" or "Z"):
+// the local time and its offset; nothing when the text is not such a time.
+struct LocalTime {
+  std::string time;  // "YYYY-MM-DD HH:MM:SS"
+  std::optional<int> offset;
+};
+std::optional<LocalTime> ParseIsoTime(std::string_view text);
+
+// ---- Texts ----
+
+// Every text of the entry made UTF-8: a text that is not valid UTF-8 comes from a code page
+// 1251 source (the instrument's strings, list files and journals of that code page) and is
+// read as such. Returns how many texts were converted.
+size_t TextsToUtf8(HistoryEntry& entry);
 
 // ---- The instrument ----
 

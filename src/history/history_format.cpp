@@ -51,8 +51,8 @@ std::string CsvHeader() {
 std::string CsvLine(const HistoryEntry& e) {
   const Cells cells = CellsOf(e);
   std::vector<std::string> out(cells.begin(), cells.end());
-  out.push_back(e.instrumentTime);
-  out.push_back(e.pcTime);
+  out.push_back(IsoWithOffset(e.instrumentTime, std::nullopt));  // the instrument tells no zone
+  out.push_back(IsoWithOffset(e.pcTime, e.utcOffset));
   out.push_back(e.shownTime == TimeSource::kPc ? "pc" : "instrument");
   out.push_back(e.modeCode ? std::to_string(*e.modeCode) : "");
   out.push_back(e.serial);
@@ -80,8 +80,10 @@ std::string ToJson(const HistoryEntry& e) {
   j["instrument_id"] = e.instrumentId;
   j["serial"] = e.serial;
   j["program_version"] = e.programVersion;
-  j["instrument_time"] = e.instrumentTime;
-  j["pc_time"] = e.pcTime;
+  // ISO 8601: the PC's time with the station's offset where known, the instrument's as its
+  // clock gave it.
+  j["instrument_time"] = IsoWithOffset(e.instrumentTime, std::nullopt);
+  j["pc_time"] = IsoWithOffset(e.pcTime, e.utcOffset);
   j["shown_time"] = e.shownTime == TimeSource::kPc ? "pc" : "instrument";
   j["mode_code"] = e.modeCode ? nlohmann::json(*e.modeCode) : nlohmann::json(nullptr);
   j["mode"] = e.modeName;
@@ -130,8 +132,16 @@ HistoryEntry FromJson(const std::string& line) {
   e.instrumentId = text("instrument_id");
   e.serial = text("serial");
   e.programVersion = text("program_version");
-  e.instrumentTime = text("instrument_time");
-  e.pcTime = text("pc_time");
+  // Either ISO 8601 or the history's own "YYYY-MM-DD HH:MM:SS" (queue lines of earlier runs).
+  auto time = [&](const char* key, std::optional<int>* offset) {
+    std::string t = text(key);
+    const std::optional<LocalTime> parsed = ParseIsoTime(t);
+    if (!parsed) return t;
+    if (offset) *offset = parsed->offset;
+    return parsed->time;
+  };
+  e.instrumentTime = time("instrument_time", nullptr);
+  e.pcTime = time("pc_time", &e.utcOffset);
   e.shownTime = text("shown_time") == "pc" ? TimeSource::kPc : TimeSource::kInstrument;
   if (j.contains("mode_code") && !j["mode_code"].is_null()) e.modeCode = j["mode_code"].get<int>();
   e.modeName = text("mode");

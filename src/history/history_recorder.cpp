@@ -104,8 +104,11 @@ Failure AppendToQueue(const std::string& queuePath, const HistoryEntry& entry) {
   if (fd < 0)
     return Failure::Of(Failure::Kind::kFile,
                        "cannot open " + queuePath + ": " + std::strerror(error));
-  // One line whole and synced, or the queue cut back to what it held: it stays readable.
-  const bool appended = AppendWhole(fd, ToJson(entry) + "\n", &error);
+  // One line whole and synced, or the queue cut back to what it held: it stays readable. Its
+  // texts are UTF-8 (a code page 1251 text converted), so none is lost to replacement marks.
+  HistoryEntry utf8 = entry;
+  TextsToUtf8(utf8);
+  const bool appended = AppendWhole(fd, ToJson(utf8) + "\n", &error);
   ::close(fd);
   if (!appended)
     return Failure::Of(Failure::Kind::kFile,
@@ -187,6 +190,7 @@ RecordStatus DatabaseRecorder::RecordResult(const HistoryEntry& entry) {
   HistoryEntry copy = entry;
   // The result's identity from now on: queued and sent again, it is still this one event.
   if (copy.eventId.empty()) copy.eventId = NewEventId();
+  TextsToUtf8(copy);
   try {
     status.kind = Store().Record(copy) == RecordOutcome::kNew ? RecordStatus::kRecorded
                                                               : RecordStatus::kAlreadyThere;

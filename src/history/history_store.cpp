@@ -9,11 +9,14 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -23,6 +26,7 @@
 #include <utility>
 
 #include "base/text.h"
+#include "base/utf8.h"
 #include "measure/modes.h"
 
 namespace vantrel::history {
@@ -118,6 +122,14 @@ class HistoryStore::Statements {
   void Execute(Sql& q) { Run(q, false, nullptr); }
   // Runs a query and calls onRow for each row.
   void ForEachRow(Sql& q, const std::function<void(const soci::row&)>& onRow) {
+    const std::function<bool(const soci::row&)> all = [&onRow](const soci::row& r) {
+      onRow(r);
+      return true;
+    };
+    Run(q, true, &all);
+  }
+  // The same, until onRow returns false.
+  void ForEachRowUntil(Sql& q, const std::function<bool(const soci::row&)>& onRow) {
     Run(q, true, &onRow);
   }
   // After a failure a statement may be left half-run: prepare everything anew.
@@ -132,7 +144,7 @@ class HistoryStore::Statements {
   };
   static constexpr size_t kMaxPrepared = 32;
 
-  void Run(Sql& q, bool rows, const std::function<void(const soci::row&)>* onRow) {
+  void Run(Sql& q, bool rows, const std::function<bool(const soci::row&)>* onRow) {
     auto it = prepared_.find(q.text());
     if (it == prepared_.end()) {
       if (prepared_.size() >= kMaxPrepared) prepared_.clear();
@@ -150,7 +162,11 @@ class HistoryStore::Statements {
     try {
       if (!p.st.execute(true) || !rows) return;
       do {
-        (*onRow)(p.row);
+        if (!(*onRow)(p.row)) {
+          // Stopped halfway: the statement starts afresh next time.
+          prepared_.erase(q.text());
+          return;
+        }
       } while (p.st.fetch());
     } catch (...) {
       prepared_.erase(q.text());
@@ -176,7 +192,7 @@ std::string TextAt(const soci::row& r, size_t i) {
     case soci::dt_unsigned_long_long:
       return std::to_string(r.get<unsigned long long>(i));
     case soci::dt_double:
-      return std::to_string(r.get<double>(i));
+      return CellText(CellValue{r.get<double>(i), {}});
     default:
       return {};
   }
@@ -213,11 +229,12 @@ std::optional<double> RealAt(const soci::row& r, size_t i) {
     case soci::dt_long_long:
       return static_cast<double>(r.get<long long>(i));
     case soci::dt_string: {
-      try {
-        return std::stod(r.get<std::string>(i));
-      } catch (const std::exception&) {
-        return std::nullopt;
-      }
+      // A number as text (never by the locale's decimal sign).
+      const std::string text = r.get<std::string>(i);
+      double v = 0;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+      if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+      return v;
     }
     default:
       return std::nullopt;
@@ -320,7 +337,8 @@ template <std::optional<int> HistoryEntry::*M>
 constexpr Column IntColumn(std::string_view name) {
   return {"", name, [](Sql& q, const HistoryEntry& e) { q.Int(IntOf(e.*M)); },
           [](HistoryEntry& e, const soci::row& r, size_t i) {
-            if (auto v = IntAt(r, i)) e.*M = static_cast<int>(*v);
+            const std::optional<long long> v = IntAt(r, i);
+            e.*M = v ? std::optional<int>(static_cast<int>(*v)) : std::nullopt;
           }};
 }
 // Value column N: for each value its number (v_<stem>) and then its text (s_<stem>).
@@ -364,18 +382,22 @@ constexpr Column kEntryColumns[] = {
     Written("result_time", [](Sql& q, const HistoryEntry& e) { q.Text(e.ResultTime()); }),
     Written("result_day", [](Sql& q, const HistoryEntry& e) { q.Text(DayOf(e.ResultTime())); }),
     Written("pc_day", [](Sql& q, const HistoryEntry& e) { q.Text(PcDayOf(e)); }),
+    IntColumn<&HistoryEntry::utcOffset>("utc_offset"),
+    Written("result_utc", [](Sql& q, const HistoryEntry& e) { q.Text(SortTimeOf(e)); }),
     IntColumn<&HistoryEntry::modeCode>("mode_code"),
     TextColumn<&HistoryEntry::modeName>("mode_name"),
     Written("product_mode", [](Sql& q, const HistoryEntry& e) { q.Text(ProductModeOf(e)); }),
     TextColumn<&HistoryEntry::place>("place"),
     TextColumn<&HistoryEntry::product>("product"),
+    Written("product_key", [](Sql& q, const HistoryEntry& e) { q.Text(utf8::NameKey(e.product)); }),
     TextColumn<&HistoryEntry::sampleId>("sample_id"),
     TextColumn<&HistoryEntry::operatorName>("operator_name"),
     TextColumn<&HistoryEntry::note>("note"),
     RealColumn<&HistoryEntry::temperature>("temperature"),
     {"", "correction", [](Sql& q, const HistoryEntry& e) { q.Int(IntOf(e.correction)); },
      [](HistoryEntry& e, const soci::row& r, size_t i) {
-       if (auto c = IntAt(r, i)) e.correction = *c != 0;
+       const std::optional<long long> c = IntAt(r, i);
+       e.correction = c ? std::optional<bool>(*c != 0) : std::nullopt;
      }},
     RealColumn<&HistoryEntry::par1>("par1"),
     RealColumn<&HistoryEntry::par2>("par2"),
@@ -434,12 +456,11 @@ const std::string& EntryColumnNames() {
   return kNames;
 }
 
-HistoryEntry ReadEntry(const soci::row& r) {
-  HistoryEntry e;
+// Every field of e from the row (e may hold the previous row: its texts keep their room).
+void ReadEntryInto(HistoryEntry& e, const soci::row& r) {
   size_t i = 0;
   for (const Column& c : kColumns)
     if (c.read) c.read(e, r, i++);
-  return e;
 }
 
 // fingerprint: the entry's, when the caller has it already (it costs more than the rest).
@@ -524,7 +545,36 @@ std::vector<std::string> SchemaStep(int version, Backend backend) {
         "CREATE INDEX results_pc_day ON results (pc_day, product_mode)",
     };
   }
+  if (version == 4) {
+    // The station's offset from UTC, the UTC time the results are ordered by, and the
+    // product's name folded for matching; an index for every filter the listings offer.
+    return {
+        "ALTER TABLE results ADD COLUMN utc_offset INTEGER",
+        "ALTER TABLE results ADD COLUMN result_utc TEXT NOT NULL DEFAULT ''",
+        "ALTER TABLE results ADD COLUMN product_key TEXT NOT NULL DEFAULT ''",
+        "CREATE INDEX results_utc ON results (result_utc, id)",
+        "CREATE INDEX results_product_key_time ON results (product_key, result_time)",
+        "CREATE INDEX results_place_time ON results (place, result_time)",
+        "CREATE INDEX results_mode_time ON results (mode_code, result_time)",
+        "CREATE INDEX results_serial_time ON results (serial, result_time)",
+    };
+  }
   return {};
+}
+
+// The name of this machine's time zone ("Europe/Moscow"): TZ, else the zone file
+// /etc/localtime links to; "" when neither names one.
+std::string LocalZoneName() {
+  if (const char* tz = std::getenv("TZ"); tz && *tz) {
+    std::string_view name(tz);
+    if (name.front() == ':') name.remove_prefix(1);
+    if (!name.empty() && name.front() != '/') return std::string(name);
+  }
+  std::error_code ec;
+  const std::string link = std::filesystem::read_symlink("/etc/localtime", ec).string();
+  const size_t at = link.find("zoneinfo/");
+  if (ec || at == std::string::npos) return {};
+  return link.substr(at + 9);
 }
 
 // SOCI reads its connection string as libpq keywords: a URI is parsed by libpq itself and
@@ -681,6 +731,7 @@ void HistoryStore::Migrate() {
     }
     for (int v = from + 1; v <= kSchemaVersion; ++v) {
       for (const std::string& statement : SchemaStep(v, target_.backend)) *sql_ << statement;
+      if (v == 4) FillSortAndMatchColumns();
       Sql q;
       q << "INSERT INTO schema_version (version, applied_at) VALUES (";
       q.Int(v) << ", ";
@@ -692,6 +743,54 @@ void HistoryStore::Migrate() {
     Rollback();
     throw;
   }
+}
+
+void HistoryStore::FillSortAndMatchColumns() {
+  // The folded product of the rows already there, one product at a time (through the index
+  // on the product, which then goes).
+  std::vector<std::string> products;
+  {
+    Sql q;
+    q << "SELECT DISTINCT product FROM results";
+    statements_->ForEachRow(q, [&](const soci::row& r) { products.push_back(TextAt(r, 0)); });
+  }
+  for (const std::string& product : products) {
+    Sql u;
+    u << "UPDATE results SET product_key = ";
+    u.Text(utf8::NameKey(product)) << " WHERE product = ";
+    u.Text(product);
+    statements_->Execute(u);
+  }
+  *sql_ << "DROP INDEX IF EXISTS results_product_time";
+  // The rows already there were recorded without their zone: their times are taken as this
+  // machine's local times, as the day's files are.
+  if (target_.backend == Backend::kSqlite) {
+    *sql_ << "UPDATE results SET result_utc = COALESCE(datetime(result_time, 'utc'), result_time) "
+             "WHERE result_time <> ''";
+    return;
+  }
+  const std::string zone = LocalZoneName();
+  int known = 0;
+  if (!zone.empty()) {
+    Sql q;
+    q << "SELECT COUNT(*) FROM pg_timezone_names WHERE name = ";
+    q.Text(zone);
+    statements_->ForEachRow(
+        q, [&](const soci::row& r) { known = static_cast<int>(IntAt(r, 0).value_or(0)); });
+  }
+  Sql u;
+  u << "UPDATE results SET result_utc = to_char((result_time::timestamp AT TIME ZONE ";
+  if (known > 0) {
+    u.Text(zone);
+  } else {
+    // No zone name to give the server: the offset of now.
+    u << "make_interval(secs => ";
+    u.Int(LocalOffsetAt(NowText()).value_or(0)) << ")";
+  }
+  u << ") AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS') WHERE result_time ~ "
+       "'^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$'";
+  statements_->Execute(u);
+  *sql_ << "UPDATE results SET result_utc = result_time WHERE result_utc = ''";
 }
 
 RecordOutcome HistoryStore::Record(HistoryEntry& entry) {
@@ -712,6 +811,7 @@ size_t HistoryStore::RecordMany(std::vector<HistoryEntry>& entries, size_t* dupl
 namespace {
 
 void Normalize(HistoryEntry& entry, const std::string& now = NowText()) {
+  TextsToUtf8(entry);  // a database text column holds UTF-8 only
   entry.place = Trimmed(entry.place);
   entry.product = Trimmed(entry.product);
   entry.modeName = Trimmed(entry.modeName);
@@ -975,8 +1075,18 @@ void AddWhere(Sql& q, const HistoryFilter& f) {
     q.Text(Trimmed(f.place));
   }
   if (!f.product.empty()) {
-    q << " AND product = ";
-    q.Text(Trimmed(f.product));
+    // The typed name and the other names of the product, without regard to case.
+    std::vector<std::string> keys = {utf8::NameKey(f.product)};
+    for (const std::string& alias : f.productAliases)
+      if (std::string key = utf8::NameKey(alias);
+          !key.empty() && std::find(keys.begin(), keys.end(), key) == keys.end())
+        keys.push_back(std::move(key));
+    q << " AND product_key IN (";
+    for (size_t k = 0; k < keys.size(); ++k) {
+      if (k) q << ", ";
+      q.Text(keys[k]);
+    }
+    q << ")";
   }
   if (f.mode) {
     q << " AND mode_code = ";
@@ -1003,33 +1113,94 @@ void AddWhere(Sql& q, const HistoryFilter& f) {
 
 }  // namespace
 
+namespace {
+
+// The listing's statement: oldest first by UTC; with a limit the newest `limit` of them, still
+// oldest first (the server picks them, the rows come in order).
+Sql ListingStatement(const HistoryFilter& filter) {
+  Sql q;
+  q << "SELECT " << SelectColumns();
+  if (filter.limit) {
+    q << " FROM (SELECT * FROM results";
+    AddWhere(q, filter);
+    q << " ORDER BY result_utc DESC, id DESC LIMIT ";
+    q.Int(static_cast<long long>(filter.limit));
+    q << ") AS newest";
+  } else {
+    q << " FROM results";
+    AddWhere(q, filter);
+  }
+  q << " ORDER BY result_utc, id";
+  return q;
+}
+
+}  // namespace
+
+void HistoryStore::ForEach(const HistoryFilter& filter,
+                           const std::function<bool(const HistoryEntry&)>& visit) {
+  std::exception_ptr visitFault;  // what visit threw goes on as it is
+  Guarded([&] {
+    Sql q = ListingStatement(filter);
+    HistoryEntry e;  // each row read into it in turn
+    statements_->ForEachRowUntil(q, [&](const soci::row& r) {
+      ReadEntryInto(e, r);
+      try {
+        return visit(e);
+      } catch (...) {
+        visitFault = std::current_exception();
+        return false;
+      }
+    });
+  });
+  if (visitFault) std::rethrow_exception(visitFault);
+}
+
 std::vector<HistoryEntry> HistoryStore::Query(const HistoryFilter& filter) {
   std::vector<HistoryEntry> out;
-  Guarded([&] {
-    Sql q;
-    q << "SELECT " << SelectColumns() << " FROM results";
-    AddWhere(q, filter);
-    if (filter.limit) {
-      q << " ORDER BY result_time DESC, id DESC LIMIT ";
-      q.Int(static_cast<long long>(filter.limit));
-    } else {
-      q << " ORDER BY result_time, id";
-    }
-    statements_->ForEachRow(q, [&](const soci::row& r) { out.push_back(ReadEntry(r)); });
+  ForEach(filter, [&out](const HistoryEntry& e) {
+    out.push_back(e);
+    return true;
   });
-  if (filter.limit) std::reverse(out.begin(), out.end());
   return out;
+}
+
+std::string HistoryStore::ListingText(const HistoryFilter& filter) {
+  return ListingStatement(filter).text();
+}
+
+std::vector<std::string> HistoryStore::ListingPlan(const HistoryFilter& filter) {
+  std::vector<std::string> plan;
+  Guarded([&] {
+    Sql q = ListingStatement(filter);
+    Sql explain;
+    const bool pg = target_.backend == Backend::kPostgresql;
+    explain << (pg ? "EXPLAIN " : "EXPLAIN QUERY PLAN ") << q.text();
+    // The same values bound again.
+    Params values = q.TakeParams();
+    soci::statement st(*sql_);
+    st.alloc();
+    st.prepare(explain.text());
+    soci::row row;
+    st.exchange(soci::into(row));
+    values.BindTo(st);
+    st.define_and_bind();
+    if (!st.execute(true)) return;
+    do {
+      plan.push_back(TextAt(row, pg ? 0 : row.size() - 1));
+    } while (st.fetch());
+  });
+  return plan;
 }
 
 std::vector<HistoryEntry> HistoryStore::QueryPage(const HistoryFilter& filter,
                                                   const ResultPage& page) {
   // Only these names ever become part of the statement.
   static constexpr std::pair<ResultOrder, const char*> kOrderColumns[] = {
-      {ResultOrder::kTime, "result_time"},  {ResultOrder::kPlace, "place"},
+      {ResultOrder::kTime, "result_utc"},   {ResultOrder::kPlace, "place"},
       {ResultOrder::kProduct, "product"},   {ResultOrder::kMode, "mode_name"},
       {ResultOrder::kInstrument, "serial"}, {ResultOrder::kSample, "sample_id"},
   };
-  const char* column = "result_time";
+  const char* column = "result_utc";
   for (const auto& [order, name] : kOrderColumns)
     if (order == page.order) column = name;
   const char* dir = page.descending ? " DESC" : "";
@@ -1042,11 +1213,14 @@ std::vector<HistoryEntry> HistoryStore::QueryPage(const HistoryFilter& filter,
     f.limit = 0;
     AddWhere(q, f);
     q << " ORDER BY " << column << dir;
-    if (page.order != ResultOrder::kTime) q << ", result_time" << dir;
+    if (page.order != ResultOrder::kTime) q << ", result_utc" << dir;
     q << ", id" << dir << " LIMIT ";
     q.Int(static_cast<long long>(page.count)) << " OFFSET ";
     q.Int(static_cast<long long>(page.offset));
-    statements_->ForEachRow(q, [&](const soci::row& r) { out.push_back(ReadEntry(r)); });
+    statements_->ForEachRow(q, [&](const soci::row& r) {
+      out.emplace_back();
+      ReadEntryInto(out.back(), r);
+    });
   });
   return out;
 }

@@ -9,6 +9,7 @@
 // live result sent twice, a file or the instrument's memory read again) is recognised.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,7 +26,9 @@ class session;
 
 namespace vantrel::history {
 
-inline constexpr int kSchemaVersion = 3;  // 2: the correction log; 3: results as events
+// 2: the correction log; 3: results as events; 4: the station's UTC offset, the UTC order
+// and the folded product
+inline constexpr int kSchemaVersion = 4;
 
 // The PostgreSQL notification channel every newly recorded result is announced on.
 inline constexpr char kResultsChannel[] = "vantrel_results";
@@ -95,8 +98,17 @@ class HistoryStore {
   // 1 when a row was marked, 0 when the history holds none. Throws HistoryError.
   size_t MarkDeleted(const HistoryEntry& like, const std::string& when, const std::string& by);
 
-  // The matching results, oldest first (with a limit: the newest `limit`, oldest first).
+  // The matching results, oldest first by their UTC time (with a limit: the newest `limit`,
+  // oldest first).
   std::vector<HistoryEntry> Query(const HistoryFilter& filter);
+  // The same results one at a time, as the database hands them over (a listing of any size in
+  // little memory): visit gets each in turn, in one entry reused from row to row, and returns false
+  // to stop. Throws HistoryError.
+  void ForEach(const HistoryFilter& filter, const std::function<bool(const HistoryEntry&)>& visit);
+  // The statement a listing runs, and the database's plan for it (EXPLAIN QUERY PLAN on
+  // SQLite, EXPLAIN on PostgreSQL), one line a step.
+  std::string ListingText(const HistoryFilter& filter);
+  std::vector<std::string> ListingPlan(const HistoryFilter& filter);
   size_t Count(const HistoryFilter& filter);
   // The correction log: appends one entry (its id set), and the entries in a date range
   // (from/to/serial of the filter; the rest is ignored), oldest first. Throw HistoryError.
@@ -112,6 +124,8 @@ class HistoryStore {
 
  private:
   void Migrate();
+  // Schema step 4 on the rows already there: their UTC order and folded product.
+  void FillSortAndMatchColumns();
   struct JournalCandidates;
   using CandidateCache = std::map<std::string, JournalCandidates>;
   RecordOutcome RecordOne(HistoryEntry& entry, bool late);

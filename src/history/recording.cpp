@@ -1,6 +1,7 @@
 #include "history/recording.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <ctime>
 
@@ -124,11 +125,28 @@ HistoryEntry EntryFromCells(const Cells& cells, Origin origin) {
   return e;
 }
 
+double SinglePrecisionValue(double value) {
+  const float single = static_cast<float>(value);
+  if (!std::isfinite(single)) return value;
+  char text[32];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, single);
+  if (ec != std::errc()) return value;
+  double shortest = value;
+  std::from_chars(text, end, shortest);
+  return shortest;
+}
+
 void TakeMeasured(HistoryEntry& entry, int mode, double par1, double par2, double temp1) {
+  const MainCells shownIn = MainCellsOf(mode);
+  auto shown = [&entry](int cell, double measured) {
+    if (cell >= 0)
+      if (const std::optional<double>& v = entry.Value(cell).number) return *v;
+    return SinglePrecisionValue(measured);
+  };
   entry.modeCode = mode;
-  entry.par1 = par1;
-  entry.par2 = par2;
-  entry.temp1 = temp1;
+  entry.par1 = shown(shownIn.par1, par1);
+  entry.par2 = shown(shownIn.par2, par2);
+  entry.temp1 = entry.temp1 ? *entry.temp1 : SinglePrecisionValue(temp1);
 }
 
 InstrumentIdentity AskInstrumentIdentity(Instrument& instrument) {
@@ -163,11 +181,21 @@ void TakeIdentity(HistoryEntry& entry, const InstrumentIdentity& identity) {
   entry.programVersion = identity.programVersion;
 }
 
-std::string LocalTimeNow() {
+std::string LocalTimeNow() { return PcTimeNowStamp().time; }
+
+PcTimeNow PcTimeNowStamp() {
   const std::time_t t = std::time(nullptr);
   std::tm tm{};
   localtime_r(&t, &tm);
-  return IsoTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return {IsoTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec),
+          static_cast<int>(tm.tm_gmtoff)};
 }
+
+void TakePcTime(HistoryEntry& entry, const PcTimeNow& now) {
+  entry.pcTime = now.time;
+  entry.utcOffset = now.offset;
+}
+
+void StampPcTimeNow(HistoryEntry& entry) { TakePcTime(entry, PcTimeNowStamp()); }
 
 }  // namespace vantrel::history

@@ -23,8 +23,13 @@ std::optional<int> ModeOfCell(std::string_view text);
 // temperature, and the two main values of the mode taken back from their cells.
 HistoryEntry EntryFromCells(const Cells& cells, Origin origin);
 
-// The measured values of a live result, at full precision: its mode and main values.
+// The measured values of a live result: its mode and main values, at the precision the
+// instrument's display gives them: a value the row shows in its cell is taken as shown
+// (81.1), any other as the shortest decimal of the instrument's single-precision number (never
+// 81.0999984741211).
 void TakeMeasured(HistoryEntry& entry, int mode, double par1, double par2, double temp1);
+// The shortest decimal that reads back as the same single-precision number.
+double SinglePrecisionValue(double value);
 // The "Time" column showed the PC's clock (the instrument's did not answer): the time of the
 // cells is the PC's, and the instrument's is not known.
 void TakeTimeAsPcTime(HistoryEntry& entry);
@@ -52,5 +57,14 @@ void TakeIdentity(HistoryEntry& entry, const InstrumentIdentity& identity);
 
 // Local time now as "YYYY-MM-DD HH:MM:SS".
 std::string LocalTimeNow();
+// The entry's PC time is now: the local time and the zone's offset from UTC.
+void StampPcTimeNow(HistoryEntry& entry);
+// The same stamp for many entries read at one moment.
+struct PcTimeNow {
+  std::string time;
+  int offset = 0;
+};
+PcTimeNow PcTimeNowStamp();
+void TakePcTime(HistoryEntry& entry, const PcTimeNow& now);
 
 }  // namespace vantrel::history

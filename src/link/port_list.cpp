@@ -1,5 +1,6 @@
 #include "link/port_list.h"
 
+#include <fcntl.h>
 #include <libudev.h>
 
 #include <algorithm>
@@ -64,6 +65,76 @@ std::vector<std::string> UdevPortLister::ListVirtualPorts() {
     paths.push_back(f.second);
   }
   return paths;
+}
+
+namespace {
+
+constexpr int kEventsPerDrain = 256;
+
+class UdevTtyEvents : public DeviceEvents {
+ public:
+  UdevTtyEvents(udev* u, udev_monitor* monitor) : udev_(u), monitor_(monitor) {}
+  ~UdevTtyEvents() override {
+    udev_monitor_unref(monitor_);
+    udev_unref(udev_);
+  }
+  UdevTtyEvents(const UdevTtyEvents&) = delete;
+  UdevTtyEvents& operator=(const UdevTtyEvents&) = delete;
+  int Descriptor() const override { return udev_monitor_get_fd(monitor_); }
+  bool Drain() override {
+    bool any = false;
+    // The socket does not block: the loop ends when nothing more is waiting, or after a
+    // bounded number of events (the rest keep the descriptor readable for the next call).
+    for (int n = 0; n < kEventsPerDrain; ++n) {
+      udev_device* d = udev_monitor_receive_device(monitor_);
+      if (!d) break;
+      any = true;
+      udev_device_unref(d);
+    }
+    return any;
+  }
+
+ private:
+  udev* udev_;
+  udev_monitor* monitor_;
+};
+
+}  // namespace
+
+std::unique_ptr<DeviceEvents> WatchTtyDevices() {
+  udev* u = udev_new();
+  if (!u) return nullptr;
+  udev_monitor* monitor = udev_monitor_new_from_netlink(u, "udev");
+  if (!monitor || udev_monitor_filter_add_match_subsystem_devtype(monitor, "tty", nullptr) < 0 ||
+      udev_monitor_enable_receiving(monitor) < 0 || udev_monitor_get_fd(monitor) < 0 ||
+      ::fcntl(udev_monitor_get_fd(monitor), F_SETFL,
+              ::fcntl(udev_monitor_get_fd(monitor), F_GETFL) | O_NONBLOCK) != 0) {
+    if (monitor) udev_monitor_unref(monitor);
+    udev_unref(u);
+    return nullptr;
+  }
+  return std::make_unique<UdevTtyEvents>(u, monitor);
+}
+
+WatchedPortLister::WatchedPortLister(std::unique_ptr<PortLister> scanner,
+                                     std::unique_ptr<DeviceEvents> events)
+    : scanner_(std::move(scanner)), events_(std::move(events)) {
+  ports_ = scanner_->ListVirtualPorts();
+}
+
+bool WatchedPortLister::TakeChanges() {
+  if (!events_->Drain()) return false;
+  std::vector<std::string> now = scanner_->ListVirtualPorts();
+  if (now == ports_) return false;
+  ports_ = std::move(now);
+  return true;
+}
+
+std::unique_ptr<PortLister> SystemPortLister() {
+  auto scanner = std::make_unique<UdevPortLister>();
+  if (std::unique_ptr<DeviceEvents> events = WatchTtyDevices())
+    return std::make_unique<WatchedPortLister>(std::move(scanner), std::move(events));
+  return scanner;
 }
 
 std::vector<std::string> FixedPortLister::ListVirtualPorts() {

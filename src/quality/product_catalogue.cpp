@@ -286,21 +286,7 @@ const Limit* ProductSpec::LimitOf(Quantity q) const {
   return nullptr;
 }
 
-std::string FoldForMatch(std::string_view text) {
-  std::string out;
-  bool blank = false;
-  for (size_t i = 0; i < text.size();) {
-    const char32_t cp = utf8::Next(text, i);  // a malformed byte stands for itself
-    if (cp == ' ' || cp == '\t' || cp == 0xA0) {
-      blank = true;
-      continue;
-    }
-    if (blank && !out.empty()) out += ' ';
-    blank = false;
-    utf8::Append(out, utf8::FoldCase(cp));
-  }
-  return out;
-}
+std::string FoldForMatch(std::string_view text) { return utf8::NameKey(text); }
 
 const ProductSpec* ProductCatalogue::Find(std::string_view typed) const {
   const std::string key = FoldForMatch(typed);
@@ -311,6 +297,14 @@ const ProductSpec* ProductCatalogue::Find(std::string_view typed) const {
       if (FoldForMatch(a) == key) return &p;
   }
   return nullptr;
+}
+
+std::vector<std::string> ProductCatalogue::NamesOf(std::string_view typed) const {
+  const ProductSpec* p = Find(typed);
+  if (!p) return {};
+  std::vector<std::string> names = {p->name};
+  names.insert(names.end(), p->aliases.begin(), p->aliases.end());
+  return names;
 }
 
 ProductCatalogue DefaultCatalogue() {

@@ -32,8 +32,8 @@ struct ProductSpec {
   const Limit* LimitOf(Quantity q) const;
 };
 
-// Text folded for matching: surrounding blanks dropped, runs of blanks as one, Latin and
-// Cyrillic letters in lower case.
+// Text folded for matching: surrounding blanks dropped, runs of blanks as one, Unicode case
+// folding (every alphabet).
 std::string FoldForMatch(std::string_view text);
 
 class ProductCatalogue {
@@ -43,6 +43,9 @@ class ProductCatalogue {
 
   // The product whose name or an alias matches the typed text, regardless of case.
   const ProductSpec* Find(std::string_view typed) const;
+  // Every name of the product the typed text names (its name and aliases); none when the
+  // catalogue has no such product. What a search by product looks for.
+  std::vector<std::string> NamesOf(std::string_view typed) const;
   const std::vector<ProductSpec>& products() const { return products_; }
   std::vector<ProductSpec>& products() { return products_; }
 

@@ -345,6 +345,7 @@ history::HistoryFilter HistoryPage::Filter() const {
   f.to = to_->date().toString(Qt::ISODate).toStdString();
   f.place = place_->text().trimmed().toStdString();
   f.product = product_->text().trimmed().toStdString();
+  if (catalogue_ && !f.product.empty()) f.productAliases = catalogue_->NamesOf(f.product);
   f.serial = serial_->text().trimmed().toStdString();
   f.text = text_->text().trimmed().toStdString();
   const int mode = mode_->currentData().toInt();
@@ -746,7 +747,7 @@ void HistoryPage::RecordSaved(const MeasurementPageState& page, const history::C
   history::HistoryEntry e = history::EntryFromCells(cells, history::Origin::kLive);
   history::TakeMeasured(e, page.selectedMode, page.current.par1, page.current.par2,
                         page.current.temp1);
-  e.pcTime = history::LocalTimeNow();
+  history::StampPcTimeNow(e);
   if (!instrumentClock) history::TakeTimeAsPcTime(e);
   e.correction = correction;
   e.sampleId = sample.sampleId;
@@ -758,10 +759,10 @@ void HistoryPage::RecordSaved(const MeasurementPageState& page, const history::C
 
 void HistoryPage::RecordStored(const std::vector<history::Cells>& rows,
                                const history::InstrumentIdentity& identity) {
-  const std::string now = history::LocalTimeNow();
+  const history::PcTimeNow now = history::PcTimeNowStamp();
   for (size_t i = 0; i < rows.size(); ++i) {
     history::HistoryEntry e = history::EntryFromCells(rows[i], history::Origin::kStored);
-    e.pcTime = now;
+    history::TakePcTime(e, now);
     history::TakeIdentity(e, identity);
     Record(std::move(e), i + 1 == rows.size(), {});
   }

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     ports = std::make_unique<vantrel::FixedPortLister>(
         std::vector<std::string>{simulated->SlavePath()});
   } else {
-    ports = std::make_unique<vantrel::UdevPortLister>();
+    ports = vantrel::SystemPortLister();
   }
 
   // The day's files go into the data folder, never where the program happens to start.

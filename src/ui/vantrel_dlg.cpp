@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -74,6 +75,33 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
   connect(operations_, &DeviceOperationRunner::OperatorBusyChanged, this,
           &CVantrelDlg::OperatorBusyChanged);
 
+  // One window at a time records into a data folder; a second one shows it read-only, and
+  // leaves the instrument to the window that holds the folder.
+  const Failure folderProblem = folderLock_.TryAcquire(dataFolder_);
+  if (folderProblem.failed()) searches_ = false;
+
+  // The search goes first: the instrument answers its identification after a pause, in which
+  // the pages, the history and the catalogue are made. What it finds waits for the window.
+  discovery_ = std::make_unique<DiscoveryWorker>(nullptr, [this] {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (!built_) return;  // taken up at the end of the constructor
+          if (!closed_) ShowProblems(discovery_->Problems());
+          AcceptFoundPort();
+        },
+        Qt::QueuedConnection);
+  });
+  StartDiscoveryRound();
+  // Devices coming and going start a search at once; between them the listing is the one
+  // looked up last.
+  if (ports_.ChangeDescriptor() >= 0) {
+    auto* changes = new QSocketNotifier(ports_.ChangeDescriptor(), QSocketNotifier::Read, this);
+    connect(changes, &QSocketNotifier::activated, this, [this] {
+      if (ports_.TakeChanges() && built_ && !instrument_.connected()) StartDiscoveryRound();
+    });
+  }
+
   // A Linux desktop gives programs no system menu: the window carries its own.
   menuBar_ = new QMenuBar(this);
   QMenu* windowMenu = menuBar_->addMenu(tr("&Window"));
@@ -85,9 +113,6 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
   iconOffline_ = QIcon(QStringLiteral(":/icons/offline.svg"));
   iconOnline_ = QIcon(QStringLiteral(":/icons/online.svg"));
   setWindowIcon(iconApp_);
-
-  // One window at a time records into a data folder; a second one shows it read-only.
-  const Failure folderProblem = folderLock_.TryAcquire(dataFolder_);
 
   tabs_ = new QTabWidget(this);
   tabs_->setIconSize(kTabPictureSize);
@@ -184,16 +209,6 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
   // Enter in a text field presses no button: no button of the window is a default one.
   NoDefaultButtons(this);
 
-  discovery_ = std::make_unique<DiscoveryWorker>(nullptr, [this] {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          if (!closed_) ShowProblems(discovery_->Problems());
-          AcceptFoundPort();
-        },
-        Qt::QueuedConnection);
-  });
-
   timerId_ = -1;
   settingsPage_->AttachSettingsPage(this);
   folderChoice_ = new DataFolderChoice(*settings_, notifier_, Q(dataFolder_),
@@ -220,7 +235,11 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
   });
   StartTimer();
   Trace("Tesk Timer start\n");
-  StartDiscoveryRound();
+  built_ = true;
+  if (!discovery_->Busy()) {
+    ShowProblems(discovery_->Problems());
+    AcceptFoundPort();
+  }
   instrument_.setPollingSuspended(false);
 }
 
@@ -367,6 +386,7 @@ void CVantrelDlg::ShowIndicator(bool online) {
   // Every tick comes here: the picture is drawn again only when it changes.
   const bool changed = online != indicatorOnline_ || indicator_->pixmap().isNull();
   indicatorOnline_ = online;
+  if (changed && online) Trace("Tesk indicator online\n");
   if (changed) {
     indicator_->setPixmap((online ? iconOnline_ : iconOffline_).pixmap(kIndicatorSize));
     indicator_->setToolTip(online ? tr("Instrument connected") : tr("No instrument connected"));

@@ -194,6 +194,7 @@ class CVantrelDlg : public QDialog, public PageHost {
   int connectionNumber_ = 0;
   bool indicatorOnline_ = false;
   bool closed_ = false;
+  bool built_ = false;  // the constructor has made everything a found port needs
   bool closeWhenDone_ = false;
   // False in a read-only window: it leaves the instrument to the window holding the folder.
   bool searches_ = true;

@@ -84,9 +84,16 @@ TEST(Utf8, AppendAndFoldCase) {
   } cases[] = {{U'Q', U'q'},           {U'q', U'q'},           {U'\u00C9', U'\u00E9'},
                {U'\u00D7', U'\u00D7'}, {U'\u0410', U'\u0430'}, {U'\u042F', U'\u044F'},
                {U'\u0401', U'\u0451'}, {U'\u0406', U'\u0456'}, {U'\u0490', U'\u0491'},
-               {U'\u0491', U'\u0491'}, {U'7', U'7'},           {U'\u20AC', U'\u20AC'}};
+               {U'\u0491', U'\u0491'}, {U'7', U'7'},           {U'\u20AC', U'\u20AC'},
+               {U'\u04D8', U'\u04D9'}, {U'\u0141', U'\u0142'}, {U'\u0391', U'\u03B1'}};
   for (const auto& c : cases)
     EXPECT_EQ(utf8::FoldCase(c.in), c.folded) << static_cast<uint32_t>(c.in);
+  // Whole texts fold fully (one letter may become two); names as they are matched.
+  EXPECT_EQ(utf8::FoldText("STRASSE"), utf8::FoldText("Straße"));
+  EXPECT_EQ(utf8::FoldText("ΑΛΦΑΣ"), utf8::FoldText("αλφας"));
+  EXPECT_EQ(utf8::NameKey("  ӘЛЕМ \t  95 "), "әлем 95");
+  EXPECT_EQ(utf8::NameKey("\xC0\xC8"), utf8::NameKey("\xE0\xE8")) << "malformed bytes as Latin-1";
+  EXPECT_EQ(utf8::FoldText("\U0001F600 ok"), "\U0001F600 ok");
 }
 
 }  // namespace

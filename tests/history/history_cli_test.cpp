@@ -103,6 +103,34 @@ TEST(HistoryCli, APcTimeInTheWorkbookIsAPcTimeInTheHistory) {
   EXPECT_EQ(HistoryStore(ParseTarget(db)).Count({}), 1u);
 }
 
+// history --product finds the product by any of its catalogue names in any case; the
+// listing streams, carries the station's offset, and a bad --verdict is still a usage error.
+TEST(HistoryCli, AProductByAnyOfItsNamesAndTimesWithTheirOffset) {
+  test::TempDir dir;
+  ::setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);  // the default catalogue
+  const std::string db = dir.File("h.sqlite");
+  {
+    HistoryStore store(ParseTarget(db));
+    int n = 0;
+    for (const char* product : {"АИ-95", "ai95", "Ai-95", "AI-92", "аи95"}) {
+      HistoryEntry e = test::LiveEntry(n++);
+      e.product = product;
+      e.utcOffset = 3 * 3600;
+      store.Record(e);
+    }
+  }
+  auto r = Cli({"history", "--db", db, "--product", "ai-95"}, dir.Path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Lines(r.out), 1u + 4u) << r.out;
+  EXPECT_EQ(r.out.find("AI-92"), std::string::npos) << r.out;
+  r = Cli({"history", "--db", db, "--product", "\u0430\u0438-92", "--format", "json"}, dir.Path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Lines(r.out), 1u) << r.out;
+  EXPECT_NE(r.out.find("T00:03:00+03:00\""), std::string::npos) << r.out;
+  EXPECT_EQ(Cli({"history", "--db", db, "--verdict", "splendid"}, dir.Path()).status, 2);
+  ::unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST(HistoryCli, ASharedServerByDbAndByVantrelDb) {
   test::TempDir dir;
   const std::string connection = test::SharedPgServer().Connection("cli");

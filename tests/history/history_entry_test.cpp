@@ -183,5 +183,83 @@ TEST(Json, AnEntryGoesThereAndBack) {
   EXPECT_EQ(ToJson(back), ToJson(e));
 }
 
+// Times carry the station's offset out of the history: ISO 8601 in JSON and CSV, and back.
+TEST(Times, TheOffsetGoesOutAndComesBack) {
+  const struct {
+    const char* local;
+    std::optional<int> offset;
+    const char* iso;
+    const char* utc;
+  } cases[] = {
+      {"2024-02-03 14:07:00", 3 * 3600, "2024-02-03T14:07:00+03:00", "2024-02-03 11:07:00"},
+      {"2024-01-01 01:30:00", 5 * 3600 + 1800, "2024-01-01T01:30:00+05:30", "2023-12-31 20:00:00"},
+      {"2023-12-31 22:00:00", -(3 * 3600 + 1800), "2023-12-31T22:00:00-03:30",
+       "2024-01-01 01:30:00"},
+      {"2024-02-29 12:00:00", 0, "2024-02-29T12:00:00+00:00", "2024-02-29 12:00:00"},
+      {"2024-02-03 14:07:00", std::nullopt, "2024-02-03T14:07:00", nullptr},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsoWithOffset(c.local, c.offset), c.iso);
+    const auto back = ParseIsoTime(c.iso);
+    ASSERT_TRUE(back) << c.iso;
+    EXPECT_EQ(back->time, c.local);
+    EXPECT_EQ(back->offset, c.offset);
+    if (c.utc) {
+      EXPECT_EQ(UtcTimeOf(c.local, *c.offset), c.utc);
+    }
+  }
+  EXPECT_EQ(ParseIsoTime("2024-02-03T14:07:00Z")->offset, 0);
+  EXPECT_EQ(ParseIsoTime("2024-02-03 14:07:00")->time, "2024-02-03 14:07:00");
+  for (const char* bad : {"", "2024-02-30T14:07:00", "2024-02-03T14:07:00+3", "2024-02-03T14:07",
+                          "2024-02-03T14:07:00+25:00", "yesterday"})
+    EXPECT_FALSE(ParseIsoTime(bad)) << bad;
+
+  HistoryEntry e;
+  e.instrumentTime = "2024-02-03 14:05:00";
+  e.pcTime = "2024-02-03 14:07:00";
+  e.utcOffset = 3 * 3600;
+  const std::string json = ToJson(e);
+  EXPECT_NE(json.find("\"pc_time\":\"2024-02-03T14:07:00+03:00\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"instrument_time\":\"2024-02-03T14:05:00\""), std::string::npos) << json;
+  const HistoryEntry back = FromJson(json);
+  EXPECT_EQ(back.pcTime, e.pcTime);
+  EXPECT_EQ(back.utcOffset, e.utcOffset);
+  EXPECT_EQ(back.instrumentTime, e.instrumentTime);
+  const std::string csv = CsvLine(e);
+  EXPECT_NE(csv.find("2024-02-03T14:07:00+03:00"), std::string::npos) << csv;
+  // A queue line of an earlier run: the history's own form, no offset.
+  const HistoryEntry earlier = FromJson(R"({"pc_time":"2024-02-03 14:07:00"})");
+  EXPECT_EQ(earlier.pcTime, "2024-02-03 14:07:00");
+  EXPECT_FALSE(earlier.utcOffset);
+}
+
+// A live result keeps the values the instrument's display gives: the row's cells where they
+// show the value, else the shortest decimal of the instrument's single-precision number.
+TEST(Values, ALiveResultKeepsTheDisplayedPrecision) {
+  Cells cells;
+  cells[1] = "AI-95";
+  cells[2] = "03.02.2024 14:05";
+  cells[3] = "Octane";
+  cells[4] = "81.1 ";  // RON1
+  cells[6] = "77.4 ";  // MON1
+  cells[8] = "19.5 ";
+  HistoryEntry e = EntryFromCells(cells, Origin::kLive);
+  const float ron = 81.1f, mon = 77.4f, temp = 19.5f;
+  TakeMeasured(e, 0, ron, mon, temp);
+  EXPECT_EQ(e.par1, 81.1);
+  EXPECT_EQ(e.par2, 77.4);
+  EXPECT_EQ(e.temp1, 19.5);
+  const std::string json = ToJson(e);
+  EXPECT_NE(json.find("\"par1\":81.1,"), std::string::npos) << json;
+  EXPECT_EQ(json.find("81.0999"), std::string::npos) << json;
+  // A mode whose main value has no cell of its own in the row.
+  HistoryEntry bare;
+  TakeMeasured(bare, 0, 0.1f, 95.3f, 20.05f);
+  EXPECT_EQ(bare.par1, 0.1);
+  EXPECT_EQ(bare.par2, 95.3);
+  EXPECT_EQ(bare.temp1, 20.05);
+  EXPECT_EQ(SinglePrecisionValue(static_cast<float>(1.0 / 3)), 0.33333334);
+}
+
 }  // namespace
 }  // namespace vantrel::history

@@ -91,5 +91,40 @@ TEST(Recorder, ALineCutShortInTheQueueDoesNotHideTheOthers) {
   EXPECT_EQ(HistoryStore(ParseTarget(dir.File("h.sqlite"))).Count({}), 1u);
 }
 
+// Texts of code page 1251 (the instrument's strings, list files of that code page) reach the
+// queue and the database as the letters they are, never as replacement marks.
+TEST(Recorder, CodePage1251TextsGoThroughTheQueueAsTheirLetters) {
+  test::TempDir dir;
+  const std::string queue = dir.File("queue.jsonl");
+  HistoryEntry e = test::LiveEntry(1);
+  e.place =
+      "\xD1\xEA\xEB\xE0\xE4 \xB9"
+      "3";                                             // "Склад №3" in code page 1251
+  e.product = "\xC0\xC8-95";                           // "АИ-95"
+  e.instrumentId = "H:\xCE\xEA\xF2\xE0\xED SN 04173";  // "H:Октан SN 04173"
+  DatabaseRecorder away(ParseTarget("postgresql:host=" + dir.Path() + " port=5 dbname=x user=x"),
+                        queue);
+  ASSERT_EQ(away.RecordResult(e).kind, RecordStatus::kQueued);
+  const std::string line = test::ReadBytes(queue);
+  EXPECT_EQ(line.find("\xEF\xBF\xBD"), std::string::npos) << "U+FFFD in " << line;
+  EXPECT_NE(line.find("Склад №3"), std::string::npos) << line;
+
+  DatabaseRecorder back(ParseTarget(dir.File("h.sqlite")), queue);
+  ASSERT_FALSE(back.FlushQueue().failed());
+  const auto rows = HistoryStore(ParseTarget(dir.File("h.sqlite"))).Query({});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].place, "Склад №3");
+  EXPECT_EQ(rows[0].product, "АИ-95");
+  EXPECT_EQ(rows[0].instrumentId, "H:Октан SN 04173");
+
+  // Recorded straight into the database: the same letters.
+  HistoryEntry direct = test::LiveEntry(2);
+  direct.note = "\xEF\xF0\xEE\xE1\xE0";  // "проба"
+  ASSERT_EQ(back.RecordResult(direct).kind, RecordStatus::kRecorded);
+  HistoryFilter f;
+  f.text = "проба";
+  EXPECT_EQ(HistoryStore(ParseTarget(dir.File("h.sqlite"))).Count(f), 1u);
+}
+
 }  // namespace
 }  // namespace vantrel::history

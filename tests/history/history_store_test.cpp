@@ -70,6 +70,7 @@ TEST_P(StoreTest, AnEntryWithEveryFieldSetComesBackEqual) {
   e.programVersion = "Ver. 3.21";
   e.instrumentTime = "2024-02-01 10:07:00";
   e.pcTime = "2024-02-01 10:09:00";
+  e.utcOffset = -(3 * 3600 + 30 * 60);
   e.shownTime = TimeSource::kPc;
   e.modeCode = 9;
   e.modeName = "Cet+Cet";
@@ -290,6 +291,159 @@ TEST_P(StoreTest, FiltersNarrowAndOutsideTextStaysText) {
 
   EXPECT_EQ(store.Distinct("place"), (std::vector<std::string>{"Lab 0", "Lab 1", "Lab 2"}));
   EXPECT_THROW(store.Distinct("place; DROP TABLE results"), HistoryError);
+}
+
+// Stations in other zones: the history orders results by the moment they were taken, not
+// by the text of each station's clock; a limit keeps the latest moments.
+TEST_P(StoreTest, StationsInDifferentZonesSortByTheMoment) {
+  HistoryStore store(target);
+  auto at = [](int n, const char* pcTime, int offset) {
+    HistoryEntry e = test::LiveEntry(n);
+    e.instrumentTime.clear();
+    e.shownTime = TimeSource::kPc;
+    e.pcTime = pcTime;
+    e.utcOffset = offset;
+    return e;
+  };
+  HistoryEntry moscow = at(1, "2024-02-01 10:00:00", 3 * 3600);    // 07:00 UTC
+  HistoryEntry berlin = at(2, "2024-02-01 08:30:00", 3600);        // 07:30 UTC
+  HistoryEntry early = at(3, "2024-02-01 09:45:00", 3 * 3600);     // 06:45 UTC
+  HistoryEntry newYork = at(4, "2024-01-31 23:50:00", -5 * 3600);  // 04:50 UTC on the 1st
+  for (HistoryEntry* e : {&moscow, &berlin, &early, &newYork})
+    ASSERT_EQ(store.Record(*e), RecordOutcome::kNew);
+  std::vector<int64_t> ids;
+  for (const HistoryEntry& e : store.Query({})) ids.push_back(e.id);
+  EXPECT_EQ(ids, (std::vector<int64_t>{newYork.id, early.id, moscow.id, berlin.id}));
+  HistoryFilter latest;
+  latest.limit = 2;
+  ids.clear();
+  for (const HistoryEntry& e : store.Query(latest)) ids.push_back(e.id);
+  EXPECT_EQ(ids, (std::vector<int64_t>{moscow.id, berlin.id}));
+  EXPECT_EQ(store.Query(latest).back().utcOffset, 3600);
+  // The day filter is the day each station saw.
+  HistoryFilter firstDay;
+  firstDay.from = firstDay.to = "2024-02-01";
+  EXPECT_EQ(store.Count(firstDay), 3u);
+}
+
+// Products are matched without regard to case in every alphabet, and by the other names the
+// caller gives (the catalogue's name and aliases).
+TEST_P(StoreTest, ProductsMatchInEveryCaseAndByTheirOtherNames) {
+  HistoryStore store(target);
+  const char* products[] = {"АИ-95", "ai-95", "Әлем-95", "ŁÓDŹ-95", "ΑΛΦΑ-95", "Straße 1", "DT"};
+  int n = 0;
+  for (const char* p : products) {
+    HistoryEntry e = test::LiveEntry(n++);
+    e.product = p;
+    ASSERT_EQ(store.Record(e), RecordOutcome::kNew);
+  }
+  struct Case {
+    const char* typed;
+    std::vector<std::string> aliases;
+    std::vector<std::string> found;
+  } cases[] = {
+      {"аи-95", {}, {"АИ-95"}},
+      {"AI-95", {}, {"ai-95"}},
+      {"AI-95", {"АИ-95", "Unleaded 95"}, {"АИ-95", "ai-95"}},
+      {"ӘЛЕМ-95", {}, {"Әлем-95"}},
+      {"łódź-95", {}, {"ŁÓDŹ-95"}},
+      {"αλφα-95", {}, {"ΑΛΦΑ-95"}},
+      {"  STRASSE   1 ", {}, {"Straße 1"}},
+      {"ai", {}, {}},
+  };
+  for (const Case& c : cases) {
+    HistoryFilter f;
+    f.product = c.typed;
+    f.productAliases = c.aliases;
+    std::vector<std::string> found;
+    for (const HistoryEntry& e : store.Query(f)) found.push_back(e.product);
+    EXPECT_EQ(found, c.found) << c.typed;
+  }
+}
+
+// Every filter the listings offer reads through an index, not the whole table (the text
+// search looks into six columns and scans what the other filters leave).
+TEST(SqliteStore, EveryListingFilterUsesAnIndex) {
+  test::TempDir dir;
+  HistoryStore store(ParseTarget(dir.File("plan.sqlite")));
+  std::vector<HistoryEntry> entries;
+  for (int n = 0; n < 50; ++n) entries.push_back(test::LiveEntry(n));
+  store.RecordMany(entries);
+  std::vector<std::pair<const char*, HistoryFilter>> filters;
+  auto add = [&](const char* what, auto change) {
+    HistoryFilter f;
+    change(f);
+    filters.emplace_back(what, f);
+  };
+  add("all", [](HistoryFilter&) {});
+  add("newest", [](HistoryFilter& f) { f.limit = 100; });
+  add("days", [](HistoryFilter& f) { f.from = "2024-02-01", f.to = "2024-02-28"; });
+  add("product", [](HistoryFilter& f) { f.product = "AI-95"; });
+  add("product and days", [](HistoryFilter& f) {
+    f.product = "AI-95";
+    f.productAliases = {"АИ-95"};
+    f.from = "2024-02-01", f.to = "2024-02-28";
+  });
+  add("place", [](HistoryFilter& f) { f.place = "Lab 1"; });
+  add("mode", [](HistoryFilter& f) { f.mode = 0; });
+  add("instrument", [](HistoryFilter& f) { f.serial = "04173"; });
+  add("instrument, newest", [](HistoryFilter& f) {
+    f.serial = "04173";
+    f.limit = 10;
+  });
+  for (const auto& [what, filter] : filters) {
+    std::string plan;
+    bool indexed = true;
+    for (const std::string& step : store.ListingPlan(filter)) {
+      plan += step + "\n";
+      if (step.find(" results") != std::string::npos && step.find("USING") == std::string::npos)
+        indexed = false;
+    }
+    EXPECT_TRUE(indexed) << what << ":\n" << plan;
+  }
+}
+
+// A history written before the UTC order and the folded product existed is brought forward:
+// its rows are ordered and found by product like new ones.
+TEST_P(StoreTest, AHistoryOfTheEarlierSchemaIsBroughtForward) {
+  {
+    HistoryStore store(target);
+    for (int n : {3, 1, 2}) {
+      HistoryEntry e = test::LiveEntry(n);
+      e.product = n == 2 ? "аи-95" : "АИ-95";
+      store.Record(e);
+    }
+  }
+  {
+    // Back to the earlier schema, as that program left it.
+    soci::session s;
+    if (target.backend == Backend::kSqlite)
+      s.open(soci::sqlite3, "db=" + target.location);
+    else
+      s.open(soci::postgresql, target.location);
+    for (const char* index : {"results_utc", "results_product_key_time", "results_place_time",
+                              "results_mode_time", "results_serial_time"})
+      s << "DROP INDEX " << index;
+    for (const char* column : {"utc_offset", "result_utc", "product_key"})
+      s << "ALTER TABLE results DROP COLUMN " << column;
+    s << "CREATE INDEX results_product_time ON results (product, result_time)";
+    s << "DELETE FROM schema_version WHERE version = 4";
+  }
+  HistoryStore store(target);
+  EXPECT_EQ(store.schemaVersion(), kSchemaVersion);
+  HistoryFilter f;
+  f.product = "Аи-95";
+  std::vector<std::string> times;
+  for (const HistoryEntry& e : store.Query(f)) times.push_back(e.ResultTime());
+  EXPECT_EQ(times, (std::vector<std::string>{test::LiveEntry(1).ResultTime(),
+                                             test::LiveEntry(2).ResultTime(),
+                                             test::LiveEntry(3).ResultTime()}));
+  HistoryEntry later = test::LiveEntry(4);
+  later.product = "АИ-95";
+  later.utcOffset = LocalOffsetAt(later.ResultTime());
+  ASSERT_EQ(store.Record(later), RecordOutcome::kNew);
+  f.limit = 1;
+  EXPECT_EQ(store.Query(f).at(0).id, later.id) << "new rows sort with the migrated ones";
 }
 
 TEST_P(StoreTest, ReopeningKeepsTheDataAndANewerSchemaIsRefused) {

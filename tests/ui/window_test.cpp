@@ -1,12 +1,15 @@
 // The main window: caption, tabs, indicator, discovery, polling, keys and closing.
 
 #include <gtest/gtest.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTest>
+#include <atomic>
 
 #include "pty_peer.h"
 #include "sim/simulated_instrument.h"
@@ -62,6 +65,59 @@ TEST(MainWindow, StaysOfflineQuietlyWithoutInstrument) {
     EXPECT_TRUE(program.notifier.messages.empty());
     EXPECT_EQ(window.settingsPage()->portCaption()->text(), "COM-port");
   }
+}
+
+// A lister that keeps its list between device events, as the program's udev watch does: the
+// window looks the devices up only when an event comes, and a device that comes is searched.
+TEST(MainWindow, SearchesWhenADeviceComesWithoutListingAtEveryTick) {
+  class Scanner : public FixedPortLister {
+   public:
+    explicit Scanner(std::atomic<int>& scans) : FixedPortLister({}), scans_(scans) {}
+    std::vector<std::string> ListVirtualPorts() override {
+      ++scans_;
+      return FixedPortLister::ListVirtualPorts();
+    }
+
+   private:
+    std::atomic<int>& scans_;
+  };
+  class Events : public DeviceEvents {
+   public:
+    Events() : fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    ~Events() override { ::close(fd_); }
+    Events(const Events&) = delete;
+    Events& operator=(const Events&) = delete;
+    int Descriptor() const override { return fd_; }
+    bool Drain() override {
+      uint64_t n = 0;
+      return ::read(fd_, &n, sizeof n) == static_cast<ssize_t>(sizeof n);
+    }
+
+   private:
+    int fd_;
+  };
+  std::atomic<int> scans{0};
+  auto scanner = std::make_unique<Scanner>(scans);
+  Scanner& devices = *scanner;
+  auto events = std::make_unique<Events>();
+  const int eventFd = events->Descriptor();
+  WatchedPortLister ports(std::move(scanner), std::move(events));
+  Program program;
+  auto window =
+      std::make_unique<CVantrelDlg>(program.pauser, program.clock, program.notifier, ports);
+  window->show();
+  RunEvents(700ms);  // ticks search with the list looked up at the start
+  EXPECT_EQ(scans.load(), 1);
+  EXPECT_FALSE(window->IndicatorOnline());
+
+  sim::SimulatedInstrument instrument;
+  devices.SetPaths({instrument.SlavePath()});
+  const uint64_t one = 1;
+  ASSERT_EQ(::write(eventFd, &one, sizeof one), static_cast<ssize_t>(sizeof one));
+  EXPECT_TRUE(WaitUntil([&] { return scans.load() == 2; }));
+  EXPECT_TRUE(WaitUntil([&] { return window->IndicatorOnline(); }));
+  EXPECT_EQ(window->instrument().PortPath(), instrument.SlavePath());
+  window.reset();
 }
 
 TEST(MainWindow, EnterKeepsItOpenEscapeClosesIt) {
