@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <QGuiApplication>
 #include <QSettings>
+#include <clocale>
 #include <cstdio>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -17,6 +18,7 @@
 #include "measure/measurement_page_state.h"
 #include "quality/product_catalogue.h"
 #include "quality/verdict.h"
+#include "quality/wording.h"
 #include "report/history_protocol.h"
 #include "report/protocol_pdf.h"
 
@@ -52,6 +54,7 @@ struct ReportOptions {
   std::optional<std::string> organisation;
   std::optional<std::string> address;
   std::string number;
+  std::optional<quality::Language> language;  // the locale's when not given
 };
 
 // The organisation as the desktop program's settings keep it, unless given on the line.
@@ -81,6 +84,9 @@ void Report(const ReportOptions& given) {
   static char name[] = "vantrel-cli", platform[] = "-platform", offscreen[] = "offscreen";
   static char* argv[] = {name, platform, offscreen, nullptr};
   QGuiApplication app(argc, argv);
+  // Qt has taken the locale's number format for the C library; the numbers this command prints
+  // and the protocol's values keep the decimal point in every locale.
+  std::setlocale(LC_NUMERIC, "C");
   TakeSettings(o);
 
   const quality::ProductCatalogue* catalogue = Catalogue();
@@ -104,6 +110,7 @@ void Report(const ReportOptions& given) {
   header.organisationName = *o.organisation;
   header.organisationAddress = *o.address;
   header.protocolNumber = o.number;
+  header.language = o.language.value_or(quality::LanguageOfEnvironment());
   const report::Protocol protocol = report::ProtocolOfResults(results, *catalogue, header);
   if (const Failure written = report::WriteProtocolPdf(protocol, o.output); written.failed())
     throw CliFailure(written);
@@ -254,6 +261,17 @@ void RegisterReportCommands(CLI::App& app, CliRuntime&) {
       "--address", [o](const std::string& v) { o->address = v; },
       "organisation's address (default: the desktop program's settings)");
   report->add_option("--number", o->number, "protocol number (default: the sample id)");
+  report
+      ->add_option_function<std::string>(
+          "--language",
+          [o](const std::string& v) {
+            if (v != "en" && v != "ru")
+              throw CliFailure(kExitUsage, "--language: en or ru, not \"" + v + "\"");
+            o->language = quality::LanguageOfCode(v);
+          },
+          "language of the protocol's texts: en or ru (default: the locale's, LANGUAGE, LC_ALL, "
+          "LC_MESSAGES or LANG; English for other languages)")
+      ->type_name("en|ru");
   report->callback([o, sample, last] {
     if (sample->count() == 0 && last->count() == 0)
       throw CliFailure(kExitUsage, "report needs --sample ID or --last");

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "base/version.h"
 #include "cli/cli_runtime.h"
 
 namespace {
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
   CliRuntime runtime;
   CLI::App app{"vantrel-cli: the express analyser from the command line", "vantrel-cli"};
   app.option_defaults()->always_capture_default(false);
+  app.set_version_flag("--version", std::string("vantrel-cli ") + vantrel::kVersion,
+                       "print the version and exit");
   app.add_option("--port", runtime.portOption,
                  "use this serial device instead of discovery; it must still identify as the "
                  "instrument (type 2)")
@@ -41,6 +44,9 @@ int main(int argc, char** argv) {
     return kExitOk;
   } catch (const CLI::CallForAllHelp&) {
     std::cout << app.help("", CLI::AppFormatMode::All);
+    return kExitOk;
+  } catch (const CLI::CallForVersion& e) {
+    std::cout << e.what() << "\n";
     return kExitOk;
   } catch (const CLI::ParseError& e) {
     PrintError(e.what());

@@ -331,6 +331,21 @@ ProductCatalogue DefaultCatalogue() {
   p = Product("Diesel EN 590", {"EN 590", "EN590"}, "Diesel fuel", "EN 590");
   AddLimit(p, Quantity::kCetane, 51.0);
   products.push_back(p);
+  // The Russian diesel standards: GOST 32511 is the equivalent of EN 590; GOST 305 holds the
+  // grades summer (L), inter-season (E), winter (Z) and arctic (A) alike.
+  p = Product(
+      "DT GOST 32511",
+      {"\u0414\u0422 \u0413\u041E\u0421\u0422 32511", "GOST 32511", "\u0414\u0422-\u041B-\u041A5",
+       "\u0414\u0422-\u0415-\u041A5", "\u0414\u0422-\u0417-\u041A5", "\u0414\u0422-\u0410-\u041A5"},
+      "Diesel fuel EURO, grades K5", "GOST 32511");
+  AddLimit(p, Quantity::kCetane, 51.0);
+  products.push_back(p);
+  p = Product("DT GOST 305",
+              {"\u0414\u0422 \u0413\u041E\u0421\u0422 305", "GOST 305", "\u0414\u0422-\u041B",
+               "\u0414\u0422-\u0415", "\u0414\u0422-\u0417", "\u0414\u0422-\u0410"},
+              "Diesel fuel, all grades", "GOST 305");
+  AddLimit(p, Quantity::kCetane, 45.0);
+  products.push_back(p);
   p = Product("No. 2-D", {"2-D", "D975 2-D", "Diesel No. 2"}, "Diesel fuel oil No. 2-D",
               "ASTM D975");
   AddLimit(p, Quantity::kCetane, 40.0);

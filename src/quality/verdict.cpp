@@ -88,9 +88,10 @@ Verdict JudgeQuantities(const ProductSpec* product, std::string_view typedProduc
                         const std::vector<QuantityValue>& values) {
   Verdict v;
   if (!product) {
-    v.reason = typedProduct.empty() || FoldForMatch(typedProduct).empty()
-                   ? "no product given"
-                   : "no specification for \"" + std::string(typedProduct) + "\"";
+    const bool none = typedProduct.empty() || FoldForMatch(typedProduct).empty();
+    v.why = none ? NotJudgedWhy::kNoProduct : NotJudgedWhy::kNoSpecification;
+    v.subject = none ? std::string() : std::string(typedProduct);
+    v.reason = none ? "no product given" : "no specification for \"" + v.subject + "\"";
     return v;
   }
   v.standard = product->standard;
@@ -110,8 +111,12 @@ Verdict JudgeQuantities(const ProductSpec* product, std::string_view typedProduc
   }
   if (v.checks.empty()) {
     std::string limited;
-    for (const Limit& l : product->limits)
+    for (const Limit& l : product->limits) {
       limited += std::string(limited.empty() ? "" : ", ") + InfoOf(l.quantity).key;
+      v.limited.push_back(l.quantity);
+    }
+    v.why = limited.empty() ? NotJudgedWhy::kNoLimits : NotJudgedWhy::kNoneMeasured;
+    v.subject = product->name;
     v.reason = limited.empty() ? "\"" + product->name + "\" has no limits"
                                : "the mode measures none of " + limited;
     return v;

@@ -31,11 +31,23 @@ struct LimitCheck {
   std::string Text() const;  // "RON 94.9 < 95.0", "RON 95.1 within 0.3 of 95.0", "RON 95.4"
 };
 
+// Why a result was not judged, for wording the reason in another language.
+enum class NotJudgedWhy {
+  kOther,            // only the reason text says (e.g. the catalogue could not be read)
+  kNoProduct,        // no product was given
+  kNoSpecification,  // the catalogue has no product of that name (subject: the typed name)
+  kNoLimits,         // the product has no limits (subject: its name)
+  kNoneMeasured,     // the mode measures none of the limited quantities (limited: those)
+};
+
 struct Verdict {
   Outcome outcome = Outcome::kNotJudged;
   std::string standard;
   std::vector<LimitCheck> checks;  // the limits the mode's quantities met, in catalogue order
   std::string reason;              // why it was not judged
+  NotJudgedWhy why = NotJudgedWhy::kOther;
+  std::string subject;            // the product the reason names
+  std::vector<Quantity> limited;  // the quantities the product limits, for kNoneMeasured
 
   // "pass", "fail: RON 94.9 < 95.0 (EN 228)", "borderline: MON 85.1 within 0.3 of 85.0
   // (EN 228)", "not judged: no specification for "X"".

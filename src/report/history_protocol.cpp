@@ -4,6 +4,7 @@
 
 #include "base/printf_text.h"
 #include "quality/sample_stats.h"
+#include "report/protocol_texts.h"
 
 namespace vantrel::report {
 namespace {
@@ -31,18 +32,18 @@ std::string Newest(const std::vector<HistoryEntry>& results, Get get) {
   return {};
 }
 
-std::string CorrectionText(const std::vector<HistoryEntry>& results) {
+std::string CorrectionText(const std::vector<HistoryEntry>& results, Language language) {
   size_t on = 0, known = 0;
   for (const HistoryEntry& e : results) {
     if (!e.correction) continue;
     ++known;
     on += *e.correction ? 1 : 0;
   }
-  const std::string of = " of " + std::to_string(results.size()) + " results";
-  if (on > 0) return "a non-zero correction was in force (" + std::to_string(on) + of + ")";
-  if (known == results.size()) return "none in force";
-  if (known == 0) return "not known";
-  return "none in force (" + std::to_string(known) + of + " known)";
+  const std::string all = std::to_string(results.size());
+  if (on > 0) return Filled(ProtocolText::kCorrectionOn, language, {std::to_string(on), all});
+  if (known == results.size()) return std::string(TextOf(ProtocolText::kCorrectionNone, language));
+  if (known == 0) return std::string(TextOf(ProtocolText::kCorrectionUnknown, language));
+  return Filled(ProtocolText::kCorrectionSome, language, {std::to_string(known), all});
 }
 
 }  // namespace
@@ -91,6 +92,7 @@ Protocol ProtocolOfResults(const std::vector<HistoryEntry>& results,
                            const quality::ProductCatalogue& catalogue,
                            const ProtocolHeader& header) {
   Protocol p;
+  p.language = header.language;
   p.organisationName = header.organisationName;
   p.organisationAddress = header.organisationAddress;
   p.date = header.date.empty() ? Today() : header.date;
@@ -125,13 +127,15 @@ Protocol ProtocolOfResults(const std::vector<HistoryEntry>& results,
   }
   const quality::ProductSpec* product = catalogue.Find(p.product);
   const quality::SampleStats stats = quality::ComputeSampleStats(values, product);
-  p.rows = MakeProtocolRows(stats, product);
+  p.rows = MakeProtocolRows(stats, product, p.language);
   if (temperatures > 0) {
     p.temperature = PrintfText("%.1f \u00B0C", temperatureSum / temperatures);
-    if (temperatures > 1) p.temperature += " (mean of " + std::to_string(temperatures) + ")";
+    if (temperatures > 1)
+      p.temperature += Filled(ProtocolText::kMeanOf, p.language, {std::to_string(temperatures)});
   }
-  p.correction = CorrectionText(results);
-  p.conclusion = ConclusionText(quality::JudgeSample(stats, product, p.product), p.product);
+  p.correction = CorrectionText(results, p.language);
+  p.conclusion =
+      ConclusionText(quality::JudgeSample(stats, product, p.product), p.product, p.language);
   return p;
 }
 

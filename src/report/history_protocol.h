@@ -17,8 +17,9 @@ namespace vantrel::report {
 struct ProtocolHeader {
   std::string organisationName;
   std::string organisationAddress;
-  std::string protocolNumber;  // the sample id when empty
-  std::string date;            // "dd.mm.yyyy"; today when empty
+  std::string protocolNumber;                                // the sample id when empty
+  std::string date;                                          // "dd.mm.yyyy"; today when empty
+  quality::Language language = quality::Language::kEnglish;  // of the protocol's own texts
 };
 
 // The results of the sample, oldest first (empty when there is none).

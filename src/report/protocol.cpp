@@ -1,16 +1,19 @@
 #include "report/protocol.h"
 
+#include "report/protocol_texts.h"
+
 namespace vantrel::report {
 
 using namespace vantrel::quality;
 
-std::vector<ProtocolRow> MakeProtocolRows(const SampleStats& stats, const ProductSpec* product) {
+std::vector<ProtocolRow> MakeProtocolRows(const SampleStats& stats, const ProductSpec* product,
+                                          Language language) {
   std::vector<ProtocolRow> rows;
   for (const QuantityStats& s : stats.quantities) {
-    const QuantityInfo& info = InfoOf(s.quantity);
     ProtocolRow row;
-    row.quantity = std::string(info.name) + " (" + info.key + ")";
-    row.unit = info.unit;
+    row.quantity = std::string(QuantityName(s.quantity, language)) + " (" +
+                   std::string(QuantityShortName(s.quantity, language)) + ")";
+    row.unit = InfoOf(s.quantity).unit;
     row.result = FormatQuantity(s.quantity, s.mean);
     row.n = s.n;
     const Limit* limit = product ? product->LimitOf(s.quantity) : nullptr;
@@ -18,13 +21,13 @@ std::vector<ProtocolRow> MakeProtocolRows(const SampleStats& stats, const Produc
       row.limit = LimitText(*limit);
       row.unit = limit->unit;
       row.standard = product->standard;
-      row.verdict = std::string(OutcomeWord(Judge(RoundedAsShown(s.quantity, s.mean), *limit)));
-    } else {
-      row.verdict = std::string(OutcomeWord(Outcome::kNotJudged));
+      row.outcome = Judge(RoundedAsShown(s.quantity, s.mean), *limit);
     }
+    row.verdict = std::string(OutcomeText(row.outcome, language));
     if (s.repeatabilityExceeded && s.repeatability)
-      row.remark = "range " + FormatQuantity(s.quantity, s.range()) + " above repeatability " +
-                   FormatQuantity(s.quantity, *s.repeatability);
+      row.remark = Filled(
+          ProtocolText::kRangeAbove, language,
+          {FormatQuantity(s.quantity, s.range()), FormatQuantity(s.quantity, *s.repeatability)});
     rows.push_back(row);
   }
   return rows;
@@ -33,31 +36,34 @@ std::vector<ProtocolRow> MakeProtocolRows(const SampleStats& stats, const Produc
 namespace {
 
 // The checks with this outcome, "MON 84.7 < 85.0, RON 94.9 < 95.0".
-std::string ChecksWith(const Verdict& verdict, Outcome outcome) {
+std::string ChecksWith(const Verdict& verdict, Outcome outcome, Language language) {
   std::string out;
   for (const LimitCheck& c : verdict.checks)
-    if (c.outcome == outcome) out += (out.empty() ? "" : ", ") + c.Text();
+    if (c.outcome == outcome) out += (out.empty() ? "" : ", ") + CheckText(c, language);
   return out;
 }
 
 }  // namespace
 
-std::string ConclusionText(const Verdict& verdict, const std::string& product) {
-  const std::string against = verdict.standard.empty() ? "the specification of " + product
-                                                       : verdict.standard + " (" + product + ")";
+std::string ConclusionText(const Verdict& verdict, const std::string& product, Language language) {
+  const std::string against =
+      verdict.standard.empty()
+          ? Filled(ProtocolText::kSpecificationOf, language,
+                   {language == Language::kRussian ? "\u00AB" + product + "\u00BB" : product})
+          : verdict.standard + " (" + product + ")";
   switch (verdict.outcome) {
     case Outcome::kPass:
-      return "The sample meets the requirements of " + against + " in the quantities measured.";
+      return Filled(ProtocolText::kMeets, language, {against});
     case Outcome::kBorderline:
-      return "The sample meets the requirements of " + against + " with values close to a limit (" +
-             ChecksWith(verdict, Outcome::kBorderline) + "); a repeat is advised.";
+      return Filled(ProtocolText::kMeetsClose, language,
+                    {against, ChecksWith(verdict, Outcome::kBorderline, language)});
     case Outcome::kFail:
-      return "The sample does not meet the requirements of " + against + ": " +
-             ChecksWith(verdict, Outcome::kFail) + ".";
+      return Filled(ProtocolText::kFails, language,
+                    {against, ChecksWith(verdict, Outcome::kFail, language)});
     case Outcome::kNotJudged:
       break;
   }
-  return "Not judged: " + verdict.reason + ".";
+  return Filled(ProtocolText::kNotJudged, language, {NotJudgedText(verdict, language)});
 }
 
 }  // namespace vantrel::report

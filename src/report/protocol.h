@@ -9,6 +9,7 @@
 #include "quality/product_catalogue.h"
 #include "quality/sample_stats.h"
 #include "quality/verdict.h"
+#include "quality/wording.h"
 
 namespace vantrel::report {
 
@@ -19,11 +20,13 @@ struct ProtocolRow {
   int n = 0;           // results behind it
   std::string limit;   // "≥ 95.0", empty without a limit
   std::string standard;
-  std::string verdict;  // "pass", "fail", "borderline", "not judged"
+  quality::Outcome outcome = quality::Outcome::kNotJudged;
+  std::string verdict;  // the outcome's word in the protocol's language: "pass", "fail", ...
   std::string remark;   // e.g. "range 0.4 above repeatability 0.3"
 };
 
 struct Protocol {
+  quality::Language language = quality::Language::kEnglish;  // of the protocol's own texts
   std::string organisationName;
   std::string organisationAddress;
   std::string protocolNumber;
@@ -42,16 +45,19 @@ struct Protocol {
 
   std::vector<ProtocolRow> rows;
   std::string temperature;  // "21.4 °C", the mean sample temperature
-  std::string correction;   // "none" or what was in force
-  std::string conclusion;   // "The sample meets GOST 32513 ..."
+  std::string correction;   // "none in force" or what was in force
+  std::string conclusion;   // "The sample meets the requirements of GOST 32513 ..."
 };
 
 // One row per measured quantity: the mean rounded as shown with n, the product's limit and
 // standard, and the verdict of that quantity's mean.
+// Quantity names, verdict words and remarks are in the language.
 std::vector<ProtocolRow> MakeProtocolRows(const quality::SampleStats& stats,
-                                          const quality::ProductSpec* product);
+                                          const quality::ProductSpec* product,
+                                          quality::Language language = quality::Language::kEnglish);
 
-// The overall conclusion sentence for the sample's verdict.
-std::string ConclusionText(const quality::Verdict& verdict, const std::string& product);
+// The overall conclusion sentence for the sample's verdict, in the language.
+std::string ConclusionText(const quality::Verdict& verdict, const std::string& product,
+                           quality::Language language = quality::Language::kEnglish);
 
 }  // namespace vantrel::report

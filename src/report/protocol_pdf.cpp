@@ -12,6 +12,7 @@
 #include <QTextDocument>
 
 #include "base/atomic_file.h"
+#include "report/protocol_texts.h"
 
 namespace vantrel::report {
 namespace {
@@ -27,48 +28,61 @@ QString Field(const std::string& text) {
   return text.empty() ? QStringLiteral("\u2014") : Html(text);
 }
 
-QString FieldRow(const char* caption, const std::string& value) {
+QString FieldRow(std::string_view caption, const std::string& value) {
   return QStringLiteral("<tr><td width=\"32%\">%1</td><td>%2</td></tr>")
-      .arg(QString::fromUtf8(caption), Field(value));
+      .arg(Html(std::string(caption)), Field(value));
 }
 
 QString VerdictCell(const ProtocolRow& row) {
   QString colour = "#000000";
-  if (row.verdict == "fail") colour = "#b00000";
-  if (row.verdict == "borderline") colour = "#8a5a00";
-  if (row.verdict == "pass") colour = "#006000";
+  if (row.outcome == quality::Outcome::kFail) colour = "#b00000";
+  if (row.outcome == quality::Outcome::kBorderline) colour = "#8a5a00";
+  if (row.outcome == quality::Outcome::kPass) colour = "#006000";
   return QStringLiteral("<b><font color=\"%1\">%2</font></b>").arg(colour, Html(row.verdict));
 }
 
 QString ProtocolHtml(const Protocol& p) {
+  const Language l = p.language;
+  const auto t = [l](ProtocolText text) { return Html(std::string(TextOf(text, l))); };
+  // A text with its one part, the part escaped and shown as a dash when empty.
+  const auto with = [l](ProtocolText text, const std::string& part) {
+    const std::string filled = Filled(text, l, {std::string("\x01")});
+    QString out = Html(filled);
+    return out.replace(QChar(1), Field(part));
+  };
   QString h;
   h += "<html><body>";
   h += "<p><b><big>" + Field(p.organisationName) + "</big></b><br/>" +
        Field(p.organisationAddress) + "</p><hr/>";
-  h += "<h2 align=\"center\">Protocol of analysis No. " + Field(p.protocolNumber) + "</h2>";
-  h += "<p align=\"center\">Date: " + Field(p.date) + "</p>";
+  h += "<h2 align=\"center\">" + with(ProtocolText::kTitle, p.protocolNumber) + "</h2>";
+  h += "<p align=\"center\">" + with(ProtocolText::kDate, p.date) + "</p>";
 
-  h += "<h3>Sample</h3><table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\">";
-  h += FieldRow("Product", p.product);
-  h += FieldRow("Sample", p.sampleId);
-  h += FieldRow("Place of sampling", p.place);
-  h += FieldRow("Measured at", p.sampledAt);
-  h += FieldRow("Operator", p.operatorName);
-  h += FieldRow("Note", p.note);
+  h += "<h3>" + t(ProtocolText::kSampleHeading) +
+       "</h3><table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\">";
+  h += FieldRow(TextOf(ProtocolText::kProduct, l), p.product);
+  h += FieldRow(TextOf(ProtocolText::kSample, l), p.sampleId);
+  h += FieldRow(TextOf(ProtocolText::kPlace, l), p.place);
+  h += FieldRow(TextOf(ProtocolText::kMeasuredAt, l), p.sampledAt);
+  h += FieldRow(TextOf(ProtocolText::kOperator, l), p.operatorName);
+  h += FieldRow(TextOf(ProtocolText::kNote, l), p.note);
   h += "</table>";
 
-  h += "<h3>Instrument</h3><table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\">";
-  h += FieldRow("Identification", p.instrumentId);
-  h += FieldRow("Serial number", p.serialNumber);
-  h += FieldRow("Program version", p.programVersion);
+  h += "<h3>" + t(ProtocolText::kInstrumentHeading) +
+       "</h3><table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\">";
+  h += FieldRow(TextOf(ProtocolText::kIdentification, l), p.instrumentId);
+  h += FieldRow(TextOf(ProtocolText::kSerialNumber, l), p.serialNumber);
+  h += FieldRow(TextOf(ProtocolText::kProgramVersion, l), p.programVersion);
   h += "</table>";
 
-  h += "<h3>Results</h3>";
+  h += "<h3>" + t(ProtocolText::kResultsHeading) + "</h3>";
   h += "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"4\" "
        "style=\"border-collapse: collapse; border-color: #000000\">";
-  h += "<tr><th align=\"left\" width=\"30%\">Quantity</th><th width=\"8%\">Unit</th>"
-       "<th width=\"20%\">Result (mean, n)</th><th width=\"12%\">Limit</th>"
-       "<th width=\"15%\">Standard</th><th width=\"15%\">Verdict</th></tr>";
+  // The verdict's column holds its longest word whole in either language.
+  h += "<tr><th align=\"left\" width=\"30%\">" + t(ProtocolText::kQuantityColumn) +
+       "</th><th width=\"7%\">" + t(ProtocolText::kUnitColumn) + "</th><th width=\"18%\">" +
+       t(ProtocolText::kResultColumn) + "</th><th width=\"10%\">" + t(ProtocolText::kLimitColumn) +
+       "</th><th width=\"13%\">" + t(ProtocolText::kStandardColumn) + "</th><th width=\"22%\">" +
+       t(ProtocolText::kVerdictColumn) + "</th></tr>";
   for (const ProtocolRow& row : p.rows) {
     h += "<tr><td>" + Html(row.quantity) + "</td><td align=\"center\">" + Html(row.unit) +
          "</td><td align=\"center\">" + Html(row.result) + " (n = " + QString::number(row.n) + ")" +
@@ -76,19 +90,18 @@ QString ProtocolHtml(const Protocol& p) {
          "</td><td align=\"center\">" + Field(row.limit) + "</td><td align=\"center\">" +
          Field(row.standard) + "</td><td align=\"center\">" + VerdictCell(row) + "</td></tr>";
   }
-  if (p.rows.empty())
-    h += "<tr><td colspan=\"6\">No quantity of a specification was measured.</td></tr>";
+  if (p.rows.empty()) h += "<tr><td colspan=\"6\">" + t(ProtocolText::kNoRows) + "</td></tr>";
   h += "</table>";
 
-  h += "<p>Sample temperature: " + Field(p.temperature) + "<br/>";
-  h += "Correction of the instrument: " + Field(p.correction) + "</p>";
-  h += "<h3>Conclusion</h3><p>" + Field(p.conclusion) + "</p>";
+  h += "<p>" + with(ProtocolText::kTemperature, p.temperature) + "<br/>";
+  h += with(ProtocolText::kCorrection, p.correction) + "</p>";
+  h += "<h3>" + t(ProtocolText::kConclusionHeading) + "</h3><p>" + Field(p.conclusion) + "</p>";
 
   h += "<br/><br/><table width=\"100%\" cellspacing=\"0\" cellpadding=\"6\">";
-  h += "<tr><td width=\"50%\">Analysed by: ______________________<br/><small>" +
-       Field(p.operatorName) +
-       "</small></td><td>Approved by: ______________________<br/><small>(name, "
-       "signature)</small></td></tr>";
+  h += "<tr><td width=\"50%\">" + t(ProtocolText::kAnalysedBy) +
+       " ______________________<br/><small>" + Field(p.operatorName) + "</small></td><td>" +
+       t(ProtocolText::kApprovedBy) + " ______________________<br/><small>" +
+       t(ProtocolText::kNameAndSignature) + "</small></td></tr>";
   h += "</table></body></html>";
   return h;
 }
@@ -103,7 +116,8 @@ std::string RenderProtocolPdf(const Protocol& protocol) {
     writer.setResolution(kResolution);
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                      QMarginsF(20, 15, 15, 15), QPageLayout::Millimeter));
-    writer.setTitle(QString::fromStdString("Protocol of analysis " + protocol.protocolNumber));
+    writer.setTitle(QString::fromStdString(
+        Filled(ProtocolText::kDocumentTitle, protocol.language, {protocol.protocolNumber})));
     writer.setCreator(QStringLiteral("Vantrel"));
 
     QTextDocument doc;
@@ -135,10 +149,9 @@ std::string RenderProtocolPdf(const Protocol& protocol) {
       doc.drawContents(&painter, QRectF(0, i * page.height(), page.width(), page.height()));
       painter.restore();
       painter.setFont(footerFont);
-      const QString number = QStringLiteral("Protocol No. %1 \u2014 page %2 of %3")
-                                 .arg(QString::fromStdString(protocol.protocolNumber))
-                                 .arg(i + 1)
-                                 .arg(pages);
+      const QString number = QString::fromStdString(
+          Filled(ProtocolText::kFooter, protocol.language,
+                 {protocol.protocolNumber, std::to_string(i + 1), std::to_string(pages)}));
       painter.drawText(QRectF(0, area.height() - footer, area.width(), footer),
                        Qt::AlignRight | Qt::AlignBottom, number);
     }

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/version.h"
 #include "sim/simulated_instrument.h"
 
 namespace {
@@ -118,6 +119,8 @@ int main(int argc, char** argv) {
       "Prints the slave path (the port to open) on its first line and runs until SIGINT or\n"
       "SIGTERM. Probabilities are 0 to 1, times in milliseconds."};
   app.get_formatter()->column_width(30);
+  app.set_version_flag("--version", std::string("vantrel-sim ") + vantrel::kVersion,
+                       "Print the version and exit");
 
   SimOptions o;
   int64_t resultPeriod = o.resultPeriod.count(), latency = 0, switchSilence = 0, splitGap = 2,

@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
@@ -607,6 +608,24 @@ void CDlg2::SetReadOnly(const QString& why) {
 
 // ---- Modes ----
 
+namespace {
+
+// A node shows the window's name of the mode; the instrument's name stays its key.
+QTreeWidgetItem* ModeItem(const ModeTreeNode& node) {
+  const QString key = QString::fromStdString(node.text);
+  auto* item = new QTreeWidgetItem(QStringList(ShownModeName(node.text)));
+  item->setData(0, Qt::UserRole, key);
+  if (item->text(0) != key) item->setToolTip(0, key);
+  item->setIcon(0, ModeNodeIcon(node.image, node.selectedImage));
+  return item;
+}
+
+}  // namespace
+
+QString CDlg2::ModeKey(const QTreeWidgetItem* item) {
+  return item ? item->data(0, Qt::UserRole).toString() : QString();
+}
+
 void CDlg2::ShowModeTree() {
   QTreeWidgetItem* chosen = nullptr;
   {
@@ -614,12 +633,9 @@ void CDlg2::ShowModeTree() {
     QSignalBlocker block(modeTree_);
     modeTree_->clear();
     for (const ModeTreeNode& node : state_.tree.roots) {
-      auto* top = new QTreeWidgetItem(modeTree_, QStringList(Q(node.text)));
-      top->setIcon(0, ModeNodeIcon(node.image, node.selectedImage));
-      for (const ModeTreeNode& child : node.children) {
-        auto* item = new QTreeWidgetItem(top, QStringList(Q(child.text)));
-        item->setIcon(0, ModeNodeIcon(child.image, child.selectedImage));
-      }
+      auto* top = ModeItem(node);
+      modeTree_->addTopLevelItem(top);
+      for (const ModeTreeNode& child : node.children) top->addChild(ModeItem(child));
       top->setExpanded(node.expanded);
     }
     // As tall as all its nodes.
@@ -630,10 +646,9 @@ void CDlg2::ShowModeTree() {
     modeTree_->setMaximumHeight(height);
     // After a reconnection the operator's mode stays when the instrument still offers it;
     // the first node only at the first connection or when that mode is gone.
-    if (!chosenNode_.isEmpty()) {
-      const auto found = modeTree_->findItems(chosenNode_, Qt::MatchExactly | Qt::MatchRecursive);
-      if (!found.isEmpty()) chosen = found.first();
-    }
+    if (!chosenNode_.isEmpty())
+      for (QTreeWidgetItemIterator it(modeTree_); *it && !chosen; ++it)
+        if (ModeKey(*it) == chosenNode_) chosen = *it;
     if (!chosen) chosen = modeTree_->topLevelItem(0);
     modeTree_->setCurrentItem(chosen);
   }
@@ -642,7 +657,7 @@ void CDlg2::ShowModeTree() {
 
 void CDlg2::SelectMode(QTreeWidgetItem* item) {
   if (!item || !mainWindow_) return;
-  const QString text = item->text(0);
+  const QString text = ModeKey(item);
   auto page = std::make_shared<MeasurementPageState>();
   DeviceJob job;
   job.title = tr("Setting the mode...");
@@ -685,7 +700,8 @@ bool CDlg2::ValuesAreLive() const {
 void CDlg2::ShowValues() {
   temperatureValue_->setText(Q(state_.temperatureText));
   for (int f = 0; f < kValueFieldCount; ++f)
-    valueTexts_[static_cast<size_t>(f)]->setText(Q(state_.displayTexts[static_cast<size_t>(f)]));
+    valueTexts_[static_cast<size_t>(f)]->setText(
+        ShownValue(state_.displayTexts[static_cast<size_t>(f)]));
   // Values of a connection that has ended are grey, with the time they came.
   const bool stale = state_.hasResult && !ValuesAreLive();
   for (QLabel* value : valueTexts_) value->setEnabled(!stale);

@@ -48,6 +48,10 @@ class VerdictLabel;
 class CDlg2 : public QWidget {
   Q_OBJECT
  public:
+  // The instrument's mode name a node of the mode tree stands for (its text may be the
+  // window's name of it): the key that selects and records the mode.
+  static QString ModeKey(const QTreeWidgetItem* item);
+
   static constexpr int kStepCount = 6;
 
   // Page start: the controls, the list files and the day's workbook. The clock names the

@@ -130,6 +130,54 @@ constexpr const char* kTexts[] = {
 };
 // NOLINTEND(bugprone-suspicious-missing-comma)
 
+// The diesel type texts of a value cell, as the instrument's table words them.
+constexpr const char* kValueTexts[] = {
+    QT_TRANSLATE_NOOP("CoreTexts", "S (summer) "),
+    QT_TRANSLATE_NOOP("CoreTexts", "W (winter) "),
+    QT_TRANSLATE_NOOP("CoreTexts", "A (arctic) "),
+};
+
+// The instrument's mode names, for the window's names of them.
+constexpr char kModeContext[] = "ModeNames";
+[[maybe_unused]] constexpr const char* kModeNames[] = {
+    QT_TRANSLATE_NOOP("ModeNames", "Octane"),
+    QT_TRANSLATE_NOOP("ModeNames", "Octane1"),
+    QT_TRANSLATE_NOOP("ModeNames", "Oct+Oct"),
+    QT_TRANSLATE_NOOP("ModeNames", "Oct+Dope"),
+    QT_TRANSLATE_NOOP("ModeNames", "Oct1+Dope"),
+    QT_TRANSLATE_NOOP("ModeNames", "Oct+%Addit"),
+    QT_TRANSLATE_NOOP("ModeNames", "Oct+BDTime"),
+    QT_TRANSLATE_NOOP("ModeNames", "Oct A80/Normal"),
+    QT_TRANSLATE_NOOP("ModeNames", "Oct A91/Regular"),
+    QT_TRANSLATE_NOOP("ModeNames", "Oct A95/Premium"),
+    QT_TRANSLATE_NOOP("ModeNames", "Oct Super"),
+    QT_TRANSLATE_NOOP("ModeNames", "Oct+Resist"),
+    QT_TRANSLATE_NOOP("ModeNames", "Cetane"),
+    QT_TRANSLATE_NOOP("ModeNames", "Cet+Cet"),
+    QT_TRANSLATE_NOOP("ModeNames", "% kerosene"),
+    QT_TRANSLATE_NOOP("ModeNames", "Cet+Resist"),
+    QT_TRANSLATE_NOOP("ModeNames", "MotorOil"),
+    QT_TRANSLATE_NOOP("ModeNames", "Mot Mineral"),
+    QT_TRANSLATE_NOOP("ModeNames", "Mot Syntetic"),
+    QT_TRANSLATE_NOOP("ModeNames", "Mot I-20"),
+    QT_TRANSLATE_NOOP("ModeNames", "MotorOil2"),
+    QT_TRANSLATE_NOOP("ModeNames", "Oil manufacturer"),
+    QT_TRANSLATE_NOOP("ModeNames", "TransOil"),
+    QT_TRANSLATE_NOOP("ModeNames", "Trans Sensor1"),
+    QT_TRANSLATE_NOOP("ModeNames", "Trans Sensor2"),
+    QT_TRANSLATE_NOOP("ModeNames", "Oil product"),
+    QT_TRANSLATE_NOOP("ModeNames", "Oil Sensor1 U"),
+    QT_TRANSLATE_NOOP("ModeNames", "Oil Sensor1 B"),
+    QT_TRANSLATE_NOOP("ModeNames", "Oil Sensor2"),
+    QT_TRANSLATE_NOOP("ModeNames", "Water Cut"),
+    QT_TRANSLATE_NOOP("ModeNames", "Wat Sensor1 U"),
+    QT_TRANSLATE_NOOP("ModeNames", "Wat Sensor1 B"),
+    QT_TRANSLATE_NOOP("ModeNames", "Kerosene"),
+    QT_TRANSLATE_NOOP("ModeNames", "Kerosene Sen1"),
+    QT_TRANSLATE_NOOP("ModeNames", "Kerosene Sen2"),
+    QT_TRANSLATE_NOOP("ModeNames", "Measure"),
+};
+
 // Tool tips of the columns, by column; null where the name says it all.
 constexpr std::array<const char*, kResultColumnCount> kColumnToolTips = {{
     QT_TRANSLATE_NOOP("CoreTexts", "Place of sampling"),
@@ -222,6 +270,16 @@ QString ShownText(const std::string& text) {
 }
 
 QString ShownText(const char* text) { return ShownText(std::string(text)); }
+
+QString ShownValue(const std::string& value) {
+  for (const char* text : kValueTexts)
+    if (value == text) return QCoreApplication::translate(kContext, text);
+  return QString::fromStdString(value);
+}
+
+QString ShownModeName(const std::string& modeName) {
+  return QCoreApplication::translate(kModeContext, modeName.c_str());
+}
 
 QString ColumnToolTip(int column) {
   if (column < 0 || column >= kResultColumnCount) return QString();

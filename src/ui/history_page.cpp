@@ -20,6 +20,7 @@
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -37,10 +38,12 @@
 #include "quality/history_correction_log.h"
 #include "quality/sample_id.h"
 #include "quality/sample_stats.h"
+#include "quality/wording.h"
 #include "report/history_protocol.h"
 #include "ui/core_texts.h"
 #include "ui/correction_log_model.h"
 #include "ui/protocol_export.h"
+#include "ui/translations.h"
 #include "ui/user_settings.h"
 #include "ui/verdict_view.h"
 
@@ -87,9 +90,20 @@ QStandardItem* ValueItem(const history::CellValue& v) {
   if (v.number)
     item->setData(*v.number, Qt::DisplayRole);
   else
-    item->setText(Q(v.text));
+    item->setText(ShownValue(v.text));
   return item;
 }
+
+// Numbers are shown with the decimal point in every language, as the instrument and the
+// measuring page show them; dates follow the window's language.
+class PointNumbers : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QString displayText(const QVariant& value, const QLocale& locale) const override {
+    const bool number = value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
+    return QStyledItemDelegate::displayText(value, number ? QLocale::c() : locale);
+  }
+};
 
 QDateTime TimeOf(const std::string& iso) {
   return QDateTime::fromString(Q(iso), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -162,6 +176,7 @@ HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
   sorted_ = new QSortFilterProxyModel(this);
   sorted_->setSourceModel(model_);
   table_ = new QTableView(this);
+  table_->setItemDelegate(new PointNumbers(table_));
   table_->setModel(sorted_);
   table_->setSortingEnabled(true);
   table_->sortByColumn(kTime, Qt::AscendingOrder);
@@ -451,7 +466,9 @@ void HistoryPage::ShowSampleStats() {
     auto put = [&](int column, const QString& text) {
       stats_->setItem(row, column, new QTableWidgetItem(text));
     };
-    put(0, QString::fromUtf8(quality::InfoOf(q.quantity).key));
+    put(0, Q(std::string(quality::QuantityShortName(q.quantity, WindowLanguage()))));
+    stats_->item(row, 0)->setToolTip(
+        Q(std::string(quality::QuantityName(q.quantity, WindowLanguage()))));
     put(1, QString::number(q.n));
     put(2, Figure(q.mean));
     put(3, q.standardDeviation ? Figure(*q.standardDeviation, 3) : QStringLiteral("-"));
@@ -475,6 +492,7 @@ bool HistoryPage::ExportProtocolOfSelection(const QString& path, QString* why) {
     return false;
   }
   report::ProtocolHeader header;
+  header.language = WindowLanguage();
   if (settings_) {
     header.organisationName = settings_->organisation().toStdString();
     header.organisationAddress = settings_->address().toStdString();

@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
   QCommandLineParser options;
   options.setApplicationDescription(QStringLiteral("Desktop companion of the express analyser."));
   options.addHelpOption();
+  options.addVersionOption();
   const QCommandLineOption demo(
       QStringLiteral("demo"),
       QStringLiteral("Start a simulated instrument in the program and use it."));

@@ -23,7 +23,7 @@ QVariant MeasurementResultsModel::data(const QModelIndex& index, int role) const
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
   const std::string& cell =
       list_[static_cast<size_t>(index.row())].cells[static_cast<size_t>(index.column())];
-  return QString::fromStdString(cell);
+  return ShownValue(cell);
 }
 
 QVariant MeasurementResultsModel::headerData(int section, Qt::Orientation orientation,

@@ -45,7 +45,7 @@ class GeometryKeeper : public QObject {
 
 QTreeWidgetItem* FindMode(QTreeWidget* tree, const QString& name) {
   for (QTreeWidgetItemIterator it(tree); *it; ++it)
-    if ((*it)->text(0) == name) return *it;
+    if (CDlg2::ModeKey(*it) == name) return *it;
   return nullptr;
 }
 
@@ -102,7 +102,7 @@ void RememberWindowState(CVantrelDlg& window, UserSettings& settings) {
   QTreeWidget* tree = page->modeTree();
   QObject::connect(tree, &QTreeWidget::currentItemChanged, &window,
                    [&settings](QTreeWidgetItem* current, QTreeWidgetItem*) {
-                     if (current) settings.setMode(current->text(0));
+                     if (current) settings.setMode(CDlg2::ModeKey(current));
                    });
   // The first tree built after the start gets the remembered mode back, when the instrument
   // offers it. The tree fills its model in one go; the selection waits until it is done.

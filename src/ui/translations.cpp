@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 #include "ui/resources.h"
@@ -10,6 +11,8 @@ namespace vantrel {
 
 namespace {
 const QStringList kSpoken = {QStringLiteral("en"), QStringLiteral("ru")};
+// Set once at start, before the window exists, and only read after.
+quality::Language windowLanguage = quality::Language::kEnglish;
 }  // namespace
 
 QString ResolveLanguage(const QString& chosen, const QStringList& desktopLanguages) {
@@ -24,6 +27,11 @@ QString ResolveLanguage(const QString& chosen, const QStringList& desktopLanguag
 
 bool InstallTranslations(QCoreApplication& app, const QString& language) {
   InitUiResources();
+  windowLanguage =
+      quality::LanguageOfCode(language.toStdString()).value_or(quality::Language::kEnglish);
+  QLocale::setDefault(windowLanguage == quality::Language::kRussian
+                          ? QLocale(QLocale::Russian, QLocale::Russia)
+                          : QLocale(QLocale::English, QLocale::UnitedKingdom));
   auto* own = new QTranslator(&app);
   const bool loaded = own->load(QStringLiteral(":/i18n/vantrel_") + language + ".qm");
   if (loaded) QCoreApplication::installTranslator(own);
@@ -35,5 +43,7 @@ bool InstallTranslations(QCoreApplication& app, const QString& language) {
     QCoreApplication::installTranslator(qt);
   return loaded;
 }
+
+quality::Language WindowLanguage() { return windowLanguage; }
 
 }  // namespace vantrel

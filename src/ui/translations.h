@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "quality/wording.h"
+
 class QCoreApplication;
 
 namespace vantrel {
@@ -16,6 +18,12 @@ QString ResolveLanguage(const QString& chosen, const QStringList& desktopLanguag
 
 // Installs the program's and Qt's translations for the language on the application (which
 // owns them); false when the program's own could not be loaded.
+// Dates and month names on screen (the calendar, the chart) follow the same language from then
+// on; numbers on screen keep the decimal point, as the instrument shows them.
 bool InstallTranslations(QCoreApplication& app, const QString& language);
+
+// The language installed last ("en" before any): the one the protocols and the verdict
+// details of the window are written in.
+quality::Language WindowLanguage();
 
 }  // namespace vantrel

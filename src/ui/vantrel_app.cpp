@@ -2,6 +2,7 @@
 
 #include <clocale>
 
+#include "base/version.h"
 #include "ui/resources.h"
 #include "ui/vantrel_dlg.h"
 
@@ -13,6 +14,9 @@ CVantrelApp::CVantrelApp(int& argc, char** argv) : QApplication(argc, argv) {
   std::setlocale(LC_NUMERIC, "C");
   setApplicationName(QStringLiteral("vantrel"));
   setApplicationDisplayName(QStringLiteral("Vantrel"));
+  setApplicationVersion(QString::fromLatin1(kVersion));
+  // The window belongs to its launcher: the desktop entry's name (and its StartupWMClass).
+  setDesktopFileName(QStringLiteral("org.vantrel.Vantrel"));
   InitUiResources();
   setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
 }

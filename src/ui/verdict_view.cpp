@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 
+#include "quality/wording.h"
 #include "ui/core_texts.h"
+#include "ui/translations.h"
 
 namespace vantrel::ui {
 
@@ -25,12 +27,15 @@ VerdictLook LookOf(quality::Outcome outcome) {
 }
 
 QString VerdictDetail(const quality::Verdict& verdict) {
-  if (verdict.outcome == quality::Outcome::kNotJudged) return ShownText(verdict.reason);
+  const quality::Language language = WindowLanguage();
+  if (verdict.outcome == quality::Outcome::kNotJudged)
+    return ShownText(quality::NotJudgedText(verdict, language));
   QString detail;
   for (const quality::LimitCheck& c : verdict.checks) {
     if (verdict.outcome != quality::Outcome::kPass && c.outcome != verdict.outcome) continue;
     if (!detail.isEmpty()) detail += QStringLiteral(", ");
-    detail += ShownText(c.Text());  // "RON 95.1 within 0.3 of 95.0" in the window's words
+    detail +=
+        QString::fromStdString(quality::CheckText(c, language));  // "RON 95.1 within 0.3 of 95.0"
   }
   if (!verdict.standard.empty())
     detail += QStringLiteral(" (") + QString::fromStdString(verdict.standard) + ")";
@@ -51,8 +56,10 @@ void VerdictLabel::ShowVerdict(const quality::Verdict& verdict) {
                     .arg(look.ground.name(), look.ink.name()));
   setText(QStringLiteral("<b>%1</b><br/><small>%2</small>")
               .arg(look.word, VerdictDetail(verdict).toHtmlEscaped()));
-  setToolTip(QString::fromStdString(verdict.Text()));
-  setAccessibleName(QStringLiteral("Verdict: ") + QString::fromStdString(verdict.Text()));
+  const QString text = QString::fromStdString(quality::VerdictText(verdict, WindowLanguage()));
+  setToolTip(text);
+  setAccessibleName(
+      QCoreApplication::translate("vantrel::ui::VerdictLabel", "Verdict: %1").arg(text));
 }
 
 void VerdictLabel::Clear() {

@@ -101,6 +101,10 @@ TEST_F(QualityCli, ProductsPrintsTheCatalogue) {
                 "AI-98 (\u0410\u0418-98, AI98, \u0410\u041898): GOST 32513; RON \u2265 98.0, MON "
                 "\u2265 88.0\n"
                 "Diesel EN 590 (EN 590, EN590): EN 590; CN \u2265 51.0\n"
+                "DT GOST 32511 (ДТ ГОСТ 32511, GOST 32511, ДТ-Л-К5, ДТ-Е-К5, ДТ-З-К5, ДТ-А-К5): "
+                "GOST 32511; CN \u2265 51.0\n"
+                "DT GOST 305 (ДТ ГОСТ 305, GOST 305, ДТ-Л, ДТ-Е, ДТ-З, ДТ-А): GOST 305; "
+                "CN \u2265 45.0\n"
                 "No. 2-D (2-D, D975 2-D, Diesel No. 2): ASTM D975; CN \u2265 40.0\n");
   test::WriteBytes(catalogue,
                    "{\"products\": [\n  {\"name\": \"X\", \"limits\": [\n"
@@ -131,7 +135,13 @@ class ReportCli : public ::testing::TestWithParam<test::Db> {
   TempDir dir;
   history::DatabaseTarget target = test::FreshTarget(GetParam(), dir);
 
-  void SetUp() override { ::setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1); }
+  void SetUp() override {
+    ::setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+    // The protocol's language follows the locale: English unless a test says otherwise.
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LC_NUMERIC", "LOCPATH"})
+      ::unsetenv(name);
+    ::setenv("LANG", "C.UTF-8", 1);
+  }
   void TearDown() override { ::unsetenv("XDG_CONFIG_HOME"); }
 
   static history::HistoryEntry Result(const std::string& sample, const char* time, double ron,
@@ -264,6 +274,51 @@ TEST_P(ReportCli, ProtocolOfASampleFromTheHistory) {
   EXPECT_TRUE(
       r.out.ends_with(",\"verdict\":\"fail: RON 92.0 < 95.0, MON 83.0 < 85.0 (GOST 32513)\"}\n"))
       << r.out;
+}
+
+// Under a Russian locale the protocol is Russian and the numbers keep their decimal point;
+// --language chooses either language whatever the locale.
+TEST_P(ReportCli, TheLocaleGivesTheLanguageAndNeverTheNumbers) {
+  // A Russian locale of our own: the machine may have none installed.
+  const std::string locales = dir.File("locales");
+  std::filesystem::create_directories(locales);
+  const auto made = test::RunProcess(
+      {"/usr/bin/localedef", "-i", "ru_RU", "-f", "UTF-8", locales + "/ru_RU.UTF-8"});
+  if (!std::filesystem::exists(locales + "/ru_RU.UTF-8/LC_NUMERIC"))
+    GTEST_SKIP() << "no Russian locale can be made here: " << made.err;
+  ::setenv("LOCPATH", locales.c_str(), 1);
+  ::setenv("LANG", "ru_RU.UTF-8", 1);
+  {
+    history::HistoryStore store(target);
+    history::HistoryEntry e = Result("S-1", "18.12.2026 10:42", 95.3, 84.7, 21.0);
+    ASSERT_EQ(store.Record(e), history::RecordOutcome::kNew);
+  }
+  auto r = Cli({"report", "--sample", "S-1", "-o", dir.File("ru.pdf")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, dir.File("ru.pdf") +
+                       ": protocol S-1, sample S-1, 1 result\n"
+                       "Проба не соответствует требованиям GOST 32513 (АИ-95): МОЧ 84.7 < 85.0.\n");
+  const std::string russian = Flow(dir.File("ru.pdf"));
+  for (const char* expected : {"Протокол испытаний № S-1", "95.3 (n = 1)", "\u2265 85.0",
+                               "21.0 \u00B0C", "Поправка прибора: не действовала"})
+    EXPECT_NE(russian.find(expected), std::string::npos) << expected << "\n" << russian;
+
+  r = Cli({"report", "--sample", "S-1", "--language", "en", "-o", dir.File("en.pdf")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("The sample does not meet the requirements of GOST 32513 (АИ-95): "
+                       "MON 84.7 < 85.0."),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(Flow(dir.File("en.pdf")).find("Protocol of analysis No. S-1"), std::string::npos);
+
+  ::setenv("LANG", "C.UTF-8", 1);
+  r = Cli({"report", "--sample", "S-1", "--language", "ru", "-o", dir.File("ru2.pdf")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(Flow(dir.File("ru2.pdf")).find("Протокол испытаний № S-1"), std::string::npos);
+  r = Cli({"report", "--sample", "S-1", "--language", "de", "-o", dir.File("de.pdf")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("--language"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("de.pdf")));
 }
 
 TEST_P(ReportCli, CorrectionLogListing) {

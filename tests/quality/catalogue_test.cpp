@@ -45,6 +45,8 @@ TEST_F(CatalogueFile, FirstUseWritesTheDefaultsAndReadsThemBack) {
       {"AI-95", "GOST 32513", {{Quantity::kRon, 95.0}, {Quantity::kMon, 85.0}}},
       {"AI-98", "GOST 32513", {{Quantity::kRon, 98.0}, {Quantity::kMon, 88.0}}},
       {"Diesel EN 590", "EN 590", {{Quantity::kCetane, 51.0}}},
+      {"DT GOST 32511", "GOST 32511", {{Quantity::kCetane, 51.0}}},
+      {"DT GOST 305", "GOST 305", {{Quantity::kCetane, 45.0}}},
       {"No. 2-D", "ASTM D975", {{Quantity::kCetane, 40.0}}},
   };
   const auto& products = load.catalogue->products();

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <cctype>
 #include <cstdlib>
+#include <set>
 
+#include "report/protocol_texts.h"
 #include "run_process.h"
 #include "sample_protocol.h"
 #include "test_files.h"
@@ -105,6 +108,69 @@ TEST_F(ProtocolPdf, HoldsValuesLimitsVerdictsAndCyrillicNames) {
   EXPECT_NE(line("Research octane number").find("pass"), std::string::npos);
   EXPECT_NE(line("Motor octane number").find("fail"), std::string::npos);
   EXPECT_NE(line("Anti-knock index").find("not judged"), std::string::npos);
+}
+
+// The Latin words of a text, lower case, of two letters or more.
+std::set<std::string> LatinWords(std::string_view text) {
+  std::set<std::string> words;
+  std::string word;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    const char c = i < text.size() ? text[i] : ' ';
+    if (std::isalpha(static_cast<unsigned char>(c))) {
+      word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      continue;
+    }
+    if (word.size() >= 2) words.insert(word);
+    word.clear();
+  }
+  return words;
+}
+
+TEST_F(ProtocolPdf, ARussianProtocolHasNoEnglishWordOfItsOwn) {
+  // The operator's texts in Russian too, so that every Latin word left is the protocol's.
+  Protocol p = test::SampleProtocol(Language::kRussian);
+  p.organisationAddress = "\u0443\u043B. \u041B\u0435\u0441\u043D\u0430\u044F 12";
+  p.note = "\u0420\u0435\u0437\u0435\u0440\u0432\u0443\u0430\u0440 3 <\u0434\u043D\u043E>";
+  p.instrumentId = "\u041E\u041A\u0410-2";
+  const std::string path = dir_ + "/ru.pdf";
+  ASSERT_FALSE(WriteProtocolPdf(p, path).failed());
+  const std::string flow = FlowOf(path);
+
+  // Every word of the English texts: headings, captions, quantities, verdicts, sentences.
+  std::set<std::string> english;
+  auto take = [&english](std::string_view text) {
+    for (const std::string& w : LatinWords(text)) english.insert(w);
+  };
+  for (std::string_view t : EnglishTexts()) take(t);
+  for (const quality::QuantityInfo& q : quality::kQuantities) take(q.name), take(q.key);
+  for (quality::Outcome o : {quality::Outcome::kPass, quality::Outcome::kBorderline,
+                             quality::Outcome::kFail, quality::Outcome::kNotJudged})
+    take(quality::OutcomeWord(o));
+  english.erase("n");  // "n = 3", the count's sign in both languages
+  for (const std::string& w : LatinWords(flow))
+    EXPECT_FALSE(english.count(w)) << "English word \"" << w << "\" in\n" << flow;
+
+  for (const char* expected :
+       {"\u041F\u0440\u043E\u0442\u043E\u043A\u043E\u043B \u0438\u0441\u043F\u044B"
+        "\u0442\u0430\u043D\u0438\u0439 \u2116 2026-0042",  // Протокол испытаний № 2026-0042
+        "Октановое число по исследовательскому методу (ИОЧ)",
+        "Октановое число по моторному методу (МОЧ)", "95.3 (n = 3)", "\u2265 95.0",
+        "размах 0.4 больше предела повторяемости 0.3", "Поправка прибора: не действовала",
+        "Проба не соответствует требованиям GOST 32513 (АИ-95): МОЧ 84.7 < 85.0.",
+        "Резервуар 3 <дно>", "Испытания провёл:", "страница 1 из 1"})
+    EXPECT_NE(flow.find(expected), std::string::npos) << "missing: " << expected << "\n" << flow;
+  // Each row's verdict stands between its result and the next row.
+  const auto between = [&flow](const char* from, const char* to) {
+    const size_t a = flow.find(from), b = flow.find(to);
+    return a == std::string::npos || b == std::string::npos || b < a ? std::string()
+                                                                     : flow.substr(a, b - a);
+  };
+  const std::string ron = between("95.3 (n = 3)", "84.7 (n = 3)");
+  EXPECT_NE(ron.find("соответствует"), std::string::npos) << flow;
+  EXPECT_EQ(ron.find("не соответствует"), std::string::npos) << flow;
+  EXPECT_NE(between("84.7 (n = 3)", "90.0 (n = 3)").find("не соответствует"), std::string::npos)
+      << flow;
+  EXPECT_NE(between("90.0 (n = 3)", "Температура").find("не оценено"), std::string::npos) << flow;
 }
 
 TEST_F(ProtocolPdf, ManyRowsRunOntoNumberedPages) {

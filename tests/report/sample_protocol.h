@@ -5,10 +5,11 @@
 #include "quality/product_catalogue.h"
 #include "quality/sample_stats.h"
 #include "report/protocol.h"
+#include "report/protocol_texts.h"
 
 namespace vantrel::report::test {
 
-inline Protocol SampleProtocol() {
+inline Protocol SampleProtocol(Language language = Language::kEnglish) {
   using namespace vantrel::quality;
   ProductSpec ai95 = *DefaultCatalogue().Find("AI-95");
   ai95.limits[0].repeatability = 0.3;  // RON
@@ -20,6 +21,7 @@ inline Protocol SampleProtocol() {
       },
       &ai95);
   Protocol p;
+  p.language = language;
   p.organisationName =
       "\u041E\u041E\u041E \u00AB\u0422\u043E\u043F\u043B\u0438\u0432\u043E-"
       "\u041A\u043E\u043D\u0442\u0440\u043E\u043B\u044C\u00BB";  // ООО «Топливо-Контроль»
@@ -38,10 +40,10 @@ inline Protocol SampleProtocol() {
   p.instrumentId = "Vantrel analyser OKA-2";
   p.serialNumber = "00417";
   p.programVersion = "4.12";
-  p.rows = MakeProtocolRows(stats, &ai95);
+  p.rows = MakeProtocolRows(stats, &ai95, language);
   p.temperature = "21.4 \u00B0C";
-  p.correction = "none in force";
-  p.conclusion = ConclusionText(JudgeSample(stats, &ai95, p.product), p.product);
+  p.correction = TextOf(ProtocolText::kCorrectionNone, language);
+  p.conclusion = ConclusionText(JudgeSample(stats, &ai95, p.product), p.product, language);
   return p;
 }
 

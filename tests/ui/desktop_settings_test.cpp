@@ -286,6 +286,16 @@ TEST_F(Remembered, TheWindowStartsInRussian) {
   EXPECT_EQ(m.setButton()->text(), "Установить");
   EXPECT_EQ(m.resetButton()->text(), "Сбросить");
   EXPECT_EQ(m.valueCaption(1)->text(), "ИОЧ1");
+  // The mode tree names the modes in Russian; the instrument's names stay the keys that
+  // select and record them.
+  ASSERT_TRUE(WaitUntil([&] { return m.modeTree()->currentItem() != nullptr; }));
+  EXPECT_EQ(m.modeTree()->currentItem()->text(0), "Октан");
+  EXPECT_EQ(CDlg2::ModeKey(m.modeTree()->currentItem()), "Octane");
+  const auto cetane = m.modeTree()->findItems("Цетан", Qt::MatchExactly | Qt::MatchRecursive);
+  ASSERT_EQ(cetane.size(), 1);
+  m.modeTree()->setCurrentItem(cetane.first());
+  EXPECT_TRUE(WaitUntil([&] { return instrument.SelectedMode() == *ModeCodeOf("Cetane"); }));
+  EXPECT_TRUE(WaitUntil([&] { return m.state().selectedMode == *ModeCodeOf("Cetane"); }));
   CDlg1& s = *window.settingsPage();
   EXPECT_EQ(s.uploadButton()->text(), "Считать");
   EXPECT_EQ(s.downloadButton()->text(), "Записать");
@@ -347,7 +357,7 @@ TEST(Languages, RestoreChangesAndVerdictDetailsFollowTheWindowsLanguage) {
             "таблица 20, строка 1: 00AB -> 00CD\nтаблица 20, строка 2: (нет) -> (пусто)\n");
   EXPECT_TRUE(ShownDifferenceSummary(spread).endsWith("; таблица 7: строк 48 -> 3."))
       << ShownDifferenceSummary(spread).toStdString();
-  EXPECT_EQ(ui::VerdictDetail(near).toStdString(), "RON 95.1 в пределах 0.3 от 95.0 (EN 228)");
+  EXPECT_EQ(ui::VerdictDetail(near).toStdString(), "ИОЧ 95.1 в пределах 0.3 от 95.0 (EN 228)");
   EXPECT_EQ(ui::VerdictDetail(none).toStdString(), "продукт не указан");
 }
 

@@ -416,6 +416,18 @@
         <translation>the mode measures none of %1</translation>
     </message>
     <message>
+        <source>S (summer) </source>
+        <translation>S (summer) </translation>
+    </message>
+    <message>
+        <source>W (winter) </source>
+        <translation>W (winter) </translation>
+    </message>
+    <message>
+        <source>A (arctic) </source>
+        <translation>A (arctic) </translation>
+    </message>
+    <message>
         <source>Cancelled</source>
         <translation>Cancelled</translation>
     </message>
@@ -1603,6 +1615,157 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
     <message>
         <source>NOT JUDGED</source>
         <translation>NOT JUDGED</translation>
+    </message>
+    <message>
+        <source>Verdict: %1</source>
+        <translation>Verdict: %1</translation>
+    </message>
+</context>
+<context>
+    <name>ModeNames</name>
+    <message>
+        <source>Octane</source>
+        <translation>Octane</translation>
+    </message>
+    <message>
+        <source>Octane1</source>
+        <translation>Octane1</translation>
+    </message>
+    <message>
+        <source>Oct+Oct</source>
+        <translation>Oct+Oct</translation>
+    </message>
+    <message>
+        <source>Oct+Dope</source>
+        <translation>Oct+Dope</translation>
+    </message>
+    <message>
+        <source>Oct1+Dope</source>
+        <translation>Oct1+Dope</translation>
+    </message>
+    <message>
+        <source>Oct+%Addit</source>
+        <translation>Oct+%Addit</translation>
+    </message>
+    <message>
+        <source>Oct+BDTime</source>
+        <translation>Oct+BDTime</translation>
+    </message>
+    <message>
+        <source>Oct A80/Normal</source>
+        <translation>Oct A80/Normal</translation>
+    </message>
+    <message>
+        <source>Oct A91/Regular</source>
+        <translation>Oct A91/Regular</translation>
+    </message>
+    <message>
+        <source>Oct A95/Premium</source>
+        <translation>Oct A95/Premium</translation>
+    </message>
+    <message>
+        <source>Oct Super</source>
+        <translation>Oct Super</translation>
+    </message>
+    <message>
+        <source>Oct+Resist</source>
+        <translation>Oct+Resist</translation>
+    </message>
+    <message>
+        <source>Cetane</source>
+        <translation>Cetane</translation>
+    </message>
+    <message>
+        <source>Cet+Cet</source>
+        <translation>Cet+Cet</translation>
+    </message>
+    <message>
+        <source>% kerosene</source>
+        <translation>% kerosene</translation>
+    </message>
+    <message>
+        <source>Cet+Resist</source>
+        <translation>Cet+Resist</translation>
+    </message>
+    <message>
+        <source>MotorOil</source>
+        <translation>MotorOil</translation>
+    </message>
+    <message>
+        <source>Mot Mineral</source>
+        <translation>Mot Mineral</translation>
+    </message>
+    <message>
+        <source>Mot Syntetic</source>
+        <translation>Mot Syntetic</translation>
+    </message>
+    <message>
+        <source>Mot I-20</source>
+        <translation>Mot I-20</translation>
+    </message>
+    <message>
+        <source>MotorOil2</source>
+        <translation>MotorOil2</translation>
+    </message>
+    <message>
+        <source>Oil manufacturer</source>
+        <translation>Oil manufacturer</translation>
+    </message>
+    <message>
+        <source>TransOil</source>
+        <translation>TransOil</translation>
+    </message>
+    <message>
+        <source>Trans Sensor1</source>
+        <translation>Trans Sensor1</translation>
+    </message>
+    <message>
+        <source>Trans Sensor2</source>
+        <translation>Trans Sensor2</translation>
+    </message>
+    <message>
+        <source>Oil product</source>
+        <translation>Oil product</translation>
+    </message>
+    <message>
+        <source>Oil Sensor1 U</source>
+        <translation>Oil Sensor1 U</translation>
+    </message>
+    <message>
+        <source>Oil Sensor1 B</source>
+        <translation>Oil Sensor1 B</translation>
+    </message>
+    <message>
+        <source>Oil Sensor2</source>
+        <translation>Oil Sensor2</translation>
+    </message>
+    <message>
+        <source>Water Cut</source>
+        <translation>Water Cut</translation>
+    </message>
+    <message>
+        <source>Wat Sensor1 U</source>
+        <translation>Wat Sensor1 U</translation>
+    </message>
+    <message>
+        <source>Wat Sensor1 B</source>
+        <translation>Wat Sensor1 B</translation>
+    </message>
+    <message>
+        <source>Kerosene</source>
+        <translation>Kerosene</translation>
+    </message>
+    <message>
+        <source>Kerosene Sen1</source>
+        <translation>Kerosene Sen1</translation>
+    </message>
+    <message>
+        <source>Kerosene Sen2</source>
+        <translation>Kerosene Sen2</translation>
+    </message>
+    <message>
+        <source>Measure</source>
+        <translation>Measure</translation>
     </message>
 </context>
 </TS>

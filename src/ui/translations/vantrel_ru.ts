@@ -416,6 +416,18 @@
         <translation>режим не измеряет ни одной из величин %1</translation>
     </message>
     <message>
+        <source>S (summer) </source>
+        <translation>Л (летнее) </translation>
+    </message>
+    <message>
+        <source>W (winter) </source>
+        <translation>З (зимнее) </translation>
+    </message>
+    <message>
+        <source>A (arctic) </source>
+        <translation>А (арктическое) </translation>
+    </message>
+    <message>
         <source>Cancelled</source>
         <translation>Отменено</translation>
     </message>
@@ -1606,6 +1618,157 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
     <message>
         <source>NOT JUDGED</source>
         <translation>НЕ ОЦЕНИВАЛСЯ</translation>
+    </message>
+    <message>
+        <source>Verdict: %1</source>
+        <translation>Оценка: %1</translation>
+    </message>
+</context>
+<context>
+    <name>ModeNames</name>
+    <message>
+        <source>Octane</source>
+        <translation>Октан</translation>
+    </message>
+    <message>
+        <source>Octane1</source>
+        <translation>Октан 1</translation>
+    </message>
+    <message>
+        <source>Oct+Oct</source>
+        <translation>Октан+октан</translation>
+    </message>
+    <message>
+        <source>Oct+Dope</source>
+        <translation>Октан+присадка</translation>
+    </message>
+    <message>
+        <source>Oct1+Dope</source>
+        <translation>Октан 1+присадка</translation>
+    </message>
+    <message>
+        <source>Oct+%Addit</source>
+        <translation>Октан+% добавки</translation>
+    </message>
+    <message>
+        <source>Oct+BDTime</source>
+        <translation>Октан+время пробоя</translation>
+    </message>
+    <message>
+        <source>Oct A80/Normal</source>
+        <translation>Октан А-80/Нормаль</translation>
+    </message>
+    <message>
+        <source>Oct A91/Regular</source>
+        <translation>Октан А-91/Регуляр</translation>
+    </message>
+    <message>
+        <source>Oct A95/Premium</source>
+        <translation>Октан А-95/Премиум</translation>
+    </message>
+    <message>
+        <source>Oct Super</source>
+        <translation>Октан Супер</translation>
+    </message>
+    <message>
+        <source>Oct+Resist</source>
+        <translation>Октан+сопротивление</translation>
+    </message>
+    <message>
+        <source>Cetane</source>
+        <translation>Цетан</translation>
+    </message>
+    <message>
+        <source>Cet+Cet</source>
+        <translation>Цетан+цетан</translation>
+    </message>
+    <message>
+        <source>% kerosene</source>
+        <translation>% керосина</translation>
+    </message>
+    <message>
+        <source>Cet+Resist</source>
+        <translation>Цетан+сопротивление</translation>
+    </message>
+    <message>
+        <source>MotorOil</source>
+        <translation>Моторное масло</translation>
+    </message>
+    <message>
+        <source>Mot Mineral</source>
+        <translation>Мот. минеральное</translation>
+    </message>
+    <message>
+        <source>Mot Syntetic</source>
+        <translation>Мот. синтетическое</translation>
+    </message>
+    <message>
+        <source>Mot I-20</source>
+        <translation>Мот. И-20</translation>
+    </message>
+    <message>
+        <source>MotorOil2</source>
+        <translation>Моторное масло 2</translation>
+    </message>
+    <message>
+        <source>Oil manufacturer</source>
+        <translation>Производитель масла</translation>
+    </message>
+    <message>
+        <source>TransOil</source>
+        <translation>Трансформаторное масло</translation>
+    </message>
+    <message>
+        <source>Trans Sensor1</source>
+        <translation>Трансф. датчик 1</translation>
+    </message>
+    <message>
+        <source>Trans Sensor2</source>
+        <translation>Трансф. датчик 2</translation>
+    </message>
+    <message>
+        <source>Oil product</source>
+        <translation>Нефтепродукт</translation>
+    </message>
+    <message>
+        <source>Oil Sensor1 U</source>
+        <translation>Нефтепр. датчик 1 U</translation>
+    </message>
+    <message>
+        <source>Oil Sensor1 B</source>
+        <translation>Нефтепр. датчик 1 B</translation>
+    </message>
+    <message>
+        <source>Oil Sensor2</source>
+        <translation>Нефтепр. датчик 2</translation>
+    </message>
+    <message>
+        <source>Water Cut</source>
+        <translation>Обводнённость</translation>
+    </message>
+    <message>
+        <source>Wat Sensor1 U</source>
+        <translation>Обводн. датчик 1 U</translation>
+    </message>
+    <message>
+        <source>Wat Sensor1 B</source>
+        <translation>Обводн. датчик 1 B</translation>
+    </message>
+    <message>
+        <source>Kerosene</source>
+        <translation>Керосин</translation>
+    </message>
+    <message>
+        <source>Kerosene Sen1</source>
+        <translation>Керосин, датчик 1</translation>
+    </message>
+    <message>
+        <source>Kerosene Sen2</source>
+        <translation>Керосин, датчик 2</translation>
+    </message>
+    <message>
+        <source>Measure</source>
+        <translation>Измерение</translation>
     </message>
 </context>
 </TS>
