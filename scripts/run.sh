@@ -6,8 +6,12 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" >/dev/null
+# The tree scripts/test.sh builds, configured the same: after the tests the programs are
+# already built. Only the programs are brought up to date here.
+source scripts/build_tree.sh
+configure_build_tree
+cmake --build build -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))" \
+  --target vantrel vantrel-cli vantrel-xls-reader >/dev/null
 prog=$root/build/src/cli/vantrel-cli
 [ -x build/src/ui/vantrel ] && prog=$root/build/src/ui/vantrel
 if [ $# -eq 0 ]; then

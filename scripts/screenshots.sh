@@ -8,7 +8,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 out=${1:-docs}
 bash scripts/deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+source scripts/build_tree.sh
+configure_build_tree
 cmake --build build -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target ui_screenshots >/dev/null
 QT_QPA_PLATFORM=offscreen build/tests/ui/ui_screenshots "$out"
 QT_QPA_PLATFORM=offscreen build/tests/ui/ui_screenshots "$out" ru

@@ -25,10 +25,9 @@ step "format"
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 step "build"
-# The test tree: optimised, without debug information (a third of the compile time on a small
-# machine); `cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo` gives a tree to debug in.
-configure build -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
-  -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG"
+# The test tree, configured as scripts/run.sh and the picture scripts configure it.
+source scripts/build_tree.sh
+configure_build_tree
 cmake --build build -j "$jobs"
 
 step "clang-tidy"

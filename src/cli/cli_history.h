@@ -7,6 +7,7 @@
 
 #include "history/database_target.h"
 #include "history/history_entry.h"
+#include "history/history_recorder.h"
 
 namespace vantrel {
 struct MeasurementPageState;
@@ -17,11 +18,13 @@ namespace vantrel::cli {
 class CliRuntime;
 
 // A result "Add and Save" just put into the list (its cells) from the page's current record;
-// instrumentClock: the cells' time is the instrument's (else the PC's).
-void RecordSavedResult(CliRuntime& runtime, const MeasurementPageState& page,
-                       const history::Cells& cells, bool instrumentClock);
-// Results "Items from dev." just put into the list.
-void RecordStoredResults(CliRuntime& runtime, const std::vector<history::Cells>& rows);
+// instrumentClock: the cells' time is the instrument's (else the PC's). Never throws: the
+// status says whether it is in the history, waits in its queue (said on stderr) or is lost.
+history::RecordStatus RecordSavedResult(CliRuntime& runtime, const MeasurementPageState& page,
+                                        const history::Cells& cells, bool instrumentClock);
+// Results "Items from dev." just put into the list: whether all are in the history itself
+// (false: some wait in its queue); CliFailure when one is lost.
+bool RecordStoredResults(CliRuntime& runtime, const std::vector<history::Cells>& rows);
 
 // The global --db text (empty: VANTREL_DB or the default file).
 const std::string& HistoryDatabaseOption();

@@ -1,6 +1,10 @@
 #include "cli/cli_runtime.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "base/text.h"
 #include "device/discovery.h"
@@ -38,9 +42,21 @@ std::vector<std::string> CliRuntime::Candidates() {
   return lister.ListVirtualPorts();
 }
 
+namespace {
+
+// The hint the window gives for a port the user may not open.
+constexpr char kDialoutHint[] = " \u2014 add your user to the group dialout and log in again";
+
+bool PermissionDenied(const std::string& why) {
+  return why == std::strerror(EACCES) || why == std::strerror(EPERM);
+}
+
+}  // namespace
+
 std::string CliRuntime::CannotOpen() {
   const std::string why = instrument_.PortOpenError();
-  return "cannot open " + portOption + (why.empty() ? "" : ": " + why);
+  return "cannot open " + portOption + (why.empty() ? "" : ": " + why) +
+         (PermissionDenied(why) ? kDialoutHint : "");
 }
 
 namespace {
@@ -67,8 +83,17 @@ void CliRuntime::Connect() {
   }
   FixedPortLister lister(candidates);
   QuietListener listener;
-  if (!DiscoverDevice(instrument_, lister, listener))
-    throw CliFailure(kExitNoInstrument, "no instrument found");
+  if (!DiscoverDevice(instrument_, lister, listener)) {
+    // Ports the user may not open are named, with the way to open them.
+    std::string denied;
+    for (const std::string& path : candidates)
+      if (::access(path.c_str(), R_OK | W_OK) != 0 && (errno == EACCES || errno == EPERM))
+        denied += (denied.empty() ? "" : ", ") + path;
+    throw CliFailure(kExitNoInstrument,
+                     denied.empty()
+                         ? std::string("no instrument found")
+                         : "no instrument found; permission denied on " + denied + kDialoutHint);
+  }
 }
 
 }  // namespace vantrel::cli

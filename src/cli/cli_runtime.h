@@ -83,8 +83,13 @@ void RegisterResultsCommands(CLI::App& app, CliRuntime& runtime);  // after the 
 // poll calls it for every new result: with poll --save, the result is recorded as "Add and
 // Save" does (CliFailure when it was not wholly recorded); otherwise nothing happens.
 void RecordPolledResult(CliRuntime& runtime, const MeasurementPageState& page);
+// Whether poll records its results (--save).
+bool PollSaves();
 // The product poll --product named, or null without the option.
 const std::string* PolledProduct();
+// With --product, reads and checks the catalogue before the poll starts: its faults are said
+// once, before any result, and each result is then "not judged" with the reason.
+void ReadCatalogueForPoll();
 // poll's "Verdict: ..." line for the result, or "" without --product.
 std::string PolledVerdictLine(const MeasurementPageState& page);
 void RegisterReportCommands(CLI::App& app, CliRuntime& runtime);

@@ -68,23 +68,26 @@ void AddInstrumentContext(CliRuntime& rt, history::HistoryEntry& e) {
     e.correction = history::AskCorrectionInForce(instrument, *e.modeCode);
 }
 
-void Record(history::HistoryEntry& e) {
+// Into the history, or its queue (said on stderr); the status tells which, or that it is lost.
+history::RecordStatus RecordEntry(history::HistoryEntry& e) {
   HistoryOptions& o = Options();
   e.sampleId = o.sample;
   e.operatorName = o.operatorName;
   e.note = o.note;
-  const history::RecordStatus status = Recorder().RecordResult(e);
-  switch (status.kind) {
-    case history::RecordStatus::kRecorded:
-    case history::RecordStatus::kAlreadyThere:
-      return;
-    case history::RecordStatus::kQueued:
-      PrintError(Recorder().State().Text() + "; send them with \"vantrel-cli history send\"");
-      return;
-    case history::RecordStatus::kLost:
-      throw CliFailure(kExitFailed,
-                       "the result is in the daily files but not in the history: " + status.error);
-  }
+  history::RecordStatus status = Recorder().RecordResult(e);
+  if (status.kind == history::RecordStatus::kQueued)
+    PrintError(Recorder().State().Text() + "; send them with \"vantrel-cli history send\"");
+  return status;
+}
+
+// Whether the entry is in the history itself (false: it waits in the queue); CliFailure when it
+// is lost.
+bool Record(history::HistoryEntry& e) {
+  const history::RecordStatus status = RecordEntry(e);
+  if (status.kind == history::RecordStatus::kLost)
+    throw CliFailure(kExitFailed,
+                     "the result is in the daily files but not in the history: " + status.error);
+  return status.kind != history::RecordStatus::kQueued;
 }
 
 int ParseModeOption(const std::string& text) {
@@ -203,25 +206,27 @@ void Import() {
 
 }  // namespace
 
-void RecordSavedResult(CliRuntime& rt, const MeasurementPageState& page,
-                       const history::Cells& cells, bool instrumentClock) {
+history::RecordStatus RecordSavedResult(CliRuntime& rt, const MeasurementPageState& page,
+                                        const history::Cells& cells, bool instrumentClock) {
   history::HistoryEntry e = history::EntryFromCells(cells, history::Origin::kLive);
   history::TakeMeasured(e, page.selectedMode, page.current.par1, page.current.par2,
                         page.current.temp1);
   history::StampPcTimeNow(e);
   if (!instrumentClock) history::TakeTimeAsPcTime(e);
   AddInstrumentContext(rt, e);
-  Record(e);
+  return RecordEntry(e);
 }
 
-void RecordStoredResults(CliRuntime& rt, const std::vector<history::Cells>& rows) {
+bool RecordStoredResults(CliRuntime& rt, const std::vector<history::Cells>& rows) {
   const history::PcTimeNow now = history::PcTimeNowStamp();
+  bool all = true;
   for (const history::Cells& cells : rows) {
     history::HistoryEntry e = history::EntryFromCells(cells, history::Origin::kStored);
     history::TakePcTime(e, now);  // when it was read
     AddInstrumentContext(rt, e);
-    Record(e);
+    all = Record(e) && all;
   }
+  return all;
 }
 
 const std::string& HistoryDatabaseOption() { return Options().db; }

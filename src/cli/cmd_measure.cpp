@@ -72,8 +72,20 @@ void PrintResult(const MeasurementPageState& page) {
   std::fflush(stdout);
 }
 
+// The note for a result measured in another mode than the selected one.
+std::string OtherModeNote(int measured, int selected, bool saving) {
+  const auto name = [](int mode) {
+    const std::optional<std::string_view> known = ModeNameOf(mode);
+    return PrintfText("0x%02X", mode) + (known ? " (" + std::string(*known) + ")" : "");
+  };
+  return "note: this result was measured in mode " + name(measured) + ", not in mode " +
+         name(selected) + (saving ? "; it is neither recorded nor counted" : "");
+}
+
 void Poll(CliRuntime& rt, const PollOptions& o) {
   const int mode = o.mode ? ParseMode(*o.mode) : 0;
+  // The catalogue first: a fault in it is said before the poll and costs no result.
+  ReadCatalogueForPoll();
   rt.Connect();
   if (o.mode) SendMode(rt, mode);
 
@@ -95,8 +107,14 @@ void Poll(CliRuntime& rt, const PollOptions& o) {
     }
     if (fresh) {
       PrintResult(page);
-      RecordPolledResult(rt, page);
-      if (++received == o.count) return;
+      // As the window's "Add and Save": only a result of the selected mode is recorded (a
+      // result of another mode would go into the workbook under the wrong columns).
+      const bool ofMode = page.current.mode == page.selectedMode;
+      if (!ofMode) PrintError(OtherModeNote(page.current.mode, page.selectedMode, PollSaves()));
+      if (ofMode || !PollSaves()) {
+        RecordPolledResult(rt, page);
+        if (++received == o.count) return;
+      }
     }
     if (std::chrono::steady_clock::now() + 250ms > deadline) break;
     instrument.pauser().Pause(250ms);

@@ -13,6 +13,7 @@
 #include "base/printf_text.h"
 #include "cli/cli_history.h"
 #include "cli/cli_runtime.h"
+#include "device/text_codec.h"
 #include "history/database_target.h"
 #include "history/history_store.h"
 #include "measure/measurement_page_state.h"
@@ -26,15 +27,27 @@ namespace vantrel::cli {
 namespace {
 
 // The catalogue, read once per run: a faulty file is reported once and judges nothing.
-const quality::ProductCatalogue* Catalogue() {
+const quality::CatalogueLoad& LoadedCatalogue() {
   static std::optional<quality::CatalogueLoad> load;
   if (!load) {
     load = quality::LoadCatalogue(quality::DefaultCataloguePath());
-    if (!load->error.empty()) PrintError("product catalogue: " + load->error);
+    if (!load->error.empty()) PrintError("product catalogue: " + DisplayText(load->error));
   }
-  return load->catalogue ? &*load->catalogue : nullptr;
+  return *load;
 }
 
+const quality::ProductCatalogue* Catalogue() {
+  const quality::CatalogueLoad& load = LoadedCatalogue();
+  return load.catalogue ? &*load.catalogue : nullptr;
+}
+
+// The verdict of a result the catalogue could not judge, with the reason.
+std::string NotJudgedText() {
+  return "not judged: the product catalogue cannot be used (" +
+         DisplayText(LoadedCatalogue().error) + ")";
+}
+
+// A listing's verdict column: short, the catalogue's fault is said once on stderr.
 std::string VerdictText(const history::HistoryEntry& entry) {
   const quality::ProductCatalogue* catalogue = Catalogue();
   if (!catalogue) return "not judged: the product catalogue cannot be read";
@@ -125,11 +138,15 @@ void Report(const ReportOptions& given) {
 
 }  // namespace
 
+void ReadCatalogueForPoll() {
+  if (PolledProduct()) static_cast<void>(LoadedCatalogue());
+}
+
 std::string PolledVerdictLine(const MeasurementPageState& page) {
   const std::string* product = PolledProduct();
   if (!product) return {};
   const quality::ProductCatalogue* catalogue = Catalogue();
-  if (!catalogue) return "Verdict: not judged: the product catalogue cannot be read\n";
+  if (!catalogue) return "Verdict: " + NotJudgedText() + "\n";
   return "Verdict: " +
          quality::JudgeResult(*catalogue, *product, page.selectedMode, page.current).Text() + "\n";
 }

@@ -25,10 +25,10 @@ class CollectingSink : public MessageSink {
   void ShowMessage(const std::string&, const std::string& text) override { texts.push_back(text); }
   // The operation's own failure ends the command; the other messages come first as error lines
   // (the operation showed its failure too, and it is said once).
-  [[noreturn]] void Fail(const Failure& failure) {
+  [[noreturn]] void Fail(const Failure& failure, const std::string& kept = "") {
     for (const std::string& text : texts)
       if (text != failure.text) PrintError(text);
-    throw CliFailure(failure);
+    throw CliFailure(kExitFailed, failure.text + kept);
   }
   void PrintAll() {
     for (const std::string& text : texts) PrintError(text);
@@ -109,8 +109,12 @@ void Results(CliRuntime& rt, bool save) {
   std::vector<ResultRow> rows;
   for (size_t i = before; i < journal.list.size(); ++i) rows.push_back(journal.list[i].cells);
   PrintRows(rows);
-  RecordStoredResults(rt, rows);
-  if (!outcome.workbookWritten) sink.Fail(outcome.failure);
+  const bool inHistory = RecordStoredResults(rt, rows);
+  // What was kept besides: the history has them even when the workbook does not.
+  if (!outcome.workbookWritten)
+    sink.Fail(outcome.failure, rows.empty() ? ""
+                               : inHistory  ? " The results read are in the history."
+                                            : " The results read wait in the history's queue.");
   sink.PrintAll();
   FailOnGaps(outcome.gaps);
 }
@@ -152,14 +156,31 @@ void RecordPolledResult(CliRuntime& rt, const MeasurementPageState& page) {
   s.journal.product.Type(s.product);
   CollectingSink sink;
   const SaveOutcome outcome = AddAndSave(rt.instrument(), page, s.journal, sink);
+  history::RecordStatus status;
+  status.kind = history::RecordStatus::kLost;
   if (outcome.inList)
-    RecordSavedResult(rt, page, s.journal.list.rows().back().cells, outcome.instrumentClock);
+    status =
+        RecordSavedResult(rt, page, s.journal.list.rows().back().cells, outcome.instrumentClock);
   if (!outcome.Complete()) {
-    if (outcome.failure.failed()) sink.Fail(outcome.failure);
+    // The day's files missed it: the message says where it is kept all the same.
+    std::string kept;
+    if (status.kind == history::RecordStatus::kRecorded ||
+        status.kind == history::RecordStatus::kAlreadyThere)
+      kept = " It is in the history.";
+    else if (status.kind == history::RecordStatus::kQueued)
+      kept = " It waits in the history's queue.";
+    else if (outcome.inList)
+      kept = " It is not in the history either: " + status.error + ".";
+    if (outcome.failure.failed()) sink.Fail(outcome.failure, kept);
     throw CliFailure(kExitFailed, "the result was not recorded");  // nothing was tried
   }
+  if (status.kind == history::RecordStatus::kLost)
+    throw CliFailure(kExitFailed,
+                     "the result is in the daily files but not in the history: " + status.error);
   sink.PrintAll();
 }
+
+bool PollSaves() { return PollSaveOfThisRun().save; }
 
 const std::string* PolledProduct() {
   const PollSave& s = PollSaveOfThisRun();

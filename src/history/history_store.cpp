@@ -1225,6 +1225,47 @@ std::vector<HistoryEntry> HistoryStore::QueryPage(const HistoryFilter& filter,
   return out;
 }
 
+std::vector<ResultGroup> HistoryStore::Groups(const HistoryFilter& filter, GroupBy by,
+                                              const std::string& since) {
+  // Only these names ever become part of the statement.
+  const char* keys = by == GroupBy::kInstrument ? "serial" : "place, product";
+  HistoryFilter f = filter;
+  f.limit = 0;
+  std::vector<ResultGroup> out;
+  Guarded([&] {
+    // The newest result of each group, by a window over the filtered rows.
+    Sql latest;
+    latest << "SELECT " << SelectColumns() << " FROM (SELECT " << SelectColumns()
+           << ", ROW_NUMBER() OVER (PARTITION BY " << keys
+           << " ORDER BY result_time DESC, id DESC) AS group_row FROM results";
+    AddWhere(latest, f);
+    latest << ") AS grouped WHERE group_row = 1 ORDER BY " << keys;
+    statements_->ForEachRow(latest, [&](const soci::row& r) {
+      out.emplace_back();
+      ReadEntryInto(out.back().latest, r);
+    });
+    Sql counts;
+    counts << "SELECT " << keys << ", COUNT(*), SUM(CASE WHEN result_time >= ";
+    counts.Text(since) << " THEN 1 ELSE 0 END) FROM results";
+    AddWhere(counts, f);
+    counts << " GROUP BY " << keys << " ORDER BY " << keys;
+    const size_t width = by == GroupBy::kInstrument ? 1 : 2;
+    std::map<std::pair<std::string, std::string>, ResultGroup*> byKey;
+    for (ResultGroup& g : out) {
+      const HistoryEntry& e = g.latest;
+      byKey[by == GroupBy::kInstrument ? std::pair{e.serial, std::string()}
+                                       : std::pair{e.place, e.product}] = &g;
+    }
+    statements_->ForEachRow(counts, [&](const soci::row& r) {
+      auto it = byKey.find({TextAt(r, 0), width == 2 ? TextAt(r, 1) : std::string()});
+      if (it == byKey.end()) return;
+      it->second->count = static_cast<size_t>(IntAt(r, width).value_or(0));
+      it->second->since = static_cast<size_t>(IntAt(r, width + 1).value_or(0));
+    });
+  });
+  return out;
+}
+
 size_t HistoryStore::Count(const HistoryFilter& filter) {
   size_t n = 0;
   Guarded([&] {

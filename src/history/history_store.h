@@ -68,6 +68,14 @@ struct ResultPage {
   size_t count = 50;
 };
 
+// What Groups gathers results by, and one group.
+enum class GroupBy { kPlaceAndProduct, kInstrument };
+struct ResultGroup {
+  size_t count = 0;
+  size_t since = 0;
+  HistoryEntry latest;  // its place, product and serial name the group
+};
+
 class HistoryStore {
  public:
   // Opens (and creates, for SQLite, with its folder) the database and migrates its schema
@@ -118,6 +126,12 @@ class HistoryStore {
   // One page of the matching results in the given order (ties by time, then by id), for
   // views that page through any number of results.
   std::vector<HistoryEntry> QueryPage(const HistoryFilter& filter, const ResultPage& page);
+
+  // The matching results grouped by place and product (or by instrument): how many, how many
+  // at or after `since` ("YYYY-MM-DD HH:MM:SS"), and the newest of each group, in the order
+  // of the group's names. One pass of the database, for overviews of large histories.
+  std::vector<ResultGroup> Groups(const HistoryFilter& filter, GroupBy by,
+                                  const std::string& since);
 
   // Distinct places, products and serials, for the window's filter fields.
   std::vector<std::string> Distinct(const std::string& column);

@@ -141,13 +141,18 @@ Failure AppendToWorkbook(const std::string& path, const ResultRow& cells) {
 
 // The text of a drop-down for a record: the selection, else the typed text, which a new entry
 // is made of. Empty becomes "...".
-std::string ChosenText(EntryCombo& combo, const std::string& listPath) {
+std::string ChosenText(EntryCombo& combo, const std::string& listPath, MessageSink& messages) {
   if (combo.selection && *combo.selection < combo.entries.size())
     return CleanEntryText(combo.entries[*combo.selection]);
   std::string text = CleanEntryText(utf8::Prefix(combo.typed, EntryCombo::kTypedLimit));
   if (text.empty()) return "...";
-  // A failed append leaves the entry out of the drop-down too; recording goes on.
-  if (!combo.HasEntryBeginningWith(text) && !AppendListLine(listPath, text).failed())
+  if (combo.HasEntryBeginningWith(text)) return text;
+  // A failed append leaves the entry out of the drop-down too, and says so; recording goes on.
+  if (const Failure added = AppendListLine(listPath, text); added.failed())
+    messages.ShowMessage(kWarningTitle, "The new entry \"" + text + "\" was not kept in <" +
+                                            listPath + "> (" + added.text +
+                                            "); the result is recorded with it all the same.");
+  else
     combo.entries.push_back(text);
   return text;
 }
@@ -256,10 +261,10 @@ SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
     return outcome;
   }
 
-  const std::string place =
-      PadToHeader(ChosenText(journal.place, journal.PathOf(kPlaceListFile)), kPlaceHeaderWidth);
+  const std::string place = PadToHeader(
+      ChosenText(journal.place, journal.PathOf(kPlaceListFile), messages), kPlaceHeaderWidth);
   const std::string product = PadToHeader(
-      ChosenText(journal.product, journal.PathOf(kProductListFile)), kProductHeaderWidth);
+      ChosenText(journal.product, journal.PathOf(kProductListFile), messages), kProductHeaderWidth);
   const std::string line = JournalLine(page.selectedMode, page.current, now);
 
   ResultRow row;

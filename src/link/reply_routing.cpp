@@ -38,6 +38,9 @@ AnswerRule AnswerRuleFor(std::string_view request) {
   const int code = HexPairValue(request, 3);
   if (length > 0xFF || code > 0xFF) return rule;
   rule.code = code;
+  for (const RecordRule& record : kRecordRules)
+    if (record.code == code && length >= record.minLength && length <= record.maxLength)
+      rule.recordBytes = record.dataBytes;
   for (const EchoRule& echo : kEchoRules) {
     if (echo.code != code || length < echo.minLength || length > echo.maxLength) continue;
     rule.echoBytes = echo.bytes;
@@ -57,6 +60,8 @@ bool Answers(const AnswerRule& rule, std::string_view f) {
   // An echo is compared only when the answer carries all of it; a required echo must be there
   // unless the answer is a refusal (which may come without data).
   const int carried = static_cast<int>((f.size() - kMinRoutedChars) / 2);
+  // A record of the wrong size answers nothing (a refusal carries no record).
+  if (!refused && rule.recordBytes > 0 && carried != rule.recordBytes) return false;
   if (carried < rule.echoBytes) return refused || !rule.echoRequired;
   for (int k = 0; k < rule.echoBytes; ++k)
     if (HexPairValue(f, 5 + 2 * static_cast<size_t>(k)) != rule.echo[static_cast<size_t>(k)])

@@ -90,11 +90,28 @@ inline constexpr EchoRule kEchoRules[] = {
     {0x03, 4, 0xFF, 2, false},
 };
 
+// Requests whose answer is a record of fixed size: an answer (not a refusal) of another size
+// is no answer, whatever its code says; decoding it would show garbage.
+struct RecordRule {
+  int code;       // request code
+  int minLength;  // request LL range the rule applies to
+  int maxLength;
+  int dataBytes;  // the record's size: the answer's LL is one more
+};
+
+inline constexpr RecordRule kRecordRules[] = {
+    // Measurement poll: the 53-byte result record.
+    {0x04, 1, 1, 53},
+    // Clock read: seven BCD bytes.
+    {0x10, 1, 1, 7},
+};
+
 struct AnswerRule {
   int code = -1;  // the request's code; -1 for a request without one (nothing answers it)
   int echoBytes = 0;
   bool echoRequired = false;
   std::array<int, 2> echo{};
+  int recordBytes = 0;  // the answer's data size when it is fixed, else 0
 };
 
 // The rule for a request text (colon, LL, CC, data; checksum or not).

@@ -6,9 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <unordered_map>
 #include <variant>
 
 #include "base/atomic_file.h"
@@ -132,6 +131,29 @@ std::string PathText(const Path& path) {
   return out;
 }
 
+// Where the text first opens an object or a list deeper than kMaxCatalogueDepth, if it does.
+// Brackets inside strings do not count.
+std::optional<size_t> TooDeepAt(std::string_view text) {
+  size_t depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '{' || c == '[') {
+      if (++depth > kMaxCatalogueDepth) return i;
+    } else if ((c == '}' || c == ']') && depth > 0) {
+      --depth;
+    }
+  }
+  return std::nullopt;
+}
+
 // ---- reading the document ----
 
 class Reader {
@@ -240,19 +262,18 @@ class Reader {
     return limit;
   }
 
+  // One look-up a name: linear in the number of products and names.
   static void CheckUnique(const ProductCatalogue& catalogue) {
-    std::vector<std::pair<std::string, size_t>> seen;
+    std::unordered_map<std::string, size_t> seen;
     for (size_t i = 0; i < catalogue.products().size(); ++i) {
       const ProductSpec& p = catalogue.products()[i];
       std::vector<std::string> names{p.name};
       names.insert(names.end(), p.aliases.begin(), p.aliases.end());
       for (const std::string& n : names) {
-        const std::string folded = FoldForMatch(n);
-        for (const auto& [other, j] : seen)
-          if (other == folded && j != i)
-            Fail({"products", i},
-                 "\"" + n + "\" also names product \"" + catalogue.products()[j].name + "\"");
-        seen.emplace_back(folded, i);
+        const auto [at, added] = seen.emplace(FoldForMatch(n), i);
+        if (!added && at->second != i)
+          Fail({"products", i}, "\"" + n + "\" also names product \"" +
+                                    catalogue.products()[at->second].name + "\"");
       }
     }
   }
@@ -358,6 +379,17 @@ std::string CatalogueError::Text(const std::string& path) const {
 }
 
 std::optional<ProductCatalogue> ParseCatalogue(std::string_view text, CatalogueError* error) {
+  // Nesting counted before anything is built from the text: a catalogue is five levels deep,
+  // and a deeper text is refused at the line where it goes too deep.
+  if (const std::optional<size_t> deep = TooDeepAt(text)) {
+    if (error) {
+      error->line = 1 + static_cast<int>(std::count(
+                            text.begin(), text.begin() + static_cast<std::ptrdiff_t>(*deep), '\n'));
+      error->message = "nested more than " + std::to_string(kMaxCatalogueDepth) +
+                       " levels deep; a catalogue is a list of products with their limits";
+    }
+    return std::nullopt;
+  }
   json doc;
   try {
     doc = json::parse(text.begin(), text.end());
@@ -430,10 +462,11 @@ Failure SaveCatalogue(const std::string& path, const ProductCatalogue& catalogue
 
 CatalogueLoad LoadCatalogue(const std::string& path) {
   CatalogueLoad load;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (errno != ENOENT) {
-      load.error = path + ": " + std::strerror(errno);
+  // Only a regular file, never a FIFO or a device, and bounded: a hand-edited file is small.
+  const FileRead read = ReadRegularFile(path, kMaxCatalogueBytes);
+  if (!read.ok()) {
+    if (read.outcome != FileRead::Outcome::kMissing) {
+      load.error = read.Describe(path);
       return load;
     }
     // First use: make the folders and write the defaults.
@@ -455,14 +488,8 @@ CatalogueLoad LoadCatalogue(const std::string& path) {
     load.created = true;
     return load;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    load.error = path + ": " + std::strerror(errno);
-    return load;
-  }
   CatalogueError fault;
-  load.catalogue = ParseCatalogue(text.str(), &fault);
+  load.catalogue = ParseCatalogue(read.content, &fault);
   if (!load.catalogue) load.error = fault.Text(path);
   return load;
 }

@@ -62,6 +62,11 @@ struct CatalogueError {
   std::string Text(const std::string& path) const;  // "<path>:<line>: <message>"
 };
 
+// Bounds of the file: its size, and how deep objects and lists may nest (the catalogue itself
+// is five levels deep).
+inline constexpr size_t kMaxCatalogueBytes = size_t{32} << 20;
+inline constexpr size_t kMaxCatalogueDepth = 32;
+
 // The file's text (UTF-8 JSON) to a catalogue, or the first fault with its line: a syntax
 // error, a wrong type, an unknown quantity, a limit with neither minimum nor maximum or with
 // the minimum above the maximum, a name or alias two products share.

@@ -15,7 +15,7 @@ struct QuantityWords {
 constexpr std::array<QuantityWords, 5> kRussianQuantities = {{
     {Quantity::kRon, "Октановое число по исследовательскому методу", "ИОЧ"},
     {Quantity::kMon, "Октановое число по моторному методу", "МОЧ"},
-    {Quantity::kAki, "Антидетонационный индекс", "АКИ"},
+    {Quantity::kAki, "Антидетонационный индекс", "АДИ"},
     {Quantity::kCetane, "Цетановое число", "ЦЧ"},
     {Quantity::kFreezing, "Температура застывания", "Т заст."},
 }};

@@ -1,5 +1,7 @@
 #include "report/protocol_pdf.h"
 
+#include <sys/stat.h>
+
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QFont>
@@ -161,6 +163,14 @@ std::string RenderProtocolPdf(const Protocol& protocol) {
 }
 
 Failure WriteProtocolPdf(const Protocol& protocol, const std::string& path) {
+  // A new file or a regular one: never a device, a FIFO or a link (a command run as root must
+  // not replace /dev/something with a PDF).
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    return Failure::Of(
+        Failure::Kind::kFile,
+        path + (S_ISLNK(st.st_mode) ? " is a symbolic link" : " is not a regular file") +
+            "; a protocol is written only as a new file or over a regular one");
   const std::string pdf = RenderProtocolPdf(protocol);
   if (pdf.empty())
     return Failure::Of(Failure::Kind::kFile, path + ": the PDF could not be rendered");

@@ -615,7 +615,7 @@ QTreeWidgetItem* ModeItem(const ModeTreeNode& node) {
   const QString key = QString::fromStdString(node.text);
   auto* item = new QTreeWidgetItem(QStringList(ShownModeName(node.text)));
   item->setData(0, Qt::UserRole, key);
-  if (item->text(0) != key) item->setToolTip(0, key);
+  if (item->text(0) != key) item->setToolTip(0, item->text(0) + QStringLiteral(" \u2014 ") + key);
   item->setIcon(0, ModeNodeIcon(node.image, node.selectedImage));
   return item;
 }

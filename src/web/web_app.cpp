@@ -437,31 +437,15 @@ WebResponse WebApp::Overview(Context& c, bool partOnly) {
     HistoryFilter week;
     week.from = DateOffset(today, -6);
     week.to = today;
-    const auto results = store->Query(week);
+    const std::string todayStart = today + " 00:00:00";
+    const auto pairs = store->Groups(week, history::GroupBy::kPlaceAndProduct, todayStart);
+    const auto instruments = store->Groups(week, history::GroupBy::kInstrument, todayStart);
     const size_t total = store->Count({});
     HistoryFilter newest;
     newest.limit = 10;
     const auto latest = store->Query(newest);
-
-    struct PairStats {
-      size_t today = 0, week = 0;
-      const HistoryEntry* latest = nullptr;
-    };
-    std::map<std::pair<std::string, std::string>, PairStats> pairs;
-    struct InstrumentStats {
-      const HistoryEntry* latest = nullptr;
-    };
-    std::map<std::string, InstrumentStats> instruments;
     size_t todayCount = 0;
-    for (const HistoryEntry& e : results) {
-      PairStats& p = pairs[{e.place, e.product}];
-      const bool isToday = e.ResultTime().rfind(today, 0) == 0;
-      p.week++;
-      if (isToday) p.today++, todayCount++;
-      if (!p.latest || p.latest->ResultTime() <= e.ResultTime()) p.latest = &e;
-      InstrumentStats& s = instruments[e.serial];
-      if (!s.latest || s.latest->ResultTime() <= e.ResultTime()) s.latest = &e;
-    }
+    for (const auto& g : pairs) todayCount += g.since;
 
     std::string part = "<section id=\"summary\"><h2>" + Html(c.T("Latest verdict")) + " (" +
                        Html(c.T("in the last 7 days")) + ")</h2>";
@@ -472,12 +456,12 @@ WebResponse WebApp::Overview(Context& c, bool partOnly) {
               Html(c.T("Product")) + "</th><th>" + Html(c.T("Today")) + "</th><th>" +
               Html(c.T("Last 7 days")) + "</th><th>" + Html(c.T("Latest result")) + "</th><th>" +
               Html(c.T("Verdict")) + "</th></tr></thead><tbody>";
-      for (const auto& [key, p] : pairs) {
-        const auto v = report::JudgeEntry(*p.latest, catalogue_);
-        part += "<tr class=\"" + std::string(OutcomeClass(v.outcome)) + "\">" + Td(key.first) +
-                Td(key.second) + "<td class=\"num\">" + std::to_string(p.today) +
-                "</td><td class=\"num\">" + std::to_string(p.week) + "</td>" +
-                Td(p.latest->ResultTime()) + VerdictCell(v, c.language) + "</tr>";
+      for (const auto& g : pairs) {
+        const auto v = report::JudgeEntry(g.latest, catalogue_);
+        part += "<tr class=\"" + std::string(OutcomeClass(v.outcome)) + "\">" + Td(g.latest.place) +
+                Td(g.latest.product) + "<td class=\"num\">" + std::to_string(g.since) +
+                "</td><td class=\"num\">" + std::to_string(g.count) + "</td>" +
+                Td(g.latest.ResultTime()) + VerdictCell(v, c.language) + "</tr>";
       }
       part += "</tbody></table>";
     }
@@ -485,8 +469,9 @@ WebResponse WebApp::Overview(Context& c, bool partOnly) {
             "</h2><table class=\"instruments\"><thead><tr><th>" + Html(c.T("Serial")) +
             "</th><th>" + Html(c.T("Identification")) + "</th><th>" + Html(c.T("Last result")) +
             "</th><th>" + Html(c.T("Correction in force")) + "</th></tr></thead><tbody>";
-    for (const auto& [serial, s] : instruments) {
-      const HistoryEntry& e = *s.latest;
+    for (const auto& g : instruments) {
+      const HistoryEntry& e = g.latest;
+      const std::string& serial = e.serial;
       const std::string corr = !e.correction ? std::string(c.T("unknown"))
                                              : std::string(c.T(*e.correction ? "yes" : "no"));
       part += "<tr>" + Td(serial.empty() ? std::string(c.T("unknown")) : serial) +

@@ -1,5 +1,6 @@
 // vantrel-cli as scripts use it: the real executable against the simulated instrument.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -143,6 +144,24 @@ TEST(CliPort, OnlyTerminalsAreOpened) {
     }
   }
   EXPECT_EQ(test::ReadBytes(file), "keep me as I am");
+}
+
+// A port the user may not open says how to get the right, as the window does.
+TEST(CliPort, APermissionDeniedPortNamesTheDialoutGroup) {
+  sim::SimulatedInstrument instrument;
+  std::vector<std::string> args = {VANTREL_CLI_PATH, "--port", instrument.SlavePath(), "identify"};
+  if (::geteuid() == 0) {
+    // root may open anything: run the command as nobody.
+    args.insert(args.begin(),
+                {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+  } else {
+    ASSERT_EQ(::chmod(instrument.SlavePath().c_str(), 0), 0);
+  }
+  const auto r = RunProcess(args);
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_EQ(r.err, "vantrel-cli: cannot open " + instrument.SlavePath() +
+                       ": Permission denied \u2014 add your user to the group dialout and log in "
+                       "again\n");
 }
 
 TEST(CliPort, UnansweredClockReadIsAFailure) {

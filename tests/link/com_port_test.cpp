@@ -25,6 +25,11 @@ using test::Timed;
 
 std::string Text(const uint8_t* r) { return reinterpret_cast<const char*>(r); }
 
+// A poll answer: its 53-byte record beginning with the given hex digits, zeros after them.
+std::string PollAnswer(const std::string& start) {
+  return ":3604" + start + std::string(106 - start.size(), '0');
+}
+
 // Answers every request with the same reply frame (checksum appended).
 PtyPeer::Script AnswerWith(std::string reply) {
   return [reply](const std::string&, PtyPeer& peer) { peer.SendFrame(reply); };
@@ -56,9 +61,10 @@ TEST(ComPortRouting, EveryReplyCodeLandsWhereItsCallerLooks) {
        }},
       {"0x03 row text after table and row", ":03031502", ":070315021234ABCD", 0x03,
        [](const uint8_t* r, const std::string&) { EXPECT_EQ(Text(r), "1234ABCD"); }},
-      {"0x04 measurement text", ":0104", ":0404112233", 0x04,
+      {"0x04 measurement text", ":0104", PollAnswer("112233"), 0x04,
        [](const uint8_t* r, const std::string& f) {
-         EXPECT_EQ(Text(r), "112233" + f.substr(f.size() - 2));
+         EXPECT_EQ(Text(r), f.substr(5, 106) + f.substr(f.size() - 2));
+         EXPECT_EQ(Text(r).substr(0, 6), "112233");
        }},
       {"0x10 clock digits", ":0110", ":081020141028140509", 0x10,
        [](const uint8_t* r, const std::string&) {
@@ -164,7 +170,7 @@ TEST(ComPortTransact, LateReplyAnswersTheSecondSend) {
   PtyPeer peer([](const std::string&, PtyPeer& p) {
     if (p.RequestCount() == 1) {
       std::this_thread::sleep_for(150ms);
-      p.SendFrame(":0404010203");
+      p.SendFrame(PollAnswer("010203"));
     }
   });
   ComPort port(peer.SlavePath());
@@ -181,9 +187,9 @@ TEST(ComPortTransact, LateReplyAnswersTheSecondSend) {
 
 TEST(ComPortTransact, BadChecksumThenGoodFrameWithinTheWaits) {
   PtyPeer peer([](const std::string&, PtyPeer& p) {
-    p.Send(":0404010203FF");  // wrong checksum
+    p.Send(PollAnswer("010203") + "FF");  // wrong checksum
     std::this_thread::sleep_for(30ms);
-    p.SendFrame(":0404040506");
+    p.SendFrame(PollAnswer("040506"));
   });
   ComPort port(peer.SlavePath());
   uint8_t out[kReplySize];

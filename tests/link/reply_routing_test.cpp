@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/hex.h"
 #include "link/frame.h"
 #include "link/frame_scan.h"
 
@@ -71,16 +72,35 @@ TEST(ReplyRoutes, TextRowsStopAtTheFrame) {
   EXPECT_FALSE(RouteReply("x0104FB", out));
 }
 
+// A poll answer of n data bytes after its code (the record is 53), in hex, without checksum.
+std::string PollAnswer(size_t bytes) {
+  std::string frame = ":";
+  AppendHexByte(frame, static_cast<uint8_t>(bytes + 1));
+  frame += "04";
+  for (size_t i = 0; i < bytes; ++i) AppendHexByte(frame, static_cast<uint8_t>(i));
+  return frame;
+}
+
 TEST(AnswerRules, CodeRefusalAndEcho) {
+  const std::string poll = PollAnswer(53), pollShort = PollAnswer(52), pollLong = PollAnswer(54),
+                    pollHuge = PollAnswer(0x83);
   const struct {
     const char* request;
     const char* reply;  // without checksum
     bool answers;
   } cases[] = {
-      {":0104", ":0404112233", true},
-      {":0104", ":0184", true},         // no new result
-      {":0104", ":020701", false},      // the instrument's own status frame
-      {":0104", ":0403010203", false},  // a row answer
+      {":0104", poll.c_str(), true},
+      // A record of another size is no answer: decoded, it would show garbage.
+      {":0104", ":0404112233", false},
+      {":0104", pollShort.c_str(), false},
+      {":0104", pollLong.c_str(), false},
+      {":0104", pollHuge.c_str(), false},  // LL 0x84, routed from another place
+      {":0110", ":0710201410281405", false},
+      {":0110", ":09102014102814050900", false},
+      {":081020141028140509", ":021000", true},  // the clock set: any answer
+      {":0104", ":0184", true},                  // no new result
+      {":0104", ":020701", false},               // the instrument's own status frame
+      {":0104", ":0403010203", false},           // a row answer
       {":020001", ":050001483A5A", true},
       {":020001", ":050002483A5A", false},  // the answer for string 2
       {":020001", ":0100", false},          // no index echoed

@@ -124,6 +124,11 @@ TEST_F(CatalogueFile, FaultsNameTheirLineAndLeaveTheFileAlone) {
       {"{\"products\": [\n{\"name\": \"AI-92\"},\n{\"name\": \"B\", \"aliases\": [\"ai-92\"]}]}", 3,
        "\"ai-92\" also names product \"AI-92\""},
       {"[]", 1, "must be an object"},
+      // Nested far deeper than any catalogue: refused where it goes too deep, not parsed.
+      {"{\"products\": [\n{\"name\": \"A\", \"x\": "
+       "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]"
+       "]]]]]]]]]]]]]]]]}]}",
+       2, "nested more than 32 levels deep"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -134,6 +139,54 @@ TEST_F(CatalogueFile, FaultsNameTheirLineAndLeaveTheFileAlone) {
     EXPECT_NE(load.error.find(c.message), std::string::npos) << load.error;
     EXPECT_EQ(ReadBytes(path_), c.text);  // never replaced by the defaults
   }
+}
+
+// What is not a catalogue file at all is named for what it is, and left alone: a folder, a FIFO
+// (no wait for a writer), a device, a text nested without end (no stack overflow), a file past
+// the size bound.
+TEST_F(CatalogueFile, WhatIsNoFileOrTooMuchIsRefusedForWhatItIs) {
+  fs::create_directories(fs::path(path_).parent_path());
+  const std::string fifo = dir_ + "/fifo.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string zero = dir_ + "/zero.json";
+  fs::create_symlink("/dev/zero", zero);
+  const std::string deep = dir_ + "/deep.json";
+  test::WriteBytes(deep, std::string(100000, '[') + std::string(100000, ']'));
+  const std::string huge = dir_ + "/huge.json";
+  test::WriteBytes(huge, std::string(kMaxCatalogueBytes + 1, ' '));
+  const struct {
+    std::string path, error;
+  } cases[] = {
+      {dir_ + "/config", dir_ + "/config is a folder, not a file"},
+      {fifo, fifo + " is not a regular file"},
+      {zero, zero + " is not a regular file"},
+      {deep, deep + ":1: nested more than 32 levels deep"},
+      {huge, huge + " is larger than 32 MiB and is not read"},
+  };
+  for (const auto& c : cases) {
+    const CatalogueLoad load = LoadCatalogue(c.path);
+    EXPECT_FALSE(load.catalogue) << c.path;
+    EXPECT_FALSE(load.created) << c.path;
+    EXPECT_TRUE(load.error.starts_with(c.error)) << load.error;
+  }
+  EXPECT_TRUE(fs::is_directory(dir_ + "/config"));
+}
+
+// Many products are read in one pass: a name two of them share is found however far apart.
+TEST_F(CatalogueFile, ManyProductsAndADuplicateFarAway) {
+  std::string text = "{\"products\": [\n";
+  for (int i = 0; i < 50000; ++i)
+    text += "{\"name\": \"P" + std::to_string(i) + "\", \"aliases\": [\"Q" + std::to_string(i) +
+            "\"]},\n";
+  CatalogueError error;
+  std::optional<ProductCatalogue> parsed = ParseCatalogue(text + "{\"name\": \"last\"}]}", &error);
+  ASSERT_TRUE(parsed) << error.message;
+  EXPECT_EQ(parsed->products().size(), 50001u);
+  EXPECT_EQ(parsed->Find("q49999"), &parsed->products()[49999]);
+  parsed = ParseCatalogue(text + "{\"name\": \"q7\"}]}", &error);
+  EXPECT_FALSE(parsed);
+  EXPECT_EQ(error.line, 50002);
+  EXPECT_EQ(error.message, "products[50000]: \"q7\" also names product \"P7\"");
 }
 
 TEST_F(CatalogueFile, PathFollowsTheConfigurationFolder) {

@@ -2,6 +2,8 @@
 #include "report/protocol_pdf.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QGuiApplication>
 #include <cctype>
@@ -195,6 +197,35 @@ TEST_F(ProtocolPdf, AFolderThatCannotBeWrittenIsAnErrorAndNoFile) {
   const Failure written = WriteProtocolPdf(test::SampleProtocol(), dir_ + "/missing/p.pdf");
   EXPECT_EQ(written.kind, Failure::Kind::kFile);
   EXPECT_NE(written.text.find(dir_ + "/missing"), std::string::npos) << written.text;
+}
+
+// The protocol goes only into a new file or over a regular one: a device node, a FIFO or a link
+// at the path stays exactly what it was (run as root, a device would otherwise become a PDF).
+TEST_F(ProtocolPdf, OnlyANewOrRegularFileIsWritten) {
+  const std::string victim = dir_ + "/victim.txt";
+  vantrel::test::WriteBytes(victim, "keep");
+  const std::string fifo = dir_ + "/fifo.pdf", link = dir_ + "/link.pdf", null = dir_ + "/null.pdf";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/null", null.c_str()), 0);
+  for (const std::string& path : {fifo, link, null, std::string("/dev/null")}) {
+    const Failure written = WriteProtocolPdf(test::SampleProtocol(), path);
+    EXPECT_EQ(written.kind, Failure::Kind::kFile) << path;
+    EXPECT_TRUE(written.text.starts_with(path + " is ")) << written.text;
+  }
+  struct stat st {};
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(vantrel::test::ReadBytes(victim), "keep");
+  ASSERT_EQ(::stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+  const std::string plain = dir_ + "/plain.pdf";
+  vantrel::test::WriteBytes(plain, "old");
+  EXPECT_FALSE(WriteProtocolPdf(test::SampleProtocol(), plain).failed());
+  EXPECT_TRUE(vantrel::test::ReadBytes(plain).starts_with("%PDF"));
 }
 
 }  // namespace

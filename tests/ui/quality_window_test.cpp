@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "history/database_target.h"
 #include "history/history_store.h"
@@ -173,6 +174,15 @@ TEST_F(QualityWindow, AResultGoesIntoTheHistoryWithItsSampleWithoutStallingTheWi
   QString why;
   ASSERT_TRUE(tab.ExportProtocolOfSelection(pdf, &why)) << why.toStdString();
   EXPECT_TRUE(ReadBytes(pdf.toStdString()).starts_with("%PDF"));
+  // The CSV export ends each line with the result's verdict, in the file's English words.
+  const QString csv = folder_.filePath(QStringLiteral("history.csv"));
+  ASSERT_TRUE(tab.ExportCsv(csv, &why)) << why.toStdString();
+  const std::string exported = ReadBytes(csv.toStdString());
+  const size_t headerEnd = exported.find('\n');
+  ASSERT_NE(headerEnd, std::string::npos);
+  EXPECT_TRUE(exported.substr(0, headerEnd).ends_with(",Verdict")) << exported;
+  EXPECT_EQ(std::count(exported.begin(), exported.end(), '\n'), 3) << exported;
+  EXPECT_TRUE(exported.ends_with(",pass\n")) << exported;
 
   // The verdict filter keeps the failing results only: none here.
   tab.verdictFilter()->setCurrentIndex(

@@ -209,7 +209,8 @@ TEST_F(WebAppTest, ResultsPageThroughAnySizeSortedAndFiltered) {
 
   // Newest first by default; ascending by time on request.
   const std::string asc = web.Get("/results?sort=time&dir=asc", session).body;
-  EXPECT_LT(asc.find("2024-02-01 00:00:00"), asc.find("2024-02-01 00:00:01"));
+  ASSERT_NE(asc.find("2024-02-01 00:01:00"), std::string::npos);
+  EXPECT_LT(asc.find("2024-02-01 00:00:00"), asc.find("2024-02-01 00:01:00"));
   const std::string byPlace = web.Get("/results?sort=place&dir=asc", session).body;
   EXPECT_LT(byPlace.find("Lab 0"), byPlace.find("Lab 1"));
 
@@ -254,12 +255,23 @@ TEST_F(WebAppTest, DownloadsTooLargeAreRefusedWithTheCount) {
 
 TEST_F(WebAppTest, OverviewSumsTodayAndTheWeekPerPlaceAndProduct) {
   for (int n = 0; n < 6; ++n) Record(n);
+  for (int n : {6, 12}) {  // two more at Lab 0 for AI-92, today
+    history::HistoryEntry e = LiveEntry(n);
+    e.instrumentTime = e.pcTime = "2024-02-05 09:0" + std::to_string(n % 10) + ":00";
+    web.Store().Record(e);
+  }
   history::HistoryEntry old = LiveEntry(7);
   old.instrumentTime = old.pcTime = "2024-01-20 10:00:00";  // before the week
   web.Store().Record(old);
   const std::string session = web.Login();
   const std::string page = web.Get("/", session).body;
-  EXPECT_NE(page.find("id=\"total\">7<"), std::string::npos);
+  EXPECT_NE(page.find("id=\"total\">9<"), std::string::npos);
+  EXPECT_NE(page.find("id=\"today\">2<"), std::string::npos);
+  // Today 2, the week 3 (the old one left out), the newest time of the three.
+  EXPECT_NE(page.find("<td>Lab 0</td><td>AI-92</td><td class=\"num\">2</td><td "
+                      "class=\"num\">3</td><td>2024-02-05 09:06:00</td>"),
+            std::string::npos)
+      << page;
   EXPECT_NE(page.find("Lab 0"), std::string::npos);
   EXPECT_NE(page.find("04173"), std::string::npos);  // the instrument
   // A verdict shows as a sign and a word, not by colour alone.

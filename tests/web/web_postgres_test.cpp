@@ -47,6 +47,33 @@ TEST(WebPostgres, UsersLiveInTheirOwnTableAndLeaveTheResultsAlone) {
   EXPECT_EQ(history.Count({}), 1u);
 }
 
+TEST(WebPostgres, GroupsCountAndFindTheNewestPerPlaceAndProduct) {
+  TempDir dir;
+  history::HistoryStore store(FreshTarget(Db::kPostgresql, dir));
+  for (int n = 0; n < 12; ++n) {
+    history::HistoryEntry e = LiveEntry(n, n % 4 == 0 ? "04173" : "05000");
+    store.Record(e);
+  }
+  const auto groups = store.Groups({}, history::GroupBy::kPlaceAndProduct, "2024-02-01 00:06:00");
+  ASSERT_EQ(groups.size(), 6u);  // 3 places x 2 products
+  size_t all = 0;
+  for (const auto& g : groups) {
+    all += g.count;
+    EXPECT_EQ(g.count, 2u);
+    EXPECT_LE(g.since, g.count);
+  }
+  EXPECT_EQ(all, 12u);
+  EXPECT_EQ(groups.front().latest.place, "Lab 0");
+  EXPECT_EQ(groups.front().latest.product, "AI-92");
+  EXPECT_EQ(groups.front().latest.ResultTime(), "2024-02-01 00:06:00");  // of n = 0 and 6
+  EXPECT_EQ(groups.front().since, 1u);
+  const auto instruments = store.Groups({}, history::GroupBy::kInstrument, "");
+  ASSERT_EQ(instruments.size(), 2u);
+  EXPECT_EQ(instruments[0].latest.serial, "04173");
+  EXPECT_EQ(instruments[0].count, 3u);
+  EXPECT_EQ(instruments[1].count, 9u);
+}
+
 TEST(WebPostgres, EveryNewResultIsAnnouncedToTheWatcher) {
   TempDir dir;
   const history::DatabaseTarget target = FreshTarget(Db::kPostgresql, dir);

@@ -1644,27 +1644,27 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
     </message>
     <message>
         <source>Oct1+Dope</source>
-        <translation>Октан 1+присадка</translation>
+        <translation>Октан 1+прис.</translation>
     </message>
     <message>
         <source>Oct+%Addit</source>
-        <translation>Октан+% добавки</translation>
+        <translation>Октан+% доб.</translation>
     </message>
     <message>
         <source>Oct+BDTime</source>
-        <translation>Октан+время пробоя</translation>
+        <translation>Октан+пробой</translation>
     </message>
     <message>
         <source>Oct A80/Normal</source>
-        <translation>Октан А-80/Нормаль</translation>
+        <translation>Окт. А-80/Норм.</translation>
     </message>
     <message>
         <source>Oct A91/Regular</source>
-        <translation>Октан А-91/Регуляр</translation>
+        <translation>Окт. А-91/Рег.</translation>
     </message>
     <message>
         <source>Oct A95/Premium</source>
-        <translation>Октан А-95/Премиум</translation>
+        <translation>Окт. А-95/Прем.</translation>
     </message>
     <message>
         <source>Oct Super</source>
@@ -1672,7 +1672,7 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
     </message>
     <message>
         <source>Oct+Resist</source>
-        <translation>Октан+сопротивление</translation>
+        <translation>Октан+сопр.</translation>
     </message>
     <message>
         <source>Cetane</source>
@@ -1688,7 +1688,7 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
     </message>
     <message>
         <source>Cet+Resist</source>
-        <translation>Цетан+сопротивление</translation>
+        <translation>Цетан+сопр.</translation>
     </message>
     <message>
         <source>MotorOil</source>
@@ -1696,35 +1696,35 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
     </message>
     <message>
         <source>Mot Mineral</source>
-        <translation>Мот. минеральное</translation>
+        <translation>Минеральное</translation>
     </message>
     <message>
         <source>Mot Syntetic</source>
-        <translation>Мот. синтетическое</translation>
+        <translation>Синтетическое</translation>
     </message>
     <message>
         <source>Mot I-20</source>
-        <translation>Мот. И-20</translation>
+        <translation>И-20</translation>
     </message>
     <message>
         <source>MotorOil2</source>
-        <translation>Моторное масло 2</translation>
+        <translation>Мот. масло 2</translation>
     </message>
     <message>
         <source>Oil manufacturer</source>
-        <translation>Производитель масла</translation>
+        <translation>Произв. масла</translation>
     </message>
     <message>
         <source>TransOil</source>
-        <translation>Трансформаторное масло</translation>
+        <translation>Трансф. масло</translation>
     </message>
     <message>
         <source>Trans Sensor1</source>
-        <translation>Трансф. датчик 1</translation>
+        <translation>Датчик 1</translation>
     </message>
     <message>
         <source>Trans Sensor2</source>
-        <translation>Трансф. датчик 2</translation>
+        <translation>Датчик 2</translation>
     </message>
     <message>
         <source>Oil product</source>
@@ -1732,15 +1732,15 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
     </message>
     <message>
         <source>Oil Sensor1 U</source>
-        <translation>Нефтепр. датчик 1 U</translation>
+        <translation>Датчик 1 U</translation>
     </message>
     <message>
         <source>Oil Sensor1 B</source>
-        <translation>Нефтепр. датчик 1 B</translation>
+        <translation>Датчик 1 B</translation>
     </message>
     <message>
         <source>Oil Sensor2</source>
-        <translation>Нефтепр. датчик 2</translation>
+        <translation>Датчик 2</translation>
     </message>
     <message>
         <source>Water Cut</source>
@@ -1748,11 +1748,11 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
     </message>
     <message>
         <source>Wat Sensor1 U</source>
-        <translation>Обводн. датчик 1 U</translation>
+        <translation>Датчик 1 U</translation>
     </message>
     <message>
         <source>Wat Sensor1 B</source>
-        <translation>Обводн. датчик 1 B</translation>
+        <translation>Датчик 1 B</translation>
     </message>
     <message>
         <source>Kerosene</source>
@@ -1760,11 +1760,11 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
     </message>
     <message>
         <source>Kerosene Sen1</source>
-        <translation>Керосин, датчик 1</translation>
+        <translation>Датчик 1</translation>
     </message>
     <message>
         <source>Kerosene Sen2</source>
-        <translation>Керосин, датчик 2</translation>
+        <translation>Датчик 2</translation>
     </message>
     <message>
         <source>Measure</source>

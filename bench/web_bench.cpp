@@ -1,0 +1,181 @@
+// The fleet view over a history of a million results (PostgreSQL, filled by the server itself):
+// the server time of the overview and of a filtered results page, and how long a new result
+// takes to reach 200 open live pages, with the server's memory.
+//
+// VANTREL_BENCH_ROWS sets the size of the history (default 1000000). Run under
+// `taskset -c 0 ...` for the one-core figures.
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "history/history_store.h"
+#include "history/recording.h"
+#include "http_probe.h"
+#include "pg_server.h"
+#include "quality/product_catalogue.h"
+#include "web/change_watcher.h"
+#include "web/password.h"
+#include "web/server.h"
+#include "web/web_app.h"
+
+namespace {
+
+using namespace vantrel;
+using namespace std::chrono_literals;
+
+size_t Rows() {
+  const char* v = std::getenv("VANTREL_BENCH_ROWS");
+  return v && *v ? static_cast<size_t>(std::strtoull(v, nullptr, 10)) : 1'000'000;
+}
+
+test::PgServer& Server() {
+  static test::PgServer server;
+  return server;
+}
+
+// One result a minute over two years up to 2024-12-31, 10 places, 20 products, 3 instruments.
+void Fill(const std::string& connection, size_t rows) {
+  PGconn* c = PQconnectdb(connection.c_str());
+  const std::string sql =
+      "INSERT INTO results (fingerprint, instrument_key, serial, instrument_time, pc_time, "
+      "result_time, result_day, mode_code, mode_name, product_mode, place, product, v_ron1, "
+      "v_mon1, v_temp, temperature, par1, par2, temp1, origin, recorded_at) "
+      "SELECT 'bench' || n, k, k, t, t, t, substr(t, 1, 10), 0, 'Octane', 'Octane(ron/mon)', "
+      "'Place ' || (n % 10), CASE WHEN n % 2 = 0 THEN 'AI-95' ELSE 'Product ' || (n / 10 % 20) "
+      "END, r, m, 20, 20, r, m, 20, 'live', t "
+      "FROM (SELECT n, '0417' || (n % 3) AS k, 88 + (n % 100) / 10.0 AS r, "
+      "80 + (n % 97) / 10.0 AS m, to_char(timestamp '2024-12-31 23:59' - n * interval '1 minute', "
+      "'YYYY-MM-DD HH24:MI:SS') AS t FROM generate_series(0, " +
+      std::to_string(rows - 1) + ") AS n) AS g";
+  PGresult* r = PQexec(c, sql.c_str());
+  if (PQresultStatus(r) != PGRES_COMMAND_OK) std::fprintf(stderr, "%s\n", PQerrorMessage(c));
+  PQclear(r);
+  PQclear(PQexec(c, "ANALYZE results"));
+  PQfinish(c);
+}
+
+struct Fleet {
+  Fleet()
+      : target(history::ParseTarget("postgresql:" + Server().Connection("web"))), stores(target) {
+    {
+      history::HistoryStore store(target);
+      if (store.Count({}) < Rows()) Fill(target.location, Rows());
+      web::UserStore users(target);
+      users.Put("bench", web::HashPassword("bench password"));
+    }
+    userDirectory = std::make_unique<web::UserDirectory>(std::make_unique<web::UserStore>(target));
+    web::WebAppOptions o;
+    o.today = [] { return std::string("2024-12-31"); };
+    app = std::make_unique<web::WebApp>(stores, *userDirectory, sessions, throttle,
+                                        quality::DefaultCatalogue(), nullptr, o);
+    cookie = std::string(web::WebApp::kSessionCookie) + "=" + sessions.Create("bench");
+  }
+  web::WebResponse Get(const std::string& target) {
+    web::WebRequest r;
+    r.method = "GET";
+    r.target = target;
+    r.cookie = cookie;
+    r.peer = "127.0.0.1";
+    return app->Handle(r);
+  }
+  history::DatabaseTarget target;
+  web::StorePool stores;
+  std::unique_ptr<web::UserDirectory> userDirectory;
+  web::SessionTable sessions{[] { return web::WebClock::now(); }};
+  web::LoginThrottle throttle{[] { return web::WebClock::now(); }};
+  std::unique_ptr<web::WebApp> app;
+  std::string cookie;
+};
+
+Fleet& TheFleet() {
+  static Fleet fleet;
+  return fleet;
+}
+
+void Page(benchmark::State& state, const std::string& target) {
+  Fleet& f = TheFleet();
+  size_t bytes = 0;
+  for (auto _ : state) {
+    const auto r = f.Get(target);
+    if (r.status != 200) state.SkipWithError(("status " + std::to_string(r.status)).c_str());
+    bytes = r.body.size();
+  }
+  state.counters["rows"] = static_cast<double>(Rows());
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+void BM_Overview(benchmark::State& state) { Page(state, "/"); }
+BENCHMARK(BM_Overview)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_ResultsFiltered(benchmark::State& state) {
+  Page(state, "/results?product=AI-95&from=2024-06-01&to=2024-06-30&page=3");
+}
+BENCHMARK(BM_ResultsFiltered)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_ResultsAllLastPage(benchmark::State& state) {
+  Page(state, "/results?sort=place&dir=asc&page=100");
+}
+BENCHMARK(BM_ResultsAllLastPage)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+long ResidentKiB() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return 0;
+}
+
+// 200 open live pages; one new result recorded by a station; the time until the last page has
+// it. The server runs one network thread and one worker.
+void BM_LivePages(benchmark::State& state) {
+  Fleet& f = TheFleet();
+  web::ServerOptions o;
+  o.port = 0;
+  o.workers = 1;
+  web::WebServer server(o, *f.app, nullptr);
+  const unsigned short port = server.Listen();
+  std::thread network([&] { server.Run(); });
+  web::ChangeWatcher watcher(f.target, [&] { server.NotifyChanged(); });
+  const int pages = static_cast<int>(state.range(0));
+  std::vector<int> fds;
+  for (int i = 0; i < pages; ++i) {
+    const int fd = test::ConnectLocal(port);
+    test::SendAll(fd, "GET /events HTTP/1.1\r\nHost: x\r\nCookie: " + f.cookie + "\r\n\r\n",
+                  test::In(10s));
+    fds.push_back(fd);
+  }
+  for (int fd : fds) test::ReadSome(fd, test::In(60s), "\n\n");  // the first summary
+  history::HistoryStore station(f.target);
+  size_t n = 0;
+  double worst = 0;
+  for (auto _ : state) {
+    const size_t total = station.Count({}) + 1;
+    history::HistoryEntry e = history::EntryFromCells(
+        {"Bench", "AI-95", "31.12.2024 23:59", "Octane", "95.1 ", "", "85.2 ", "", "20.0 "},
+        history::Origin::kLive);
+    e.note = std::to_string(n++);
+    const auto start = std::chrono::steady_clock::now();
+    station.Record(e);
+    const std::string mark = "\"total\":" + std::to_string(total);
+    for (int fd : fds) test::ReadSome(fd, test::In(30s), mark);
+    const double s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    worst = std::max(worst, s);
+    state.SetIterationTime(s);
+  }
+  state.counters["pages"] = pages;
+  state.counters["worst_s"] = worst;
+  state.counters["rss_MiB"] = static_cast<double>(ResidentKiB()) / 1024.0;
+  for (int fd : fds) ::close(fd);
+  server.Stop();
+  network.join();
+}
+BENCHMARK(BM_LivePages)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
