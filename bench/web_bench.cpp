@@ -12,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+#include "base/utf8.h"
 #include "history/history_store.h"
 #include "history/recording.h"
 #include "http_probe.h"
@@ -40,14 +41,23 @@ test::PgServer& Server() {
 // One result a minute over two years up to 2024-12-31, 10 places, 20 products, 3 instruments.
 void Fill(const std::string& connection, size_t rows) {
   PGconn* c = PQconnectdb(connection.c_str());
+  // The products' match keys as the store makes them.
+  std::string key = "CASE p WHEN 'AI-95' THEN '" + utf8::NameKey("AI-95") + "'";
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "Product " + std::to_string(i);
+    key += " WHEN '" + name + "' THEN '" + utf8::NameKey(name) + "'";
+  }
+  key += " END";
   const std::string sql =
       "INSERT INTO results (fingerprint, instrument_key, serial, instrument_time, pc_time, "
-      "result_time, result_day, mode_code, mode_name, product_mode, place, product, v_ron1, "
-      "v_mon1, v_temp, temperature, par1, par2, temp1, origin, recorded_at) "
-      "SELECT 'bench' || n, k, k, t, t, t, substr(t, 1, 10), 0, 'Octane', 'Octane(ron/mon)', "
-      "'Place ' || (n % 10), CASE WHEN n % 2 = 0 THEN 'AI-95' ELSE 'Product ' || (n / 10 % 20) "
-      "END, r, m, 20, 20, r, m, 20, 'live', t "
+      "result_time, result_utc, result_day, mode_code, mode_name, product_mode, place, product, "
+      "product_key, v_ron1, v_mon1, v_temp, temperature, par1, par2, temp1, origin, recorded_at) "
+      "SELECT 'bench' || n, k, k, t, t, t, t, substr(t, 1, 10), 0, 'Octane', 'Octane(ron/mon)', "
+      "'Place ' || (n % 10), p, " +
+      key +
+      ", r, m, 20, 20, r, m, 20, 'live', t "
       "FROM (SELECT n, '0417' || (n % 3) AS k, 88 + (n % 100) / 10.0 AS r, "
+      "CASE WHEN n % 2 = 0 THEN 'AI-95' ELSE 'Product ' || (n / 10 % 20) END AS p, "
       "80 + (n % 97) / 10.0 AS m, to_char(timestamp '2024-12-31 23:59' - n * interval '1 minute', "
       "'YYYY-MM-DD HH24:MI:SS') AS t FROM generate_series(0, " +
       std::to_string(rows - 1) + ") AS n) AS g";
@@ -153,14 +163,17 @@ void BM_LivePages(benchmark::State& state) {
   size_t n = 0;
   double worst = 0;
   for (auto _ : state) {
-    const size_t total = station.Count({}) + 1;
+    history::HistoryFilter week;
+    week.from = "2024-12-25";
+    week.to = "2024-12-31";
+    const size_t total = station.Count(week) + 1;
     history::HistoryEntry e = history::EntryFromCells(
         {"Bench", "AI-95", "31.12.2024 23:59", "Octane", "95.1 ", "", "85.2 ", "", "20.0 "},
         history::Origin::kLive);
     e.note = std::to_string(n++);
     const auto start = std::chrono::steady_clock::now();
     station.Record(e);
-    const std::string mark = "\"total\":" + std::to_string(total);
+    const std::string mark = "\"week\":" + std::to_string(total);
     for (int fd : fds) test::ReadSome(fd, test::In(30s), mark);
     const double s =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -12,7 +12,7 @@ packages=(
   nlohmann-json3-dev libicu-dev libsodium-dev libssl-dev
   chromium chromium-driver python3-selenium
   clang libclang-rt-14-dev clang-format clang-tidy
-  fonts-dejavu-core poppler-utils desktop-file-utils appstream lintian file
+  openssl fonts-dejavu-core poppler-utils desktop-file-utils appstream lintian file
   xvfb xauth xdotool bash-completion
 )
 missing=()

@@ -1235,11 +1235,12 @@ std::vector<ResultGroup> HistoryStore::Groups(const HistoryFilter& filter, Group
   Guarded([&] {
     // The newest result of each group, by a window over the filtered rows.
     Sql latest;
-    latest << "SELECT " << SelectColumns() << " FROM (SELECT " << SelectColumns()
-           << ", ROW_NUMBER() OVER (PARTITION BY " << keys
+    // The window runs over the narrow rows; only the newest of each group is read whole.
+    latest << "SELECT " << SelectColumns() << " FROM results WHERE id IN (SELECT id FROM "
+           << "(SELECT id, ROW_NUMBER() OVER (PARTITION BY " << keys
            << " ORDER BY result_time DESC, id DESC) AS group_row FROM results";
     AddWhere(latest, f);
-    latest << ") AS grouped WHERE group_row = 1 ORDER BY " << keys;
+    latest << ") AS grouped WHERE group_row = 1) ORDER BY " << keys;
     statements_->ForEachRow(latest, [&](const soci::row& r) {
       out.emplace_back();
       ReadEntryInto(out.back().latest, r);

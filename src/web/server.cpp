@@ -165,7 +165,8 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
     });
   }
 
-  void LogLine(const WebRequest& req, int status, size_t bytes, const std::string& user) {
+  void LogLine(const WebRequest& req, int status, size_t bytes, const std::string& user,
+               const std::string& note = "") {
     // The path without its query (filters stay out of the log), cleaned and cut short.
     std::string path = CleanText(req.target.substr(0, req.target.find('?')));
     if (path.size() > 200) path = path.substr(0, 200) + "...";
@@ -175,11 +176,12 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, publ
     s_.Log(UtcNow() + " " + peer_ + " " + CleanText(req.method.substr(0, 16)) + " " + path +
            (req.target.find('?') != std::string::npos ? "?..." : "") + " " +
            std::to_string(status) + " " + std::to_string(bytes) + " " + std::to_string(ms) + "ms" +
-           (user.empty() ? "" : " user=" + user));
+           (user.empty() ? "" : " user=" + user) +
+           (note.empty() ? "" : " (" + CleanText(note) + ")"));
   }
 
   void Respond(const WebRequest& req, WebResponse r) {
-    LogLine(req, r.status, r.body.size(), r.user);
+    LogLine(req, r.status, r.body.size(), r.user, r.logNote);
     if (r.eventStream && r.status == 200) return BecomeLive(r);
     auto res = std::make_shared<http::response<http::string_body>>(
         static_cast<http::status>(r.status), 11);

@@ -49,7 +49,7 @@ constexpr std::string_view kScript = R"js('use strict';
   source.addEventListener('results', function (ev) {
     var data;
     try { data = JSON.parse(ev.data); } catch (e) { return; }
-    document.getElementById('total').textContent = String(data.total);
+    document.getElementById('week').textContent = String(data.week);
     document.getElementById('today').textContent = String(data.today);
     var body = document.querySelector('#latest tbody');
     if (body && Array.isArray(data.latest)) {

@@ -77,39 +77,31 @@ std::string Cookie(const std::string& name, const std::string& value, bool secur
          extra;
 }
 
-const char* OutcomeClass(Outcome o) {
+// How a verdict shows: a class for its colour, and a sign and a word so that it never rests on
+// colour alone.
+struct OutcomeLook {
+  const char* cssClass;
+  const char* sign;
+};
+OutcomeLook LookOf(Outcome o) {
   switch (o) {
     case Outcome::kPass:
-      return "v-pass";
+      return {"v-pass", "\u2713"};
     case Outcome::kBorderline:
-      return "v-borderline";
+      return {"v-borderline", "!"};
     case Outcome::kFail:
-      return "v-fail";
+      return {"v-fail", "\u2717"};
     case Outcome::kNotJudged:
       break;
   }
-  return "v-none";
+  return {"v-none", "\u2013"};
 }
-
-// A verdict shows with a sign and a word, never by colour alone.
-const char* OutcomeSign(Outcome o) {
-  switch (o) {
-    case Outcome::kPass:
-      return "\u2713";
-    case Outcome::kBorderline:
-      return "!";
-    case Outcome::kFail:
-      return "\u2717";
-    case Outcome::kNotJudged:
-      break;
-  }
-  return "\u2013";
-}
+const char* OutcomeClass(Outcome o) { return LookOf(o).cssClass; }
 
 std::string VerdictCell(const quality::Verdict& v, Language lang) {
   const std::string word(Tr(lang, quality::OutcomeWord(v.outcome)));
   return std::string("<td class=\"verdict ") + OutcomeClass(v.outcome) + "\" title=\"" +
-         Html(v.Text()) + "\"><span aria-hidden=\"true\">" + OutcomeSign(v.outcome) + "</span> " +
+         Html(v.Text()) + "\"><span aria-hidden=\"true\">" + LookOf(v.outcome).sign + "</span> " +
          Html(word) + "</td>";
 }
 
@@ -223,10 +215,15 @@ WebResponse WebApp::Handle(const WebRequest& request) {
   try {
     r = Route(c);
   } catch (const history::HistoryError& e) {
-    r = Text(503, std::string(Tr(c.language, "The history database cannot be read:")) + " " +
-                      e.what() + "\n");
+    // Where the database is stays out of the page: the log has it.
+    r = Text(503, std::string(
+                      Tr(c.language, "The history database cannot be read now; try again later.")) +
+                      "\n");
+    r.logNote = e.what();
   } catch (const std::exception& e) {
-    r = Text(500, std::string("internal error: ") + e.what() + "\n");
+    r = Text(500,
+             std::string(Tr(c.language, "Internal error; the server's log says more.")) + "\n");
+    r.logNote = e.what();
   }
   if (c.session) r.user = c.session->user;
   for (auto& h : c.extraHeaders) r.headers.push_back(h);
@@ -404,7 +401,11 @@ std::string WebApp::LiveSummary() {
   try {
     const std::string today = Today();
     nlohmann::json j;
-    j["total"] = store->Count({});
+    // Counted over the week's and the day's rows (an index range), never the whole history.
+    HistoryFilter week;
+    week.from = DateOffset(today, -6);
+    week.to = today;
+    j["week"] = store->Count(week);
     HistoryFilter t;
     t.from = t.to = today;
     j["today"] = store->Count(t);
@@ -440,12 +441,11 @@ WebResponse WebApp::Overview(Context& c, bool partOnly) {
     const std::string todayStart = today + " 00:00:00";
     const auto pairs = store->Groups(week, history::GroupBy::kPlaceAndProduct, todayStart);
     const auto instruments = store->Groups(week, history::GroupBy::kInstrument, todayStart);
-    const size_t total = store->Count({});
     HistoryFilter newest;
     newest.limit = 10;
     const auto latest = store->Query(newest);
-    size_t todayCount = 0;
-    for (const auto& g : pairs) todayCount += g.since;
+    size_t todayCount = 0, weekCount = 0;
+    for (const auto& g : pairs) todayCount += g.since, weekCount += g.count;
 
     std::string part = "<section id=\"summary\"><h2>" + Html(c.T("Latest verdict")) + " (" +
                        Html(c.T("in the last 7 days")) + ")</h2>";
@@ -497,8 +497,8 @@ WebResponse WebApp::Overview(Context& c, bool partOnly) {
                             {"borderline", c.T("borderline")},
                             {"not judged", c.T("not judged")}};
     std::string content =
-        "<p class=\"counter\" id=\"live\"><span>" + Html(c.T("Results in the history")) +
-        ": <strong id=\"total\">" + std::to_string(total) + "</strong></span> <span>" +
+        "<p class=\"counter\" id=\"live\"><span>" + Html(c.T("Results in the last 7 days")) +
+        ": <strong id=\"week\">" + std::to_string(weekCount) + "</strong></span> <span>" +
         Html(c.T("today")) + ": <strong id=\"today\">" + std::to_string(todayCount) +
         "</strong></span> <span class=\"live-state\" id=\"live-state\"></span></p>"
         "<script type=\"application/json\" id=\"words\">" +

@@ -38,6 +38,7 @@ struct WebResponse {
   bool eventStream = false;  // the connection goes on as a live event stream
   std::string user;          // who asked, for the log
   std::string sessionToken;  // of an event stream, to check it is still logged in
+  std::string logNote;       // why it failed, for the server's log only (never for the page)
 };
 
 // Renders a protocol as PDF bytes (empty when it failed); the program's main gives one that

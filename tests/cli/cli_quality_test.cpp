@@ -122,9 +122,10 @@ TEST_F(QualityCli, AFaultyCatalogueIsReportedAndKept) {
   test::WriteBytes(catalogue, broken);
   const auto r = Poll(0, 95.0f, 85.0f, {"--product", "AI-92"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(r.out.starts_with("RON1: 95.0\nMON1: 85.0\nAKI: 90.0\nT\u00B0C: 20.0\n"
-                                "Verdict: not judged: the product catalogue cannot be used (" +
-                                catalogue + ":3: not valid JSON"))
+  EXPECT_TRUE(
+      r.out.starts_with("RON1: 95.0\nMON1: 85.0\nAKI: 90.0\nT\u00B0C: 20.0\n"
+                        "Verdict: not judged: the product catalogue cannot be used (" +
+                        catalogue + ":3: not valid JSON"))
       << r.out;
   EXPECT_TRUE(r.err.starts_with("vantrel-cli: product catalogue: " + catalogue + ":3: ")) << r.err;
   EXPECT_EQ(ReadBytes(catalogue), broken);

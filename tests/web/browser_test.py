@@ -112,7 +112,7 @@ def login(d, base, name="alice"):
     d.find_element(By.NAME, "name").send_keys(name)
     d.find_element(By.NAME, "password").send_keys(PASSWORD)
     d.find_element(By.CSS_SELECTOR, "form.login button").click()
-    wait_for("the overview after the login", lambda: d.find_elements(By.ID, "total"))
+    wait_for("the overview after the login", lambda: d.find_elements(By.ID, "week"))
 
 
 def main():
@@ -168,9 +168,9 @@ def main():
             pass
         if "&lt;script&gt;alert()" not in page:
             fail("the <script> place is not escaped in the page")
-        total = int(d.find_element(By.ID, "total").text)
+        total = int(d.find_element(By.ID, "week").text)
         if total != 3:
-            fail("the overview counts %d results, not 3" % total)
+            fail("the overview counts %d results of the week, not 3" % total)
         if args.screenshots:
             d.save_screenshot(os.path.join(args.screenshots, "web_overview.png"))
 
@@ -180,7 +180,7 @@ def main():
                  or d.execute_script("return document.readyState") == "complete")
         record(args.cli, pg.db, work + "/station1", "Depot 1", "AI-95", 1, "S-1")
         wait_for("the new result on the open page",
-                 lambda: d.find_element(By.ID, "total").text == "4", 30)
+                 lambda: d.find_element(By.ID, "week").text == "4", 30)
         if not d.execute_script("return window.notReloaded === true;"):
             fail("the page was reloaded")
         latest = [c.text for c in d.find_elements(By.CSS_SELECTOR, "#latest td")]

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -265,7 +266,7 @@ TEST_F(WebAppTest, OverviewSumsTodayAndTheWeekPerPlaceAndProduct) {
   web.Store().Record(old);
   const std::string session = web.Login();
   const std::string page = web.Get("/", session).body;
-  EXPECT_NE(page.find("id=\"total\">9<"), std::string::npos);
+  EXPECT_NE(page.find("id=\"week\">8<"), std::string::npos);  // the old one is not of the week
   EXPECT_NE(page.find("id=\"today\">2<"), std::string::npos);
   // Today 2, the week 3 (the old one left out), the newest time of the three.
   EXPECT_NE(page.find("<td>Lab 0</td><td>AI-92</td><td class=\"num\">2</td><td "
@@ -293,6 +294,21 @@ TEST_F(WebAppTest, RussianByTheBrowsersLanguageAndByTheSwitch) {
   EXPECT_EQ(WebFixture::HeaderValue(en, "Set-Cookie").rfind("vantrel_lang=en", 0), 0u);
   EXPECT_NE(web.Get("/", session + "; vantrel_lang=ru", "en").body.find("lang=\"ru\""),
             std::string::npos);
+}
+
+TEST(WebAppFaults, ADatabaseFaultIsSaidWithoutNamingTheDatabase) {
+  TempDir dir;
+  const std::string path = dir.File("history.sqlite");
+  std::filesystem::create_directory(path);  // no database can be opened there
+  WebFixture web(history::ParseTarget(path));
+  const std::string session = web.Login();  // the users live beside it, and still answer
+  ASSERT_FALSE(session.empty());
+  for (const char* target : {"/", "/results", "/results.csv", "/instruments"}) {
+    const web::WebResponse r = web.Get(target, session);
+    EXPECT_EQ(r.status, 503) << target;
+    EXPECT_EQ(r.body.find(path), std::string::npos) << target << ": " << r.body;
+    EXPECT_NE(r.logNote.find(path), std::string::npos) << target;  // the log says where
+  }
 }
 
 TEST_F(WebAppTest, SampleTrendAndInstrumentsShowTheirData) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -213,9 +216,9 @@ TEST_F(WebServerTest, ALivePageGetsTheNextResultWithoutAReload) {
   ASSERT_GE(fd, 0);
   ASSERT_TRUE(
       SendAll(fd, "GET /events HTTP/1.1\r\nHost: x\r\nCookie: " + session + "\r\n\r\n", In(5s)));
-  std::string got = ReadSome(fd, In(20s), "\"total\":1");
+  std::string got = ReadSome(fd, In(20s), "\"week\":1");
   ASSERT_NE(got.find("text/event-stream"), std::string::npos) << got;
-  ASSERT_NE(got.find("\"total\":1"), std::string::npos) << got;
+  ASSERT_NE(got.find("\"week\":1"), std::string::npos) << got;
   const Deadline live = In(30s);
   while (server.server().LivePages() < 1 && MsLeft(live) > 0) std::this_thread::sleep_for(10ms);
 
@@ -223,9 +226,9 @@ TEST_F(WebServerTest, ALivePageGetsTheNextResultWithoutAReload) {
   history::HistoryEntry next = LiveEntry(2);
   next.place = "</script><b>new</b>";
   station.Record(next);
-  got = ReadSome(fd, In(30s), "\"total\":2");
+  got = ReadSome(fd, In(30s), "\"week\":2");
   EXPECT_NE(got.find("event: results"), std::string::npos) << got;
-  EXPECT_NE(got.find("\"total\":2"), std::string::npos) << got;
+  EXPECT_NE(got.find("\"week\":2"), std::string::npos) << got;
   // The data is JSON the page sets as text: the place comes exactly as recorded.
   EXPECT_NE(got.find("\"place\":\"</script><b>new</b>\""), std::string::npos) << got;
 
@@ -237,6 +240,55 @@ TEST_F(WebServerTest, ALivePageGetsTheNextResultWithoutAReload) {
   while (!closed && MsLeft(end) > 0) ReadSome(fd, In(500ms), "", &closed);
   EXPECT_TRUE(closed);
   ::close(fd);
+}
+
+}  // namespace
+}  // namespace vantrel::test
+
+namespace vantrel::test {
+namespace {
+
+// HTTPS with a certificate made for the test: the pages come over TLS, marked for browsers to
+// keep to it, and a plain-HTTP client gets nothing.
+TEST(WebServerTls, ServesOverTlsOnly) {
+  TempDir dir;
+  const std::string key = dir.File("key.pem"), cert = dir.File("cert.pem");
+  const std::string make =
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " + key +
+      " -out " + cert + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(make.c_str()), 0) << "openssl could not make a test certificate";
+  web::WebAppOptions appOptions;
+  appOptions.secureCookies = true;
+  WebFixture web(FreshTarget(Db::kSqlite, dir), appOptions);
+  web::ServerOptions o = TestOptions();
+  o.tlsCert = cert;
+  o.tlsKey = key;
+  RunningServer server(web.App(), o);
+
+  namespace net = boost::asio;
+  net::io_context ioc;
+  net::ssl::context ctx(net::ssl::context::tls_client);
+  ctx.set_verify_mode(net::ssl::verify_none);  // the test's own certificate
+  net::ssl::stream<net::ip::tcp::socket> tls(ioc, ctx);
+  tls.next_layer().connect({net::ip::make_address("127.0.0.1"), server.port()});
+  tls.handshake(net::ssl::stream_base::client);
+  const std::string request = "GET /login HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  net::write(tls, net::buffer(request));
+  std::string reply;
+  boost::system::error_code ec;
+  char buf[4096];
+  for (int i = 0; i < 1000; ++i) {  // bounded: the server closes after its reply
+    const size_t n = tls.read_some(net::buffer(buf), ec);
+    reply.append(buf, n);
+    if (ec) break;
+  }
+  EXPECT_EQ(StatusOf(reply), 200) << reply.substr(0, 300);
+  EXPECT_NE(reply.find("Strict-Transport-Security"), std::string::npos);
+  EXPECT_NE(reply.find("; Secure"), std::string::npos);  // the login form's cookie
+
+  const std::string plain = Exchange(server.port(), Get("/login"), std::chrono::seconds(15));
+  EXPECT_EQ(StatusOf(plain), 0) << plain.substr(0, 100);
+  EXPECT_EQ(StatusOf(Exchange(server.port(), Get("/login"), 5s)), 0);
 }
 
 }  // namespace
