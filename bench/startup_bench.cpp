@@ -2,6 +2,8 @@
 // simulated instrument on a pseudo-terminal, found by discovery as a real one is), offscreen,
 // with its traces on. Phases as counters (ms from the start): the window made ("Timer start"),
 // the instrument found ("VCom=... defined"), the indicator online. The program is then ended.
+// BM_SearchingCpu: the program started without an instrument (the system's own port listing),
+// its CPU time over 5 s of searching once the window is up, as a share of one core.
 // VANTREL_PROGRAM names another build of the program to measure (e.g. an older one).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -32,9 +35,29 @@ std::string Program() {
 
 struct Run {
   std::optional<double> built, found, online;  // ms from the start
+  std::optional<double> cpuShare;              // BM_SearchingCpu: of one core
 };
 
-Run StartOnce(const std::string& program) {
+// utime + stime of the process, in seconds.
+std::optional<double> CpuSeconds(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) return std::nullopt;
+  char text[4096];
+  const size_t n = std::fread(text, 1, sizeof text - 1, f);
+  std::fclose(f);
+  text[n] = '\0';
+  const char* after = std::strrchr(text, ')');  // the command may hold spaces
+  if (!after) return std::nullopt;
+  unsigned long utime = 0, stime = 0;
+  // Fields after the command: state (3) ... utime (14), stime (15).
+  if (std::sscanf(after + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime,
+                  &stime) != 2)
+    return std::nullopt;
+  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+Run StartOnce(const std::string& program, bool searchOnly = false) {
   std::string folder = (std::filesystem::temp_directory_path() / "vantrel-start-XXXXXX").string();
   if (!::mkdtemp(folder.data())) return {};
   std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen",
@@ -53,7 +76,9 @@ Run StartOnce(const std::string& program) {
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::string arg0 = program, arg1 = "--demo", arg2 = "--data-folder", arg3 = folder + "/files";
-  char* argv[] = {arg0.data(), arg1.data(), arg2.data(), arg3.data(), nullptr};
+  char* demoArgv[] = {arg0.data(), arg1.data(), arg2.data(), arg3.data(), nullptr};
+  char* searchArgv[] = {arg0.data(), arg2.data(), arg3.data(), nullptr};
+  char** argv = searchOnly ? searchArgv : demoArgv;
 
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return {};
@@ -75,7 +100,7 @@ Run StartOnce(const std::string& program) {
     };
     const auto deadline = start + std::chrono::seconds(30);
     char buffer[4096];
-    while (!run.online && Clock::now() < deadline) {
+    while (!run.online && !run.cpuShare && Clock::now() < deadline) {
       pollfd p{fds[0], POLLIN, 0};
       if (::poll(&p, 1, 100) <= 0) continue;
       const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
@@ -86,6 +111,25 @@ Run StartOnce(const std::string& program) {
       // Older builds do not say when the indicator turns online: the find stands for it.
       if (run.found && seen.find("indicator online") != std::string::npos) run.online = ms();
       if (run.found && !run.online && ms() > *run.found + 2000) run.online = run.found;
+      if (searchOnly && run.built) {
+        // Searching from here on, once the window has settled (its first paint, fonts): its
+        // CPU time over the next 5 s.
+        const auto settled = Clock::now() + std::chrono::milliseconds(1500);
+        while (Clock::now() < settled) {
+          pollfd q{fds[0], POLLIN, 0};
+          if (::poll(&q, 1, 100) > 0 && ::read(fds[0], buffer, sizeof buffer) <= 0) break;
+        }
+        const auto from = Clock::now();
+        const std::optional<double> before = CpuSeconds(pid);
+        while (Clock::now() < from + std::chrono::seconds(5)) {
+          pollfd q{fds[0], POLLIN, 0};
+          if (::poll(&q, 1, 100) > 0 && ::read(fds[0], buffer, sizeof buffer) <= 0) break;
+        }
+        const std::optional<double> after = CpuSeconds(pid);
+        const double wall = std::chrono::duration<double>(Clock::now() - from).count();
+        if (before && after) run.cpuShare = (*after - *before) / wall;
+        break;
+      }
     }
     ::kill(pid, SIGTERM);
     int status = 0;
@@ -115,6 +159,23 @@ void BM_StartToConnected(benchmark::State& state) {
   state.counters["online_ms"] = online / n;
 }
 
+void BM_SearchingCpu(benchmark::State& state) {
+  const std::string program = Program();
+  double share = 0;
+  for (auto _ : state) {
+    const Run run = StartOnce(program, true);
+    if (!run.cpuShare) {
+      state.SkipWithError("the program's CPU time could not be read");
+      break;
+    }
+    share += *run.cpuShare;
+    state.SetIterationTime(5.0);
+  }
+  const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["cpu_percent"] = 100 * share / n;
+}
+
+BENCHMARK(BM_SearchingCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartToConnected)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

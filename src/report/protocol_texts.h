@@ -3,8 +3,8 @@
 // languages the program speaks. The texts an operator typed or the instrument reported are
 // printed as they are.
 
-#include <string>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 

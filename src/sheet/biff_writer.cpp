@@ -8,7 +8,9 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <functional>
+#include <memory>
 
 #include "base/utf8.h"
 #include "sheet/xls_workbook.h"
@@ -134,7 +136,9 @@ class StringTable {
     }
     const Utf8Info info = Inspect(text);
     if (!info.valid) return kInvalid;
-    strings_.push_back({text, hash, info});
+    // Kept with the table: a composer's table outlives the sources it was made of.
+    const std::string& kept = texts_.emplace_back(text);
+    strings_.push_back({kept, hash, info});
     if (strings_.size() * 2 > slots_.size()) {
       Grow();
     } else {
@@ -157,6 +161,7 @@ class StringTable {
     for (uint32_t i = 1; i <= strings_.size(); ++i) Place(i);
   }
 
+  std::deque<std::string> texts_;  // the texts strings_ view (a deque never moves them)
   std::vector<UniqueString> strings_;
   std::vector<uint32_t> slots_;  // string index + 1, 0 for a free slot
 };
@@ -171,19 +176,22 @@ struct CollectedSheet {
   std::vector<size_t> rowStart;  // cells of row r: [rowStart[r], rowStart[r + 1])
   std::vector<CellRef> cells;
   size_t firstRow = 0, endRow = 0, firstColumn = 0, endColumn = 0;  // used range, half-open
+  size_t minRow = SIZE_MAX, maxRow = 0, minColumn = SIZE_MAX, maxColumn = 0;  // of the cells
+
+  size_t RowCount() const { return rowStart.empty() ? 0 : rowStart.size() - 1; }
 };
 
-CollectedSheet Collect(const SheetSource& sheet, StringTable& table) {
+// Adds the rows of the sheet from row `from` on (the rows before are in `out` already).
+void CollectRows(const SheetSource& sheet, StringTable& table, CollectedSheet& out, size_t from) {
   if (sheet.rowCount > kXlsMaxRows) {
     Fail("sheet \"" + std::string(sheet.name) + "\" has " + std::to_string(sheet.rowCount) +
          " rows; a sheet holds at most " + std::to_string(kXlsMaxRows));
   }
   const size_t maxChars = std::min(sheet.maxCellChars, kXlsMaxKeptCellChars);
-  CollectedSheet out;
+  if (!out.rowStart.empty()) out.rowStart.pop_back();  // the end of the last row
   out.rowStart.reserve(sheet.rowCount + 1);
   std::vector<std::string_view> row;
-  size_t firstRow = SIZE_MAX, lastRow = 0, firstColumn = SIZE_MAX, lastColumn = 0;
-  for (size_t r = 0; r < sheet.rowCount; ++r) {
+  for (size_t r = from; r < sheet.rowCount; ++r) {
     out.rowStart.push_back(out.cells.size());
     row.clear();
     sheet.getRow(r, row);
@@ -205,20 +213,19 @@ CollectedSheet Collect(const SheetSource& sheet, StringTable& table) {
              " characters; a cell holds at most " + std::to_string(maxChars));
       }
       out.cells.push_back({static_cast<uint16_t>(c), sst});
-      firstRow = std::min(firstRow, r);
-      lastRow = r;
-      firstColumn = std::min(firstColumn, c);
-      lastColumn = std::max(lastColumn, c);
+      out.minRow = std::min(out.minRow, r);
+      out.maxRow = r;
+      out.minColumn = std::min(out.minColumn, c);
+      out.maxColumn = std::max(out.maxColumn, c);
     }
   }
   out.rowStart.push_back(out.cells.size());
   if (!out.cells.empty()) {
-    out.firstRow = firstRow;
-    out.endRow = lastRow + 1;
-    out.firstColumn = firstColumn;
-    out.endColumn = lastColumn + 1;
+    out.firstRow = out.minRow;
+    out.endRow = out.maxRow + 1;
+    out.firstColumn = out.minColumn;
+    out.endColumn = out.maxColumn + 1;
   }
-  return out;
 }
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
@@ -496,16 +503,13 @@ SheetSource SourceOf(const SheetCells& sheet) {
   return source;
 }
 
-std::string BuildWorkbookStream(std::span<const SheetSource> sheets) {
-  CheckSheetNames(sheets);
-  StringTable table;
-  std::vector<CollectedSheet> collected;
-  collected.reserve(sheets.size());
+namespace {
+
+// The stream of the sheets, their cells collected.
+std::string WriteStream(std::span<const SheetSource> sheets,
+                        const std::vector<CollectedSheet>& collected, const StringTable& table) {
   size_t cellCount = 0;
-  for (const SheetSource& sheet : sheets) {
-    collected.push_back(Collect(sheet, table));
-    cellCount += collected.back().cells.size();
-  }
+  for (const CollectedSheet& sheet : collected) cellCount += sheet.cells.size();
   if (table.Strings().size() > kMaxUniqueStrings) {
     Fail("the sheets hold " + std::to_string(table.Strings().size()) +
          " different texts; a workbook holds at most " + std::to_string(kMaxUniqueStrings));
@@ -537,6 +541,50 @@ std::string BuildWorkbookStream(std::span<const SheetSource> sheets) {
   // Small streams would land in the compound file's mini-stream; keep this one a regular one.
   if (out.bytes.size() < kMinStreamSize) out.bytes.resize(kMinStreamSize, '\0');
   return std::move(out.bytes);
+}
+
+}  // namespace
+
+struct WorkbookComposer::State {
+  StringTable table;
+  std::vector<std::string> names;
+  std::vector<CollectedSheet> sheets;
+};
+
+WorkbookComposer::WorkbookComposer() = default;
+WorkbookComposer::~WorkbookComposer() = default;
+WorkbookComposer::WorkbookComposer(WorkbookComposer&&) noexcept = default;
+WorkbookComposer& WorkbookComposer::operator=(WorkbookComposer&&) noexcept = default;
+
+void WorkbookComposer::Forget() { state_.reset(); }
+
+std::string WorkbookComposer::Build(std::span<const SheetSource> sheets) {
+  CheckSheetNames(sheets);
+  // The cells collected last time count only for the same sheets, rows only appended.
+  bool reuse = state_ && state_->sheets.size() == sheets.size();
+  for (size_t i = 0; reuse && i < sheets.size(); ++i) {
+    const size_t before = state_->sheets[i].RowCount();
+    reuse = state_->names[i] == sheets[i].name && sheets[i].unchangedRows >= before &&
+            sheets[i].rowCount >= before;
+  }
+  if (!reuse) {
+    state_ = std::make_unique<State>();
+    state_->sheets.resize(sheets.size());
+    for (const SheetSource& sheet : sheets) state_->names.emplace_back(sheet.name);
+  }
+  try {
+    for (size_t i = 0; i < sheets.size(); ++i) {
+      CollectRows(sheets[i], state_->table, state_->sheets[i], state_->sheets[i].RowCount());
+    }
+    return WriteStream(sheets, state_->sheets, state_->table);
+  } catch (...) {
+    state_.reset();  // half collected: the next build starts afresh
+    throw;
+  }
+}
+
+std::string BuildWorkbookStream(std::span<const SheetSource> sheets) {
+  return WorkbookComposer().Build(sheets);
 }
 
 }  // namespace vantrel

@@ -113,6 +113,8 @@ struct CSpreadSheet::Remembered {
   std::vector<std::string> fieldNames;
   std::vector<std::string> rows;
   std::vector<WorkbookSheet> database;
+  WorkbookComposer composer;
+  size_t composedRows = 0;
 };
 
 namespace {
@@ -164,6 +166,8 @@ bool CSpreadSheet::Recall(const sheet::FileIdentity& now) {
   fieldNames = std::move(taken->fieldNames);
   rows = std::move(taken->rows);
   database = std::move(taken->database);
+  composer = std::move(taken->composer);
+  composedRows = taken->composedRows;
   identity = now;
   dirty = false;
   ownCanonical = othersCanonical = true;
@@ -184,6 +188,8 @@ void CSpreadSheet::Remember() noexcept {
     entry->fieldNames = std::move(fieldNames);
     entry->rows = std::move(rows);
     entry->database = std::move(database);
+    entry->composer = std::move(composer);
+    entry->composedRows = composedRows;
     Memory& memory = TheMemory();
     std::unique_ptr<Remembered> dropped;
     const std::lock_guard<std::mutex> lock(memory.mutex);
@@ -259,6 +265,8 @@ bool CSpreadSheet::OpenSheet() {
   // What was read is the file only when nobody changed it meanwhile.
   const std::optional<sheet::FileIdentity> after = sheet::IdentifyFile(fileName);
   identity = before && after && *before == *after ? before : std::nullopt;
+  composer.Forget();
+  composedRows = 0;
   database.clear();
   for (SheetCells& s : recordSet.sheets) database.push_back({std::move(s), false});
 
@@ -399,6 +407,7 @@ bool CSpreadSheet::StoreRow(const std::vector<std::string>& values, int32_t row,
   AppendEncoded(workValue, values);
 
   if (row != 0 && row <= totalRows) {
+    composedRows = std::min(composedRows, static_cast<size_t>(row - 1));
     if (replace) {
       rows[row - 1] = workValue;
     } else {
@@ -494,6 +503,7 @@ bool CSpreadSheet::FetchRow(std::vector<std::string>& values, int32_t row) {
 void CSpreadSheet::ClearSheet() {
   dirty = true;
   ownCanonical = true;  // an empty sheet reads back as one
+  composedRows = 0;
   rows.clear();
   fieldNames.clear();
   totalRows = 0;
@@ -532,6 +542,7 @@ bool CSpreadSheet::ComposeStream(std::string& stream) {
     source.rowCount = rows.size();
     // Values longer than a store column can only come from the file; they are kept.
     source.maxCellChars = kXlsMaxKeptCellChars;
+    source.unchangedRows = composedRows;
     source.getRow = [this](size_t r, std::vector<std::string_view>& cells) {
       if (r == 0) {
         cells.assign(fieldNames.begin(), fieldNames.end());
@@ -550,12 +561,14 @@ bool CSpreadSheet::ComposeStream(std::string& stream) {
       sources.push_back(ownRows(s.content.name));
     } else {
       sources.push_back(SourceOf(s.content));
+      sources.back().unchangedRows = SIZE_MAX;  // changed only where the composer is reset
     }
   }
   if (!target) sources.push_back(ownRows(sheetName));
 
   try {
-    stream = BuildWorkbookStream(sources);
+    stream = composer.Build(sources);
+    composedRows = rows.size();
   } catch (const SpreadSheetError& e) {
     workText = e.what();  // the content cannot be written: a failed statement, not a failed file
     lastError = workText + "\n";
@@ -598,6 +611,7 @@ void CSpreadSheet::AfterWrite(std::string_view bytes) {
       target->content.columns = 0;
     } else {
       // A second sheet written by this store (the backup copy): keep what was written.
+      composer.Forget();  // a sheet's content changed beside the rows of this store
       SheetCells& copy = target->content;
       copy.columns = fieldNames.size();
       copy.cells.assign(rows.size() * copy.columns, std::string());

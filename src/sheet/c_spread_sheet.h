@@ -142,6 +142,10 @@ class CSpreadSheet {
   // nothing changed since it was read or written (dirty false) and every text reads back the
   // same (the two canonical flags: this store's sheet, the others).
   std::optional<sheet::FileIdentity> identity;
+  // The cells of the last composed workbook, and how many leading rows of this store's sheet
+  // are unchanged since: the next compose collects only the rows after them.
+  WorkbookComposer composer;
+  size_t composedRows = 0;
   bool dirty = false;
   bool ownCanonical = true;
   bool othersCanonical = true;

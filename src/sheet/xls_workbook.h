@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,6 +57,9 @@ struct SheetSource {
   size_t rowCount = 0;
   size_t maxCellChars = kXlsMaxCellChars;
   std::function<void(size_t row, std::vector<std::string_view>& cells)> getRow;
+  // For a WorkbookComposer: how many leading rows are the same as in its last build of this
+  // sheet (the sheet at the same place, of the same name). BuildWorkbookStream ignores it.
+  size_t unchangedRows = 0;
 };
 
 // A source over a sheet as read; it keeps the cells up to kXlsMaxKeptCellChars.
@@ -65,6 +69,26 @@ SheetSource SourceOf(const SheetCells& sheet);
 // SpreadSheetError with a clear message when a limit is passed, a text is not valid UTF-8, or a
 // sheet name is not one Excel accepts.
 std::string BuildWorkbookStream(std::span<const SheetSource> sheets);
+
+// BuildWorkbookStream for a writer that writes the same workbook again and again with rows
+// appended (the daily workbook): it keeps the cells it collected and the string table, and when
+// the next sheets are the same ones with their earlier rows unchanged (SheetSource::
+// unchangedRows), it collects only the new rows. Any other change collects everything again,
+// and so does a build after one that failed. The stream reads as BuildWorkbookStream's does;
+// its string table may list the texts in another order.
+class WorkbookComposer {
+ public:
+  WorkbookComposer();
+  ~WorkbookComposer();
+  WorkbookComposer(WorkbookComposer&&) noexcept;
+  WorkbookComposer& operator=(WorkbookComposer&&) noexcept;
+  std::string Build(std::span<const SheetSource> sheets);
+  void Forget();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // The stream inside an OLE2 compound file as a "Workbook" stream: the bytes of an .xls file.
 std::string WrapInCompoundFile(std::string_view workbookStream);

@@ -323,6 +323,51 @@ TEST(XlsWorkbook, TheStreamFitsInWhatTheWriterReserved) {
   }
 }
 
+// A composer collects only the rows appended since its last build, and its stream reads, by
+// both readers, as a fresh one does; a sheet changed before its unchanged rows, a sheet added,
+// or a failed build make it collect everything again.
+TEST(XlsWorkbook, AComposerReusesOnlyWhatIsUnchanged) {
+  TempDir dir;
+  const std::string path = dir.File("composed.xls");
+  Rows own = {{"Where", "Product", "Time"}}, other = {{"kept", "as", "read"}};
+  auto row = [](size_t n) {
+    return std::vector<std::string>{"Lab " + std::to_string(n % 3), "АИ-95 😀",
+                                    "14:" + std::to_string(n)};
+  };
+  for (size_t n = 0; n < 40; ++n) own.push_back(row(n));
+  WorkbookComposer composer;
+  size_t unchanged = 0;
+  auto check = [&](const char* what, std::vector<SheetSource> sources) {
+    SCOPED_TRACE(what);
+    sources[0].unchangedRows = unchanged;
+    for (size_t i = 1; i < sources.size(); ++i) sources[i].unchangedRows = SIZE_MAX;
+    const std::string stream = composer.Build(sources);
+    ReplaceFileAtomically(path, WrapInCompoundFile(stream));
+    const WorkbookContent read = ReadWorkbook(path);
+    ASSERT_EQ(read.sheets.size(), sources.size());
+    EXPECT_EQ(RowsOf(read.sheets[0]), Padded(own));
+    std::vector<ExpectedSheet> expected = {{"Octane_sheet", own}};
+    if (sources.size() > 1) expected.push_back({"Other", other});
+    EXPECT_EQ(test::XlrdMismatch(path, expected), "");
+    unchanged = own.size();
+  };
+  check("first build", {Source("Octane_sheet", own), Source("Other", other)});
+  for (size_t n = 40; n < 75; ++n) own.push_back(row(n));  // into a new row block
+  check("rows appended", {Source("Octane_sheet", own), Source("Other", other)});
+  own[5] = {"changed", "", "before the unchanged rows"};
+  unchanged = 5;
+  check("a row changed", {Source("Octane_sheet", own), Source("Other", other)});
+  own.push_back({"new text \xF0\x9F\x98\x80 only here"});
+  check("the other sheet gone", {Source("Octane_sheet", own)});
+  Rows bad = own;
+  bad.push_back({"\xFF not text"});
+  std::vector<SheetSource> failing = {Source("Octane_sheet", bad)};
+  failing[0].unchangedRows = unchanged;
+  EXPECT_THROW(composer.Build(failing), SpreadSheetError);
+  own.push_back({"after a failed build"});
+  check("after a failed build", {Source("Octane_sheet", own)});
+}
+
 TEST(XlsWorkbook, LimitsAreClearErrors) {
   const Rows wide = {std::vector<std::string>(257, "c")};
   const Rows longCell = {{std::string(256, 'a')}};
