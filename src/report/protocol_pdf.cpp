@@ -110,6 +110,46 @@ QString ProtocolHtml(const Protocol& p) {
 
 }  // namespace
 
+bool PaintProtocol(const Protocol& protocol, QPagedPaintDevice& device) {
+  const int dpi = device.logicalDpiY();
+  QTextDocument doc;
+  doc.documentLayout()->setPaintDevice(&device);  // fonts measured at the page's resolution
+  QFont font(QString::fromLatin1(kFontFamily), 10);
+  doc.setDefaultFont(font);
+  doc.setHtml(ProtocolHtml(protocol));
+  // No ligatures: "fi" stays two letters, so the text can be searched and copied.
+  QTextCursor all(&doc);
+  all.select(QTextCursor::Document);
+  QTextCharFormat plain;
+  plain.setFontStyleStrategy(QFont::PreferNoShaping);
+  all.mergeCharFormat(plain);
+
+  const QRectF area = device.pageLayout().paintRectPixels(dpi);
+  const qreal footer = dpi * 0.4;  // room for the page number
+  const QSizeF page(area.width(), area.height() - footer);
+  doc.setPageSize(page);
+  const int pages = doc.pageCount();
+
+  QPainter painter;
+  if (!painter.begin(&device)) return false;
+  QFont footerFont(QString::fromLatin1(kFontFamily), 8);
+  footerFont.setStyleStrategy(QFont::PreferNoShaping);
+  for (int i = 0; i < pages; ++i) {
+    if (i > 0) device.newPage();
+    painter.save();
+    painter.translate(0, -i * page.height());
+    doc.drawContents(&painter, QRectF(0, i * page.height(), page.width(), page.height()));
+    painter.restore();
+    painter.setFont(footerFont);
+    const QString number = QString::fromStdString(
+        Filled(ProtocolText::kFooter, protocol.language,
+               {protocol.protocolNumber, std::to_string(i + 1), std::to_string(pages)}));
+    painter.drawText(QRectF(0, area.height() - footer, area.width(), footer),
+                     Qt::AlignRight | Qt::AlignBottom, number);
+  }
+  return painter.end();
+}
+
 std::string RenderProtocolPdf(const Protocol& protocol) {
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
@@ -122,42 +162,7 @@ std::string RenderProtocolPdf(const Protocol& protocol) {
         Filled(ProtocolText::kDocumentTitle, protocol.language, {protocol.protocolNumber})));
     writer.setCreator(QStringLiteral("Vantrel"));
 
-    QTextDocument doc;
-    doc.documentLayout()->setPaintDevice(&writer);  // fonts measured at the page's resolution
-    QFont font(QString::fromLatin1(kFontFamily), 10);
-    doc.setDefaultFont(font);
-    doc.setHtml(ProtocolHtml(protocol));
-    // No ligatures: "fi" stays two letters, so the text can be searched and copied.
-    QTextCursor all(&doc);
-    all.select(QTextCursor::Document);
-    QTextCharFormat plain;
-    plain.setFontStyleStrategy(QFont::PreferNoShaping);
-    all.mergeCharFormat(plain);
-
-    const QRectF area = writer.pageLayout().paintRectPixels(kResolution);
-    const qreal footer = kResolution * 0.4;  // room for the page number
-    const QSizeF page(area.width(), area.height() - footer);
-    doc.setPageSize(page);
-    const int pages = doc.pageCount();
-
-    QPainter painter;
-    if (!painter.begin(&writer)) return {};
-    QFont footerFont(QString::fromLatin1(kFontFamily), 8);
-    footerFont.setStyleStrategy(QFont::PreferNoShaping);
-    for (int i = 0; i < pages; ++i) {
-      if (i > 0) writer.newPage();
-      painter.save();
-      painter.translate(0, -i * page.height());
-      doc.drawContents(&painter, QRectF(0, i * page.height(), page.width(), page.height()));
-      painter.restore();
-      painter.setFont(footerFont);
-      const QString number = QString::fromStdString(
-          Filled(ProtocolText::kFooter, protocol.language,
-                 {protocol.protocolNumber, std::to_string(i + 1), std::to_string(pages)}));
-      painter.drawText(QRectF(0, area.height() - footer, area.width(), footer),
-                       Qt::AlignRight | Qt::AlignBottom, number);
-    }
-    painter.end();
+    if (!PaintProtocol(protocol, writer)) return {};
   }
   return buffer.data().toStdString();
 }

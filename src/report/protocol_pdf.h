@@ -7,7 +7,14 @@
 #include "base/failure.h"
 #include "report/protocol.h"
 
+class QPagedPaintDevice;
+
 namespace vantrel::report {
+
+// Lays the protocol out on the device's pages (its page size and margins, at its resolution)
+// and paints it, with the page numbers: a PDF writer or a printer. False when the device could
+// not be painted on.
+bool PaintProtocol(const Protocol& protocol, QPagedPaintDevice& device);
 
 // The PDF bytes of the protocol; empty when rendering failed.
 std::string RenderProtocolPdf(const Protocol& protocol);

@@ -14,6 +14,8 @@
 #include <QLineSeries>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScatterSeries>
@@ -41,6 +43,7 @@
 #include "quality/sample_stats.h"
 #include "quality/wording.h"
 #include "report/history_protocol.h"
+#include "report/protocol_pdf.h"
 #include "ui/core_texts.h"
 #include "ui/correction_log_model.h"
 #include "ui/protocol_export.h"
@@ -213,12 +216,15 @@ HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
   statsCaption_->setWordWrap(true);
   protocol_ = new QPushButton(tr("Protocol..."), this);
   protocol_->setToolTip(tr("The protocol of analysis (PDF) of the selected results of one sample"));
+  print_ = new QPushButton(tr("Print..."), this);
+  print_->setToolTip(tr("Print the protocol of analysis of the selected results, with a preview"));
   auto* statsBox = new QWidget(this);
   auto* statsLayout = new QVBoxLayout(statsBox);
   statsLayout->setContentsMargins(0, 0, 0, 0);
   auto* statsTop = new QHBoxLayout;
   statsTop->addWidget(statsCaption_, 1);
   statsTop->addWidget(protocol_);
+  statsTop->addWidget(print_);
   statsLayout->addLayout(statsTop);
   statsLayout->addWidget(stats_, 1);
   correctionsModel_ = new ui::CorrectionLogModel(this);
@@ -285,6 +291,7 @@ HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
   connect(chartValue_, &QComboBox::currentIndexChanged, this, &HistoryPage::ShowChart);
   connect(verdict_, &QComboBox::currentIndexChanged, this, &HistoryPage::Search);
   connect(protocol_, &QPushButton::clicked, this, &HistoryPage::ProtocolClicked);
+  connect(print_, &QPushButton::clicked, this, &HistoryPage::PrintClicked);
   connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &HistoryPage::ShowSampleStats);
   connect(sorted_, &QSortFilterProxyModel::layoutChanged, this, [] {});
@@ -449,6 +456,7 @@ void HistoryPage::ShowSampleStats() {
   const std::vector<history::HistoryEntry> selected = SelectedEntries();
   const ui::SelectedSample sample = ui::SampleOfSelection(selected);
   protocol_->setEnabled(sample.error.isEmpty());
+  print_->setEnabled(sample.error.isEmpty());
   if (!sample.error.isEmpty()) {
     statsCaption_->setText(sample.error);
     return;
@@ -499,6 +507,48 @@ bool HistoryPage::ExportProtocolOfSelection(const QString& path, QString* why) {
     header.organisationAddress = settings_->address().toStdString();
   }
   return ui::ExportProtocol(selected, *catalogue_, header, path, why);
+}
+
+bool HistoryPage::PrintProtocolOfSelection(QPagedPaintDevice& printer, QString* why) {
+  const std::vector<history::HistoryEntry> selected = SelectedEntries();
+  const ui::SelectedSample sample = ui::SampleOfSelection(selected);
+  if (!sample.error.isEmpty()) {
+    if (why) *why = sample.error;
+    return false;
+  }
+  if (!catalogue_) {
+    if (why) *why = tr("The product catalogue cannot be read: %1").arg(catalogueError_);
+    return false;
+  }
+  report::ProtocolHeader header;
+  header.language = WindowLanguage();
+  if (settings_) {
+    header.organisationName = settings_->organisation().toStdString();
+    header.organisationAddress = settings_->address().toStdString();
+  }
+  if (report::PaintProtocol(report::ProtocolOfResults(selected, *catalogue_, header), printer))
+    return true;
+  if (why) *why = tr("The printer could not be used.");
+  return false;
+}
+
+void HistoryPage::PrintClicked() {
+  const ui::SelectedSample sample = ui::SampleOfSelection(SelectedEntries());
+  if (!sample.error.isEmpty()) {
+    QMessageBox::information(this, tr("Protocol"), sample.error);
+    return;
+  }
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPageSize(QPageSize(QPageSize::A4));
+  printer.setPageMargins(QMarginsF(20, 15, 15, 15), QPageLayout::Millimeter);
+  printer.setDocName(ui::SuggestedProtocolFile(sample.sampleId));
+  QPrintPreviewDialog preview(&printer, this);
+  preview.setWindowTitle(tr("Print the protocol of analysis"));
+  QString why;
+  connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+          [this, &why](QPrinter* target) { PrintProtocolOfSelection(*target, &why); });
+  if (preview.exec() == QDialog::Accepted && !why.isEmpty())
+    QMessageBox::warning(this, tr("Error"), why);
 }
 
 void HistoryPage::ProtocolClicked() {

@@ -28,6 +28,7 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QPagedPaintDevice;
 class QPushButton;
 class QSortFilterProxyModel;
 class QStandardItemModel;
@@ -101,6 +102,9 @@ class HistoryPage : public QWidget {
   std::vector<history::HistoryEntry> SelectedEntries() const;
   // The protocol of the selected results (one sample) into path; false with why.
   bool ExportProtocolOfSelection(const QString& path, QString* why);
+  // The same protocol painted on a printer (the preview's or the one chosen); false with why.
+  bool PrintProtocolOfSelection(QPagedPaintDevice& printer, QString* why);
+  QPushButton* printButton() const { return print_; }
   // The verdict column's text of a shown result.
   QString VerdictOf(const history::HistoryEntry& entry) const;
   const history::DatabaseTarget& target() const { return target_; }
@@ -127,6 +131,7 @@ class HistoryPage : public QWidget {
   void ExportClicked();
   void ImportClicked();
   void ProtocolClicked();
+  void PrintClicked();
   // Statistics of the sample the selection belongs to.
   void ShowSampleStats();
   void LoadCorrections();
@@ -167,6 +172,7 @@ class HistoryPage : public QWidget {
   QTableView* correctionsView_;
   ui::CorrectionLogModel* correctionsModel_;
   QPushButton* protocol_;
+  QPushButton* print_;
 };
 
 }  // namespace vantrel

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
@@ -24,6 +25,7 @@
 #include "history/database_target.h"
 #include "history/history_store.h"
 #include "quality/product_catalogue.h"
+#include "run_process.h"
 #include "sim/simulated_instrument.h"
 #include "test_files.h"
 #include "ui/c_dlg1.h"
@@ -174,6 +176,19 @@ TEST_F(QualityWindow, AResultGoesIntoTheHistoryWithItsSampleWithoutStallingTheWi
   QString why;
   ASSERT_TRUE(tab.ExportProtocolOfSelection(pdf, &why)) << why.toStdString();
   EXPECT_TRUE(ReadBytes(pdf.toStdString()).starts_with("%PDF"));
+  // "Print..." paints the same protocol on the printer: here one that prints into a PDF file.
+  EXPECT_TRUE(tab.printButton()->isEnabled());
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  const QString printed = folder_.filePath(QStringLiteral("printed.pdf"));
+  printer.setOutputFileName(printed);
+  printer.setPageSize(QPageSize(QPageSize::A4));
+  ASSERT_TRUE(tab.PrintProtocolOfSelection(printer, &why)) << why.toStdString();
+  const auto text = vantrel::test::RunProcess({"/usr/bin/pdftotext", printed.toStdString(), "-"});
+  EXPECT_NE(text.out.find("Fuel Lab No. 2"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("Protocol of analysis No. S-17"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("page 1 of 1"), std::string::npos) << text.out;
+
   // The CSV export ends each line with the result's verdict, in the file's English words.
   const QString csv = folder_.filePath(QStringLiteral("history.csv"));
   ASSERT_TRUE(tab.ExportCsv(csv, &why)) << why.toStdString();

@@ -1493,6 +1493,22 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
         <source>the history has it</source>
         <translation>the history has it</translation>
     </message>
+    <message>
+        <source>Print...</source>
+        <translation>Print...</translation>
+    </message>
+    <message>
+        <source>Print the protocol of analysis of the selected results, with a preview</source>
+        <translation>Print the protocol of analysis of the selected results, with a preview</translation>
+    </message>
+    <message>
+        <source>Print the protocol of analysis</source>
+        <translation>Print the protocol of analysis</translation>
+    </message>
+    <message>
+        <source>The printer could not be used.</source>
+        <translation>The printer could not be used.</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::LiveChart</name>

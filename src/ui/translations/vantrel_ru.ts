@@ -1496,6 +1496,22 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
         <source>the history has it</source>
         <translation>в истории сохранено</translation>
     </message>
+    <message>
+        <source>Print...</source>
+        <translation>Печать...</translation>
+    </message>
+    <message>
+        <source>Print the protocol of analysis of the selected results, with a preview</source>
+        <translation>Напечатать протокол испытаний выбранных результатов, с предварительным просмотром</translation>
+    </message>
+    <message>
+        <source>Print the protocol of analysis</source>
+        <translation>Печать протокола испытаний</translation>
+    </message>
+    <message>
+        <source>The printer could not be used.</source>
+        <translation>Не удалось воспользоваться принтером.</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::LiveChart</name>
