@@ -83,8 +83,16 @@ class CDlg1::DeviceSideView : public InfoView, public TransferView {
             .toStdString();
     const std::string details = ShownDifferenceLines(changes).toStdString();
     Post([answer, title, text, details](CDlg1* p) {
+      // Nothing is written while the question is open: the status line says whose turn it is.
+      const QString waiting = tr("Waiting for your answer");
+      p->tablesState_->setText(waiting);
+      if (p->mainWindow_) p->mainWindow_->ShowOperationTitle(waiting);
       const bool ok =
           p->mainWindow_ && p->mainWindow_->notifier().ConfirmWithDetails(title, text, details);
+      if (ok) {
+        p->SetStateText(kWritingText);
+        p->mainWindow_->ShowOperationTitle({});
+      }
       std::lock_guard lock(answer->mutex);
       answer->ok = ok;
       answer->given.notify_all();

@@ -364,6 +364,9 @@ void CDlg2::InitPage(LocalClock& clock) {
   resultsView_->setPalette(listPalette);
   for (int c = 0; c < kResultColumnCount; ++c) resultsView_->setColumnWidth(c, kListColumnWidth);
   connect(resultsView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    // While a job's work reads the journal on the device thread it is left alone; the list
+    // shows the journal's selection again when that job has ended.
+    if (journalShared_) return;
     const QModelIndexList rows = resultsView_->selectionModel()->selectedRows();
     journal_.list.Select(rows.isEmpty()
                              ? std::nullopt
@@ -401,7 +404,8 @@ void CDlg2::InitPage(LocalClock& clock) {
             .arg(QUrl::fromLocalFile(folder.absolutePath()).toString(), path.toHtmlEscaped()));
     filesLink_->setToolTip(tr("Open the folder of the day's workbook and journal"));
   }
-  LoadResultsList(journal_, messages_);
+  // The day's results come into the list in a job of the host's (SetHost), off the window's
+  // thread.
   ShowResults();
   ShowCorrection();
 
@@ -990,10 +994,49 @@ void CDlg2::ShowRecordedRow(int row) {
   });
 }
 
+void CDlg2::SetHost(PageHost& host) {
+  host_ = &host;
+  // A large day takes a while to read: the list fills when it has been.
+  auto loaded = std::make_shared<ResultsJournal>();
+  DeviceJob job;
+  job.title = tr("Reading the day's results...");
+  job.prepare = [this, loaded] { *loaded = journal_; };
+  job.work = [this, loaded](const std::atomic<bool>&) {
+    static_cast<void>(LoadResultsList(*loaded, messages_));
+  };
+  job.done = [this, loaded] {
+    // Nothing else reaches the list before: every other job waits for this one.
+    journal_.list = std::move(loaded->list);
+    ShowResults();
+  };
+  host_->RunDeviceOperation(std::move(job));
+}
+
 void CDlg2::DeleteResult() {
-  if (readOnly_) return;
-  ::vantrel::DeleteResult(journal_, messages_);
-  ShowResults();
+  if (readOnly_ || !journal_.list.selection()) return;
+  if (!host_) {
+    ::vantrel::DeleteResult(journal_, messages_);
+    ShowResults();
+    return;
+  }
+  // The files are rewritten on the host's thread (under the folder's lock, which may have to
+  // be waited for); the list follows when they have been.
+  auto del = std::make_shared<ResultsJournal>();
+  DeviceJob job;
+  job.title = tr("Deleting the result...");
+  job.prepare = [this] { journalShared_ = true; };
+  job.work = [this, del](const std::atomic<bool>&) {
+    // A day of results is large: it is copied here, while the window's thread only reads the
+    // journal (journalShared_).
+    *del = journal_;
+    static_cast<void>(::vantrel::DeleteResult(*del, messages_));
+  };
+  job.done = [this, del] {
+    journalShared_ = false;
+    journal_.list = std::move(del->list);
+    ShowResults();
+  };
+  host_->RunDeviceOperation(std::move(job));
 }
 
 void CDlg2::ReadStoredResults() {
@@ -1046,8 +1089,25 @@ void CDlg2::ReadStoredResults() {
     identity_ = read->identity;
     identityPort_ = read->identityPort;
     for (const ResultRow& row : read->rows) journal_.list.Add(row, false);
-    // A workbook that is not rewritten has been told; the rows stay in the list.
-    static_cast<void>(RewriteWorkbook(journal_, messages_));
+    // The workbook is rewritten in a job of its own, off the window's thread. One that is not
+    // rewritten has been told; the rows stay in the list.
+    if (!read->rows.empty()) {
+      auto rewrite = std::make_shared<ResultsJournal>();
+      DeviceJob write;
+      write.title = tr("Writing the workbook...");
+      write.prepare = [this] { journalShared_ = true; };
+      write.work = [this, rewrite](const std::atomic<bool>&) {
+        *rewrite = journal_;  // as for a delete
+        static_cast<void>(RewriteWorkbook(*rewrite, messages_));
+      };
+      // The list knows now which of its rows the workbook holds.
+      write.done = [this, rewrite] {
+        journalShared_ = false;
+        journal_.list = std::move(rewrite->list);
+        ShowResults();
+      };
+      mainWindow_->RunDeviceOperation(std::move(write));
+    }
     if (history_ && !read->rows.empty()) {
       std::vector<history::Cells> rows;
       for (const ResultRow& row : read->rows) rows.push_back(row);

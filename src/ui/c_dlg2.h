@@ -61,6 +61,9 @@ class CDlg2 : public QWidget {
         std::string folder = {});
   ~CDlg2() override;
 
+  // The window the page lives in: its file jobs (the first load of the day's results, which
+  // starts here, and the rewrites after a delete) run on the host's device thread.
+  void SetHost(PageHost& host);
   // An instrument has been found: the page gets its host and sends the mode it shows.
   void DeviceConnected(PageHost& host);
   // Right after a find: reads the mode enable table and, when that went on, rebuilds the mode
@@ -189,7 +192,8 @@ class CDlg2 : public QWidget {
   void FinishLoggedChange(LoggedChange& change, const QString& text);
 
   MessageSink& messages_;
-  PageHost* mainWindow_ = nullptr;
+  PageHost* mainWindow_ = nullptr;  // set once an instrument has been found
+  PageHost* host_ = nullptr;        // the window, for the file jobs
   HistoryPage* history_ = nullptr;
   UserSettings* settings_ = nullptr;
   std::optional<quality::ProductCatalogue> catalogue_;
@@ -207,7 +211,9 @@ class CDlg2 : public QWidget {
   bool columnsSized_ = false;
   bool lost_ = false;
   bool typedUnrecorded_ = false;  // typed into the save fields since the last record
-  QString chosenNode_;            // the tree node the operator's mode came from
+  // A job's work reads journal_ on the device thread: the window's thread only reads it.
+  bool journalShared_ = false;
+  QString chosenNode_;  // the tree node the operator's mode came from
 
   QTreeWidget* modeTree_ = nullptr;
   QLabel* temperatureValue_ = nullptr;

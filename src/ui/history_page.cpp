@@ -558,9 +558,9 @@ void HistoryPage::ProtocolClicked() {
     QMessageBox::information(this, tr("Protocol"), sample.error);
     return;
   }
-  const QString path =
-      QFileDialog::getSaveFileName(this, tr("Protocol of analysis"),
-                                   ui::SuggestedProtocolFile(sample.sampleId), tr("PDF (*.pdf)"));
+  const QString path = QFileDialog::getSaveFileName(
+      this, tr("Protocol of analysis"),
+      ui::InFolder(dataFolder_, ui::SuggestedProtocolFile(sample.sampleId)), tr("PDF (*.pdf)"));
   if (path.isEmpty()) return;
   QString why;
   if (!ExportProtocolOfSelection(path, &why))
@@ -749,9 +749,14 @@ bool HistoryPage::ExportCsv(const QString& path, QString* why) {
   return ok;
 }
 
+QString HistoryPage::SuggestedCsvPath() const {
+  return ui::InFolder(dataFolder_, ui::DatedFileName(QStringLiteral("history"),
+                                                     QStringLiteral("csv"), QDate::currentDate()));
+}
+
 void HistoryPage::ExportClicked() {
-  const QString path = QFileDialog::getSaveFileName(
-      this, tr("Export CSV"), QStringLiteral("history.csv"), tr("CSV files (*.csv)"));
+  const QString path = QFileDialog::getSaveFileName(this, tr("Export CSV"), SuggestedCsvPath(),
+                                                    tr("CSV files (*.csv)"));
   if (path.isEmpty()) return;
   QString why;
   if (!ExportCsv(path, &why))
@@ -761,7 +766,8 @@ void HistoryPage::ExportClicked() {
 }
 
 void HistoryPage::ImportClicked() {
-  const QString folder = QFileDialog::getExistingDirectory(this, tr("Import daily files"));
+  const QString folder = QFileDialog::getExistingDirectory(this, tr("Import daily files"),
+                                                           ui::InFolder(dataFolder_, {}));
   if (folder.isEmpty()) return;
   const history::DatabaseTarget target = target_;
   QPointer<HistoryPage> self(this);

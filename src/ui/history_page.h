@@ -72,6 +72,10 @@ class HistoryPage : public QWidget {
 
   // A "Set" or "Reset" of the correction, for the correction log (written on the worker).
   void RecordCorrection(const quality::CorrectionLogEntry& entry);
+  // The window's data folder: where the file dialogs start.
+  void SetDataFolder(const QString& folder) { dataFolder_ = folder; }
+  // What "Export CSV..." suggests: "history <today>.csv" in the data folder.
+  QString SuggestedCsvPath() const;
   // The day's next sample id after those the history holds, handed to then on this thread.
   void SuggestSampleId(std::function<void(const QString&)> then);
 
@@ -125,6 +129,7 @@ class HistoryPage : public QWidget {
   void SendNow();
 
  private:
+  QString dataFolder_;
   history::HistoryFilter Filter() const;
   void ShowEntries(std::vector<history::HistoryEntry> entries);
   void ShowChart();

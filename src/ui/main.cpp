@@ -78,6 +78,8 @@ int main(int argc, char** argv) {
     windowOptions.port = options.value(port).toStdString();
   vantrel::CVantrelDlg window(pauser, clock, notifier, *ports, windowOptions);
   notifier.SetParentWidget(&window);
+  notifier.SetStartFolder(window.DataFolder().empty() ? QDir::currentPath().toStdString()
+                                                      : window.DataFolder());
   vantrel::RememberWindowState(window, userSettings);
   if (!userSettings.problem().isEmpty())
     QTimer::singleShot(0, &window, [&notifier, &userSettings] {

@@ -47,9 +47,9 @@ bool QtNotifier::ConfirmWithDetails(const std::string& title, const std::string&
 
 std::optional<std::string> QtNotifier::ChooseOpenFile(const std::string& title,
                                                       const std::string& filter) {
-  const QString path =
-      QFileDialog::getOpenFileName(parent_, QString::fromStdString(title), QString(),
-                                   QString::fromStdString(filter), nullptr, QFileDialog::ReadOnly);
+  const QString path = QFileDialog::getOpenFileName(
+      parent_, QString::fromStdString(title), QString::fromStdString(startFolder_),
+      QString::fromStdString(filter), nullptr, QFileDialog::ReadOnly);
   if (path.isEmpty()) return std::nullopt;
   return path.toStdString();
 }

@@ -49,6 +49,8 @@ class QtNotifier : public Notifier {
  public:
   explicit QtNotifier(QWidget* parent = nullptr) : parent_(parent) {}
   void SetParentWidget(QWidget* parent) { parent_ = parent; }
+  // Where the file-open dialog starts (the data folder); empty: the working directory.
+  void SetStartFolder(const std::string& folder) { startFolder_ = folder; }
 
   void ShowMessage(const std::string& title, const std::string& text) override;
   bool Confirm(const std::string& title, const std::string& text) override;
@@ -61,6 +63,7 @@ class QtNotifier : public Notifier {
 
  private:
   QWidget* parent_;
+  std::string startFolder_;
 };
 
 }  // namespace vantrel

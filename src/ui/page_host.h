@@ -24,6 +24,9 @@ class PageHost {
   virtual bool DeviceOperationRunning() const = 0;
   // Progress of the running operation in the window's status line, 0-100.
   virtual void ShowOperationProgress(int percent) = 0;
+  // What the status line says of the running operation, until it ends; empty: its own title
+  // again.
+  virtual void ShowOperationTitle(const QString& title) = 0;
   // A short note in the window's status line (what the last action did), until the next.
   virtual void ShowStatus(const QString& text) = 0;
   // Folder of the day's workbook, the journal, the list files and the table backup.

@@ -1,6 +1,7 @@
 #include "ui/protocol_export.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include "report/protocol_pdf.h"
 
@@ -52,6 +53,15 @@ QString SuggestedProtocolFile(const std::string& protocolNumber) {
         c == '>' || c == '|' || c.unicode() < 0x20)
       c = '_';
   return QStringLiteral("Protocol ") + name + QStringLiteral(".pdf");
+}
+
+QString InFolder(const QString& folder, const QString& name) {
+  return QDir(folder.isEmpty() ? QDir::currentPath() : folder).absoluteFilePath(name);
+}
+
+QString DatedFileName(const QString& stem, const QString& suffix, const QDate& day) {
+  return stem + QLatin1Char(' ') + day.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('.') +
+         suffix;
 }
 
 }  // namespace vantrel::ui

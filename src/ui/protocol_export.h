@@ -2,6 +2,7 @@
 // "Protocol...": the PDF protocol of analysis of the selected results' sample, saved where
 // the operator chooses.
 
+#include <QDate>
 #include <QString>
 #include <string>
 #include <vector>
@@ -31,5 +32,11 @@ bool ExportProtocol(const std::vector<history::HistoryEntry>& results,
 // The suggested file name: "Protocol <number>.pdf", characters a file name cannot hold
 // replaced by "_".
 QString SuggestedProtocolFile(const std::string& protocolNumber);
+
+// Where a save dialog starts: name in folder (empty: the working directory), as an absolute
+// path.
+QString InFolder(const QString& folder, const QString& name);
+// "<stem> <yyyy-MM-dd>.<suffix>", the day's name of an export.
+QString DatedFileName(const QString& stem, const QString& suffix, const QDate& day);
 
 }  // namespace vantrel::ui

@@ -130,6 +130,7 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
   measurementPage_->SetHistory(historyPage_);
   measurementPage_->SetSettings(settings_);
   historyPage_->SetSettings(settings_);
+  historyPage_->SetDataFolder(Q(dataFolder_));
   settingsPage_->SetSettings(settings_);
   connect(settingsPage_, &CDlg1::catalogueReloadRequested, this, &CVantrelDlg::ReloadCatalogue);
   ReloadCatalogue();
@@ -195,6 +196,8 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
     searches_ = false;
     problemLine_->setText(why);
   }
+
+  measurementPage_->SetHost(*this);
 
   // The pages fill the window and follow its size.
   auto* layout = new QVBoxLayout(this);
@@ -287,6 +290,11 @@ void CVantrelDlg::RunDeviceOperation(DeviceJob job) {
 void CVantrelDlg::ShowOperationProgress(int percent) { operationProgress_->setValue(percent); }
 
 void CVantrelDlg::ShowStatus(const QString& text) { statusNote_->setText(text); }
+
+void CVantrelDlg::ShowOperationTitle(const QString& title) {
+  const RunnerJob* running = operations_->Current();
+  operationText_->setText(!title.isEmpty() || !running ? title : Q(running->title));
+}
 
 void CVantrelDlg::OperatorBusyChanged(bool busy) {
   BusyCursor().Set(busy);

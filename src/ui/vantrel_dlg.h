@@ -62,6 +62,7 @@ class CVantrelDlg : public QDialog, public PageHost {
   bool DeviceOperationRunning() const override { return operations_->Busy(); }
   void ShowOperationProgress(int percent) override;
   void ShowStatus(const QString& text) override;
+  void ShowOperationTitle(const QString& title) override;
   std::string DataFolder() const override;
 
   void SuspendPolling() { instrument_.setPollingSuspended(true); }

@@ -301,11 +301,14 @@ TEST_F(MeasurementPage, RecordsReadsStoredDeletesAndComesBack) {
   const std::string rewritten = ReadBytes(textFile);
   EXPECT_EQ(std::count(rewritten.begin(), rewritten.end(), '\n'), static_cast<long>(stored + 1));
   EXPECT_EQ(rewritten.find("Lab 7"), std::string::npos);
-  EXPECT_TRUE(program.notifier.messages.empty());
+  EXPECT_TRUE(program.notifier.messages.empty())
+      << (program.notifier.messages.empty() ? std::string() : program.notifier.messages[0].text);
 
-  // A page started again shows the same list from the workbook.
+  // A window started again shows the same list from the workbook.
   const std::vector<ResultRow> rows = RowsOf(page.journal().list);
-  CDlg2 again(program.clock, program.notifier);
+  Program next;
+  CDlg2& again = *next.Start().measurementPage();
+  ASSERT_TRUE(Settle(*next.window));
   EXPECT_EQ(RowsOf(again.journal().list), rows);
   EXPECT_EQ(again.resultsView()->model()->rowCount(), static_cast<int>(stored));
   EXPECT_EQ(again.placeCombo()->count(), 2);

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
+#include <QDir>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,10 +19,12 @@
 #include <QTreeWidget>
 #include <memory>
 
+#include "journal/folder_lock.h"
 #include "sim/simulated_instrument.h"
 #include "ui/c_dlg2.h"
 #include "ui/history_page.h"
 #include "ui/notifier.h"
+#include "ui/protocol_export.h"
 #include "ui_test_support.h"
 
 namespace vantrel::test {
@@ -215,6 +219,46 @@ TEST_F(OperatorTraps, ASaveShowsWhereTheResultWent) {
   // The selection was only for a moment.
   EXPECT_TRUE(
       WaitUntil([&] { return page.resultsView()->selectionModel()->selectedRows().isEmpty(); }));
+}
+
+// "Delete Item" rewrites the day's files in a job off the window's thread: while another
+// program holds the folder's files, the window goes on (the job shows in the status line)
+// and the row goes when the files are free again.
+TEST_F(OperatorTraps, DeleteItemWaitsForTheFolderOffTheWindowsThread) {
+  sim::SimulatedInstrument instrument(QuietInstrument());
+  PollingProgram program(instrument);
+  CDlg2& page = program.page();
+  ASSERT_TRUE(Select(page, "Octane1"));
+  for (float t : {20.0f, 21.0f}) {
+    ASSERT_TRUE(ShowResult(instrument, page, Values(t, 94.2f, 85.0f)));
+    page.addButton()->click();
+    ASSERT_TRUE(Settle(*program.window));
+  }
+  ASSERT_EQ(page.journal().list.size(), 2u);
+  JournalLock other;
+  ASSERT_FALSE(other.Acquire({}, 1s).failed());
+  page.resultsView()->selectRow(0);
+  page.deleteButton()->click();
+  // The click came back at once: the job waits for the folder on the device thread.
+  EXPECT_EQ(page.journal().list.size(), 2u);
+  EXPECT_TRUE(program.window->operationText()->isVisible());
+  EXPECT_EQ(program.window->operationText()->text(), "Deleting the result...");
+  other.Release();
+  ASSERT_TRUE(WaitUntil([&] { return page.journal().list.size() == 1; }, 30s));
+  ASSERT_TRUE(Settle(*program.window));
+  EXPECT_TRUE(program.notifier.messages.empty()) << program.notifier.messages[0].text;
+}
+
+// "Export CSV..." suggests the day's name in the data folder, not "history.csv" wherever the
+// program was started.
+TEST_F(OperatorTraps, AnExportSuggestsTheDaysNameInTheDataFolder) {
+  EXPECT_EQ(ui::DatedFileName("history", "csv", QDate(2026, 12, 19)), "history 2026-12-19.csv");
+  EXPECT_EQ(ui::InFolder("/srv/lab", "history 2026-12-19.csv"), "/srv/lab/history 2026-12-19.csv");
+  Program program;
+  CVantrelDlg& window = program.Start();
+  EXPECT_EQ(window.historyPage()->SuggestedCsvPath(),
+            QDir::current().absoluteFilePath("history " +
+                                             QDate::currentDate().toString("yyyy-MM-dd") + ".csv"));
 }
 
 }  // namespace

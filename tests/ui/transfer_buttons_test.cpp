@@ -111,9 +111,17 @@ TEST(TablesGroup, DownloadAfterChoiceAndConfirmation) {
                     .isEmpty());
   EXPECT_FALSE(page.undoButton()->isEnabled());
 
+  // While the question is open the status line says it waits for the answer, not that it
+  // writes.
+  QStringList whileAsked;
+  program.notifier.whileAsking = [&] {
+    whileAsked << program.window->operationText()->text() << page.tablesState()->text();
+  };
   program.notifier.confirmAnswers.push_back(true);
   page.downloadButton()->click();
   Settle(*program.window);
+  program.notifier.whileAsking = nullptr;
+  EXPECT_EQ(whileAsked, (QStringList{"Waiting for your answer", "Waiting for your answer"}));
   EXPECT_EQ(instrument.TableRows(table)[0], changed);
   EXPECT_EQ(page.tablesState()->text(), "OK");
   EXPECT_EQ(page.tablesProgress()->value(), 0);

@@ -48,6 +48,7 @@ void ScriptedNotifier::ShowMessage(const std::string& title, const std::string& 
 
 bool ScriptedNotifier::Confirm(const std::string& title, const std::string& text) {
   questions.push_back({title, text});
+  if (whileAsking) whileAsking();
   if (confirmAnswers.empty()) return false;
   const bool answer = confirmAnswers.front();
   confirmAnswers.pop_front();
@@ -122,6 +123,8 @@ Program::~Program() { window.reset(); }
 CVantrelDlg& Program::Start() {
   window = std::make_unique<CVantrelDlg>(pauser, clock, notifier, ports);
   window->show();
+  // Started: the day's results have been read into the list.
+  if (!Settle(*window)) ADD_FAILURE() << "the window's start-up jobs did not end";
   return *window;
 }
 

@@ -50,6 +50,7 @@ class ScriptedNotifier : public Notifier {
   std::vector<std::string> details;  // of the questions that had a details view
   std::vector<std::string> fileFilters;
   std::deque<bool> confirmAnswers;                       // none left: Cancel
+  std::function<void()> whileAsking;                     // runs while a question is open
   std::deque<std::optional<std::string>> fileAnswers;    // none left: cancelled
   std::vector<std::string> folderStarts;                 // where each folder dialog began
   std::deque<std::optional<std::string>> folderAnswers;  // none left: cancelled
@@ -114,6 +115,7 @@ struct Program {
 
   explicit Program(std::vector<std::string> candidates = {});
   ~Program();
+  // Shows the window and waits until its start-up jobs (reading the day's results) have ended.
   CVantrelDlg& Start();
 };
 

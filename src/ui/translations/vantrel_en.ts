@@ -750,6 +750,10 @@
         <source>The instrument&apos;s tables before this download were saved to %1</source>
         <translation>The instrument&apos;s tables before this download were saved to %1</translation>
     </message>
+    <message>
+        <source>Waiting for your answer</source>
+        <translation>Waiting for your answer</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::CDlg2</name>
@@ -956,6 +960,18 @@
     <message>
         <source>Recorded at %1 in the list only; %2 was not written</source>
         <translation>Recorded at %1 in the list only; %2 was not written</translation>
+    </message>
+    <message>
+        <source>Reading the day&apos;s results...</source>
+        <translation>Reading the day&apos;s results...</translation>
+    </message>
+    <message>
+        <source>Deleting the result...</source>
+        <translation>Deleting the result...</translation>
+    </message>
+    <message>
+        <source>Writing the workbook...</source>
+        <translation>Writing the workbook...</translation>
     </message>
 </context>
 <context>

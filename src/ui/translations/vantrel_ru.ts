@@ -750,6 +750,10 @@
         <source>The instrument&apos;s tables before this download were saved to %1</source>
         <translation>Таблицы прибора до этой записи сохранены в %1</translation>
     </message>
+    <message>
+        <source>Waiting for your answer</source>
+        <translation>Ожидается ваш ответ</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::CDlg2</name>
@@ -956,6 +960,18 @@
     <message>
         <source>Recorded at %1 in the list only; %2 was not written</source>
         <translation>Записано в %1 только в список; %2 не записан</translation>
+    </message>
+    <message>
+        <source>Reading the day&apos;s results...</source>
+        <translation>Чтение результатов за сутки...</translation>
+    </message>
+    <message>
+        <source>Deleting the result...</source>
+        <translation>Удаление результата...</translation>
+    </message>
+    <message>
+        <source>Writing the workbook...</source>
+        <translation>Запись книги...</translation>
     </message>
 </context>
 <context>
