@@ -86,8 +86,7 @@ history::RecordStatus RecordEntry(history::HistoryEntry& e) {
   }
   history::RecordStatus status = Recorder().RecordResult(e);
   if (status.kind == history::RecordStatus::kQueued)
-    PrintError(status.error + "; the result waits in " + history::DefaultQueuePath() +
-               " for the history");
+    PrintError(Recorder().State().Text() + "; send them with \"vantrel-cli history send\"");
   return status;
 }
 
@@ -112,6 +111,38 @@ int ParseModeOption(const std::string& text) {
   throw CliFailure(kExitUsage, "--mode: not a mode name or code: " + text);
 }
 
+// Results waiting for this database (and any left by an earlier version in its one queue
+// for no named database) are said on stderr, where they do not mix with the listing.
+void SayWhatWaits(const history::DatabaseTarget& target) {
+  history::DatabaseRecorder recorder(target);
+  const history::HistoryState state = recorder.RefreshState();
+  if (state.waiting) PrintError(state.Text() + "; send them with \"vantrel-cli history send\"");
+  const size_t legacy = history::ReadQueue(history::LegacyQueuePath()).size();
+  if (legacy)
+    PrintError(std::to_string(legacy) + " results of an earlier version wait in " +
+               history::LegacyQueuePath() +
+               " for a database it did not name; they are left there (the day's files hold "
+               "them: import those into the database they belong to)");
+}
+
+// "Send now": what waits for the database goes into it, or the command says what still waits.
+void SendNow() {
+  HistoryOptions& o = Options();
+  const history::DatabaseTarget target = history::ResolveTarget(o.db);
+  if (!target.ok()) throw CliFailure(kExitUsage, target.error);
+  history::DatabaseRecorder recorder(target);
+  size_t sent = 0;
+  const Failure failure = recorder.FlushQueue(&sent);
+  const history::HistoryState state = recorder.RefreshState();
+  std::printf("%zu %s sent to %s\n", sent, sent == 1 ? "result" : "results",
+              target.Display().c_str());
+  std::fflush(stdout);
+  if (failure.failed() || state.waiting)
+    throw CliFailure(kExitFailed, std::to_string(state.waiting) + " still waiting for " +
+                                      target.Display() +
+                                      (failure.failed() ? ": " + failure.text : std::string()));
+}
+
 void PrintHistory() {
   HistoryOptions& o = Options();
   history::HistoryFilter filter = o.filter;
@@ -131,8 +162,11 @@ void PrintHistory() {
   auto print = [&written](const std::string& text) {
     written = written && std::fputs(text.c_str(), stdout) != EOF;
   };
+  const history::DatabaseTarget target = history::ResolveTarget(o.db);
+  if (!target.ok()) throw CliFailure(kExitUsage, target.error);
+  SayWhatWaits(target);
   try {
-    history::HistoryStore store(history::ResolveTarget(o.db));
+    history::HistoryStore store(target);
     if (!json) print(WithVerdictCsv(history::CsvHeader(), nullptr));
     store.ForEach(filter, [&](const history::HistoryEntry& e) {
       if (!o.verdict.empty() && !VerdictIs(e, o.verdict)) return true;
@@ -162,7 +196,9 @@ void Import() {
   }
   history::ImportReport report;
   try {
-    history::HistoryStore store(history::ResolveTarget(o.db));
+    const history::DatabaseTarget target = history::ResolveTarget(o.db);
+    if (!target.ok()) throw CliFailure(kExitUsage, target.error);
+    history::HistoryStore store(target);
     report = history::ImportFiles(store, files);
   } catch (const history::HistoryError& e) {
     throw CliFailure(kExitFailed, e.what());
@@ -211,7 +247,9 @@ void RegisterHistoryCommands(CLI::App& app, CliRuntime&) {
                  "results history database: a PostgreSQL connection string "
                  "(postgresql://user@host/db, or postgresql: followed by libpq keywords) or an "
                  "SQLite file; default VANTREL_DB, else $XDG_DATA_HOME/vantrel/history.sqlite")
-      ->type_name("DB");
+      ->type_name("DB")
+      ->check(
+          CLI::Validator([](std::string& text) { return history::ParseTarget(text).error; }, "DB"));
   for (const char* name : {"poll", "results"}) {
     CLI::App* sub = nullptr;
     try {
@@ -246,6 +284,9 @@ void RegisterHistoryCommands(CLI::App& app, CliRuntime&) {
       ->add_option("--verdict", o.verdict,
                    "only results with this verdict: pass, borderline, fail or not-judged")
       ->type_name("VERDICT");
+  history->add_flag("--deleted", o.filter.withDeleted,
+                    "also results deleted from the results list (\"Deleted\" says when, "
+                    "\"Deleted by\" who)");
   history->add_flag("--corrections", o.corrections,
                     "print the correction log instead (every Set and Reset; --from, --to, "
                     "--instrument and --format apply)");
@@ -258,6 +299,12 @@ void RegisterHistoryCommands(CLI::App& app, CliRuntime&) {
       "the daily files of a folder; results already there are not added again");
   import->add_option("FILE", o.files, "files or folders")->required();
   import->fallthrough();
+  auto* send = history->add_subcommand(
+      "send",
+      "Send now: record the results waiting for the database (queued while it could not be "
+      "reached) in it; exit 1 when some still wait");
+  send->fallthrough();
+  send->callback([] { SendNow(); });
   import->callback([] { Import();
 });
 history->callback([history] {

@@ -1,28 +1,114 @@
 #include "history/database_target.h"
 
+#include <libpq-fe.h>
+
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <regex>
 
+#include "base/text.h"
+
 namespace vantrel::history {
+namespace {
+
+// The options libpq reads from a connection text (keywords or URI), or why it cannot.
+struct Parsed {
+  std::map<std::string, std::string> options;  // only those the text sets
+  std::string error;
+};
+
+Parsed ParseConnection(const std::string& text) {
+  Parsed out;
+  char* error = nullptr;
+  PQconninfoOption* options = PQconninfoParse(text.c_str(), &error);
+  if (!options) {
+    out.error = error ? Trim(error, " \n") : "not a connection string";
+    if (out.error.empty()) out.error = "not a connection string";
+    out.error = HidePassword(out.error);
+    PQfreemem(error);
+    return out;
+  }
+  for (const PQconninfoOption* o = options; o->keyword; ++o)
+    if (o->val && *o->val) out.options[o->keyword] = o->val;
+  PQconninfoFree(options);
+  return out;
+}
+
+// The scheme of a text that looks like a URI ("name://..."), else empty.
+std::string_view SchemeOf(std::string_view text) {
+  const size_t end = text.find("://");
+  if (end == std::string_view::npos || end == 0) return {};
+  const std::string_view scheme = text.substr(0, end);
+  if (!std::isalpha(static_cast<unsigned char>(scheme[0]))) return {};
+  for (char c : scheme)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return {};
+  return scheme;
+}
+
+DatabaseTarget Refused(std::string why) {
+  DatabaseTarget target;
+  target.error = std::move(why);
+  return target;
+}
+
+DatabaseTarget Server(std::string location) {
+  const Parsed parsed = ParseConnection(location);
+  if (!parsed.error.empty())
+    return Refused("not a PostgreSQL connection text (" + parsed.error + ")");
+  DatabaseTarget target;
+  target.backend = Backend::kPostgresql;
+  target.location = std::move(location);
+  return target;
+}
+
+}  // namespace
 
 std::string DatabaseTarget::Display() const {
-  if (backend == Backend::kSqlite) return location;
-  return "postgresql " + HidePassword(location);
+  if (!ok()) return "(no database: " + error + ")";
+  return Identity();
+}
+
+std::string DatabaseTarget::Identity() const {
+  if (!ok()) return {};
+  if (backend == Backend::kSqlite) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(location, ec);
+    return ec ? location : absolute.lexically_normal().string();
+  }
+  const Parsed parsed = ParseConnection(location);
+  auto option = [&parsed](const char* key) {
+    const auto it = parsed.options.find(key);
+    return it == parsed.options.end() ? std::string() : it->second;
+  };
+  std::string id = "postgresql://";
+  if (const std::string user = option("user"); !user.empty()) id += user + "@";
+  std::string host = option("host");
+  if (host.empty()) host = option("hostaddr");
+  id += host;
+  if (const std::string port = option("port"); !port.empty()) id += ":" + port;
+  id += "/" + option("dbname");
+  return id;
 }
 
 DatabaseTarget ParseTarget(std::string_view text) {
   DatabaseTarget target;
   if (text.empty()) {
     target.location = DefaultDatabasePath();
-  } else if (text.starts_with("postgresql://") || text.starts_with("postgres://")) {
-    target.backend = Backend::kPostgresql;
-    target.location = std::string(text);
-  } else if (text.starts_with("postgresql:")) {
-    target.backend = Backend::kPostgresql;
-    target.location = std::string(text.substr(11));
   } else if (text.starts_with("sqlite:")) {
     target.location = std::string(text.substr(7));
     if (target.location.empty()) target.location = DefaultDatabasePath();
+  } else if (const std::string_view scheme = SchemeOf(text); !scheme.empty()) {
+    // libpq takes exactly these two URI schemes; any other (a misspelling, other letter
+    // case) names no database of ours.
+    if (scheme != "postgresql" && scheme != "postgres")
+      return Refused("unknown database scheme \"" + std::string(scheme) + "://\" in \"" +
+                     HidePassword(text) +
+                     "\": a PostgreSQL server is postgresql://..., an SQLite file a path");
+    return Server(std::string(text));
+  } else if (text.starts_with("postgresql:")) {
+    return Server(std::string(text.substr(11)));
   } else {
     target.location = std::string(text);
   }
@@ -50,7 +136,7 @@ DatabaseTarget ResolveTarget(std::string_view option) {
 std::string HidePassword(std::string_view connection) {
   std::string s(connection);
   // URI user info: scheme://user:password@host
-  static const std::regex kUri(R"(([a-z]+://[^:/@?\s"']*):[^@/?\s"']*@)");
+  static const std::regex kUri(R"(([A-Za-z][A-Za-z0-9+.-]*://[^:/@?\s"']*):[^@/?\s"']*@)");
   s = std::regex_replace(s, kUri, "$1:***@");
   // Keyword form and URI parameters: password=... (quoted or not)
   static const std::regex kKeyword(R"((password\s*=\s*)('([^'\\]|\\.)*'|[^\s&]*))",

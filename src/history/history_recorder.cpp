@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -54,9 +57,42 @@ class QueueLock {
 
 }  // namespace
 
-std::string DefaultQueuePath() {
+std::string LegacyQueuePath() {
   std::string db = DefaultDatabasePath();
   return db.substr(0, db.rfind('/') + 1) + "history-queue.jsonl";
+}
+
+std::string QueuePathFor(const DatabaseTarget& target) {
+  const std::string identity = target.Identity();
+  std::string name;
+  for (char c : identity) {
+    if (name.size() >= 80) break;
+    const bool plain =
+        std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '@' || c == '-' || c == '_';
+    name += plain ? c : '_';
+  }
+  // Names cut or folded alike stay apart by the hash of the whole identity (FNV-1a).
+  uint64_t hash = 0xcbf29ce484222325ULL;
+  for (unsigned char c : identity) hash = (hash ^ c) * 0x100000001b3ULL;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  std::string db = DefaultDatabasePath();
+  return db.substr(0, db.rfind('/') + 1) + "queues/" + name + "-" + hex + ".jsonl";
+}
+
+std::string HistoryState::Text() const {
+  switch (kind) {
+    case kUnknown:
+      return "history " + database;
+    case kRecorded:
+      return "recorded in " + database;
+    case kWaiting:
+      return std::to_string(waiting) + (waiting == 1 ? " result" : " results") + " waiting for " +
+             database + (reason.empty() ? "" : ": " + reason);
+    case kFailing:
+      return "not recorded in " + database + (reason.empty() ? "" : ": " + reason);
+  }
+  return {};
 }
 
 Failure AppendToQueue(const std::string& queuePath, const HistoryEntry& entry) {
@@ -104,7 +140,35 @@ std::vector<HistoryEntry> ReadQueue(const std::string& queuePath, std::string* p
 }
 
 DatabaseRecorder::DatabaseRecorder(DatabaseTarget target, std::string queuePath)
-    : target_(std::move(target)), queuePath_(std::move(queuePath)) {}
+    : target_(std::move(target)), queuePath_(std::move(queuePath)) {
+  if (queuePath_.empty()) queuePath_ = QueuePathFor(target_);
+  state_.database = target_.Display();
+}
+
+HistoryState DatabaseRecorder::State() const {
+  std::lock_guard<std::mutex> guard(stateMutex_);
+  return state_;
+}
+
+HistoryState DatabaseRecorder::RefreshState() {
+  const size_t waiting = target_.ok() ? QueuedCount() : 0;
+  std::lock_guard<std::mutex> guard(stateMutex_);
+  state_.waiting = waiting;
+  if (waiting && state_.kind != HistoryState::kFailing) state_.kind = HistoryState::kWaiting;
+  if (!waiting && state_.kind == HistoryState::kWaiting) {
+    state_.kind = HistoryState::kRecorded;
+    state_.reason.clear();
+  }
+  return state_;
+}
+
+void DatabaseRecorder::SetState(HistoryState::Kind kind, const std::string& reason) {
+  const size_t waiting = target_.ok() ? QueuedCount() : 0;
+  std::lock_guard<std::mutex> guard(stateMutex_);
+  state_.waiting = waiting;
+  state_.reason = reason;
+  state_.kind = kind == HistoryState::kRecorded && waiting ? HistoryState::kWaiting : kind;
+}
 
 DatabaseRecorder::~DatabaseRecorder() = default;
 
@@ -116,6 +180,13 @@ HistoryStore& DatabaseRecorder::Store() {
 RecordStatus DatabaseRecorder::RecordResult(const HistoryEntry& entry) {
   std::lock_guard<std::mutex> guard(mutex_);
   RecordStatus status;
+  if (!target_.ok()) {
+    // No database to wait for: nothing is queued on a guess.
+    status.kind = RecordStatus::kLost;
+    status.error = target_.error;
+    SetState(HistoryState::kFailing, status.error);
+    return status;
+  }
   HistoryEntry copy = entry;
   // The result's identity from now on: queued and sent again, it is still this one event.
   if (copy.eventId.empty()) copy.eventId = NewEventId();
@@ -131,19 +202,26 @@ RecordStatus DatabaseRecorder::RecordResult(const HistoryEntry& entry) {
     const Failure queued = AppendToQueue(queuePath_, copy);
     status.kind = queued.failed() ? RecordStatus::kLost : RecordStatus::kQueued;
     if (queued.failed()) status.error += "; " + queued.text;
+    SetState(queued.failed() ? HistoryState::kFailing : HistoryState::kWaiting, status.error);
     return status;
   }
   // The database is there: what waited goes in now; what does not stays queued for the next.
-  static_cast<void>(FlushLocked());
+  const Failure flushed = FlushLocked(nullptr);
+  SetState(HistoryState::kRecorded, flushed.failed() ? flushed.text : std::string());
   return status;
 }
 
-Failure DatabaseRecorder::FlushQueue() {
+Failure DatabaseRecorder::FlushQueue(size_t* sent) {
   std::lock_guard<std::mutex> guard(mutex_);
-  return FlushLocked();
+  if (sent) *sent = 0;
+  if (!target_.ok()) return Failure::Of(Failure::Kind::kDatabase, target_.error);
+  Failure failure = FlushLocked(sent);
+  SetState(failure.failed() ? HistoryState::kWaiting : HistoryState::kRecorded,
+           failure.failed() ? failure.text : std::string());
+  return failure;
 }
 
-Failure DatabaseRecorder::FlushLocked() {
+Failure DatabaseRecorder::FlushLocked(size_t* sent) {
   std::error_code ec;
   if (!std::filesystem::exists(std::filesystem::symlink_status(queuePath_, ec))) return {};
   QueueLock lock(queuePath_);
@@ -165,6 +243,7 @@ Failure DatabaseRecorder::FlushLocked() {
     store_.reset();
     failure = Failure::Of(Failure::Kind::kDatabase, e.what());
   }
+  if (sent) *sent = done;
   if (done == 0) return failure;
   // What went in leaves the queue; the rest stays, replaced whole (a queue that cannot be
   // replaced stays whole: what went in is not doubled when it is recorded again).

@@ -290,6 +290,10 @@ void CDlg2::InitPage(LocalClock& clock) {
   filesLink_->setTextFormat(Qt::RichText);
   filesLink_->setOpenExternalLinks(true);
   filesLink_->setWordWrap(true);
+  historyState_ = new QLabel(saveGroup);
+  historyState_->setObjectName(QStringLiteral("historyState"));
+  historyState_->setWordWrap(true);
+  historyState_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   addButton_ = PictureButton(tr("Add and Save"), ":/icons/button_add_save.svg", saveGroup);
   deleteButton_ = PictureButton(tr("Delete Item"), ":/icons/offline.svg", saveGroup);
   fromDeviceButton_ =
@@ -329,11 +333,12 @@ void CDlg2::InitPage(LocalClock& clock) {
   saveGrid->addWidget(noteEdit_, 4, 1);
   saveGrid->addWidget(workbookCaption_, 5, 0, 1, 2);
   saveGrid->addWidget(filesLink_, 6, 0, 1, 2);
-  saveGrid->addWidget(addButton_, 7, 0, 1, 2);
-  saveGrid->addWidget(deleteButton_, 8, 0, 1, 2);
-  saveGrid->addWidget(fromDeviceButton_, 9, 0, 1, 2);
+  saveGrid->addWidget(historyState_, 7, 0, 1, 2);
+  saveGrid->addWidget(addButton_, 8, 0, 1, 2);
+  saveGrid->addWidget(deleteButton_, 9, 0, 1, 2);
+  saveGrid->addWidget(fromDeviceButton_, 10, 0, 1, 2);
   saveGrid->setColumnStretch(1, 1);
-  saveGrid->setRowStretch(10, 1);
+  saveGrid->setRowStretch(11, 1);
 
   // Results list.
   resultsModel_ = new MeasurementResultsModel(journal_.list, this);
@@ -428,6 +433,10 @@ void CDlg2::InitPage(LocalClock& clock) {
 
 void CDlg2::SetHistory(HistoryPage* history) {
   history_ = history;
+  if (history_) {
+    historyState_->setText(history_->stateText());
+    connect(history_, &HistoryPage::stateChanged, historyState_, &QLabel::setText);
+  }
   if (history_ && sampleEdit_->text().isEmpty()) SuggestNextSample();
 }
 

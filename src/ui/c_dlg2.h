@@ -125,6 +125,8 @@ class CDlg2 : public QWidget {
   QLabel* workbookCaption() const { return workbookCaption_; }
   QLabel* filesLink() const { return filesLink_; }
   QLabel* staleNote() const { return staleNote_; }
+  // What the history does with the results (recorded / waiting / failing, with why).
+  QLabel* historyState() const { return historyState_; }
   QLabel* resultTime() const { return resultTime_; }
   QLabel* correctionState() const { return correctionState_; }
   QPushButton* addButton() const { return addButton_; }
@@ -230,6 +232,7 @@ class CDlg2 : public QWidget {
   QLabel* workbookCaption_ = nullptr;
   QLabel* filesLink_ = nullptr;
   QLabel* staleNote_ = nullptr;
+  QLabel* historyState_ = nullptr;
   QLabel* resultTime_ = nullptr;
   QLabel* correctionState_ = nullptr;
   QPushButton* addButton_ = nullptr;

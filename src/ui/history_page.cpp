@@ -17,6 +17,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScatterSeries>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
@@ -246,16 +247,41 @@ HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
   count_ = new QLabel(this);
   status_ = new QLabel(this);
   status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  state_ = new QLabel(this);
+  state_->setObjectName(QStringLiteral("historyState"));
+  state_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  sendNow_ = new QPushButton(tr("Send now"), this);
+  sendNow_->setObjectName(QStringLiteral("sendNow"));
+  sendNow_->setToolTip(tr("Record the results waiting for this database in it"));
+  sendNow_->hide();
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(count_);
   bottom->addStretch();
   bottom->addWidget(status_);
+  bottom->addWidget(state_);
+  bottom->addWidget(sendNow_);
 
   auto* page = new QVBoxLayout(this);
   page->addLayout(filters);
   page->addWidget(split, 1);
   page->addLayout(bottom);
   SetStatus(tr("History: %1").arg(Q(target_.Display())));
+  ShowState(recorder_->State());
+  connect(sendNow_, &QPushButton::clicked, this, &HistoryPage::SendNow);
+  {
+    // Results an earlier run left waiting for this database are said at once.
+    QPointer<HistoryPage> self(this);
+    history::DatabaseRecorder* recorder = recorder_.get();
+    worker_.start([self, recorder] {
+      const history::HistoryState state = recorder->RefreshState();
+      QMetaObject::invokeMethod(
+          self,
+          [self, state] {
+            if (self) self->ShowState(state);
+          },
+          Qt::QueuedConnection);
+    });
+  }
 
   connect(search, &QPushButton::clicked, this, &HistoryPage::Search);
   for (QLineEdit* e : {place_, product_, serial_, text_})
@@ -282,6 +308,59 @@ bool HistoryPage::WaitIdle(int msecs) {
 
 QString HistoryPage::lastStatus() const { return status_->text(); }
 void HistoryPage::SetStatus(const QString& text) { status_->setText(text); }
+
+void HistoryPage::ShowState(const history::HistoryState& state) {
+  const QString database = Q(state.database);
+  // The reason is a driver's text: its first line, without control characters.
+  QString reason = Q(state.reason).section(QLatin1Char('\n'), 0, 0);
+  reason.remove(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f]")));
+  QString text;
+  switch (state.kind) {
+    case history::HistoryState::kUnknown:
+      text = tr("History: %1").arg(database);
+      break;
+    case history::HistoryState::kRecorded:
+      text = tr("History: recorded in %1").arg(database);
+      break;
+    case history::HistoryState::kWaiting:
+      text = tr("%1 results waiting for %2").arg(state.waiting).arg(database);
+      if (!reason.isEmpty()) text += QStringLiteral(": ") + reason;
+      break;
+    case history::HistoryState::kFailing:
+      text = tr("History: not recorded in %1: %2").arg(database, reason);
+      break;
+  }
+  state_->setText(text);
+  sendNow_->setVisible(state.waiting > 0);
+  sendNow_->setEnabled(true);
+  if (text != stateText_) {
+    stateText_ = text;
+    emit stateChanged(text);
+  }
+}
+
+void HistoryPage::SendNow() {
+  QPointer<HistoryPage> self(this);
+  history::DatabaseRecorder* recorder = recorder_.get();
+  sendNow_->setEnabled(false);
+  worker_.start([self, recorder] {
+    size_t sent = 0;
+    const Failure failure = recorder->FlushQueue(&sent);
+    const history::HistoryState state = recorder->RefreshState();
+    const QString text = failure.failed()
+                             ? tr("%1 results sent; %2 still waiting").arg(sent).arg(state.waiting)
+                             : tr("%1 results sent to %2").arg(sent).arg(Q(state.database));
+    QMetaObject::invokeMethod(
+        self,
+        [self, state, text] {
+          if (!self) return;
+          self->SetStatus(text);
+          self->ShowState(state);
+          self->Search();
+        },
+        Qt::QueuedConnection);
+  });
+}
 
 history::HistoryFilter HistoryPage::Filter() const {
   history::HistoryFilter f;
@@ -729,6 +808,7 @@ void HistoryPage::Record(history::HistoryEntry entry, bool refresh,
   history::DatabaseRecorder* recorder = recorder_.get();
   worker_.start([self, recorder, entry = std::move(entry), refresh, told = std::move(told)] {
     const history::RecordStatus status = recorder->RecordResult(entry);
+    const history::HistoryState state = recorder->State();
     QString text;
     if (status.kind == history::RecordStatus::kQueued)
       text = tr("History not reached; the result waits: %1").arg(Q(status.error));
@@ -738,8 +818,9 @@ void HistoryPage::Record(history::HistoryEntry entry, bool refresh,
     if (!self) return;
     QMetaObject::invokeMethod(
         self,
-        [self, text, refresh, told] {
+        [self, text, refresh, told, state] {
           if (!self) return;
+          self->ShowState(state);
           if (!text.isEmpty()) self->SetStatus(text);
           if (told) told(text.isEmpty() ? tr("the history has it") : text);
           if (refresh) self->Search();

@@ -118,6 +118,15 @@ class HistoryPage : public QWidget {
 
  signals:
   void searched();
+  // What the history does with the results (stateText), whenever it changes.
+  void stateChanged(const QString& text);
+
+ public:
+  // "History: recorded in D", "N results waiting for D: why", "History: not recorded ...".
+  QString stateText() const { return stateText_; }
+  QPushButton* sendNowButton() const { return sendNow_; }
+  // "Send now": the results waiting for this database go into it (on the worker).
+  void SendNow();
 
  private:
   QString dataFolder_;
@@ -134,6 +143,7 @@ class HistoryPage : public QWidget {
   // told, when given, hears on this thread whether the history has the entry (in words).
   void Record(history::HistoryEntry entry, bool refresh, std::function<void(const QString&)> told);
   void SetStatus(const QString& text);
+  void ShowState(const history::HistoryState& state);
 
   history::DatabaseTarget target_;
   std::unique_ptr<history::DatabaseRecorder> recorder_;
@@ -152,6 +162,9 @@ class HistoryPage : public QWidget {
   QLineEdit* text_;
   QLabel* count_;
   QLabel* status_;
+  QLabel* state_;
+  QPushButton* sendNow_;
+  QString stateText_;
   QTableView* table_;
   QStandardItemModel* model_;
   QSortFilterProxyModel* sorted_;

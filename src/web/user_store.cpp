@@ -38,12 +38,15 @@ void CheckPlainFile(const std::string& path) {
 }  // namespace
 
 history::DatabaseTarget UsersTargetOf(const history::DatabaseTarget& historyTarget) {
-  if (historyTarget.backend == history::Backend::kPostgresql) return historyTarget;
+  if (historyTarget.backend == history::Backend::kPostgresql || !historyTarget.ok())
+    return historyTarget;
   std::string path = historyTarget.location;
   constexpr std::string_view kExt = ".sqlite";
   if (path.size() > kExt.size() && path.compare(path.size() - kExt.size(), kExt.size(), kExt) == 0)
     path.resize(path.size() - kExt.size());
-  return {history::Backend::kSqlite, path + "-web-users.sqlite"};
+  history::DatabaseTarget users;
+  users.location = path + "-web-users.sqlite";
+  return users;
 }
 
 bool IsValidUserName(const std::string& name) {

@@ -13,6 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string shown = target.Display();
   const std::string hidden = vantrel::history::HidePassword(text);
   if (shown.empty() || (hidden.empty() && !text.empty())) std::abort();
-  if (target.backend == vantrel::history::Backend::kSqlite && target.location.empty()) std::abort();
+  if (target.ok() && target.backend == vantrel::history::Backend::kSqlite &&
+      target.location.empty())
+    std::abort();
+  if (!target.ok() && !target.location.empty()) std::abort();  // nothing to open by mistake
+  static_cast<void>(target.Identity());
   return 0;
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "history/history_recorder.h"
 #include "history/history_store.h"
@@ -148,18 +149,53 @@ TEST(HistoryCli, ASharedServerByDbAndByVantrelDb) {
   EXPECT_EQ(Lines(r.out), 1u) << r.out;
   EXPECT_NE(r.out.find("\"serial\":\"04173\""), std::string::npos) << r.out;
 
-  // A server that is not there: the result is in the daily files and waits in the queue.
+  // A server that is not there: the result is in the daily files and waits in the queue of
+  // that server, which the listing names.
   ::setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
   EXPECT_EQ(Cli({"history", "--db", "postgresql://u:s3cret@[bad"}, dir.Path()).err.find("s3cret"),
             std::string::npos);
-  r = Cli({"--demo", "--db", "postgresql:host=" + dir.Path() + " port=9 user=u password=s3cret",
-           "poll", "--save", "--count", "1", "--timeout", "30"},
+  const std::string away = "postgresql:host=" + dir.Path() + " port=9 user=u password=s3cret";
+  const std::string queue = QueuePathFor(ParseTarget(away));
+  r = Cli({"--demo", "--db", away, "poll", "--save", "--count", "1", "--timeout", "30"},
           dir.Path());
-  ::unsetenv("XDG_DATA_HOME");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("waits in"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("1 result waiting for postgresql://u@" + dir.Path() + ":9/"),
+            std::string::npos)
+      << r.err;
   EXPECT_EQ(r.err.find("s3cret"), std::string::npos) << r.err;
-  EXPECT_EQ(ReadQueue(dir.File("data/vantrel/history-queue.jsonl")).size(), 1u);
+  EXPECT_EQ(ReadQueue(queue).size(), 1u);
+  EXPECT_EQ(queue.find("s3cret"), std::string::npos) << queue;
+  r = Cli({"history", "--db", away}, dir.Path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("1 result waiting for postgresql://u@"), std::string::npos) << r.err;
+  r = Cli({"history", "send", "--db", away}, dir.Path());
+  EXPECT_EQ(r.status, 1) << "nothing could be sent";
+  EXPECT_NE(r.err.find("1 still waiting for"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadQueue(queue).size(), 1u);
+  ::unsetenv("XDG_DATA_HOME");
+}
+
+// A text that looks like a URI of another scheme names no database: an error naming the
+// scheme, and no file or folder made for it.
+TEST(HistoryCli, AMisspeltSchemeIsAnErrorNotAFile) {
+  test::TempDir dir;
+  for (const std::string scheme : {"postgersql", "POSTGRESQL", "postgresq1"}) {
+    const std::string text = scheme + "://lab:s3cret@db/history";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"history", "--db", text},
+          std::vector<std::string>{"history", "import", ".", "--db", text}}) {
+      const auto r = Cli(args, dir.Path());
+      EXPECT_EQ(r.status, 2) << scheme;
+      EXPECT_NE(r.err.find("\"" + scheme + "://\""), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("s3cret"), std::string::npos) << r.err;
+    }
+    ::setenv("VANTREL_DB", text.c_str(), 1);
+    const auto r = Cli({"history"}, dir.Path());
+    ::unsetenv("VANTREL_DB");
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find(scheme), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "something was made in the folder";
 }
 
 }  // namespace

@@ -119,8 +119,23 @@ TEST(Targets, WhichDatabaseATextNames) {
             "in URI: \"postgresql://lab:***@[bad\"");
   EXPECT_EQ(HidePassword("postgresql://db/h?password=s3cret&x=1"),
             "postgresql://db/h?password=***&x=1");
-  EXPECT_EQ(ParseTarget("postgresql://lab:s3cret@db/h").Display(),
-            "postgresql postgresql://lab:***@db/h");
+  // The database's identity is what is shown and what names its queue: no password in it.
+  EXPECT_EQ(ParseTarget("postgresql://lab:s3cret@db/h").Display(), "postgresql://lab@db/h");
+  EXPECT_EQ(
+      ParseTarget("postgresql:host=db port=5433 password=s3cret user=lab dbname=h").Identity(),
+      "postgresql://lab@db:5433/h");
+  EXPECT_EQ(ParseTarget("sqlite:/srv/a/../h.sqlite").Identity(), "/srv/h.sqlite");
+
+  // Misspelt or other schemes, and texts libpq refuses, name no database.
+  for (const char* text : {"postgersql://lab:s3cret@db/h", "POSTGRESQL://db/h", "mysql://db/h",
+                           "postgresql://lab:s3cret@[bad", "postgresql:host=db dbname='h"}) {
+    const DatabaseTarget bad = ParseTarget(text);
+    EXPECT_FALSE(bad.ok()) << text;
+    EXPECT_TRUE(bad.location.empty()) << text;
+    EXPECT_EQ(bad.error.find("s3cret"), std::string::npos) << bad.error;
+  }
+  EXPECT_NE(ParseTarget("postgersql://db/h").error.find("\"postgersql://\""), std::string::npos);
+  EXPECT_TRUE(ParseTarget("a:b/c.sqlite").ok()) << "a path with a colon is a file";
 }
 
 TEST(Targets, TheDefaultFileFollowsXdgDataHome) {

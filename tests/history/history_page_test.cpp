@@ -7,18 +7,24 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QPushButton>
 #include <QTableView>
+#include <QThread>
 #include <cmath>
 
+#include "history/history_recorder.h"
 #include "history/history_store.h"
 #include "history_test_support.h"
 #include "ui/live_chart.h"
 
 namespace vantrel {
 namespace {
+
+using namespace std::chrono_literals;
 
 int Points(QChartView* view) {
   int n = 0;
@@ -90,6 +96,56 @@ TEST(HistoryTab, AnUnreachableDatabaseIsShownNotHidden) {
   ASSERT_TRUE(page.WaitIdle());
   EXPECT_TRUE(page.lastStatus().contains("history database")) << page.lastStatus().toStdString();
   EXPECT_FALSE(page.lastStatus().contains("s3cret"));
+}
+
+// Runs the event loop until done() holds or the deadline passes.
+template <class Done>
+bool WaitUntil(Done done, std::chrono::milliseconds deadline) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > deadline.count()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+// Results an earlier run queued for a database are said with that database, and "Send now"
+// takes them to it when it is there.
+TEST(HistoryTab, WaitingResultsAreShownAndSentNow) {
+  test::TempDir dir;
+  ::setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
+  const auto away = history::ParseTarget("postgresql:host=" + dir.Path() +
+                                         " port=7 user=u password=s3cret dbname=x");
+  const auto file = history::ParseTarget(dir.File("h.sqlite"));
+  for (const auto& target : {away, file})
+    for (int n : {1, 2})
+      ASSERT_FALSE(
+          history::AppendToQueue(history::QueuePathFor(target), test::LiveEntry(n)).failed());
+
+  HistoryPage server(away);
+  ASSERT_TRUE(WaitUntil([&] { return server.sendNowButton()->isVisibleTo(&server); }, 30s));
+  EXPECT_TRUE(server.stateText().startsWith(QString("2 results waiting for postgresql://u@") +
+                                            QString::fromStdString(dir.Path()) + ":7/x"))
+      << server.stateText().toStdString();
+  EXPECT_FALSE(server.stateText().contains("s3cret"));
+  server.sendNowButton()->click();
+  ASSERT_TRUE(server.WaitIdle());
+  ASSERT_TRUE(WaitUntil([&] { return server.lastStatus().contains("still waiting"); }, 30s))
+      << server.lastStatus().toStdString();
+  EXPECT_TRUE(server.sendNowButton()->isVisibleTo(&server));
+
+  HistoryPage local(file);
+  ASSERT_TRUE(WaitUntil([&] { return local.sendNowButton()->isVisibleTo(&local); }, 30s));
+  local.sendNowButton()->click();
+  ASSERT_TRUE(WaitUntil([&] { return !local.sendNowButton()->isVisibleTo(&local); }, 30s));
+  ASSERT_TRUE(local.WaitIdle());
+  EXPECT_TRUE(local.stateText().startsWith("History: recorded in"))
+      << local.stateText().toStdString();
+  EXPECT_EQ(history::HistoryStore(file).Count({}), 2u);
+  EXPECT_EQ(history::ReadQueue(history::QueuePathFor(away)).size(), 2u) << "still the server's";
+  ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST(LiveChart, KeepsTheLastResultsOfOneMode) {

@@ -36,6 +36,48 @@ TEST(Recorder, AResultWaitsWhileTheServerIsAwayAndGoesInWhenItIsBack) {
   EXPECT_EQ(store.Count({}), 3u);
 }
 
+// Two databases in one data folder: a PostgreSQL server that goes away and comes back, and
+// an SQLite file. What waits for the server goes to the server, never into the file.
+TEST(Recorder, EachDatabaseHasItsOwnQueueFlushedOnlyIntoIt) {
+  test::TempDir dir;
+  ::setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
+  test::PgServer server;
+  const DatabaseTarget shared = ParseTarget("postgresql:" + server.Connection("shared"));
+  const DatabaseTarget local = ParseTarget(dir.File("local.sqlite"));
+  DatabaseRecorder toServer(shared), toFile(local);
+  EXPECT_NE(toServer.queuePath(), toFile.queuePath());
+
+  EXPECT_EQ(toServer.RecordResult(test::LiveEntry(1)).kind, RecordStatus::kRecorded);
+  EXPECT_EQ(toServer.State().kind, HistoryState::kRecorded);
+  server.Stop();
+  const RecordStatus queued = toServer.RecordResult(test::LiveEntry(2));
+  EXPECT_EQ(queued.kind, RecordStatus::kQueued) << queued.error;
+  const HistoryState waiting = toServer.State();
+  EXPECT_EQ(waiting.kind, HistoryState::kWaiting);
+  EXPECT_EQ(waiting.waiting, 1u);
+  EXPECT_TRUE(waiting.Text().starts_with("1 result waiting for " + shared.Display() + ": "))
+      << waiting.Text();
+
+  // The next run uses the file: its results go in, the server's stays queued for the server.
+  EXPECT_EQ(toFile.RecordResult(test::LiveEntry(3)).kind, RecordStatus::kRecorded);
+  EXPECT_EQ(toFile.FlushQueue().kind, Failure::Kind::kNone);
+  EXPECT_EQ(HistoryStore(local).Count({}), 1u);
+  EXPECT_EQ(toServer.QueuedCount(), 1u);
+  size_t sent = 0;
+  EXPECT_EQ(toServer.FlushQueue(&sent).kind, Failure::Kind::kDatabase);
+  EXPECT_EQ(sent, 0u);
+
+  // The server is back: "Send now" takes what waited to it.
+  server.Start();
+  EXPECT_EQ(toServer.FlushQueue(&sent).kind, Failure::Kind::kNone);
+  EXPECT_EQ(sent, 1u);
+  EXPECT_EQ(toServer.State().kind, HistoryState::kRecorded);
+  EXPECT_EQ(toServer.QueuedCount(), 0u);
+  EXPECT_EQ(HistoryStore(shared).Count({}), 2u);
+  EXPECT_EQ(HistoryStore(local).Count({}), 1u);
+  ::unsetenv("XDG_DATA_HOME");
+}
+
 TEST(Recorder, ALineCutShortInTheQueueDoesNotHideTheOthers) {
   test::TempDir dir;
   const std::string queue = dir.File("queue.jsonl");

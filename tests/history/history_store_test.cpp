@@ -570,7 +570,7 @@ TEST(PostgresqlStore, AnUnreachableServerIsAnErrorWithoutThePassword) {
   } catch (const HistoryError& e) {
     const std::string what = e.what();
     EXPECT_EQ(what.find("s3cret"), std::string::npos) << what;
-    EXPECT_NE(what.find("password=***"), std::string::npos) << what;
+    EXPECT_NE(what.find("postgresql://lab@" + dir.Path() + ":1/x"), std::string::npos) << what;
   }
 }
 

@@ -96,13 +96,23 @@ PgServer::PgServer() {
   const std::string data = folder_ + "/data";
   Run("initdb", {bin_ + "/initdb", "-D", data, "-U", "vantrel", "--auth=trust", "-E", "UTF8",
                  "--no-locale", "--no-sync"});
+  Start();
+}
+
+void PgServer::Start() {
   // -w waits until the server answers (60 s at most).
-  Run("pg_ctl start",
-      {bin_ + "/pg_ctl", "-D", data, "-l", folder_ + "/server.log", "-w", "-t", "60", "-o",
-       "-k " + folder_ + " -c listen_addresses= -p " + std::to_string(kPort) +
-           " -c fsync=off -c max_connections=30",
-       "start"});
+  Run("pg_ctl start", {bin_ + "/pg_ctl", "-D", folder_ + "/data", "-l", folder_ + "/server.log",
+                       "-w", "-t", "60", "-o",
+                       "-k " + folder_ + " -c listen_addresses= -p " + std::to_string(kPort) +
+                           " -c fsync=off -c max_connections=30",
+                       "start"});
   started_ = true;
+}
+
+void PgServer::Stop() {
+  Run("pg_ctl stop",
+      {bin_ + "/pg_ctl", "-D", folder_ + "/data", "-m", "fast", "-w", "-t", "60", "stop"});
+  started_ = false;
 }
 
 PgServer::~PgServer() {

@@ -18,6 +18,11 @@ class PgServer {
   PgServer(const PgServer&) = delete;
   PgServer& operator=(const PgServer&) = delete;
 
+  // Stops the server (its data kept) and starts it again, for tests of a server that goes
+  // away. Both wait until done (60 s at most) and throw when pg_ctl fails.
+  void Stop();
+  void Start();
+
   // A libpq connection string for a database of this server (created on first use).
   std::string Connection(const std::string& database = "history");
   const std::string& folder() const { return folder_; }

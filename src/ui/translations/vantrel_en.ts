@@ -1276,6 +1276,34 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
         <translation>History: %1</translation>
     </message>
     <message>
+        <source>Send now</source>
+        <translation>Send now</translation>
+    </message>
+    <message>
+        <source>Record the results waiting for this database in it</source>
+        <translation>Record the results waiting for this database in it</translation>
+    </message>
+    <message>
+        <source>History: recorded in %1</source>
+        <translation>History: recorded in %1</translation>
+    </message>
+    <message>
+        <source>%1 results waiting for %2</source>
+        <translation>%1 results waiting for %2</translation>
+    </message>
+    <message>
+        <source>History: not recorded in %1: %2</source>
+        <translation>History: not recorded in %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 results sent; %2 still waiting</source>
+        <translation>%1 results sent; %2 still waiting</translation>
+    </message>
+    <message>
+        <source>%1 results sent to %2</source>
+        <translation>%1 results sent to %2</translation>
+    </message>
+    <message>
         <source>yes</source>
         <translation>yes</translation>
     </message>

@@ -1277,6 +1277,34 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
         <translation>Архив: %1</translation>
     </message>
     <message>
+        <source>Send now</source>
+        <translation>Отправить сейчас</translation>
+    </message>
+    <message>
+        <source>Record the results waiting for this database in it</source>
+        <translation>Записать в эту базу ожидающие её результаты</translation>
+    </message>
+    <message>
+        <source>History: recorded in %1</source>
+        <translation>Архив: записано в %1</translation>
+    </message>
+    <message>
+        <source>%1 results waiting for %2</source>
+        <translation>Результатов, ожидающих %2: %1</translation>
+    </message>
+    <message>
+        <source>History: not recorded in %1: %2</source>
+        <translation>Архив: не записано в %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 results sent; %2 still waiting</source>
+        <translation>Отправлено результатов: %1; ещё ожидают: %2</translation>
+    </message>
+    <message>
+        <source>%1 results sent to %2</source>
+        <translation>Отправлено в %2 результатов: %1</translation>
+    </message>
+    <message>
         <source>yes</source>
         <translation>да</translation>
     </message>
