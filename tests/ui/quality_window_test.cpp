@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +20,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <atomic>
 
 #include "history/database_target.h"
 #include "history/history_store.h"
@@ -113,23 +113,32 @@ TEST_F(QualityWindow, AResultGoesIntoTheHistoryWithItsSampleWithoutStallingTheWi
   ASSERT_TRUE(ShowResult(instrument, page, Values(21.0f, 95.4f, 85.2f)));
 
   // The information strings and the correction row answer late (within the reply wait).
-  instrument.SetCodeLatency(0x00, 450ms);
-  instrument.SetCodeLatency(0x03, 450ms);
-  qint64 longestGap = 0;
-  QElapsedTimer sinceTick;
-  sinceTick.start();
+  // While the instrument holds back such an answer, the window's thread must still serve
+  // its timer: a tick seen before the answer is due shows that nobody on the window's
+  // thread waits for it (a waiting thread serves its timer only after the answer came).
+  constexpr auto kLate = 450ms;
+  instrument.SetCodeLatency(0x00, kLate);
+  instrument.SetCodeLatency(0x03, kLate);
+  using SimClock = sim::SimulatedInstrument::Clock;
+  std::atomic<SimClock::rep> answerDue{0};  // when the latest late request will be answered
+  instrument.SetRequestObserver([&](const sim::SimulatedInstrument::LoggedRequest& r) {
+    if (r.frame.starts_with(":00") || r.frame.starts_with(":03"))
+      answerDue = (r.at + kLate).time_since_epoch().count();
+  });
+  int ticksWhileAnswersWereDue = 0;
   QTimer probe;
-  QObject::connect(&probe, &QTimer::timeout,
-                   [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    if (SimClock::now().time_since_epoch().count() < answerDue.load()) ++ticksWhileAnswersWereDue;
+  });
   probe.start(10);
   page.addButton()->click();
   ASSERT_TRUE(Settle(*program.window));
   probe.stop();
+  instrument.SetRequestObserver(nullptr);
   instrument.SetCodeLatency(0x00, -1ms);
   instrument.SetCodeLatency(0x03, -1ms);
-  // Waiting on the seven late answers would stall it for over 3 s; a busy machine alone may
-  // hold it for a while (the figure itself is measured in bench/).
-  EXPECT_LT(longestGap, 2000) << "the window's thread waited on the instrument";
+  EXPECT_GT(answerDue.load(), 0) << "no late request was sent";
+  EXPECT_GT(ticksWhileAnswersWereDue, 0) << "the window's thread waited on the instrument";
   ASSERT_TRUE(program.history().WaitIdle());
 
   const std::vector<history::HistoryEntry> stored = Stored();
