@@ -404,6 +404,25 @@ std::optional<ProductCatalogue> ParseCatalogue(std::string_view text, CatalogueE
       error->message = "not valid JSON: " + (cut == std::string::npos ? what : what.substr(cut));
     }
     return std::nullopt;
+  } catch (const json::exception& e) {
+    // A number beyond what a double holds ("1E400"): the parser names the number but not its
+    // place, so the line is that of the number's first appearance.
+    if (error) {
+      const std::string what = e.what();
+      const size_t open = what.find('\'');
+      const size_t close = open == std::string::npos ? open : what.find('\'', open + 1);
+      const size_t at = close == std::string::npos
+                            ? std::string_view::npos
+                            : text.find(std::string_view(what).substr(open + 1, close - open - 1));
+      error->line =
+          1 + static_cast<int>(std::count(
+                  text.begin(),
+                  text.begin() + static_cast<long>(at == std::string_view::npos ? 0 : at), '\n'));
+      const size_t cut = what.find("] ");
+      error->message =
+          "not valid JSON: " + (cut == std::string::npos ? what : what.substr(cut + 2));
+    }
+    return std::nullopt;
   }
   try {
     return Reader(doc).Read();

@@ -124,6 +124,10 @@ TEST_F(CatalogueFile, FaultsNameTheirLineAndLeaveTheFileAlone) {
       {"{\"products\": [\n{\"name\": \"AI-92\"},\n{\"name\": \"B\", \"aliases\": [\"ai-92\"]}]}", 3,
        "\"ai-92\" also names product \"AI-92\""},
       {"[]", 1, "must be an object"},
+      // A number no double holds: a fault of the file, not of the program.
+      {"{\"products\": [\n{\"name\": \"A\", \"limits\": [\n{\"quantity\": \"RON\", \"min\": "
+       "1E400}]}]}",
+       3, "not valid JSON: number overflow"},
       // Nested far deeper than any catalogue: refused where it goes too deep, not parsed.
       {"{\"products\": [\n{\"name\": \"A\", \"x\": "
        "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]"
