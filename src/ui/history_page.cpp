@@ -489,8 +489,8 @@ void HistoryPage::ShowSampleStats() {
   }
 }
 
-bool HistoryPage::ExportProtocolOfSelection(const QString& path, QString* why) {
-  const std::vector<history::HistoryEntry> selected = SelectedEntries();
+bool HistoryPage::ProtocolHeaderOfSelection(const std::vector<history::HistoryEntry>& selected,
+                                            report::ProtocolHeader& header, QString* why) const {
   const ui::SelectedSample sample = ui::SampleOfSelection(selected);
   if (!sample.error.isEmpty()) {
     if (why) *why = sample.error;
@@ -500,32 +500,25 @@ bool HistoryPage::ExportProtocolOfSelection(const QString& path, QString* why) {
     if (why) *why = tr("The product catalogue cannot be read: %1").arg(catalogueError_);
     return false;
   }
-  report::ProtocolHeader header;
   header.language = WindowLanguage();
   if (settings_) {
     header.organisationName = settings_->organisation().toStdString();
     header.organisationAddress = settings_->address().toStdString();
   }
+  return true;
+}
+
+bool HistoryPage::ExportProtocolOfSelection(const QString& path, QString* why) {
+  const std::vector<history::HistoryEntry> selected = SelectedEntries();
+  report::ProtocolHeader header;
+  if (!ProtocolHeaderOfSelection(selected, header, why)) return false;
   return ui::ExportProtocol(selected, *catalogue_, header, path, why);
 }
 
 bool HistoryPage::PrintProtocolOfSelection(QPagedPaintDevice& printer, QString* why) {
   const std::vector<history::HistoryEntry> selected = SelectedEntries();
-  const ui::SelectedSample sample = ui::SampleOfSelection(selected);
-  if (!sample.error.isEmpty()) {
-    if (why) *why = sample.error;
-    return false;
-  }
-  if (!catalogue_) {
-    if (why) *why = tr("The product catalogue cannot be read: %1").arg(catalogueError_);
-    return false;
-  }
   report::ProtocolHeader header;
-  header.language = WindowLanguage();
-  if (settings_) {
-    header.organisationName = settings_->organisation().toStdString();
-    header.organisationAddress = settings_->address().toStdString();
-  }
+  if (!ProtocolHeaderOfSelection(selected, header, why)) return false;
   if (report::PaintProtocol(report::ProtocolOfResults(selected, *catalogue_, header), printer))
     return true;
   if (why) *why = tr("The printer could not be used.");

@@ -43,6 +43,9 @@ class UserSettings;
 namespace ui {
 class CorrectionLogModel;
 }
+namespace report {
+struct ProtocolHeader;
+}
 
 class HistoryPage : public QWidget {
   Q_OBJECT
@@ -129,6 +132,10 @@ class HistoryPage : public QWidget {
   void SendNow();
 
  private:
+  // The checks a protocol of the selection needs (one sample, a catalogue) and its header;
+  // false with why.
+  bool ProtocolHeaderOfSelection(const std::vector<history::HistoryEntry>& selected,
+                                 report::ProtocolHeader& header, QString* why) const;
   QString dataFolder_;
   history::HistoryFilter Filter() const;
   void ShowEntries(std::vector<history::HistoryEntry> entries);
