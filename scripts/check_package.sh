@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the Debian package (scripts/package.sh, from the hardened Release tree build-package/)
+# Builds the Debian package (scripts/package.sh, from build/, built with the hardening flags)
 # and checks it: the desktop entry, the AppStream metainfo, lintian without errors and without
 # hardening tags, one version everywhere, the man pages, the bash completion, the udev rule,
 # and the programs of the package unpacked into a throwaway root.
@@ -20,11 +20,11 @@ echo "$lintian_out"
 ! grep -q 'hardening' <<<"$lintian_out" || fail "lintian: hardening tags"
 # The programs really carry the hardening: bind now, and fortified functions where any.
 for program in vantrel vantrel-cli vantrel-sim vantrel-web; do
-  dpkg --fsys-tarfile "$deb" | tar -xO "./usr/bin/$program" >"$root/build-package/check-$program"
-  readelf -d "$root/build-package/check-$program" | grep -q 'BIND_NOW\|FLAGS.*NOW' ||
+  dpkg --fsys-tarfile "$deb" | tar -xO "./usr/bin/$program" >"$root/build/check-$program"
+  readelf -d "$root/build/check-$program" | grep -q 'BIND_NOW\|FLAGS.*NOW' ||
     fail "$program: not linked with -z now"
-  readelf -h "$root/build-package/check-$program" | grep -q 'DYN' || fail "$program: not PIE"
-  rm -f "$root/build-package/check-$program"
+  readelf -h "$root/build/check-$program" | grep -q 'DYN' || fail "$program: not PIE"
+  rm -f "$root/build/check-$program"
 done
 
 # One version: the project's, the package's, the AppStream release's, the changelog's and
@@ -42,7 +42,7 @@ for page in packaging/man/*.1 packaging/man/ru/*.1; do
 done
 
 # Every command and option vantrel-cli knows is in its man page and its completion.
-cli=build-package/src/cli/vantrel-cli
+cli=build/src/cli/vantrel-cli
 commands=$("$cli" --help | sed -n '/^Subcommands:/,/^$/p' | awk 'NR > 1 && NF { print $1 }')
 for command in $commands; do
   grep -q "^\.B[IR]* $command\b" packaging/man/vantrel-cli.1 || fail "man page lacks $command"
@@ -56,18 +56,18 @@ for command in $commands; do
 done
 
 # The window's and the simulator's options are in their man pages too.
-for option in $(QT_QPA_PLATFORM=offscreen build-package/src/ui/vantrel --help 2>/dev/null |
+for option in $(QT_QPA_PLATFORM=offscreen build/src/ui/vantrel --help 2>/dev/null |
   grep -oE '(^|\s)--[a-z-]+' | tr -d ' ' | sort -u); do
   case $option in --help | --help-all) continue ;; esac
   grep -qF -- "${option//-/\\-}" packaging/man/vantrel.1 || fail "vantrel man page lacks $option"
 done
-for option in $(build-package/src/sim/vantrel-sim --help | grep -oE '(^|\s)--[a-z-]+' | tr -d ' ' | sort -u); do
+for option in $(build/src/sim/vantrel-sim --help | grep -oE '(^|\s)--[a-z-]+' | tr -d ' ' | sort -u); do
   [ "$option" = --help ] && continue
   grep -qF -- "${option//-/\\-}" packaging/man/vantrel-sim.1 ||
     fail "vantrel-sim man page lacks $option"
 done
 
-for option in $(build-package/src/web/vantrel-web --help | grep -oE '(^|\s)--[a-z-]+' | tr -d ' ' | sort -u); do
+for option in $(build/src/web/vantrel-web --help | grep -oE '(^|\s)--[a-z-]+' | tr -d ' ' | sort -u); do
   [ "$option" = --help ] && continue
   grep -qF -- "${option//-/\\-}" packaging/man/vantrel-web.1 ||
     fail "vantrel-web man page lacks $option"

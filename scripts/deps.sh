@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, only when one is missing.
 set -euo pipefail
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config dpkg-dev
   qt6-base-dev qt6-svg-dev libqt6svg6
   libudev-dev libfreexl-dev libgsf-1-dev libcli11-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev

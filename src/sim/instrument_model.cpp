@@ -128,8 +128,9 @@ std::string InstrumentModel::Info(const std::vector<uint8_t>& data) const {
   if (data.size() != 1 || data[0] >= kInfoStringCount) return Refuse(kCodeInfo);
   const std::string& text =
       InfoString(bootLoader_ ? SimState::kBootLoader : SimState::kApplication, data[0]);
-  std::vector<uint8_t> reply{data[0]};
-  reply.insert(reply.end(), text.begin(), text.end());
+  std::vector<uint8_t> reply(1 + text.size());
+  reply[0] = data[0];
+  std::copy(text.begin(), text.end(), reply.begin() + 1);
   return BuildFrame(kCodeInfo, reply);
 }
 

@@ -16,8 +16,8 @@ QString ReleaseVersion() {
 }
 
 QString BuildLine() {
-  return CAboutDlg::tr("Build %1, %2")
-      .arg(QString::fromLatin1(build::kVersion), QString::fromLatin1(__DATE__));
+  // The version alone: a compile date would make every build of one source differ.
+  return CAboutDlg::tr("Build %1").arg(QString::fromLatin1(build::kVersion));
 }
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {

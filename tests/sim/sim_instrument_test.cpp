@@ -82,7 +82,7 @@ TEST_F(SimInstrument, EveryCommandLeavesWhatItsCallerTakes) {
   const std::pair<int, int> rows[] = {{0, 0}, {6, 47}, {14, 64}, {19, 3}, {21, 0}, {22, 19}};
   for (auto [t, row] : rows)
     cases.push_back({"row " + std::to_string(t) + "/" + std::to_string(row), RowRequest(t, row),
-                     0x03, [t, row](const Reply& r, SimulatedInstrument& s) {
+                     0x03, [t = t, row = row](const Reply& r, SimulatedInstrument& s) {
                        EXPECT_EQ(r.Text(), s.TableRows(t)[static_cast<size_t>(row)]);
                      }});
   cases.push_back({"directory of stored results", RowRequest(0, 22), 0x03,

@@ -16,7 +16,7 @@ import time
 import urllib.request
 
 from selenium import webdriver
-from selenium.common.exceptions import NoAlertPresentException
+from selenium.common.exceptions import NoAlertPresentException, StaleElementReferenceException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 
@@ -30,10 +30,21 @@ def fail(message):
     sys.exit(1)
 
 
+def cell_texts(d, css):
+    """The texts of the elements a selector finds, read in one step in the page: the live
+    updates may replace the elements at any moment, and a reference held across two calls
+    goes stale."""
+    return d.execute_script(
+        "return Array.from(document.querySelectorAll(arguments[0]), e => e.innerText.trim());", css)
+
+
 def wait_for(what, condition, seconds=60):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
-        value = condition()
+        try:
+            value = condition()
+        except StaleElementReferenceException:  # replaced by a live update meanwhile
+            value = None
         if value:
             return value
         time.sleep(0.2)
@@ -158,7 +169,7 @@ def main():
         login(d, base)
         page = d.page_source
         for place in ["Depot 1", SCRIPT_PLACE]:
-            cells = [c.text for c in d.find_elements(By.CSS_SELECTOR, "#summary td")]
+            cells = cell_texts(d, "#summary td")
             if place not in cells:
                 fail("the overview does not show %r: %r" % (place, cells))
         try:
@@ -183,7 +194,7 @@ def main():
                  lambda: d.find_element(By.ID, "week").text == "4", 30)
         if not d.execute_script("return window.notReloaded === true;"):
             fail("the page was reloaded")
-        latest = [c.text for c in d.find_elements(By.CSS_SELECTOR, "#latest td")]
+        latest = cell_texts(d, "#latest td")
         if SCRIPT_PLACE not in latest:
             fail("the live table lost the <script> place as text: %r" % latest)
 

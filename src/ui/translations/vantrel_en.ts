@@ -536,8 +536,8 @@
 <context>
     <name>vantrel::CAboutDlg</name>
     <message>
-        <source>Build %1, %2</source>
-        <translation>Build %1, %2</translation>
+        <source>Build %1</source>
+        <translation>Build %1</translation>
     </message>
     <message>
         <source>About Vantrel</source>
