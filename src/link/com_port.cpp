@@ -247,7 +247,7 @@ void ComPort::ScanAccumulation() {
     if (s.step == ScanStep::kNeedMore) break;
     from = s.at + 1;
     if (s.step == ScanStep::kInvalid) continue;  // a bad checksum: scan on after its colon
-    if (DispatchFrame(text.substr(s.at, s.length))) return;
+    if (DispatchFrame(text.substr(s.at, s.length), text.substr(s.at + s.length))) return;
     // A frame that answers nothing waiting is used up; the answer may follow it.
     from = consumed = s.at + s.length;
   }
@@ -257,19 +257,46 @@ void ComPort::ScanAccumulation() {
   accumCount_ -= static_cast<int>(consumed);
 }
 
-bool ComPort::DispatchFrame(std::string_view frame) {
+namespace {
+constexpr char kPollRequest[] = ":0104";
+constexpr int kResultCode = 0x04;
+constexpr size_t kLateResultsKept = 16;
+}  // namespace
+
+bool ComPort::DispatchFrame(std::string_view frame, std::string_view rest) {
   std::lock_guard lock(portLock_);
   const bool take = awaiting_ && !replyTaken_ && Answers(rule_, frame);
   if (take) {
     replyCode_ = ReplyCode(frame);
+    if (replyCode_ == kResultCode && rule_.code == kResultCode) lastResult_ = frame;
     RouteReply(frame, replyBuffer_);
     replyTaken_ = true;
-    accumCount_ = 0;  // whatever came after the answer is dropped
+    // Whatever came after the answer is dropped, but for a result: it is kept for the next
+    // poll before the waiting exchange returns.
+    for (size_t next = 0;;) {
+      const ScanResult late = ScanFrame(rest, next);
+      if (late.step == ScanStep::kNeedMore) break;
+      next = late.at + 1;
+      if (late.step == ScanStep::kInvalid) continue;
+      KeepLateResult(rest.substr(late.at, late.length));
+      next = late.at + late.length;
+    }
+    accumCount_ = 0;
     replyEvent_.notify_all();
   } else if (frame.size() >= 7) {
     Trace("Frame not taken as a reply: %.*s\n", static_cast<int>(frame.size()), frame.data());
+    KeepLateResult(frame);
   }
   return take;
+}
+
+void ComPort::KeepLateResult(std::string_view frame) {
+  static const AnswerRule poll = AnswerRuleFor(kPollRequest);
+  if (ReplyCode(frame) != kResultCode || !Answers(poll, frame) || frame == lastResult_) return;
+  for (const std::string& kept : lateResults_)
+    if (kept == frame) return;
+  if (lateResults_.size() == kLateResultsKept) lateResults_.pop_front();
+  lateResults_.emplace_back(frame);
 }
 
 void ComPort::ResetReplyCode() {
@@ -288,6 +315,18 @@ LinkReply ComPort::Exchange(std::string_view request) {
   {
     std::lock_guard lock(portLock_);
     rule_ = AnswerRuleFor(request);
+    if (rule_.code == kResultCode && !lateResults_.empty()) {
+      // A result that came after its poll had been answered answers this poll.
+      const std::string frame = std::move(lateResults_.front());
+      lateResults_.pop_front();
+      lastResult_ = frame;
+      replyCode_ = ReplyCode(frame);
+      RouteReply(frame, replyBuffer_);
+      reply.answered = true;
+      reply.code = replyCode_;
+      reply.buffer = replyBuffer_;
+      return reply;
+    }
     awaiting_ = true;
     replyTaken_ = false;
     replyCode_ = -1;

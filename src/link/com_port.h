@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -72,8 +73,11 @@ class ComPort {
   int Read(char* buffer, size_t maxCount);
   bool StopRequested() const { return stopRequested_.load(std::memory_order_acquire); }
   void ScanAccumulation();
-  // An intact frame: taken when it answers the waiting request. True when taken.
-  bool DispatchFrame(std::string_view frame);
+  // An intact frame: taken when it answers the waiting request. True when taken; rest is what
+  // came after it.
+  bool DispatchFrame(std::string_view frame, std::string_view rest);
+  // Keeps a result that answers a poll no exchange is waiting for (under portLock_).
+  void KeepLateResult(std::string_view frame);
   void Configure(MessageSink& messages);
   void StopReader();
 
@@ -104,6 +108,12 @@ class ComPort {
   AnswerRule rule_;
   ReplyBuffer replyBuffer_{};
   int32_t replyCode_ = -1;
+  // Results the instrument sent in answer to a poll after that poll had its answer: a resend's
+  // answer, when the first answer came late and said "no new result". The instrument reports a
+  // result once, so the next poll takes them first instead of asking. Under portLock_.
+  std::deque<std::string> lateResults_;
+  // The last result a poll took: a resend's answer that repeats it is no new result.
+  std::string lastResult_;
 };
 
 }  // namespace vantrel

@@ -269,6 +269,55 @@ TEST(ComPortTransact, StaleFrameIsNotTakenAsTheNextReply) {
   EXPECT_EQ(out[0], 1);
 }
 
+// The instrument reports a result once. When a poll's first answer ("no new result") comes
+// late, the poll has gone out again, and the second answer may carry the result that came
+// meanwhile: it answers the next poll, whether it arrived in the burst behind the first
+// answer or on its own after the exchange; a repeat of a result taken is no new result.
+TEST(ComPortTransact, AResultAnsweringAnAnsweredPollAnswersTheNextPoll) {
+  const std::string none = AppendChecksum(":0184");
+  const std::string result = AppendChecksum(PollAnswer("0A0B0C"));
+  struct Case {
+    const char* name;
+    std::string burst;  // sent in answer to the first poll
+    std::string after;  // sent once that poll has its answer
+    bool nextHasResult;
+  };
+  const Case cases[] = {
+      {"in the burst behind the answer", none + result, "", true},
+      {"on its own after the exchange", none, result, true},
+      {"a repeat of the result taken", result + result, result, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyPeer peer([&c](const std::string&, PtyPeer& p) {
+      if (p.RequestCount() == 1) p.Send(c.burst);
+    });
+    ComPort port(peer.SlavePath());
+    const LinkReply first = port.Exchange(":0104");
+    ASSERT_TRUE(first.answered);
+    peer.SetScript([](const std::string& request, PtyPeer& p) {
+      p.SendFrame(request.starts_with(":0205") ? ":0405010203" : ":0184");
+    });
+    if (!c.after.empty()) {
+      // Sent while no poll waits; the mode's answer behind it shows it has been read.
+      peer.Send(c.after);
+      ASSERT_TRUE(port.Exchange(":020501").answered);
+    }
+    const size_t sentBefore = peer.RequestCount();
+    const LinkReply next = port.Exchange(":0104");
+    ASSERT_TRUE(next.answered);
+    if (c.nextHasResult) {
+      EXPECT_EQ(next.code, 0x04);
+      EXPECT_EQ(Text(next.buffer.data()).substr(0, 6), "0A0B0C");
+      EXPECT_EQ(peer.RequestCount(), sentBefore) << "answered without asking";
+      const LinkReply third = port.Exchange(":0104");
+      EXPECT_EQ(third.code, 0x84) << "the kept result answers one poll only";
+    } else {
+      EXPECT_EQ(next.code, 0x84);
+    }
+  }
+}
+
 TEST(ComPortLifecycle, MissingDeviceIsNotOpen) {
   ComPort port("/dev/does-not-exist-vantrel");
   EXPECT_FALSE(port.IsOpen());
