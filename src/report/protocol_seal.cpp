@@ -35,8 +35,11 @@ std::string XmlEscaped(std::string_view text) {
       case '\'':
         out += "&apos;";
         break;
+      case '\r':
+        out += "&#13;";
+        break;  // a bare one would be read as a line end
       default:
-        // Control characters have no place in XML 1.0 text.
+        // Other control characters have no place in XML 1.0 text.
         if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n')
           out += ' ';
         else
@@ -76,7 +79,9 @@ std::optional<std::string> XmlText(std::string_view text) {
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == '<') return std::nullopt;
+    // Markup, and control characters XML 1.0 does not allow in its text.
+    if (c == '<' || (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r'))
+      return std::nullopt;
     if (c != '&') {
       out += c;
       continue;

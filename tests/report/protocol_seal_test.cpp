@@ -11,7 +11,7 @@ namespace {
 
 ProtocolSeal Sample() {
   ProtocolSeal seal;
-  seal.protocolNumber = "42/2026 <\"A&B\"> \u2116 7";
+  seal.protocolNumber = "42/2026 <\"A&B\"> \u2116 7\r";
   seal.madeAt = "2026-12-19T06:10:00Z";
   seal.results = {{"4f1c0d2e9a8b7c6d5e4f3a2b1c0d9e8f", history::Sha256Hex("one")},
                   {"row-125", history::Sha256Hex("two")}};
@@ -101,6 +101,8 @@ TEST(ProtocolSeal, PacketsThatDoNotHoldTogether) {
       {"markup in the number", InPdf(Replaced(packet, "42/2026", "<b>42</b>")),
        SealReading::Outcome::kDamaged},
       {"a character XML has not", InPdf(Replaced(packet, "42/2026", "&#0;")),
+       SealReading::Outcome::kDamaged},
+      {"a control character", InPdf(Replaced(packet, "42/2026", "\x01")),
        SealReading::Outcome::kDamaged},
       {"an entity of its own", InPdf(Replaced(packet, "42/2026", "&xxe;")),
        SealReading::Outcome::kDamaged},
