@@ -335,6 +335,7 @@ void CVantrelDlg::timerEvent(QTimerEvent* event) {
 
 void CVantrelDlg::Tick() {
   if (closed_) return;
+  ShowAnswering();
   // While an operation runs, the flags are the device thread's: the tick waits for the next.
   if (operations_->Busy()) return;
   AcceptFoundPort();
@@ -379,9 +380,22 @@ void CVantrelDlg::AcceptFoundPort() {
   AcceptInstrumentPort(instrument_, std::move(port), listener_);
 }
 
+void CVantrelDlg::ShowAnswering() {
+  // The only flag of the instrument the window reads while a job runs: it is atomic.
+  const bool unanswered = indicatorOnline_ && instrument_.LastRequestUnanswered();
+  if (unanswered == unansweredShown_) return;
+  unansweredShown_ = unanswered;
+  measurementPage_->ShowUnanswered(unanswered);
+  if (indicatorOnline_) ShowIndicator(true);
+}
+
 void CVantrelDlg::ShowIndicator(bool online) {
+  if (!online) unansweredShown_ = false;
   QString text;
-  if (online && instrument_.pollingSuspended() && !instrument_.connected())
+  // Also while a job runs, when the port is the device thread's: its path is not read then.
+  if (online && unansweredShown_)
+    text = tr("No answer from the instrument");
+  else if (online && instrument_.pollingSuspended() && !instrument_.connected())
     text = tr("Correction mode");
   else if (online && !identification_.isEmpty())
     text = tr("Connected to %1 — %2").arg(Q(instrument_.PortPath()), identification_);
@@ -392,12 +406,16 @@ void CVantrelDlg::ShowIndicator(bool online) {
   else
     text = tr("Not searching for the instrument: read-only window");
   // Every tick comes here: the picture is drawn again only when it changes.
-  const bool changed = online != indicatorOnline_ || indicator_->pixmap().isNull();
+  const bool green = online && !unansweredShown_;
+  if (online != indicatorOnline_ && online) Trace("Tesk indicator online\n");
+  const bool changed = green != indicatorGreen_ || indicator_->pixmap().isNull();
   indicatorOnline_ = online;
-  if (changed && online) Trace("Tesk indicator online\n");
+  indicatorGreen_ = green;
   if (changed) {
-    indicator_->setPixmap((online ? iconOnline_ : iconOffline_).pixmap(kIndicatorSize));
-    indicator_->setToolTip(online ? tr("Instrument connected") : tr("No instrument connected"));
+    indicator_->setPixmap((green ? iconOnline_ : iconOffline_).pixmap(kIndicatorSize));
+    indicator_->setToolTip(green    ? tr("Instrument connected")
+                           : online ? tr("The instrument does not answer")
+                                    : tr("No instrument connected"));
   }
   if (connectionText_->text() != text) connectionText_->setText(text);
 }

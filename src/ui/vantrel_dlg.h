@@ -157,6 +157,8 @@ class CVantrelDlg : public QDialog, public PageHost {
   void StartDiscoveryRound();
   void AcceptFoundPort();
   void ShowIndicator(bool online);
+  // Follows whether the instrument's last request was answered, also while a job runs.
+  void ShowAnswering();
   void ShowProblems(const std::vector<std::string>& problems);
   void OperatorBusyChanged(bool busy);
   void Shutdown();
@@ -194,6 +196,9 @@ class CVantrelDlg : public QDialog, public PageHost {
   int pageOperations_ = 0;
   int connectionNumber_ = 0;
   bool indicatorOnline_ = false;
+  bool indicatorGreen_ = false;  // what the picture shows: connected and answering
+  // The instrument's last request went unanswered, as the page and the indicator show it.
+  bool unansweredShown_ = false;
   bool closed_ = false;
   bool built_ = false;  // the constructor has made everything a found port needs
   bool closeWhenDone_ = false;

@@ -249,6 +249,37 @@ TEST_F(OperatorTraps, DeleteItemWaitsForTheFolderOffTheWindowsThread) {
   EXPECT_TRUE(program.notifier.messages.empty()) << program.notifier.messages[0].text;
 }
 
+// An instrument that stops answering in the middle of a job: the values turn grey and the
+// indicator leaves green as soon as a request goes unanswered, while the job still runs, and
+// come back with the next answer.
+TEST_F(OperatorTraps, ValuesGoStaleAsSoonAsARequestGoesUnanswered) {
+  sim::SimulatedInstrument instrument(QuietInstrument());
+  PollingProgram program(instrument);
+  CDlg2& page = program.page();
+  CVantrelDlg& window = *program.window;
+  ASSERT_TRUE(Select(page, "Octane1"));
+  ASSERT_TRUE(ShowResult(instrument, page, Values(20.0f, 94.2f, 85.0f)));
+  ASSERT_TRUE(page.valueText(0)->isEnabled());
+  instrument.SetSilent(true);
+  page.fromDeviceButton()->click();
+  ASSERT_TRUE(
+      WaitUntil([&] { return page.staleNote()->isVisible() || !window.DeviceOperationRunning(); }));
+  EXPECT_TRUE(window.DeviceOperationRunning()) << "marked only after the job had ended";
+  EXPECT_FALSE(page.valueText(0)->isEnabled());
+  EXPECT_TRUE(page.staleNote()->text().contains("does not answer"))
+      << page.staleNote()->text().toStdString();
+  EXPECT_FALSE(page.resultTime()->isVisible());
+  EXPECT_EQ(window.connectionText()->text(), "No answer from the instrument");
+  window.cancelButton()->click();
+  instrument.SetSilent(false);
+  ASSERT_TRUE(Settle(window));
+  ASSERT_TRUE(ShowResult(instrument, page, Values(21.0f, 94.4f, 85.1f)));
+  EXPECT_TRUE(
+      WaitUntil([&] { return page.valueText(0)->isEnabled() && !page.staleNote()->isVisible(); }));
+  EXPECT_TRUE(
+      WaitUntil([&] { return window.connectionText()->text().startsWith("Connected to "); }));
+}
+
 // "Export CSV..." suggests the day's name in the data folder, not "history.csv" wherever the
 // program was started.
 TEST_F(OperatorTraps, AnExportSuggestsTheDaysNameInTheDataFolder) {

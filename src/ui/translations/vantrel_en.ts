@@ -973,6 +973,10 @@
         <source>Writing the workbook...</source>
         <translation>Writing the workbook...</translation>
     </message>
+    <message>
+        <source>Result of %1; the instrument does not answer now.</source>
+        <translation>Result of %1; the instrument does not answer now.</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::CDlg_Help_</name>
@@ -1073,6 +1077,14 @@
     <message>
         <source>The sample, note, place or product typed on the measuring page is not recorded with any result. Close the window anyway?</source>
         <translation>The sample, note, place or product typed on the measuring page is not recorded with any result. Close the window anyway?</translation>
+    </message>
+    <message>
+        <source>No answer from the instrument</source>
+        <translation>No answer from the instrument</translation>
+    </message>
+    <message>
+        <source>The instrument does not answer</source>
+        <translation>The instrument does not answer</translation>
     </message>
 </context>
 <context>

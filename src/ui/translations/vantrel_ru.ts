@@ -973,6 +973,10 @@
         <source>Writing the workbook...</source>
         <translation>Запись книги...</translation>
     </message>
+    <message>
+        <source>Result of %1; the instrument does not answer now.</source>
+        <translation>Результат от %1; прибор сейчас не отвечает.</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::CDlg_Help_</name>
@@ -1074,6 +1078,14 @@
     <message>
         <source>The sample, note, place or product typed on the measuring page is not recorded with any result. Close the window anyway?</source>
         <translation>Введённые на странице измерений проба, примечание, место или продукт не записаны ни с одним результатом. Всё равно закрыть окно?</translation>
+    </message>
+    <message>
+        <source>No answer from the instrument</source>
+        <translation>Прибор не отвечает</translation>
+    </message>
+    <message>
+        <source>The instrument does not answer</source>
+        <translation>Прибор не отвечает</translation>
     </message>
 </context>
 <context>
