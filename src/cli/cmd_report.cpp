@@ -11,11 +11,11 @@
 #include <string>
 
 #include "base/csv.h"
-#include "base/printf_text.h"
 #include "cli/cli_history.h"
 #include "cli/cli_runtime.h"
 #include "device/text_codec.h"
 #include "history/database_target.h"
+#include "history/history_format.h"
 #include "history/history_store.h"
 #include "history/recording.h"
 #include "measure/measurement_page_state.h"
@@ -54,12 +54,6 @@ std::string VerdictText(const history::HistoryEntry& entry) {
   const quality::ProductCatalogue* catalogue = Catalogue();
   if (!catalogue) return "not judged: the product catalogue cannot be read";
   return report::JudgeEntry(entry, *catalogue).Text();
-}
-
-// Deltas as the correction edits step them: to a hundredth.
-std::string Delta(std::optional<double> v) {
-  if (!v) return {};
-  return PrintfText("%.2f", *v);
 }
 
 struct ReportOptions {
@@ -157,10 +151,7 @@ std::string PolledVerdictLine(const MeasurementPageState& page) {
 }
 
 std::string WithVerdictCsv(const std::string& line, const history::HistoryEntry* entry) {
-  size_t end = line.size();
-  while (end > 0 && (line[end - 1] == '\n' || line[end - 1] == '\r')) --end;
-  return line.substr(0, end) + "," + (entry ? CsvCell(VerdictText(*entry)) : "Verdict") +
-         line.substr(end);
+  return CsvWithCell(line, entry ? VerdictText(*entry) : "Verdict");
 }
 
 std::string WithVerdictJson(const std::string& object, const history::HistoryEntry& entry) {
@@ -213,34 +204,9 @@ void PrintCorrections(const history::DatabaseTarget& target, const history::Hist
   } catch (const history::HistoryError& e) {
     throw CliFailure(kExitFailed, e.what());
   }
-  std::string out;
-  if (!json)
-    out =
-        "Time,Instrument,Serial,Mode code,Mode,Action,Before 1,Before 2,After 1,After 2,"
-        "Operator\n";
-  for (const history::CorrectionRecord& c : rows) {
-    if (json) {
-      nlohmann::ordered_json j;
-      j["time"] = c.time;
-      j["instrument"] = c.instrumentId;
-      j["serial"] = c.serial;
-      j["mode_code"] = c.modeCode;
-      j["mode"] = c.modeName;
-      j["action"] = c.action;
-      j["before_first"] = c.beforeFirst ? nlohmann::json(*c.beforeFirst) : nlohmann::json(nullptr);
-      j["before_second"] =
-          c.beforeSecond ? nlohmann::json(*c.beforeSecond) : nlohmann::json(nullptr);
-      j["after_first"] = c.afterFirst;
-      j["after_second"] = c.afterSecond;
-      j["operator"] = c.operatorName;
-      out += j.dump() + "\n";
-    } else {
-      out += CsvCell(c.time) + "," + CsvCell(c.instrumentId) + "," + CsvCell(c.serial) + "," +
-             std::to_string(c.modeCode) + "," + CsvCell(c.modeName) + "," + CsvCell(c.action) +
-             "," + Delta(c.beforeFirst) + "," + Delta(c.beforeSecond) + "," + Delta(c.afterFirst) +
-             "," + Delta(c.afterSecond) + "," + CsvCell(c.operatorName) + "\n";
-    }
-  }
+  std::string out = json ? std::string() : history::CorrectionCsvHeader();
+  for (const history::CorrectionRecord& c : rows)
+    out += (json ? history::CorrectionJson(c) + "\n" : history::CorrectionCsvLine(c));
   std::fputs(out.c_str(), stdout);
   std::fflush(stdout);
 }

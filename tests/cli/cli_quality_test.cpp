@@ -365,6 +365,43 @@ TEST_P(ReportCli, CorrectionLogListing) {
             "\"after_second\":0.0,\"operator\":\"\u0418\u0440\u0438\u043D\u0430, lab 2\"}\n");
 }
 
+// Every CSV the tool writes from the history makes a text a spreadsheet would take for a
+// formula plain text, whichever column it stands in.
+TEST_P(ReportCli, EveryCsvOfTheHistoryKeepsFormulasAsText) {
+  const std::string link = "=HYPERLINK(\"http://x\",\"y\")";
+  const std::string sum = "@SUM(A1)";
+  {
+    history::HistoryStore store(target);
+    history::HistoryEntry e = Result("S-1", "18.12.2026 09:05", 95.1, 85.2, 20.5);
+    e.place = link;
+    e.product = sum;
+    e.note = "-1+2";
+    ASSERT_EQ(store.Record(e), history::RecordOutcome::kNew);
+    history::CorrectionRecord c;
+    c.time = "2026-12-18 09:05:07";
+    c.instrumentId = link;
+    c.modeName = "Octane1";
+    c.action = "Set";
+    c.afterFirst = -0.25;
+    c.operatorName = sum;
+    store.AppendCorrection(c);
+  }
+  const std::vector<std::vector<std::string>> writers = {
+      {"history"}, {"history", "--verdict", "not-judged"}, {"history", "--corrections"}};
+  for (const auto& args : writers) {
+    SCOPED_TRACE(args.back());
+    const auto r = Cli(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(",'" + sum), std::string::npos) << r.out;
+    for (const std::string& formula : {std::string(",=H"), std::string(",@S"), std::string("\"=H")})
+      EXPECT_EQ(r.out.find(formula), std::string::npos) << r.out;
+  }
+  EXPECT_NE(Cli({"history"}).out.find(",'-1+2,"), std::string::npos);
+  EXPECT_NE(Cli({"history", "--corrections"}).out.find(",-0.25,"), std::string::npos);
+}
+
 // One sample is one product: a protocol of a sample with another product's (or another mode
 // family's) result refuses, naming both; the same product by another of its names is no mix;
 // saving a result of another product under a sample id that has results warns and offers a
