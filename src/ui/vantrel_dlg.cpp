@@ -20,7 +20,7 @@
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
-#include "link/trace.h"
+#include "base/trace.h"
 #include "quality/product_catalogue.h"
 #include "ui/about_dlg.h"
 #include "ui/c_dlg1.h"
