@@ -27,9 +27,9 @@
 #include <ctime>
 #include <vector>
 
+#include "base/messages.h"
 #include "device/instrument.h"
 #include "device/time_source.h"
-#include "link/messages.h"
 #include "quality/correction_log.h"
 #include "quality/verdict.h"
 #include "tables/catalogue.h"
