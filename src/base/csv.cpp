@@ -58,7 +58,7 @@ std::string CsvLine(std::span<const std::string> cells, std::span<const size_t> 
     std::string cell = CsvCell(cells[i]);
     if (std::find(textColumns.begin(), textColumns.end(), i) != textColumns.end() &&
         !cell.starts_with('"'))
-      cell = '"' + cell + '"';
+      cell.insert(0, 1, '"').push_back('"');
     line += cell;
   }
   return line + "\n";
