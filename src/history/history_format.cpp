@@ -33,7 +33,7 @@ std::vector<size_t> TextColumnsOf(std::span<const char* const> columns, size_t f
 }
 const std::vector<size_t>& ResultTextColumns() {
   static const std::vector<size_t> kColumns =
-      TextColumnsOf(kOwnColumns, static_cast<size_t>(kCellCount));
+      TextColumnsOf(kOwnColumns, static_cast<size_t>(kResultColumnCount));
   return kColumns;
 }
 

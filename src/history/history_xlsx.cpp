@@ -113,7 +113,7 @@ XlsxExport::XlsxExport(const std::string& path) : path_(path), book_(std::make_u
   b.header = workbook_add_format(b.workbook);
   format_set_bold(b.header);
   lxw_col_t col = 0;
-  for (const char* name : kCellNames)
+  for (const char* name : kResultColumns)
     b.Keep(worksheet_write_string(b.sheet, 0, col++, name, b.header));
   for (const char* name : kColumns)
     b.Keep(worksheet_write_string(b.sheet, 0, col++, name, b.header));
@@ -142,7 +142,7 @@ bool XlsxExport::Add(const HistoryEntry& e, const std::string& verdict) {
   b.Text(row, col, e.product);
   b.Date(row, col, e.ResultTime());
   b.Text(row, col, e.modeName);
-  for (int c = kFirstValueCell; c < kCellCount; ++c) {
+  for (int c = kFirstValueCell; c < kResultColumnCount; ++c) {
     const CellValue& v = e.Value(c);
     if (v.number)
       b.Number(row, col, v.number);

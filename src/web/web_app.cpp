@@ -736,7 +736,7 @@ WebResponse WebApp::Download(Context& c, bool json) {
         row.push_back(e.ResultTime());
         row.push_back(v.Text());
         // The sample and the serial stay texts ("04173") in a spreadsheet.
-        static constexpr size_t kSample = history::kCellCount;
+        static constexpr size_t kSample = kResultColumnCount;
         static constexpr size_t kTextColumns[] = {kSample, kSample + 3};
         out += CsvLine(row, kTextColumns);
       }
