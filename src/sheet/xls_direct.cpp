@@ -44,8 +44,9 @@ class Compound {
  public:
   explicit Compound(std::string_view file) : file_(file) {}
 
-  // The stream named "Workbook"; false for anything unexpected.
-  bool Workbook(std::string& stream) {
+  // The stream named "Workbook": a view of the file where its sectors follow each other, else
+  // of `owned`; false for anything unexpected.
+  bool Workbook(std::string& owned, std::string_view& stream) {
     if (!Header() || !ReadFat() || !Chain(firstDir_, fat_, sectorSize_, dir_)) return false;
     // The header's count of mini-stream table sectors is that table's chain.
     std::string miniFatBytes;
@@ -59,7 +60,10 @@ class Compound {
     for (size_t e = 0; e < entries; ++e) {
       const std::string_view entry = std::string_view(dir_).substr(e * kDirEntry, kDirEntry);
       const uint8_t type = static_cast<uint8_t>(entry[66]);
-      if (type == 0) continue;
+      if (type == 0) {
+        if (U16(entry, 64) != 0) return false;  // an unused entry has no name
+        continue;
+      }
       if (type != 1 && type != 2 && type != 5) return false;
       if (type == 5 && e != 0) return false;
       const size_t nameBytes = U16(entry, 64);
@@ -101,21 +105,21 @@ class Compound {
       mini.sectorSize_ = kMiniSector;
       mini.sectors_ = container.size() / kMiniSector;
       mini.base_ = 0;
-      if (!mini.Chain(start, miniFat, kMiniSector, stream)) return false;
-    } else if (!Chain(start, fat_, sectorSize_, stream)) {
+      if (!mini.Chain(start, miniFat, kMiniSector, owned)) return false;
+      stream = owned;
+    } else if (!Chain(start, fat_, sectorSize_, owned, &stream)) {
       return false;
     }
     // The chain holds the stream and not a sector more.
     const size_t unit = size < kMiniCutoff ? kMiniSector : sectorSize_;
     if (stream.size() != (size + unit - 1) / unit * unit) return false;
-    stream.resize(size);
+    stream = stream.substr(0, size);
     return true;
   }
 
  private:
   bool Header() {
-    static constexpr unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0,
-                                                    0xA1, 0xB1, 0x1A, 0xE1};
+    static constexpr unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     if (file_.size() < 512 || std::memcmp(file_.data(), kSignature, 8) != 0) return false;
     majorVersion_ = U16(file_, 0x1A);
     const uint16_t shift = U16(file_, 0x1E);
@@ -184,16 +188,30 @@ class Compound {
     return true;
   }
 
-  // The sectors of a chain, in order, appended to out; false for a chain that leaves the file
-  // or the table, or runs longer than the file has sectors (a loop).
-  bool Chain(uint32_t start, const std::vector<uint32_t>& fat, size_t unit, std::string& out) const {
+  // The sectors of a chain, in order, in out; false for a chain that leaves the file or the
+  // table, or runs longer than the file has sectors (a loop). With `view`, sectors that follow
+  // each other in the file are not copied: *view shows them in the file, or else in out.
+  bool Chain(uint32_t start, const std::vector<uint32_t>& fat, size_t unit, std::string& out,
+             std::string_view* view = nullptr) const {
     out.clear();
+    if (view) *view = {};
     if (start == kEndOfChain) return true;
     size_t steps = 0;
+    bool contiguous = view != nullptr;
+    uint32_t last = start;
     for (uint32_t s = start; s != kEndOfChain; s = fat[s]) {
       if (s == kFreeSector || s >= fat.size() || s >= sectors_ || ++steps > sectors_) return false;
-      out.append(file_.substr(base_ + s * unit, unit));
+      contiguous = contiguous && (steps == 1 || s == last + 1);
+      last = s;
     }
+    if (contiguous) {
+      *view = file_.substr(base_ + start * unit, steps * unit);
+      return true;
+    }
+    out.reserve(steps * unit);
+    for (uint32_t s = start; s != kEndOfChain; s = fat[s])
+      out.append(file_.substr(base_ + s * unit, unit));
+    if (view) *view = out;
     return true;
   }
 
@@ -202,7 +220,8 @@ class Compound {
   size_t base_ = 512;
   size_t sectors_ = 0;
   uint16_t majorVersion_ = 3;
-  uint32_t fatSectors_ = 0, firstDir_ = 0, firstMiniFat_ = 0, miniFatSectors_ = 0, firstDifat_ = 0, difatSectors_ = 0;
+  uint32_t fatSectors_ = 0, firstDir_ = 0, firstMiniFat_ = 0, miniFatSectors_ = 0, firstDifat_ = 0,
+           difatSectors_ = 0;
   std::vector<uint32_t> fat_;
   std::string dir_;
 };
@@ -226,10 +245,10 @@ enum Record : uint16_t {
 // fonts, formats, styles, colours, file-sharing and application records, drawing groups.
 bool IgnoredInGlobals(uint16_t id) {
   static constexpr uint16_t kIds[] = {
-      0x00E1, 0x00C1, 0x00E2, 0x005C, 0x0161, 0x01C0, 0x013D, 0x009C, 0x01AF, 0x01BC, 0x003D,
-      0x0040, 0x008D, 0x0022, 0x000E, 0x01B7, 0x00DA, 0x0031, 0x041E, 0x0293, 0x0160, 0x008C,
-      0x01C1, 0x00EB, 0x00FF, 0x0863, 0x0019, 0x0012, 0x0013, 0x0092, 0x087D, 0x0892, 0x0896,
-      0x088C, 0x0867, 0x0868, 0x0862, 0x00E9, 0x0088,
+      0x00E1, 0x00C1, 0x00E2, 0x005C, 0x0161, 0x01C0, 0x013D, 0x009C, 0x01AF, 0x01BC,
+      0x003D, 0x0040, 0x008D, 0x0022, 0x000E, 0x01B7, 0x00DA, 0x0031, 0x041E, 0x0293,
+      0x0160, 0x008C, 0x01C1, 0x00EB, 0x00FF, 0x0863, 0x0019, 0x0012, 0x0013, 0x0092,
+      0x087D, 0x0892, 0x0896, 0x088C, 0x0867, 0x0868, 0x0862, 0x00E9, 0x0088,
   };
   return std::find(std::begin(kIds), std::end(kIds), id) != std::end(kIds);
 }
@@ -447,7 +466,10 @@ class StreamReader {
     for (;;) {
       if (!At(pos, id, data)) return false;
       pos += 4 + data.size();
-      if (id == kEof) break;
+      if (id == kEof) {
+        if (!data.empty()) return false;
+        break;
+      }
       if (id == kContinue) {
         if (previous == kSst) {
           sstParts.push_back(data);
@@ -505,7 +527,10 @@ class StreamReader {
     for (;;) {
       if (!At(pos, id, data)) return false;
       pos += 4 + data.size();
-      if (id == kEof) break;
+      if (id == kEof) {
+        if (!data.empty()) return false;
+        break;
+      }
       switch (id) {
         case kDimensions:
           if (dimensions || data.size() != 14 || U32(data, 0) != 0 || U16(data, 8) != 0) {
@@ -530,7 +555,8 @@ class StreamReader {
         case kMulBlank: {
           if (data.size() < 8 || data.size() % 2 != 0 || !inside(data)) return false;
           const size_t last = U16(data, data.size() - 2);
-          if (last < U16(data, 2) || last >= columns || data.size() != 6 + 2 * (last - U16(data, 2) + 1))
+          if (last < U16(data, 2) || last >= columns ||
+              data.size() != 6 + 2 * (last - U16(data, 2) + 1))
             return false;
           break;
         }
@@ -545,6 +571,25 @@ class StreamReader {
     const size_t area = rows * columns;
     if (area > kMaxCells || area > 16 * cells_.size() + 4096) return false;
     sheet.columns = columns;
+    // Cells in row order (as every writer lays them out) are made in place, one pass.
+    sheet.cells.clear();
+    sheet.cells.reserve(area);
+    size_t next = 0;
+    bool ordered = true;
+    for (const CellAt& c : cells_) {
+      const size_t at = size_t{c.row} * columns + c.column;
+      if (at < next) {
+        ordered = false;
+        break;
+      }
+      sheet.cells.resize(at);
+      sheet.cells.push_back(strings_[c.text]);
+      next = at + 1;
+    }
+    if (ordered) {
+      sheet.cells.resize(area);
+      return true;
+    }
     sheet.cells.assign(area, std::string());
     std::vector<bool> taken(area, false);
     for (const CellAt& c : cells_) {
@@ -569,8 +614,9 @@ class StreamReader {
 bool ReadKnownWorkbook(std::string_view file, WorkbookContent& content) {
   if (file.size() > kDirectReadMaxBytes) return false;
   try {
-    std::string stream;
-    if (!Compound(file).Workbook(stream)) return false;
+    std::string owned;
+    std::string_view stream;
+    if (!Compound(file).Workbook(owned, stream)) return false;
     content = WorkbookContent();
     return StreamReader(stream).Read(content);
   } catch (const std::bad_alloc&) {

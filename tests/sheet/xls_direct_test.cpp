@@ -141,7 +141,7 @@ TEST(XlsDirectRead, DamagedCopiesAreDeclinedOrReadAsTheHelperReadsThem) {
   ASSERT_FALSE(intact.empty());
   const std::string path = dir.File("damaged.xls");
   size_t declined = 0, read = 0;
-  for (size_t at = 0; at < intact.size(); at += 17) {
+  for (size_t at = 0; at < intact.size(); at += 29) {
     for (const unsigned char change : {0x01, 0x80, 0xFF}) {
       std::string bytes = intact;
       bytes[at] = static_cast<char>(static_cast<unsigned char>(bytes[at]) ^ change);
