@@ -489,6 +489,9 @@ class StreamReader {
         case kXf:
           ++xfCount_;
           break;
+        case 0x0022:  // the date system: 1900 or 1904, nothing else
+          if (data.size() != 2 || U16(data, 0) > 1) return false;
+          break;
         case kBoundSheet: {
           SheetEntry entry;
           if (!SheetName(data, entry.name)) return false;
