@@ -241,8 +241,6 @@ std::optional<double> RealAt(const soci::row& r, size_t i) {
   }
 }
 
-std::string Trimmed(std::string_view s) { return std::string(Trim(s)); }
-
 std::string NowText() {
   const std::time_t t = std::time(nullptr);
   std::tm tm{};
@@ -251,7 +249,7 @@ std::string NowText() {
 }
 
 std::string ProductModeOf(const HistoryEntry& e) {
-  if (!e.modeCode) return Trimmed(e.modeName);
+  if (!e.modeCode) return TrimmedSpaces(e.modeName);
   return std::string(ProductModeName(*e.modeCode));
 }
 
@@ -270,7 +268,7 @@ std::string Fingerprint(const HistoryEntry& e) {
     for (const auto& v : {e.par1, e.par2, e.temp1}) add(v ? CellText(CellValue{v, {}}) : "");
   } else {
     add(e.ResultTime());
-    add(e.modeCode ? std::to_string(*e.modeCode) : Trimmed(e.modeName));
+    add(e.modeCode ? std::to_string(*e.modeCode) : TrimmedSpaces(e.modeName));
     for (const CellValue& v : e.values) add(CellText(v));
   }
   add(e.place);
@@ -812,9 +810,9 @@ namespace {
 
 void Normalize(HistoryEntry& entry, const std::string& now = NowText()) {
   TextsToUtf8(entry);  // a database text column holds UTF-8 only
-  entry.place = Trimmed(entry.place);
-  entry.product = Trimmed(entry.product);
-  entry.modeName = Trimmed(entry.modeName);
+  entry.place = TrimmedSpaces(entry.place);
+  entry.product = TrimmedSpaces(entry.product);
+  entry.modeName = TrimmedSpaces(entry.modeName);
   if (entry.recordedAt.empty()) entry.recordedAt = now;
 }
 
@@ -1072,7 +1070,7 @@ void AddWhere(Sql& q, const HistoryFilter& f) {
   }
   if (!f.place.empty()) {
     q << " AND place = ";
-    q.Text(Trimmed(f.place));
+    q.Text(TrimmedSpaces(f.place));
   }
   if (!f.product.empty()) {
     // The typed name and the other names of the product, without regard to case.
@@ -1363,6 +1361,33 @@ std::vector<CorrectionRecord> HistoryStore::Corrections(const HistoryFilter& fil
     });
   });
   return out;
+}
+
+std::optional<HistoryEntry> HistoryStore::ResultOfKey(const std::string& key) {
+  std::optional<HistoryEntry> found;
+  const bool row = key.rfind("row-", 0) == 0;
+  if (key.empty() || (row && key.size() > 22)) return found;
+  long long id = 0;
+  if (row) {
+    for (size_t i = 4; i < key.size(); ++i) {
+      if (key[i] < '0' || key[i] > '9') return found;
+      id = id * 10 + (key[i] - '0');
+    }
+    if (key.size() == 4) return found;
+  }
+  Guarded([&] {
+    Sql q;
+    q << "SELECT " << SelectColumns() << " FROM results WHERE ";
+    if (row)
+      q << "id = ", q.Int(id);
+    else
+      q << "event_id = ", q.Text(key);
+    statements_->ForEachRow(q, [&](const soci::row& r) {
+      found.emplace();
+      ReadEntryInto(*found, r);
+    });
+  });
+  return found;
 }
 
 }  // namespace vantrel::history

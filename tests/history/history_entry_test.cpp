@@ -8,6 +8,7 @@
 #include "history/database_target.h"
 #include "history/history_format.h"
 #include "history/recording.h"
+#include "history/result_content.h"
 
 namespace vantrel::history {
 namespace {
@@ -259,6 +260,62 @@ TEST(Values, ALiveResultKeepsTheDisplayedPrecision) {
   EXPECT_EQ(bare.par2, 95.3);
   EXPECT_EQ(bare.temp1, 20.05);
   EXPECT_EQ(SinglePrecisionValue(static_cast<float>(1.0 / 3)), 0.33333334);
+}
+
+TEST(ResultContent, EveryFieldOfTheResultChangesItsDigest) {
+  EXPECT_EQ(Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  HistoryEntry base;
+  base.eventId = "4f1c0d2e9a8b7c6d5e4f3a2b1c0d9e8f";
+  base.place = "Lab 1";
+  base.product = "AI-95";
+  base.values[0].number = 95.25;
+  const std::string digest = ResultDigest(base);
+  EXPECT_TRUE(IsSha256Hex(digest));
+  using Change = void (*)(HistoryEntry&);
+  const Change changes[] = {
+      [](HistoryEntry& e) { e.eventId = "5f1c0d2e9a8b7c6d5e4f3a2b1c0d9e8f"; },
+      [](HistoryEntry& e) { e.serial = "04174"; },
+      [](HistoryEntry& e) { e.pcTime = "2024-02-01 10:09:00"; },
+      [](HistoryEntry& e) { e.utcOffset = 0; },
+      [](HistoryEntry& e) { e.shownTime = TimeSource::kPc; },
+      [](HistoryEntry& e) { e.modeCode = 0; },
+      [](HistoryEntry& e) { e.place = "Lab 2"; },
+      // A text moved from one field to the next is another content.
+      [](HistoryEntry& e) { e.place = "Lab 1AI-95", e.product = ""; },
+      [](HistoryEntry& e) { e.sampleId = "S-1"; },
+      [](HistoryEntry& e) { e.operatorName = "Ирина"; },
+      [](HistoryEntry& e) { e.note = "n"; },
+      [](HistoryEntry& e) { e.values[0].number = 95.250000000000014; },
+      [](HistoryEntry& e) { e.values[0].number.reset(); },
+      [](HistoryEntry& e) { e.values[18].text = "x"; },
+      [](HistoryEntry& e) { e.temperature = 0.0; },
+      [](HistoryEntry& e) { e.correction = false; },
+      [](HistoryEntry& e) { e.par1 = 95.25; },
+      [](HistoryEntry& e) { e.origin = Origin::kImported; },
+      [](HistoryEntry& e) { e.importRow = 3; },
+      [](HistoryEntry& e) { e.memoryRecord = true; },
+      [](HistoryEntry& e) { e.recordedAt = "2024-02-01 10:09:30"; },
+  };
+  for (size_t i = 0; i < std::size(changes); ++i) {
+    HistoryEntry changed = base;
+    changes[i](changed);
+    EXPECT_NE(ResultDigest(changed), digest) << "change " << i;
+  }
+  // The bookkeeping beside the result is not its content.
+  HistoryEntry same = base;
+  same.id = 77;
+  same.deletedAt = "2024-02-02 08:00:00";
+  EXPECT_EQ(ResultDigest(same), digest);
+
+  EXPECT_EQ(ResultKey(base), base.eventId);
+  HistoryEntry imported;
+  imported.id = 125;
+  EXPECT_EQ(ResultKey(imported), "row-125");
+  for (const char* key : {"4f1c0d2e9a8b7c6d5e4f3a2b1c0d9e8f", "row-1", "row-123456789012345678"})
+    EXPECT_TRUE(IsResultKey(key)) << key;
+  for (const char* key : {"4F1C0D2E9A8B7C6D5E4F3A2B1C0D9E8F", "row-", "row-0", "row-01", "row-1x",
+                          "row-1234567890123456789", "4f1c0d2e", ""})
+    EXPECT_FALSE(IsResultKey(key)) << key;
 }
 
 }  // namespace

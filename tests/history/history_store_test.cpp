@@ -10,6 +10,7 @@
 
 #include "history/history_format.h"
 #include "history/recording.h"
+#include "history/result_content.h"
 #include "history_test_support.h"
 
 namespace vantrel::history {
@@ -105,6 +106,8 @@ TEST_P(StoreTest, AnEntryWithEveryFieldSetComesBackEqual) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_NE(rows[0].id, 0);
   EXPECT_TRUE(rows[0] == e) << "read:    " << ToJson(rows[0]) << "\nwritten: " << ToJson(e);
+  // What proves a result unchanged reads the same from the database as it was written.
+  EXPECT_EQ(ResultDigest(rows[0]), ResultDigest(e));
 }
 
 // Three measurements of one sample that agree within a minute are three results; only the

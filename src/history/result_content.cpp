@@ -1,0 +1,128 @@
+#include "history/result_content.h"
+
+#include <openssl/evp.h>
+
+#include <array>
+#include <cstdio>
+#include <stdexcept>
+
+namespace vantrel::history {
+namespace {
+
+class Canonical {
+ public:
+  Canonical() : out_("vantrel-result 1\n") {}
+  void Text(std::string_view name, std::string_view value) {
+    out_ += name;
+    out_ += ' ';
+    out_ += std::to_string(value.size());
+    out_ += ':';
+    out_ += value;
+    out_ += '\n';
+  }
+  void Absent(std::string_view name) {
+    out_ += name;
+    out_ += " -\n";
+  }
+  void Real(std::string_view name, const std::optional<double>& value) {
+    if (!value) return Absent(name);
+    std::array<char, 40> buffer{};
+    const int n = std::snprintf(buffer.data(), buffer.size(), "%.17g", *value);
+    Text(name, std::string_view(buffer.data(), static_cast<size_t>(n)));
+  }
+  template <class Int>
+  void Integer(std::string_view name, const std::optional<Int>& value) {
+    if (!value) return Absent(name);
+    Text(name, std::to_string(*value));
+  }
+  void Flag(std::string_view name, bool value) { Text(name, value ? "1" : "0"); }
+  std::string Take() { return std::move(out_); }
+
+ private:
+  std::string out_;
+};
+
+bool IsLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+bool AllLowerHex(std::string_view text, size_t digits) {
+  if (text.size() != digits) return false;
+  for (char c : text)
+    if (!IsLowerHex(c)) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string CanonicalResult(const HistoryEntry& e) {
+  Canonical c;
+  c.Text("event_id", e.eventId);
+  c.Text("instrument_id", e.instrumentId);
+  c.Text("serial", e.serial);
+  c.Text("program_version", e.programVersion);
+  c.Text("instrument_time", e.instrumentTime);
+  c.Text("pc_time", e.pcTime);
+  c.Integer("utc_offset", e.utcOffset);
+  c.Text("shown_time", e.shownTime == TimeSource::kPc ? "pc" : "instrument");
+  c.Integer("mode_code", e.modeCode);
+  c.Text("mode_name", e.modeName);
+  c.Text("place", e.place);
+  c.Text("product", e.product);
+  c.Text("sample_id", e.sampleId);
+  c.Text("operator_name", e.operatorName);
+  c.Text("note", e.note);
+  for (size_t i = 0; i < e.values.size(); ++i) {
+    c.Real(std::string("v_") + kValueStems[i], e.values[i].number);
+    c.Text(std::string("s_") + kValueStems[i], e.values[i].text);
+  }
+  c.Real("temperature", e.temperature);
+  c.Integer("correction",
+            e.correction ? std::optional<int>(*e.correction ? 1 : 0) : std::optional<int>());
+  c.Real("par1", e.par1);
+  c.Real("par2", e.par2);
+  c.Real("temp1", e.temp1);
+  c.Text("origin", OriginName(e.origin));
+  c.Text("import_file", e.importFile);
+  c.Integer("import_row", e.importRow);
+  c.Flag("from_journal", e.fromJournal);
+  c.Flag("memory_record", e.memoryRecord);
+  c.Text("recorded_at", e.recordedAt);
+  return c.Take();
+}
+
+std::string Sha256Hex(std::string_view bytes) {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int size = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, EVP_sha256(), nullptr) != 1 ||
+      size != 32)
+    throw std::runtime_error("SHA-256 is not available from the crypto library");
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(64);
+  for (unsigned int i = 0; i < size; ++i) {
+    out += kDigits[digest[i] >> 4];
+    out += kDigits[digest[i] & 0x0F];
+  }
+  return out;
+}
+
+std::string ResultDigest(const HistoryEntry& entry) { return Sha256Hex(CanonicalResult(entry)); }
+
+std::string ResultKey(const HistoryEntry& entry) {
+  if (AllLowerHex(entry.eventId, 32)) return entry.eventId;
+  return "row-" + std::to_string(entry.id);
+}
+
+bool IsResultKey(std::string_view text) {
+  if (AllLowerHex(text, 32)) return true;
+  constexpr std::string_view kRow = "row-";
+  if (text.substr(0, kRow.size()) != kRow) return false;
+  const std::string_view digits = text.substr(kRow.size());
+  if (digits.empty() || digits.size() > 18 || digits.front() == '0') return false;
+  for (char c : digits)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+bool IsSha256Hex(std::string_view text) { return AllLowerHex(text, 64); }
+
+}  // namespace vantrel::history
