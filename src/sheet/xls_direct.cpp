@@ -364,7 +364,8 @@ class StringTableReader {
     chars = U16(parts_[part_], at_);
     flags = static_cast<uint8_t>(parts_[part_][at_ + 2]);
     at_ += 3;
-    return (flags & ~0x0D) == 0;
+    // An empty string is refused by the helper's reader.
+    return chars > 0 && (flags & ~0x0D) == 0;
   }
   bool Characters(size_t chars, bool wide, std::string& out) {
     out.clear();

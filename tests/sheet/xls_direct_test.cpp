@@ -95,7 +95,8 @@ std::vector<std::vector<std::vector<std::string>>> WrittenSheets() {
 TEST(XlsDirectRead, ReadsWhatTheHelperAndXlrdReadOrDeclines) {
   TempDir dir;
   std::vector<std::string> files = FilesIn(VANTREL_SHEET_FIXTURES);
-  for (const char* folder : {VANTREL_FREEXL_FIXTURES, VANTREL_FUZZ_KNOWN, VANTREL_FUZZ_CORPUS}) {
+  for (const char* folder : {VANTREL_FREEXL_FIXTURES, VANTREL_FUZZ_KNOWN, VANTREL_FUZZ_CORPUS,
+                             VANTREL_FUZZ_DIRECT_CORPUS}) {
     for (const std::string& f : FilesIn(folder)) files.push_back(f);
   }
   size_t n = 0;
