@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "base/atomic_file.h"
 #include "base/csv.h"
 #include "cli/cli_history.h"
 #include "cli/cli_runtime.h"
@@ -24,6 +25,7 @@
 #include "quality/wording.h"
 #include "report/history_protocol.h"
 #include "report/protocol_pdf.h"
+#include "report/protocol_seal.h"
 
 namespace vantrel::cli {
 namespace {
@@ -135,6 +137,57 @@ void Report(const ReportOptions& given) {
   std::fputs(out.c_str(), stdout);
 }
 
+// report verify: whether the history still holds the results a protocol's seal names, as
+// they were when it was made.
+void VerifyProtocol(const std::string& path) {
+  const FileRead read = ReadRegularFile(path, report::kMaxSealedPdf);
+  if (read.outcome == FileRead::Outcome::kTooLarge)
+    throw CliFailure(kExitUsage, path + " is larger than any protocol (" +
+                                     std::to_string(report::kMaxSealedPdf >> 20) + " MiB)");
+  if (!read.ok()) throw CliFailure(kExitFailed, read.Describe(path));
+  const report::SealReading reading = report::ReadSeal(read.content);
+  if (reading.outcome == report::SealReading::Outcome::kNone)
+    throw CliFailure(kExitUsage, path +
+                                     " holds no seal of a protocol of analysis (its metadata "
+                                     "names no results of a history)");
+  if (reading.outcome == report::SealReading::Outcome::kDamaged)
+    throw CliFailure(kExitFailed, path + ": the seal in its metadata is damaged: " + reading.why);
+  const report::ProtocolSeal& seal = reading.seal;
+
+  const history::DatabaseTarget target = history::ResolveTarget(HistoryDatabaseOption());
+  std::vector<report::SealCheck> checks;
+  try {
+    history::HistoryStore store(target);
+    checks = report::VerifySeal(store, seal);
+  } catch (const history::HistoryError& e) {
+    throw CliFailure(kExitFailed, e.what());
+  }
+  const size_t n = checks.size();
+  std::string out = path + ": protocol " + DisplayText(seal.protocolNumber) + ", made " +
+                    DisplayText(seal.madeAt) + ", " + std::to_string(n) +
+                    (n == 1 ? " result" : " results") + ", digest " +
+                    report::ShortDigest(seal.resultsDigest) + "\n";
+  size_t unchanged = 0;
+  for (const report::SealCheck& c : checks) {
+    out += c.sealed.key + " " + std::string(report::SealStateWord(c.state));
+    if (!c.detail.empty()) out += " (" + DisplayText(c.detail) + ")";
+    out += "\n";
+    unchanged += c.state == report::SealState::kUnchanged ? 1 : 0;
+  }
+  std::fputs(out.c_str(), stdout);
+  std::fflush(stdout);
+  if (unchanged != n)
+    throw CliFailure(kExitFailed, std::to_string(n - unchanged) + " of " + std::to_string(n) +
+                                      (n == 1 ? " result" : " results") + " of " + path +
+                                      " not as the protocol shows them in the history " +
+                                      target.Display());
+  std::fputs(("OK: the history " + target.Display() + " holds " +
+              (n == 1 ? std::string("the result") : "all " + std::to_string(n) + " results") +
+              " unchanged\n")
+                 .c_str(),
+             stdout);
+}
+
 }  // namespace
 
 void ReadCatalogueForPoll() {
@@ -149,6 +202,8 @@ std::string PolledVerdictLine(const MeasurementPageState& page) {
   return "Verdict: " +
          quality::JudgeResult(*catalogue, *product, page.selectedMode, page.current).Text() + "\n";
 }
+
+std::string ListingVerdict(const history::HistoryEntry& entry) { return VerdictText(entry); }
 
 std::string WithVerdictCsv(const std::string& line, const history::HistoryEntry* entry) {
   return CsvWithCell(line, entry ? VerdictText(*entry) : "Verdict");
@@ -256,9 +311,9 @@ void RegisterReportCommands(CLI::App& app, CliRuntime&) {
                                 "the newest result's sample (the newest result alone when it has "
                                 "no sample id)");
   sample->excludes(last);
-  report->add_option("-o,--output", o->output, "the PDF file to write (replaced whole)")
-      ->required()
-      ->type_name("FILE.pdf");
+  auto* output =
+      report->add_option("-o,--output", o->output, "the PDF file to write (replaced whole)")
+          ->type_name("FILE.pdf");
   report->add_option_function<std::string>(
       "--organisation", [o](const std::string& v) { o->organisation = v; },
       "organisation's name (default: the desktop program's settings)");
@@ -277,7 +332,21 @@ void RegisterReportCommands(CLI::App& app, CliRuntime&) {
           "language of the protocol's texts: en or ru (default: the locale's, LANGUAGE, LC_ALL, "
           "LC_MESSAGES or LANG; English for other languages)")
       ->type_name("en|ru");
-  report->callback([o, sample, last] {
+  report->require_subcommand(0, 1);
+  report->fallthrough();  // --db may follow "report"
+  auto* verify = report->add_subcommand(
+      "verify",
+      "say whether the history (--db) still holds the results a protocol was made of, as they "
+      "were: reads the seal in the PDF's metadata (not its text); exit 0 all unchanged, 1 some "
+      "changed, withdrawn or missing (named), 2 the file holds no seal");
+  auto file = std::make_shared<std::string>();
+  verify->add_option("FILE", *file, "the protocol (PDF)")->required()->type_name("FILE.pdf");
+  verify->fallthrough();
+  verify->callback([file] { VerifyProtocol(*file); });
+
+  report->callback([o, sample, last, output, report] {
+    if (!report->get_subcommands().empty()) return;
+    if (output->count() == 0) throw CliFailure(kExitUsage, "report needs -o FILE.pdf");
     if (sample->count() == 0 && last->count() == 0)
       throw CliFailure(kExitUsage, "report needs --sample ID or --last");
     if (sample->count() && o->sample.empty())

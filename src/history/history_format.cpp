@@ -1,6 +1,8 @@
 #include "history/history_format.h"
 
 #include <nlohmann/json.hpp>
+#include <span>
+#include <string_view>
 
 #include "base/csv.h"
 #include "base/printf_text.h"
@@ -21,6 +23,20 @@ constexpr const char* kOwnColumns[] = {
 // control characters and never taken for formulas.
 std::string Join(const std::vector<std::string>& cells) { return vantrel::CsvLine(cells); }
 
+// The columns of names made of digits ("04173") that must stay texts: always quoted.
+std::vector<size_t> TextColumnsOf(std::span<const char* const> columns, size_t first) {
+  std::vector<size_t> out;
+  for (size_t i = 0; i < columns.size(); ++i)
+    for (std::string_view name : {"Serial", "Sample", "Event"})
+      if (name == columns[i]) out.push_back(first + i);
+  return out;
+}
+const std::vector<size_t>& ResultTextColumns() {
+  static const std::vector<size_t> kColumns =
+      TextColumnsOf(kOwnColumns, static_cast<size_t>(kResultColumnCount));
+  return kColumns;
+}
+
 nlohmann::json Opt(const std::optional<double>& v) {
   return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
 }
@@ -38,13 +54,13 @@ Cells CellsOf(const HistoryEntry& e) {
     if (t.substr(17, 2) != "00") cells[2] += t.substr(16, 3);
   }
   cells[3] = e.modeName;
-  for (int c = kFirstValueCell; c < kCellCount; ++c)
+  for (int c = kFirstValueCell; c < kResultColumnCount; ++c)
     cells[static_cast<size_t>(c)] = CellText(e.Value(c));
   return cells;
 }
 
 std::string CsvHeader() {
-  std::vector<std::string> names(kCellNames.begin(), kCellNames.end());
+  std::vector<std::string> names(kResultColumns.begin(), kResultColumns.end());
   names.insert(names.end(), std::begin(kOwnColumns), std::end(kOwnColumns));
   return Join(names);
 }
@@ -71,7 +87,7 @@ std::string CsvLine(const HistoryEntry& e) {
   out.push_back(e.eventId);
   out.push_back(e.deletedAt);
   out.push_back(e.deletedBy);
-  return Join(out);
+  return vantrel::CsvLine(out, ResultTextColumns());
 }
 
 std::string ToJson(const HistoryEntry& e) {
@@ -94,12 +110,12 @@ std::string ToJson(const HistoryEntry& e) {
   j["operator"] = e.operatorName;
   j["note"] = e.note;
   nlohmann::json values = nlohmann::json::object();
-  for (int c = kFirstValueCell; c < kCellCount; ++c) {
+  for (int c = kFirstValueCell; c < kResultColumnCount; ++c) {
     const CellValue& v = e.Value(c);
     if (v.number)
-      values[kCellNames[static_cast<size_t>(c)]] = *v.number;
+      values[kResultColumns[static_cast<size_t>(c)]] = *v.number;
     else if (!v.text.empty())
-      values[kCellNames[static_cast<size_t>(c)]] = v.text;
+      values[kResultColumns[static_cast<size_t>(c)]] = v.text;
   }
   j["values"] = values;
   j["temperature"] = Opt(e.temperature);
@@ -152,8 +168,8 @@ HistoryEntry FromJson(const std::string& line) {
   e.operatorName = text("operator");
   e.note = text("note");
   if (j.contains("values")) {
-    for (int c = kFirstValueCell; c < kCellCount; ++c) {
-      const char* name = kCellNames[static_cast<size_t>(c)];
+    for (int c = kFirstValueCell; c < kResultColumnCount; ++c) {
+      const char* name = kResultColumns[static_cast<size_t>(c)];
       if (!j["values"].contains(name)) continue;
       const auto& v = j["values"][name];
       if (v.is_number())
@@ -190,9 +206,19 @@ std::string CorrectionCsvLine(const CorrectionRecord& c) {
   const auto delta = [](std::optional<double> v) {
     return v ? PrintfText("%.2f", *v) : std::string();
   };
-  return Join({c.time, c.instrumentId, c.serial, std::to_string(c.modeCode), c.modeName, c.action,
-               delta(c.beforeFirst), delta(c.beforeSecond), delta(c.afterFirst),
-               delta(c.afterSecond), c.operatorName});
+  static constexpr size_t kSerial[] = {2};
+  const std::vector<std::string> cells = {c.time,
+                                          c.instrumentId,
+                                          c.serial,
+                                          std::to_string(c.modeCode),
+                                          c.modeName,
+                                          c.action,
+                                          delta(c.beforeFirst),
+                                          delta(c.beforeSecond),
+                                          delta(c.afterFirst),
+                                          delta(c.afterSecond),
+                                          c.operatorName};
+  return vantrel::CsvLine(cells, kSerial);
 }
 
 std::string CorrectionJson(const CorrectionRecord& c) {

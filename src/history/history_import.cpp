@@ -12,6 +12,7 @@
 #include "device/text_codec.h"
 #include "history/history_store.h"
 #include "history/recording.h"
+#include "measure/mode_tables.h"
 #include "measure/modes.h"
 #include "sheet/c_spread_sheet.h"
 
@@ -33,7 +34,6 @@ bool EndsWith(const std::string& path, const char* ending) {
 }
 
 // A cell or field as read: without the spaces and carriage returns around it.
-std::string Trimmed(std::string_view s) { return std::string(Trim(s, " \r")); }
 
 // Text read from a file: UTF-8, or CP1251 where it is not valid UTF-8.
 std::string AsUtf8(const std::string& bytes) {
@@ -68,7 +68,7 @@ bool SplitRewrittenRow(std::string_view line, Cells& cells) {
   if (total != cells.size()) return false;
   size_t k = 0;
   for (const Segment& seg : segments) {
-    cells[k++] = Trimmed(seg.text);
+    cells[k++] = TrimmedSpacesAndCr(seg.text);
     for (size_t g = 1; g < seg.gaps; ++g) cells[k++].clear();
   }
   return true;
@@ -182,8 +182,8 @@ FileRows ReadWorkbookRows(const std::string& path) {
     // columns still reads.
     std::vector<int> cellOf(header.size(), -1);
     for (size_t i = 0; i < header.size(); ++i)
-      for (int c = 0; c < kCellCount; ++c)
-        if (Trimmed(header[i]) == kCellNames[static_cast<size_t>(c)]) cellOf[i] = c;
+      for (int c = 0; c < kResultColumnCount; ++c)
+        if (TrimmedSpacesAndCr(header[i]) == kResultColumns[static_cast<size_t>(c)]) cellOf[i] = c;
     if (std::find(cellOf.begin(), cellOf.end(), 2) == cellOf.end()) {
       out.problems.push_back({path, 1, "no \"Time\" column"});
       return out;
@@ -199,7 +199,7 @@ FileRows ReadWorkbookRows(const std::string& path) {
       for (size_t i = 0; i < values.size() && i < cellOf.size(); ++i) {
         if (cellOf[i] < 0) continue;
         cells[static_cast<size_t>(cellOf[i])] = values[i];
-        if (!Trimmed(values[i]).empty()) any = true;
+        if (!TrimmedSpacesAndCr(values[i]).empty()) any = true;
       }
       if (!any) continue;  // an empty or filler row holds no result
       HistoryEntry e = EntryFromCells(cells, Origin::kImported);
@@ -239,15 +239,15 @@ FileRows ReadJournalRows(const std::string& path) {
     ++lineNo;
     if (!rawLine.empty() && rawLine.back() == '\r') rawLine.remove_suffix(1);
     const std::string line = AsUtf8(std::string(rawLine));
-    if (Trimmed(line).empty() || IsJournalHeader(line)) continue;
+    if (TrimmedSpacesAndCr(line).empty() || IsJournalHeader(line)) continue;
     if (line.starts_with("Where   Product   Time   ")) continue;  // header of a rewritten file
     if (const std::optional<JournalRecordFields> m = ParseJournalRecord(line)) {
       HistoryEntry e;
       e.origin = Origin::kImported;
       e.fromJournal = true;
       e.shownTime = TimeSource::kPc;
-      e.place = Trimmed(m->place);
-      e.product = Trimmed(m->product);
+      e.place = TrimmedSpacesAndCr(m->place);
+      e.product = TrimmedSpacesAndCr(m->product);
       const auto pc = ParseShownTime(m->time);
       const CellValue v1 = ValueOfCell(m->par1), v2 = ValueOfCell(m->par2),
                       t = ValueOfCell(m->temp1);
@@ -256,7 +256,7 @@ FileRows ReadJournalRows(const std::string& path) {
         continue;
       }
       e.pcTime = *pc;
-      e.modeName = Trimmed(m->modeName);
+      e.modeName = TrimmedSpacesAndCr(m->modeName);
       e.modeCode = ModeOfCell(e.modeName);
       e.par1 = v1.number;
       e.par2 = v2.number;
@@ -264,7 +264,7 @@ FileRows ReadJournalRows(const std::string& path) {
       e.temperature = t.number;
       e.Value(kTempCell) = t;
       if (e.modeCode) {
-        const MainCells main = MainCellsOf(*e.modeCode);
+        const MainColumns main = MainColumnsOf(*e.modeCode);
         if (main.par1 >= 0) e.Value(main.par1) = v1;
         if (main.par2 >= 0) e.Value(main.par2) = v2;
       }
@@ -296,18 +296,34 @@ FileRows ReadDailyFile(const std::string& path) {
   return out;
 }
 
-ImportReport ImportFiles(HistoryStore& store, const std::vector<std::string>& paths) {
+ImportReport ImportFiles(HistoryStore& store, const std::vector<std::string>& paths,
+                         const ImportControl& control) {
   std::vector<std::string> ordered = paths;
   std::stable_partition(ordered.begin(), ordered.end(),
                         [](const std::string& p) { return !EndsWith(p, ".txt"); });
   ImportReport report;
-  for (const std::string& path : ordered) {
+  for (size_t f = 0; f < ordered.size(); ++f) {
+    const std::string& path = ordered[f];
+    if (control.stop && control.stop()) {
+      report.stopped = true;
+      report.filesNotRead = ordered.size() - f;
+      break;
+    }
+    if (control.fileStarted) control.fileStarted(f, ordered.size(), path);
     FileRows rows = ReadDailyFile(path);
     ++report.files;
-    size_t present = 0;
-    report.added += store.RecordMany(rows.entries, &present);
+    size_t present = 0, handled = 0;
+    report.added += store.RecordMany(rows.entries, &present, control.stop, &handled);
     report.present += present;
     report.unreadable.insert(report.unreadable.end(), rows.problems.begin(), rows.problems.end());
+    if (handled < rows.entries.size()) {
+      report.stopped = true;
+      report.stoppedIn = path;
+      report.stoppedAfter = handled;
+      report.stoppedOf = rows.entries.size();
+      report.filesNotRead = ordered.size() - f - 1;
+      break;
+    }
   }
   return report;
 }

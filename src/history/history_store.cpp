@@ -25,6 +25,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/printf_text.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "measure/modes.h"
@@ -241,8 +242,6 @@ std::optional<double> RealAt(const soci::row& r, size_t i) {
   }
 }
 
-std::string Trimmed(std::string_view s) { return std::string(Trim(s)); }
-
 std::string NowText() {
   const std::time_t t = std::time(nullptr);
   std::tm tm{};
@@ -251,7 +250,7 @@ std::string NowText() {
 }
 
 std::string ProductModeOf(const HistoryEntry& e) {
-  if (!e.modeCode) return Trimmed(e.modeName);
+  if (!e.modeCode) return TrimmedSpaces(e.modeName);
   return std::string(ProductModeName(*e.modeCode));
 }
 
@@ -270,7 +269,7 @@ std::string Fingerprint(const HistoryEntry& e) {
     for (const auto& v : {e.par1, e.par2, e.temp1}) add(v ? CellText(CellValue{v, {}}) : "");
   } else {
     add(e.ResultTime());
-    add(e.modeCode ? std::to_string(*e.modeCode) : Trimmed(e.modeName));
+    add(e.modeCode ? std::to_string(*e.modeCode) : TrimmedSpaces(e.modeName));
     for (const CellValue& v : e.values) add(CellText(v));
   }
   add(e.place);
@@ -802,8 +801,14 @@ RecordOutcome HistoryStore::RecordLate(HistoryEntry& entry) {
 }
 
 size_t HistoryStore::RecordMany(std::vector<HistoryEntry>& entries, size_t* duplicates) {
+  return RecordMany(entries, duplicates, {}, nullptr);
+}
+
+size_t HistoryStore::RecordMany(std::vector<HistoryEntry>& entries, size_t* duplicates,
+                                const std::function<bool()>& stop, size_t* handled) {
   size_t present = 0;
-  const size_t added = InTransaction([&] { return RecordReading(entries, &present); });
+  const size_t added =
+      InTransaction([&] { return RecordReading(entries, &present, stop, handled); });
   if (duplicates) *duplicates = present;
   return added;
 }
@@ -812,9 +817,9 @@ namespace {
 
 void Normalize(HistoryEntry& entry, const std::string& now = NowText()) {
   TextsToUtf8(entry);  // a database text column holds UTF-8 only
-  entry.place = Trimmed(entry.place);
-  entry.product = Trimmed(entry.product);
-  entry.modeName = Trimmed(entry.modeName);
+  entry.place = TrimmedSpaces(entry.place);
+  entry.product = TrimmedSpaces(entry.product);
+  entry.modeName = TrimmedSpaces(entry.modeName);
   if (entry.recordedAt.empty()) entry.recordedAt = now;
 }
 
@@ -954,8 +959,16 @@ RecordOutcome HistoryStore::RecordOne(HistoryEntry& entry, bool late) {
 // history as a multiset: n equal rows read where the history holds m of them add n - m. A
 // workbook row is recognised by its time, mode, place, product and values; a journal line by
 // its PC day, product mode, place, product and main values, against any row of that day.
-size_t HistoryStore::RecordReading(std::vector<HistoryEntry>& entries, size_t* present) {
+size_t HistoryStore::RecordReading(std::vector<HistoryEntry>& entries, size_t* present,
+                                   const std::function<bool()>& stop, size_t* handled) {
   size_t added = 0, same = 0;
+  // Asked before each group of equal rows and each line: a group is matched as a whole, so
+  // what a stopped reading keeps is a part of the source's multiset.
+  bool stopped = false;
+  auto stopping = [&] {
+    stopped = stopped || (stop && stop());
+    return stopped;
+  };
   std::map<std::string, std::vector<size_t>> rows;  // by fingerprint and instrument
   std::vector<size_t> lines;
   const std::string now = NowText();
@@ -975,7 +988,11 @@ size_t HistoryStore::RecordReading(std::vector<HistoryEntry>& entries, size_t* p
   // The rows a journal line may be are read before this reading adds any: a line is never
   // taken for a row of the same file.
   for (size_t i : lines) CandidatesOf(entries[i], cache);
+  size_t done = entries.size() - lines.size();
+  for (const auto& [key, group] : rows) done -= group.size();
   for (auto& [key, group] : rows) {
+    if (stopping()) break;
+    done += group.size();
     const HistoryEntry& first = entries[group.front()];
     const std::string fingerprint = key.substr(0, key.rfind('\x1e'));
     Sql q;
@@ -1006,6 +1023,8 @@ size_t HistoryStore::RecordReading(std::vector<HistoryEntry>& entries, size_t* p
     }
   }
   for (size_t i : lines) {
+    if (stopping()) break;
+    ++done;
     HistoryEntry& e = entries[i];
     if (auto twin = TakeTwin(CandidatesOf(e, cache), e, true)) {
       // The line tells the PC time of a row that did not know it.
@@ -1022,6 +1041,7 @@ size_t HistoryStore::RecordReading(std::vector<HistoryEntry>& entries, size_t* p
     }
   }
   if (present) *present = same;
+  if (handled) *handled = done;
   return added;
 }
 
@@ -1050,6 +1070,17 @@ size_t HistoryStore::MarkDeleted(const HistoryEntry& like, const std::string& wh
 
 namespace {
 
+// The ISO day `days` away from an ISO day.
+std::string DayAway(const std::string& day, int days) {
+  using namespace std::chrono;
+  const auto number = [&day](size_t at, size_t n) { return std::stoi(day.substr(at, n)); };
+  const sys_days d = year_month_day{year{number(0, 4)}, month{static_cast<unsigned>(number(5, 2))},
+                                    std::chrono::day{static_cast<unsigned>(number(8, 2))}};
+  const year_month_day r{d + std::chrono::days{days}};
+  return PrintfText("%04d-%02u-%02u", static_cast<int>(r.year()), static_cast<unsigned>(r.month()),
+                    static_cast<unsigned>(r.day()));
+}
+
 std::string LikePattern(std::string_view text) {
   std::string p = "%";
   for (char c : text) {
@@ -1062,17 +1093,27 @@ std::string LikePattern(std::string_view text) {
 void AddWhere(Sql& q, const HistoryFilter& f) {
   q << " WHERE 1 = 1";
   if (!f.withDeleted) q << " AND deleted_at = ''";
+  // The days are the stations' own; the UTC order's column is bounded too, a day wider (no
+  // station is a day away from UTC), so the indexes that give the UTC order serve the dates.
   if (!f.from.empty()) {
     q << " AND result_time >= ";
     q.Text(f.from + " 00:00:00");
+    if (IsIsoDate(f.from)) {
+      q << " AND result_utc >= ";
+      q.Text(DayAway(f.from, -1) + " 00:00:00");
+    }
   }
   if (!f.to.empty()) {
     q << " AND result_time <= ";
     q.Text(f.to + " 23:59:59");
+    if (IsIsoDate(f.to)) {
+      q << " AND result_utc <= ";
+      q.Text(DayAway(f.to, 1) + " 23:59:59");
+    }
   }
   if (!f.place.empty()) {
     q << " AND place = ";
-    q.Text(Trimmed(f.place));
+    q.Text(TrimmedSpaces(f.place));
   }
   if (!f.product.empty()) {
     // The typed name and the other names of the product, without regard to case.
@@ -1238,35 +1279,30 @@ std::vector<ResultGroup> HistoryStore::Groups(const HistoryFilter& filter, Group
   f.limit = 0;
   std::vector<ResultGroup> out;
   Guarded([&] {
-    // The newest result of each group, by a window over the filtered rows.
-    Sql latest;
-    // The window runs over the narrow rows; only the newest of each group is read whole.
-    latest << "SELECT " << SelectColumns() << " FROM results WHERE id IN (SELECT id FROM "
-           << "(SELECT id, ROW_NUMBER() OVER (PARTITION BY " << keys
-           << " ORDER BY result_time DESC, id DESC) AS group_row FROM results";
-    AddWhere(latest, f);
-    latest << ") AS grouped WHERE group_row = 1) ORDER BY " << keys;
-    statements_->ForEachRow(latest, [&](const soci::row& r) {
-      out.emplace_back();
-      ReadEntryInto(out.back().latest, r);
-    });
-    Sql counts;
-    counts << "SELECT " << keys << ", COUNT(*), SUM(CASE WHEN result_time >= ";
-    counts.Text(since) << " THEN 1 ELSE 0 END) FROM results";
-    AddWhere(counts, f);
-    counts << " GROUP BY " << keys << " ORDER BY " << keys;
-    const size_t width = by == GroupBy::kInstrument ? 1 : 2;
-    std::map<std::pair<std::string, std::string>, ResultGroup*> byKey;
-    for (ResultGroup& g : out) {
-      const HistoryEntry& e = g.latest;
-      byKey[by == GroupBy::kInstrument ? std::pair{e.serial, std::string()}
-                                       : std::pair{e.place, e.product}] = &g;
-    }
-    statements_->ForEachRow(counts, [&](const soci::row& r) {
-      auto it = byKey.find({TextAt(r, 0), width == 2 ? TextAt(r, 1) : std::string()});
-      if (it == byKey.end()) return;
-      it->second->count = static_cast<size_t>(IntAt(r, width).value_or(0));
-      it->second->since = static_cast<size_t>(IntAt(r, width + 1).value_or(0));
+    // One pass over the filtered rows gives each group's counts and newest time (no sort of
+    // the rows); the newest row of a group is then found through the index on its names and
+    // time, and only it is read whole.
+    const char* const match = by == GroupBy::kInstrument ? " AND serial = g.g_a"
+                                                         : " AND place = g.g_a AND product = g.g_b";
+    Sql q;
+    q << "SELECT " << SelectColumns() << ", g.g_n, g.g_since FROM (SELECT "
+      << (by == GroupBy::kInstrument ? "serial AS g_a, '' AS g_b" : "place AS g_a, product AS g_b")
+      << ", COUNT(*) AS g_n, SUM(CASE WHEN result_time >= ";
+    q.Text(since) << " THEN 1 ELSE 0 END) AS g_since, MAX(result_time) AS g_newest FROM results";
+    AddWhere(q, f);
+    q << " GROUP BY " << keys << ") AS g JOIN results ON results.id = (SELECT MAX(id) FROM results";
+    AddWhere(q, f);
+    q << match << " AND result_time = g.g_newest) ORDER BY g.g_a, g.g_b";
+    static const size_t kCountAt = [] {
+      size_t n = 0;
+      for (const Column& c : kColumns) n += c.read ? 1 : 0;
+      return n;
+    }();
+    statements_->ForEachRow(q, [&](const soci::row& r) {
+      ResultGroup& g = out.emplace_back();
+      ReadEntryInto(g.latest, r);
+      g.count = static_cast<size_t>(IntAt(r, kCountAt).value_or(0));
+      g.since = static_cast<size_t>(IntAt(r, kCountAt + 1).value_or(0));
     });
   });
   return out;
@@ -1363,6 +1399,33 @@ std::vector<CorrectionRecord> HistoryStore::Corrections(const HistoryFilter& fil
     });
   });
   return out;
+}
+
+std::optional<HistoryEntry> HistoryStore::ResultOfKey(const std::string& key) {
+  std::optional<HistoryEntry> found;
+  const bool row = key.rfind("row-", 0) == 0;
+  if (key.empty() || (row && key.size() > 22)) return found;
+  long long id = 0;
+  if (row) {
+    for (size_t i = 4; i < key.size(); ++i) {
+      if (key[i] < '0' || key[i] > '9') return found;
+      id = id * 10 + (key[i] - '0');
+    }
+    if (key.size() == 4) return found;
+  }
+  Guarded([&] {
+    Sql q;
+    q << "SELECT " << SelectColumns() << " FROM results WHERE ";
+    if (row)
+      q << "id = ", q.Int(id);
+    else
+      q << "event_id = ", q.Text(key);
+    statements_->ForEachRow(q, [&](const soci::row& r) {
+      found.emplace();
+      ReadEntryInto(*found, r);
+    });
+  });
+  return found;
 }
 
 }  // namespace vantrel::history

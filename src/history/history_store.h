@@ -100,6 +100,11 @@ class HistoryStore {
   // N - M. A journal line matches any row of its PC day with its product mode, place, product
   // and main values; a workbook row completes a journal-only row of it. Counts of new rows.
   size_t RecordMany(std::vector<HistoryEntry>& entries, size_t* duplicates = nullptr);
+  // The same, asking stop between two results: when it says so the reading ends there and
+  // what it did so far is kept (a later reading of the same source adds the rest). handled
+  // receives how many of the entries were dealt with (all of them unless it stopped).
+  size_t RecordMany(std::vector<HistoryEntry>& entries, size_t* duplicates,
+                    const std::function<bool()>& stop, size_t* handled);
 
   // Marks one row of this result (by time, mode, place, product and values, not yet deleted)
   // as deleted from the results list at `when` (PC local time; now when empty) by `by`.
@@ -133,6 +138,10 @@ class HistoryStore {
   std::vector<ResultGroup> Groups(const HistoryFilter& filter, GroupBy by,
                                   const std::string& since);
 
+  // The result a name outside the history stands for (ResultKey: an event id, or "row-<id>"),
+  // deleted or not; nothing when there is none. Throws HistoryError.
+  std::optional<HistoryEntry> ResultOfKey(const std::string& key);
+
   // Distinct places, products and serials, for the window's filter fields.
   std::vector<std::string> Distinct(const std::string& column);
 
@@ -143,7 +152,8 @@ class HistoryStore {
   struct JournalCandidates;
   using CandidateCache = std::map<std::string, JournalCandidates>;
   RecordOutcome RecordOne(HistoryEntry& entry, bool late);
-  size_t RecordReading(std::vector<HistoryEntry>& entries, size_t* present);
+  size_t RecordReading(std::vector<HistoryEntry>& entries, size_t* present,
+                       const std::function<bool()>& stop = {}, size_t* handled = nullptr);
   JournalCandidates& CandidatesOf(const HistoryEntry& e, CandidateCache& cache);
   std::optional<long long> TakeTwin(JournalCandidates& c, const HistoryEntry& e, bool anyRow);
   std::optional<long long> IdOfEvent(const std::string& eventId);

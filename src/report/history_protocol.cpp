@@ -83,7 +83,7 @@ std::vector<quality::QuantityValue> QuantitiesOfEntry(const HistoryEntry& e) {
     return quality::QuantitiesOf(mode, r);
   }
   quality::ColumnNumbers columns;
-  for (int cell = history::kFirstValueCell; cell < history::kCellCount; ++cell)
+  for (int cell = history::kFirstValueCell; cell < kResultColumnCount; ++cell)
     columns[static_cast<size_t>(cell)] = e.Value(cell).number;
   return quality::QuantitiesOfColumns(mode, columns);
 }
@@ -174,7 +174,10 @@ Protocol ProtocolOfResults(const std::vector<HistoryEntry>& results,
   p.organisationName = header.organisationName;
   p.organisationAddress = header.organisationAddress;
   p.date = header.date.empty() ? Today() : header.date;
+  p.madeAt = MadeAtNow();
   if (results.empty()) return p;
+  p.results = SealOf(results);
+  p.resultsDigest = ResultsDigest(p.results);
 
   const HistoryEntry& first = results.front();
   const HistoryEntry& last = results.back();

@@ -28,6 +28,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QTableView;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -75,6 +76,9 @@ class CDlg2 : public QWidget {
   void StartPoll();
   // The instrument is gone: the values shown are from a connection that has ended.
   void DeviceLost();
+  // The instrument's last request went unanswered (or, again, answered): the values shown are
+  // no longer known to be the instrument's last ones.
+  void ShowUnanswered(bool unanswered);
   // While an operator's device operation runs, the page's device controls rest.
   void SetDeviceControlsEnabled(bool enabled);
   // Another window records into this folder: the page shows, but records and deletes nothing.
@@ -177,6 +181,8 @@ class CDlg2 : public QWidget {
   void TakeCorrectionEdits();
   void TakeEntries();
   void ResizePage();
+  // The mode tree's column as wide as the tree's widest node.
+  void FitModeColumn();
   // "Set" / "Reset" through the correction log: the job's copy of the page, the instrument's
   // identity, the operator, and the entry the log got.
   struct LoggedChange {
@@ -210,12 +216,14 @@ class CDlg2 : public QWidget {
   bool readOnly_ = false;
   bool columnsSized_ = false;
   bool lost_ = false;
+  bool unanswered_ = false;       // the instrument's last request went unanswered
   bool typedUnrecorded_ = false;  // typed into the save fields since the last record
   // A job's work reads journal_ on the device thread: the window's thread only reads it.
   bool journalShared_ = false;
   QString chosenNode_;  // the tree node the operator's mode came from
 
   QTreeWidget* modeTree_ = nullptr;
+  QScrollArea* modeScroll_ = nullptr;  // the tree's column: it scrolls where the page is low
   QLabel* temperatureValue_ = nullptr;
   std::array<QLabel*, kValueFieldCount> valueCaptions_{};
   std::array<QLabel*, kValueFieldCount> valueTexts_{};

@@ -1,11 +1,13 @@
 #include "ui/history_page.h"
 
 #include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDateTimeAxis>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -29,13 +31,17 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <cmath>
+#include <cstdio>
 
 #include "base/atomic_file.h"
 #include "base/csv.h"
+#include "base/printf_text.h"
+#include "device/text_codec.h"
 #include "history/history_format.h"
 #include "history/history_import.h"
 #include "history/history_store.h"
 #include "history/recording.h"
+#include "journal/result_rows.h"
 #include "measure/measurement_page_state.h"
 #include "measure/modes.h"
 #include "quality/history_correction_log.h"
@@ -87,16 +93,44 @@ QStandardItem* Item(const QString& text) {
   return item;
 }
 
-QStandardItem* ValueItem(const history::CellValue& v) {
+// The number of a value shown as text in the precision of its column: what it sorts by.
+constexpr int kNumberRole = Qt::UserRole + 1;
+
+// format: the printf format of the value's column in the result's mode ("87.0", as the
+// measurement page writes it), or null.
+QStandardItem* ValueItem(const history::CellValue& v, const char* format) {
   auto* item = new QStandardItem;
   item->setEditable(false);
-  // Numbers sort as numbers.
-  if (v.number)
+  if (v.number && format) {
+    item->setText(Q(PrintfText(format, *v.number)).trimmed());
+    item->setData(*v.number, kNumberRole);
+  } else if (v.number) {
     item->setData(*v.number, Qt::DisplayRole);
-  else
+  } else {
     item->setText(ShownValue(v.text));
+  }
   return item;
 }
+
+// Numbers sort as numbers, also where they are shown in their column's precision.
+class ResultSorting : public QSortFilterProxyModel {
+ public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+
+ protected:
+  bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
+    const QVariant a = NumberOf(left), b = NumberOf(right);
+    if (a.isValid() && b.isValid()) return a.toDouble() < b.toDouble();
+    return QSortFilterProxyModel::lessThan(left, right);
+  }
+
+ private:
+  static QVariant NumberOf(const QModelIndex& index) {
+    if (QVariant n = index.data(kNumberRole); n.isValid()) return n;
+    const QVariant shown = index.data(Qt::DisplayRole);
+    return shown.typeId() == QMetaType::Double ? shown : QVariant();
+  }
+};
 
 // Numbers are shown with the decimal point in every language, as the instrument and the
 // measuring page show them; dates follow the window's language.
@@ -108,6 +142,28 @@ class PointNumbers : public QStyledItemDelegate {
     return QStyledItemDelegate::displayText(value, number ? QLocale::c() : locale);
   }
 };
+
+bool IsWithdrawn(const history::HistoryEntry& e) { return e.deleted(); }
+
+// What a withdrawn row's tooltip says: when, by whom.
+QString WithdrawnNote(const history::HistoryEntry& e) {
+  QString note =
+      QCoreApplication::translate("vantrel::HistoryPage", "Withdrawn %1").arg(Q(e.deletedAt));
+  if (!e.deletedBy.empty())
+    note += QCoreApplication::translate("vantrel::HistoryPage", " by %1").arg(Q(e.deletedBy));
+  return note;
+}
+
+// A withdrawn row is struck through (and greyed), so it reads as withdrawn without colour.
+void ShowAsWithdrawn(const QList<QStandardItem*>& row, const QString& note) {
+  for (QStandardItem* item : row) {
+    QFont font = item->font();
+    font.setStrikeOut(true);
+    item->setFont(font);
+    item->setData(QColor(Qt::gray), Qt::ForegroundRole);
+    item->setToolTip(note);
+  }
+}
 
 QDateTime TimeOf(const std::string& iso) {
   return QDateTime::fromString(Q(iso), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -146,9 +202,15 @@ HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
   verdict_->addItem(tr("any verdict"), -1);
   for (const VerdictChoice& c : kVerdictChoices)
     verdict_->addItem(tr(c.text), static_cast<int>(c.outcome));
+  showWithdrawn_ = new QCheckBox(tr("Show withdrawn"), this);
+  showWithdrawn_->setObjectName(QStringLiteral("showWithdrawn"));
+  showWithdrawn_->setToolTip(
+      tr("Also the results taken back with \"Delete Item\", struck through; they never count in "
+         "statistics or protocols"));
   auto* search = new QPushButton(tr("Search"), this);
   auto* exportCsv = new QPushButton(tr("Export CSV..."), this);
   auto* importFolder = new QPushButton(tr("Import folder..."), this);
+  import_ = importFolder;
 
   auto* filters = new QGridLayout;
   filters->addWidget(new QLabel(tr("From"), this), 0, 0);
@@ -168,16 +230,17 @@ HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
   filters->addWidget(new QLabel(tr("Verdict"), this), 1, 6);
   filters->addWidget(verdict_, 1, 7);
   filters->addWidget(search, 0, 8);
+  filters->addWidget(showWithdrawn_, 0, 9);
   filters->addWidget(exportCsv, 1, 8);
   filters->addWidget(importFolder, 1, 9);
 
   model_ = new QStandardItemModel(0, kColumnCount, this);
   QStringList headers{tr("Time"), tr("Where"), tr("Product"), tr("Mode"), tr("Verdict")};
-  for (int c = history::kFirstValueCell; c < history::kCellCount; ++c)
-    headers << ShownText(history::kCellNames[static_cast<size_t>(c)]);
+  for (int c = history::kFirstValueCell; c < kResultColumnCount; ++c)
+    headers << ShownText(kResultColumns[static_cast<size_t>(c)]);
   for (const char* own : kOwnColumns) headers << tr(own);
   model_->setHorizontalHeaderLabels(headers);
-  sorted_ = new QSortFilterProxyModel(this);
+  sorted_ = new ResultSorting(this);
   sorted_->setSourceModel(model_);
   table_ = new QTableView(this);
   table_->setItemDelegate(new PointNumbers(table_));
@@ -290,6 +353,7 @@ HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
   connect(importFolder, &QPushButton::clicked, this, &HistoryPage::ImportClicked);
   connect(chartValue_, &QComboBox::currentIndexChanged, this, &HistoryPage::ShowChart);
   connect(verdict_, &QComboBox::currentIndexChanged, this, &HistoryPage::Search);
+  connect(showWithdrawn_, &QCheckBox::toggled, this, &HistoryPage::Search);
   connect(protocol_, &QPushButton::clicked, this, &HistoryPage::ProtocolClicked);
   connect(print_, &QPushButton::clicked, this, &HistoryPage::PrintClicked);
   connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -298,7 +362,15 @@ HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
   Search();
 }
 
-HistoryPage::~HistoryPage() { worker_.waitForDone(15000); }
+HistoryPage::~HistoryPage() {
+  StopImport();
+  // What is left are results being recorded: they are waited for.
+  worker_.waitForDone(15000);
+}
+
+void HistoryPage::StopImport() {
+  if (importStop_) importStop_->store(2);
+}
 
 bool HistoryPage::WaitIdle(int msecs) {
   const bool done = worker_.waitForDone(msecs);
@@ -373,6 +445,7 @@ history::HistoryFilter HistoryPage::Filter() const {
   f.text = text_->text().trimmed().toStdString();
   const int mode = mode_->currentData().toInt();
   if (mode >= 0) f.mode = mode;
+  f.withDeleted = showWithdrawn_->isChecked();
   return f;
 }
 
@@ -445,7 +518,7 @@ std::vector<history::HistoryEntry> HistoryPage::SelectedEntries() const {
     picked.push_back(index.data(Qt::UserRole).toULongLong());
   std::vector<history::HistoryEntry> out;
   for (size_t i : picked)
-    if (i < shown_.size()) out.push_back(shown_[i]);
+    if (i < shown_.size() && !IsWithdrawn(shown_[i])) out.push_back(shown_[i]);
   std::sort(out.begin(), out.end(),
             [](const auto& a, const auto& b) { return a.ResultTime() < b.ResultTime(); });
   return out;
@@ -562,6 +635,35 @@ void HistoryPage::ProtocolClicked() {
     SetStatus(tr("Protocol written to %1").arg(path));
 }
 
+void HistoryPage::WithdrawDeleted(const history::Cells& cells, const std::string& who,
+                                  const std::string& why,
+                                  std::function<void(const QString&)> told) {
+  const history::DatabaseTarget target = target_;
+  QPointer<HistoryPage> self(this);
+  const history::HistoryEntry like = history::EntryFromCells(cells, history::Origin::kLive);
+  worker_.start([self, target, like, who, why, told = std::move(told)] {
+    QString text;
+    try {
+      history::HistoryStore store(target);
+      static_cast<void>(why);
+      text = store.MarkDeleted(like, "", who) > 0
+                 ? tr("withdrawn in the history")
+                 : tr("the history holds no such result (it may still be waiting): nothing "
+                      "withdrawn there");
+    } catch (const std::exception& e) {
+      text = tr("not withdrawn in the history: %1").arg(Q(e.what()));
+    }
+    QMetaObject::invokeMethod(
+        self,
+        [self, text, told] {
+          if (!self) return;
+          if (told) told(text);
+          self->Search();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
 void HistoryPage::RecordCorrection(const quality::CorrectionLogEntry& entry) {
   const history::DatabaseTarget target = target_;
   QPointer<HistoryPage> self(this);
@@ -643,10 +745,15 @@ void HistoryPage::ShowEntries(std::vector<history::HistoryEntry> entries) {
       verdict->setData(look.ink, Qt::ForegroundRole);
     }
     row << time << Item(Q(e.place)) << Item(Q(e.product)) << Item(Q(e.modeName)) << verdict;
-    for (const history::CellValue& v : e.values) row << ValueItem(v);
+    for (size_t c = 0; c < e.values.size(); ++c)
+      row << ValueItem(
+          e.values[c],
+          e.modeCode ? ColumnFormat(*e.modeCode, history::kFirstValueCell + static_cast<int>(c))
+                     : nullptr);
     row << Item(Q(e.serial)) << Item(Q(e.sampleId)) << Item(Q(e.operatorName)) << Item(Q(e.note))
         << Item(e.correction ? (*e.correction ? tr("yes") : tr("no")) : QString())
         << Item(Q(std::string(history::OriginName(e.origin))));
+    if (IsWithdrawn(e)) ShowAsWithdrawn(row, WithdrawnNote(e));
     model_->appendRow(row);
   }
   count_->setText(tr("%n result(s)", nullptr, static_cast<int>(shown_.size())));
@@ -656,10 +763,10 @@ void HistoryPage::ShowEntries(std::vector<history::HistoryEntry> entries) {
   {
     QSignalBlocker block(chartValue_);
     chartValue_->clear();
-    for (int c = history::kFirstValueCell; c < history::kCellCount; ++c) {
+    for (int c = history::kFirstValueCell; c < kResultColumnCount; ++c) {
       const bool any = std::any_of(shown_.begin(), shown_.end(),
                                    [c](const auto& e) { return e.Value(c).number.has_value(); });
-      if (any) chartValue_->addItem(ShownText(history::kCellNames[static_cast<size_t>(c)]), c);
+      if (any) chartValue_->addItem(ShownText(kResultColumns[static_cast<size_t>(c)]), c);
     }
     const int again = chartValue_->findText(before);
     if (again >= 0) chartValue_->setCurrentIndex(again);
@@ -749,22 +856,64 @@ void HistoryPage::ExportClicked() {
 }
 
 void HistoryPage::ImportClicked() {
+  if (importStop_) {
+    importStop_->store(1);
+    import_->setEnabled(false);
+    SetStatus(tr("Stopping the import..."));
+    return;
+  }
   const QString folder = QFileDialog::getExistingDirectory(this, tr("Import daily files"),
                                                            ui::InFolder(dataFolder_, {}));
   if (folder.isEmpty()) return;
+  ImportFolder(folder);
+}
+
+void HistoryPage::ImportFolder(const QString& folder) {
+  if (importStop_) return;
   const history::DatabaseTarget target = target_;
   QPointer<HistoryPage> self(this);
+  auto stop = std::make_shared<std::atomic<int>>(0);
+  importStop_ = stop;
+  import_->setText(tr("Stop import"));
   SetStatus(tr("Importing %1 ...").arg(folder));
-  worker_.start([self, folder, target] {
+  worker_.start([self, folder, target, stop] {
+    history::ImportControl control;
+    control.stop = [stop] { return stop->load() != 0; };
+    control.fileStarted = [self](size_t index, size_t count, const std::string& path) {
+      const QString text = tr("Importing %1 (%2 of %3 files)...")
+                               .arg(QFileInfo(Q(path)).fileName())
+                               .arg(index + 1)
+                               .arg(count);
+      QMetaObject::invokeMethod(
+          self,
+          [self, text] {
+            if (self) self->SetStatus(text);
+          },
+          Qt::QueuedConnection);
+    };
     QString text;
     try {
       history::HistoryStore store(target);
-      const auto report = history::ImportFiles(store, history::DailyFilesIn(folder.toStdString()));
-      text = tr("%1 files: %2 new, %3 already present, %4 unreadable")
-                 .arg(report.files)
-                 .arg(report.added)
-                 .arg(report.present)
-                 .arg(report.unreadable.size());
+      const auto report =
+          history::ImportFiles(store, history::DailyFilesIn(folder.toStdString()), control);
+      if (report.stopped && !report.stoppedIn.empty())
+        text = tr("Import stopped in %1 after %2 of its %3 results; %4 more files not read. "
+                  "Importing the folder again adds the rest.")
+                   .arg(QFileInfo(Q(report.stoppedIn)).fileName())
+                   .arg(report.stoppedAfter)
+                   .arg(report.stoppedOf)
+                   .arg(report.filesNotRead) +
+               QStringLiteral("\n");
+      else if (report.stopped)
+        text = tr("Import stopped before its last %1 files. Importing the folder again adds the "
+                  "rest.")
+                   .arg(report.filesNotRead) +
+               QStringLiteral("\n");
+      text += tr("%1 files: %2 new, %3 already present, %4 unreadable")
+                  .arg(report.files)
+                  .arg(report.added)
+                  .arg(report.present)
+                  .arg(report.unreadable.size());
       for (size_t i = 0; i < report.unreadable.size() && i < 10; ++i) {
         const auto& p = report.unreadable[i];
         text += QStringLiteral("\n") + Q(p.file) + (p.row ? tr(" row %1").arg(p.row) : QString()) +
@@ -773,10 +922,19 @@ void HistoryPage::ImportClicked() {
     } catch (const std::exception& e) {
       text = QString::fromStdString(e.what());
     }
+    if (stop->load() == 2) {
+      // The window has closed: the operator reads it where the program's messages go.
+      for (const QString& line : text.split(QLatin1Char('\n')))
+        std::fprintf(stderr, "vantrel: %s\n", DisplayText(line.toStdString()).c_str());
+      return;
+    }
     QMetaObject::invokeMethod(
         self,
         [self, text] {
           if (!self) return;
+          self->importStop_.reset();
+          self->import_->setText(tr("Import folder..."));
+          self->import_->setEnabled(true);
           self->SetStatus(text.section(QLatin1Char('\n'), 0, 0));
           QMessageBox::information(self, tr("Import"), text);
           self->Search();

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSocketNotifier>
 #include <QStyle>
 #include <QTabWidget>
@@ -19,8 +20,12 @@
 #include <QThread>
 #include <QTimerEvent>
 #include <QVBoxLayout>
+#include <cstdlib>
+#include <memory>
+#include <optional>
 
-#include "link/trace.h"
+#include "base/trace.h"
+#include "device/info_operations.h"
 #include "quality/product_catalogue.h"
 #include "ui/about_dlg.h"
 #include "ui/c_dlg1.h"
@@ -34,6 +39,7 @@
 #include "ui/tool_tips.h"
 #include "ui/wait_cursor.h"
 #include "ui/widget_helpers.h"
+#include "ui/window_fit.h"
 
 namespace vantrel {
 
@@ -68,10 +74,10 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
       settings_(options.settings ? options.settings : memorySettings_.get()),
       portOverride_(std::move(options.port)),
       dataFolder_(options.dataFolder ? *options.dataFolder : settings_->dataFolder().toStdString()),
-      instrument_(pauser, clock, windowMessages_) {
+      session_(pauser, clock, windowMessages_, PostThrough(this)) {
   InitUiResources();
   setSizeGripEnabled(true);
-  operations_ = new DeviceOperationRunner(this);
+  operations_ = new DeviceOperationRunner(session_, this);
   connect(operations_, &DeviceOperationRunner::OperatorBusyChanged, this,
           &CVantrelDlg::OperatorBusyChanged);
 
@@ -82,16 +88,13 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
 
   // The search goes first: the instrument answers its identification after a pause, in which
   // the pages, the history and the catalogue are made. What it finds waits for the window.
-  discovery_ = std::make_unique<DiscoveryWorker>(nullptr, [this] {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          if (!built_) return;  // taken up at the end of the constructor
-          if (!closed_) ShowProblems(discovery_->Problems());
-          AcceptFoundPort();
-        },
-        Qt::QueuedConnection);
-  });
+  Session::Events events;
+  events.discoveryRoundEnded = [this] {
+    if (!built_) return;  // taken up at the end of the constructor
+    if (!closed_) ShowProblems(discovery_.Problems());
+    AcceptFoundPort();
+  };
+  session_.Subscribe(std::move(events));
   StartDiscoveryRound();
   // Devices coming and going start a search at once; between them the listing is the one
   // looked up last.
@@ -118,15 +121,18 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
   tabs_->setIconSize(kTabPictureSize);
   measurementPage_ = new CDlg2(clock, windowMessages_, tabs_, dataFolder_);
   settingsPage_ = new CDlg1(tabs_);
-  helpPage_ = new CDlg_Help_(tabs_);
+  helpPage_ = new CDlg_Help_;
   tabs_->addTab(measurementPage_, QIcon(QStringLiteral(":/icons/tab_measuring.svg")),
                 tr("Measuring"));
   tabs_->addTab(settingsPage_, QIcon(QStringLiteral(":/icons/tab_settings.svg")), tr("Settings"));
-  tabs_->addTab(helpPage_, QIcon(QStringLiteral(":/icons/tab_help.svg")), tr("?"));
+  // Each page scrolls on a screen too small for it (the measurement and settings pages do so
+  // themselves).
+  tabs_->addTab(FittingScrollArea(helpPage_, tabs_), QIcon(QStringLiteral(":/icons/tab_help.svg")),
+                tr("?"));
   // The results history: the measurement page records every saved result through it.
-  historyPage_ = new HistoryPage(WindowDatabaseTarget(*settings_), tabs_);
-  tabs_->addTab(historyPage_, style()->standardIcon(QStyle::SP_FileDialogDetailedView),
-                tr("History"));
+  historyPage_ = new HistoryPage(WindowDatabaseTarget(*settings_));
+  tabs_->addTab(FittingScrollArea(historyPage_, tabs_),
+                style()->standardIcon(QStyle::SP_FileDialogDetailedView), tr("History"));
   measurementPage_->SetHistory(historyPage_);
   measurementPage_->SetSettings(settings_);
   historyPage_->SetSettings(settings_);
@@ -162,6 +168,13 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
   statusNote_->setObjectName(QStringLiteral("statusNote"));
   statusNote_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   statusNote_->setWordWrap(true);
+  clockNote_ = new QLabel(status);
+  clockNote_->setObjectName(QStringLiteral("clockNote"));
+  clockNote_->setTextFormat(Qt::RichText);
+  clockNote_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  clockNote_->setWordWrap(true);
+  clockNote_->hide();
+  connect(clockNote_, &QLabel::linkActivated, this, [this] { SetInstrumentClock(); });
   operationText_ = new QLabel(status);
   operationProgress_ = new QProgressBar(status);
   operationProgress_->setRange(0, 100);
@@ -171,6 +184,7 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
   connect(cancelButton_, &QPushButton::clicked, operations_, &DeviceOperationRunner::Cancel);
   statusRow->addWidget(problemLine_, 1);
   statusRow->addWidget(statusNote_, 1);
+  statusRow->addWidget(clockNote_, 1);
   statusRow->addWidget(operationText_);
   statusRow->addWidget(operationProgress_);
   statusRow->addWidget(cancelButton_);
@@ -208,7 +222,10 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
   layout->addWidget(status);
 
   setWindowTitle(QString::fromUtf8(kCaption).arg(ReleaseVersion()));
-  resize(980, 680);
+  // As large as the pages ask, inside the screen it meets; a remembered or moved geometry is
+  // brought back inside the screen whenever the window is shown.
+  FitToScreen(*this);
+  KeepOnScreenWhenShown(*this);
   // Enter in a text field presses no button: no button of the window is a default one.
   NoDefaultButtons(this);
 
@@ -239,8 +256,8 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
   StartTimer();
   Trace("Tesk Timer start\n");
   built_ = true;
-  if (!discovery_->Busy()) {
-    ShowProblems(discovery_->Problems());
+  if (!discovery_.Busy()) {
+    ShowProblems(discovery_.Problems());
     AcceptFoundPort();
   }
   instrument_.setPollingSuspended(false);
@@ -271,7 +288,94 @@ void CVantrelDlg::StartTimer() {
   timerId_ = startTimer(kTimerPeriodMs);
 }
 
-int CVantrelDlg::AfterConnect() { return measurementPage_->AfterConnect(); }
+int CVantrelDlg::AfterConnect() {
+  const int started = measurementPage_->AfterConnect();
+  CheckInstrumentClock();
+  return started;
+}
+
+namespace {
+// "1 h 30 min" for a number of seconds, rounded to minutes.
+QString OffsetWords(long long seconds) {
+  long long minutes = (std::llabs(seconds) + 30) / 60;
+  const long long days = minutes / (24 * 60);
+  minutes %= 24 * 60;
+  const long long hours = minutes / 60;
+  minutes %= 60;
+  QStringList parts;
+  if (days) parts << CVantrelDlg::tr("%1 d").arg(days);
+  if (hours) parts << CVantrelDlg::tr("%1 h").arg(hours);
+  if (minutes || parts.isEmpty()) parts << CVantrelDlg::tr("%1 min").arg(minutes);
+  return parts.join(QLatin1Char(' '));
+}
+}  // namespace
+
+void CVantrelDlg::CheckInstrumentClock() {
+  clockNote_->hide();
+  struct Read {
+    int connection = 0;
+    std::optional<long long> offset;
+  };
+  auto read = std::make_shared<Read>();
+  DeviceJob job;
+  job.prepare = [this, read] { read->connection = connectionNumber_; };
+  job.work = [this, read](const std::atomic<bool>&) {
+    read->offset = ReadClockOffset(instrument_);
+  };
+  job.done = [this, read] {
+    // A clock without an answer, or of a connection that has ended, shows nothing.
+    if (!read->offset || read->connection != connectionNumber_ || !instrument_.connected()) return;
+    ShowClockOffset(*read->offset, {});
+  };
+  RunDeviceOperation(std::move(job));
+}
+
+void CVantrelDlg::ShowClockOffset(long long seconds, const QString& before) {
+  if (std::llabs(seconds) < kClockOffsetShownSeconds) {
+    clockNote_->hide();
+    return;
+  }
+  clockOffset_ = seconds;
+  const QString offset = OffsetWords(seconds);
+  const QString text = seconds > 0
+                           ? tr("The instrument's clock is %1 ahead of the PC's.").arg(offset)
+                           : tr("The instrument's clock is %1 behind the PC's.").arg(offset);
+  QString shown = before.isEmpty() ? QString() : before.toHtmlEscaped() + QStringLiteral(" ");
+  shown += text.toHtmlEscaped() + QStringLiteral(" <a href=\"set\">") +
+           tr("Set clock").toHtmlEscaped() + QStringLiteral("</a>");
+  clockNote_->setText(shown);
+  clockNote_->show();
+}
+
+void CVantrelDlg::SetInstrumentClock() {
+  if (operations_->OperatorBusy()) return;
+  struct Set {
+    int connection = 0;
+    Failure failure;
+    std::optional<long long> offset;
+  };
+  auto set = std::make_shared<Set>();
+  DeviceJob job;
+  job.title = tr("Setting the instrument's clock...");
+  job.prepare = [this, set] { set->connection = connectionNumber_; };
+  job.work = [this, set](const std::atomic<bool>&) {
+    set->failure = SetClock(instrument_);
+    if (!set->failure.failed()) set->offset = ReadClockOffset(instrument_);
+  };
+  job.done = [this, set] {
+    if (set->connection != connectionNumber_) return;
+    if (!set->failure.failed() && set->offset &&
+        std::llabs(*set->offset) < kClockOffsetShownSeconds) {
+      clockNote_->hide();
+      ShowStatus(tr("The instrument's clock is set to the PC's time."));
+      return;
+    }
+    const QString why = set->failure.failed() ? ShownText(set->failure.text)
+                                              : tr("the instrument did not take the time");
+    ShowClockOffset(set->offset.value_or(clockOffset_), tr("The clock was not set: %1.").arg(why));
+  };
+  RunDeviceOperation(std::move(job));
+}
 
 std::string CVantrelDlg::DataFolder() const { return dataFolder_; }
 
@@ -335,6 +439,7 @@ void CVantrelDlg::timerEvent(QTimerEvent* event) {
 
 void CVantrelDlg::Tick() {
   if (closed_) return;
+  ShowAnswering();
   // While an operation runs, the flags are the device thread's: the tick waits for the next.
   if (operations_->Busy()) return;
   AcceptFoundPort();
@@ -347,21 +452,24 @@ void CVantrelDlg::Tick() {
   if (instrument_.connected() || instrument_.pollingSuspended()) {
     ShowIndicator(true);
   } else {
-    if (indicatorOnline_) measurementPage_->DeviceLost();
+    if (indicatorOnline_) {
+      measurementPage_->DeviceLost();
+      clockNote_->hide();
+    }
     ShowIndicator(false);
     StartDiscoveryRound();
   }
 }
 
 void CVantrelDlg::StartDiscoveryRound() {
-  if (closed_ || !searches_ || pageOperations_ > 0 || discovery_->Busy() || operations_->Busy())
+  if (closed_ || !searches_ || pageOperations_ > 0 || discovery_.Busy() || operations_->Busy())
     return;
   std::unique_lock lock(instrument_.deviceLock(), std::try_to_lock);
   if (!lock.owns_lock()) return;
   // The lost port closes first: a port opened exclusively cannot be opened a second time,
   // and the instrument may come back on the same device.
   instrument_.DropPort();
-  discovery_->StartRound(Candidates());
+  discovery_.StartRound(Candidates());
 }
 
 void CVantrelDlg::AcceptFoundPort() {
@@ -370,7 +478,7 @@ void CVantrelDlg::AcceptFoundPort() {
   std::unique_lock lock(instrument_.deviceLock(), std::try_to_lock);
   if (!lock.owns_lock()) return;
   std::string identification;
-  std::unique_ptr<ComPort> port = discovery_->TakeFound(&identification);
+  std::unique_ptr<ComPort> port = discovery_.TakeFound(&identification);
   if (!port || !port->IsOpen()) return;
   // Connected or suspended since the round began: the find is not needed and closes.
   if (instrument_.connected() || instrument_.pollingSuspended()) return;
@@ -379,9 +487,22 @@ void CVantrelDlg::AcceptFoundPort() {
   AcceptInstrumentPort(instrument_, std::move(port), listener_);
 }
 
+void CVantrelDlg::ShowAnswering() {
+  // The only flag of the instrument the window reads while a job runs: it is atomic.
+  const bool unanswered = indicatorOnline_ && instrument_.LastRequestUnanswered();
+  if (unanswered == unansweredShown_) return;
+  unansweredShown_ = unanswered;
+  measurementPage_->ShowUnanswered(unanswered);
+  if (indicatorOnline_) ShowIndicator(true);
+}
+
 void CVantrelDlg::ShowIndicator(bool online) {
+  if (!online) unansweredShown_ = false;
   QString text;
-  if (online && instrument_.pollingSuspended() && !instrument_.connected())
+  // Also while a job runs, when the port is the device thread's: its path is not read then.
+  if (online && unansweredShown_)
+    text = tr("No answer from the instrument");
+  else if (online && instrument_.pollingSuspended() && !instrument_.connected())
     text = tr("Correction mode");
   else if (online && !identification_.isEmpty())
     text = tr("Connected to %1 — %2").arg(Q(instrument_.PortPath()), identification_);
@@ -392,12 +513,16 @@ void CVantrelDlg::ShowIndicator(bool online) {
   else
     text = tr("Not searching for the instrument: read-only window");
   // Every tick comes here: the picture is drawn again only when it changes.
-  const bool changed = online != indicatorOnline_ || indicator_->pixmap().isNull();
+  const bool green = online && !unansweredShown_;
+  if (online != indicatorOnline_ && online) Trace("Tesk indicator online\n");
+  const bool changed = green != indicatorGreen_ || indicator_->pixmap().isNull();
   indicatorOnline_ = online;
-  if (changed && online) Trace("Tesk indicator online\n");
+  indicatorGreen_ = green;
   if (changed) {
-    indicator_->setPixmap((online ? iconOnline_ : iconOffline_).pixmap(kIndicatorSize));
-    indicator_->setToolTip(online ? tr("Instrument connected") : tr("No instrument connected"));
+    indicator_->setPixmap((green ? iconOnline_ : iconOffline_).pixmap(kIndicatorSize));
+    indicator_->setToolTip(green    ? tr("Instrument connected")
+                           : online ? tr("The instrument does not answer")
+                                    : tr("No instrument connected"));
   }
   if (connectionText_->text() != text) connectionText_->setText(text);
 }
@@ -470,10 +595,12 @@ void CVantrelDlg::Shutdown() {
   // The timer goes first, so no tick can reach a port that is being destroyed.
   if (timerId_ > 0) killTimer(timerId_);
   timerId_ = 0;
-  operations_->Shutdown();
+  // The running job's work ends, the waiting ones and the discovery round with it, then the
+  // port.
+  session_.Shutdown();
+  // An import stops between two results rather than keep the closed window waiting.
+  historyPage_->StopImport();
   BusyCursor().Set(false);
-  discovery_->Stop();
-  instrument_.DropPort();
 }
 
 void CVantrelDlg::Listener::DeviceConnected() {

@@ -1,8 +1,9 @@
 #pragma once
-// CVantrelDlg: the main window. It owns the Instrument (port, device lock, connection flags,
-// device type) and the three pages, runs the 250 ms timer that polls the instrument and
-// drives the connection indicator, runs discovery on a worker thread while no instrument is
-// connected, and runs every device operation of the pages on its device thread (PageHost).
+// CVantrelDlg: the main window. It owns the session (the Instrument, the device thread,
+// discovery; see src/session) and the pages, and observes the session: it runs the 250 ms
+// timer that polls the instrument and drives the connection indicator, starts discovery rounds
+// while no instrument is connected, and hands the pages' device operations to the session's
+// device thread (PageHost).
 
 #include <QDialog>
 #include <QIcon>
@@ -15,8 +16,9 @@
 #include "device/instrument.h"
 #include "journal/folder_lock.h"
 #include "link/port_list.h"
+#include "session/discovery_worker.h"
+#include "session/session.h"
 #include "ui/device_operations.h"
-#include "ui/discovery_worker.h"
 #include "ui/notifier.h"
 #include "ui/page_host.h"
 #include "ui/user_settings.h"
@@ -115,6 +117,11 @@ class CVantrelDlg : public QDialog, public PageHost {
   QLabel* problemLine() const { return problemLine_; }
   QLabel* operationText() const { return operationText_; }
   QLabel* statusNote() const { return statusNote_; }
+  // "The instrument's clock is 1 h 30 min behind the PC's. Set clock": shown once a
+  // connection when the two are far apart; its link sets the instrument's clock.
+  QLabel* clockNote() const { return clockNote_; }
+  // How far the clocks may differ before the window says so.
+  static constexpr long long kClockOffsetShownSeconds = 120;
   QProgressBar* operationProgress() const { return operationProgress_; }
   QPushButton* cancelButton() const { return cancelButton_; }
   UserSettings& settings() { return *settings_; }
@@ -157,6 +164,13 @@ class CVantrelDlg : public QDialog, public PageHost {
   void StartDiscoveryRound();
   void AcceptFoundPort();
   void ShowIndicator(bool online);
+  // Follows whether the instrument's last request was answered, also while a job runs.
+  void ShowAnswering();
+  // Reads the instrument's clock after a connection and shows how far it is from the PC's.
+  void CheckInstrumentClock();
+  // The clock note's link: sets the instrument's clock from the PC's and reads it back.
+  void SetInstrumentClock();
+  void ShowClockOffset(long long seconds, const QString& before);
   void ShowProblems(const std::vector<std::string>& problems);
   void OperatorBusyChanged(bool busy);
   void Shutdown();
@@ -170,7 +184,11 @@ class CVantrelDlg : public QDialog, public PageHost {
   std::string dataFolder_;
   WindowMessages windowMessages_{*this};
   WindowFolderLock folderLock_;
-  Instrument instrument_;
+  // Ends (Shutdown) before the window's object does, so nothing it posts reaches a window
+  // that is going.
+  Session session_;
+  Instrument& instrument_ = session_.instrument();
+  DiscoveryWorker& discovery_ = session_.discovery();
   Listener listener_{*this};
   QIcon iconOffline_;
   QIcon iconOnline_;
@@ -182,6 +200,8 @@ class CVantrelDlg : public QDialog, public PageHost {
   QLabel* problemLine_ = nullptr;
   QLabel* operationText_ = nullptr;
   QLabel* statusNote_ = nullptr;
+  QLabel* clockNote_ = nullptr;
+  long long clockOffset_ = 0;  // the instrument's clock minus the PC's, as the note shows it
   QProgressBar* operationProgress_ = nullptr;
   QPushButton* cancelButton_ = nullptr;
   CDlg2* measurementPage_ = nullptr;
@@ -194,6 +214,9 @@ class CVantrelDlg : public QDialog, public PageHost {
   int pageOperations_ = 0;
   int connectionNumber_ = 0;
   bool indicatorOnline_ = false;
+  bool indicatorGreen_ = false;  // what the picture shows: connected and answering
+  // The instrument's last request went unanswered, as the page and the indicator show it.
+  bool unansweredShown_ = false;
   bool closed_ = false;
   bool built_ = false;  // the constructor has made everything a found port needs
   bool closeWhenDone_ = false;
@@ -204,7 +227,6 @@ class CVantrelDlg : public QDialog, public PageHost {
   QString identification_;
   QString readOnlyNote_;
   DeviceOperationRunner* operations_ = nullptr;
-  std::unique_ptr<DiscoveryWorker> discovery_;
   // Where the keyboard focus was before an operator's job disabled it.
   QPointer<QWidget> focusBeforeJob_;
 };

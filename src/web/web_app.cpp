@@ -116,11 +116,11 @@ std::string ValuesText(const HistoryEntry& e) {
   }
   if (!out.empty()) return out;
   int shown = 0;
-  for (int cell = history::kFirstValueCell; cell < history::kCellCount && shown < 3; ++cell) {
+  for (int cell = history::kFirstValueCell; cell < kResultColumnCount && shown < 3; ++cell) {
     const auto& v = e.Value(cell);
     if (v.empty() || cell == 8) continue;  // the temperature has a column of its own
     if (!out.empty()) out += ", ";
-    out += std::string(history::kCellNames[static_cast<size_t>(cell)]) + " " + history::CellText(v);
+    out += std::string(kResultColumns[static_cast<size_t>(cell)]) + " " + history::CellText(v);
     ++shown;
   }
   return out;
@@ -709,7 +709,7 @@ WebResponse WebApp::Download(Context& c, bool json) {
     if (json) {
       out = "[";
     } else {
-      std::vector<std::string> names(history::kCellNames.begin(), history::kCellNames.end());
+      std::vector<std::string> names(kResultColumns.begin(), kResultColumns.end());
       for (const char* extra : {"Sample", "Operator", "Note", "Serial", "Instrument",
                                 "Program version", "Result time", "Verdict"})
         names.emplace_back(extra);
@@ -735,7 +735,10 @@ WebResponse WebApp::Download(Context& c, bool json) {
           row.push_back(*s);
         row.push_back(e.ResultTime());
         row.push_back(v.Text());
-        out += CsvLine(row);
+        // The sample and the serial stay texts ("04173") in a spreadsheet.
+        static constexpr size_t kSample = kResultColumnCount;
+        static constexpr size_t kTextColumns[] = {kSample, kSample + 3};
+        out += CsvLine(row, kTextColumns);
       }
       return true;
     });

@@ -15,7 +15,7 @@ namespace {
 using test::WriteBytes;
 
 std::vector<std::string> Row(std::vector<std::pair<int, std::string>> cells) {
-  std::vector<std::string> row(kCellCount);
+  std::vector<std::string> row(kResultColumnCount);
   for (auto& [i, text] : cells) row[static_cast<size_t>(i)] = text;
   return row;
 }
@@ -23,7 +23,7 @@ std::vector<std::string> Row(std::vector<std::pair<int, std::string>> cells) {
 void WriteWorkbook(const std::string& path, const std::vector<std::vector<std::string>>& rows) {
   CSpreadSheet sheet(path, "Octane_sheet", true);
   sheet.BeginBatch();
-  sheet.StoreHeaders(std::vector<std::string>(kCellNames.begin(), kCellNames.end()), false);
+  sheet.StoreHeaders(std::vector<std::string>(kResultColumns.begin(), kResultColumns.end()), false);
   for (const auto& row : rows) ASSERT_TRUE(sheet.StoreRow(row, 0, false)) << sheet.LastErrorText();
   ASSERT_TRUE(sheet.WriteSheet()) << sheet.LastErrorText();
 }
@@ -108,6 +108,42 @@ TEST_F(ImportTest, AWorkbookAndItsJournalGiveEachResultOnce) {
   EXPECT_EQ(r.present, 6u);
 }
 
+// An import told to stop ends between two results, wherever that is, and says where; what it
+// took in stays, and importing the folder again gives every result once.
+TEST_F(ImportTest, AStoppedImportKeepsWhatItTookAndAnotherAddsTheRest) {
+  WriteWorkbook(dir.File("Octane 03-02-24.xls"), kDayRows);
+  WriteBytes(dir.File("Octane 03-02-24.txt"), kDayJournal);
+  const std::vector<std::string> files = DailyFilesIn(dir.Path());
+  for (int asks = 0; asks <= 10; ++asks) {
+    SCOPED_TRACE(asks);
+    HistoryStore fresh(ParseTarget(dir.File("stopped " + std::to_string(asks) + ".sqlite")));
+    int asked = 0;
+    std::vector<std::string> started;
+    ImportControl control;
+    control.stop = [&] { return asked++ >= asks; };
+    control.fileStarted = [&](size_t index, size_t count, const std::string& path) {
+      EXPECT_EQ(count, 2u);
+      EXPECT_EQ(index, started.size());
+      started.push_back(path);
+    };
+    const ImportReport stopped = ImportFiles(fresh, files, control);
+    EXPECT_EQ(fresh.Count({}), stopped.added);
+    if (stopped.stopped) {
+      EXPECT_EQ(stopped.filesNotRead + stopped.files, 2u);
+      if (!stopped.stoppedIn.empty()) {
+        EXPECT_EQ(stopped.stoppedIn, started.back());
+        EXPECT_LT(stopped.stoppedAfter, stopped.stoppedOf);
+      }
+    } else {
+      EXPECT_EQ(stopped.added, 4u);
+    }
+    const ImportReport rest = ImportFiles(fresh, files);
+    EXPECT_FALSE(rest.stopped);
+    EXPECT_EQ(rest.added + stopped.added, 4u);
+    EXPECT_EQ(fresh.Count({}), 4u);
+  }
+}
+
 // The instrument's clock a day behind the PC's: the workbook shows the instrument's day, the
 // journal the PC's; each result is still one, and equal repeats are each one.
 TEST_F(ImportTest, TheDaysFilesAreMatchedWhateverClockTheWorkbookShowed) {
@@ -152,7 +188,7 @@ TEST_F(ImportTest, TheDaysFilesAreMatchedWhateverClockTheWorkbookShowed) {
 TEST_F(ImportTest, AJournalRewrittenAfterADeleteReadsAsRows) {
   // Every cell followed by three spaces, as a delete rewrites it.
   std::string text;
-  for (const char* name : kCellNames) text += std::string(name) + "   ";
+  for (const char* name : kResultColumns) text += std::string(name) + "   ";
   text += "\n";
   for (const auto& row : {kDayRows[0], kDayRows[2]}) {
     for (const std::string& cell : row) text += cell + "   ";

@@ -973,6 +973,18 @@
         <source>Writing the workbook...</source>
         <translation>Writing the workbook...</translation>
     </message>
+    <message>
+        <source>Result of %1; the instrument does not answer now.</source>
+        <translation>Result of %1; the instrument does not answer now.</translation>
+    </message>
+    <message>
+        <source>Delete the result of %1 (%2, %3) from the day&apos;s files? The history keeps it as withdrawn.</source>
+        <translation>Delete the result of %1 (%2, %3) from the day&apos;s files? The history keeps it as withdrawn.</translation>
+    </message>
+    <message>
+        <source>Deleted the result of %1</source>
+        <translation>Deleted the result of %1</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::CDlg_Help_</name>
@@ -1073,6 +1085,54 @@
     <message>
         <source>The sample, note, place or product typed on the measuring page is not recorded with any result. Close the window anyway?</source>
         <translation>The sample, note, place or product typed on the measuring page is not recorded with any result. Close the window anyway?</translation>
+    </message>
+    <message>
+        <source>No answer from the instrument</source>
+        <translation>No answer from the instrument</translation>
+    </message>
+    <message>
+        <source>The instrument does not answer</source>
+        <translation>The instrument does not answer</translation>
+    </message>
+    <message>
+        <source>%1 d</source>
+        <translation>%1 d</translation>
+    </message>
+    <message>
+        <source>%1 h</source>
+        <translation>%1 h</translation>
+    </message>
+    <message>
+        <source>%1 min</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>The instrument's clock is %1 ahead of the PC's.</source>
+        <translation>The instrument's clock is %1 ahead of the PC's.</translation>
+    </message>
+    <message>
+        <source>The instrument's clock is %1 behind the PC's.</source>
+        <translation>The instrument's clock is %1 behind the PC's.</translation>
+    </message>
+    <message>
+        <source>Set clock</source>
+        <translation>Set clock</translation>
+    </message>
+    <message>
+        <source>Setting the instrument's clock...</source>
+        <translation>Setting the instrument's clock...</translation>
+    </message>
+    <message>
+        <source>The instrument's clock is set to the PC's time.</source>
+        <translation>The instrument's clock is set to the PC's time.</translation>
+    </message>
+    <message>
+        <source>the instrument did not take the time</source>
+        <translation>the instrument did not take the time</translation>
+    </message>
+    <message>
+        <source>The clock was not set: %1.</source>
+        <translation>The clock was not set: %1.</translation>
     </message>
 </context>
 <context>
@@ -1525,6 +1585,54 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
         <source>The printer could not be used.</source>
         <translation>The printer could not be used.</translation>
     </message>
+    <message>
+        <source>Stopping the import...</source>
+        <translation>Stopping the import...</translation>
+    </message>
+    <message>
+        <source>Stop import</source>
+        <translation>Stop import</translation>
+    </message>
+    <message>
+        <source>Importing %1 (%2 of %3 files)...</source>
+        <translation>Importing %1 (%2 of %3 files)...</translation>
+    </message>
+    <message>
+        <source>Import stopped in %1 after %2 of its %3 results; %4 more files not read. Importing the folder again adds the rest.</source>
+        <translation>Import stopped in %1 after %2 of its %3 results; %4 more files not read. Importing the folder again adds the rest.</translation>
+    </message>
+    <message>
+        <source>Import stopped before its last %1 files. Importing the folder again adds the rest.</source>
+        <translation>Import stopped before its last %1 files. Importing the folder again adds the rest.</translation>
+    </message>
+    <message>
+        <source>Withdrawn %1</source>
+        <translation>Withdrawn %1</translation>
+    </message>
+    <message>
+        <source> by %1</source>
+        <translation> by %1</translation>
+    </message>
+    <message>
+        <source>Show withdrawn</source>
+        <translation>Show withdrawn</translation>
+    </message>
+    <message>
+        <source>Also the results taken back with &quot;Delete Item&quot;, struck through; they never count in statistics or protocols</source>
+        <translation>Also the results taken back with &quot;Delete Item&quot;, struck through; they never count in statistics or protocols</translation>
+    </message>
+    <message>
+        <source>withdrawn in the history</source>
+        <translation>withdrawn in the history</translation>
+    </message>
+    <message>
+        <source>the history holds no such result (it may still be waiting): nothing withdrawn there</source>
+        <translation>the history holds no such result (it may still be waiting): nothing withdrawn there</translation>
+    </message>
+    <message>
+        <source>not withdrawn in the history: %1</source>
+        <translation>not withdrawn in the history: %1</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::LiveChart</name>
@@ -1802,6 +1910,13 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
     <message>
         <source>Measure</source>
         <translation>Measure</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::Notifier</name>
+    <message>
+        <source>Reason (optional):</source>
+        <translation>Reason (optional):</translation>
     </message>
 </context>
 </TS>
