@@ -571,7 +571,8 @@ class StreamReader {
           if (!IgnoredInSheet(id)) return false;
       }
     }
-    if (!dimensions) return false;
+    // A sheet of some extent without a single cell is left to the helper, which refuses some.
+    if (!dimensions || (rows > 0 && cells_.empty())) return false;
     const size_t area = rows * columns;
     if (area > kMaxCells || area > 16 * cells_.size() + 4096) return false;
     sheet.columns = columns;
