@@ -35,11 +35,13 @@
 
 #include "base/atomic_file.h"
 #include "base/csv.h"
+#include "base/printf_text.h"
 #include "device/text_codec.h"
 #include "history/history_format.h"
 #include "history/history_import.h"
 #include "history/history_store.h"
 #include "history/recording.h"
+#include "journal/result_rows.h"
 #include "measure/measurement_page_state.h"
 #include "measure/modes.h"
 #include "quality/history_correction_log.h"
@@ -91,16 +93,44 @@ QStandardItem* Item(const QString& text) {
   return item;
 }
 
-QStandardItem* ValueItem(const history::CellValue& v) {
+// The number of a value shown as text in the precision of its column: what it sorts by.
+constexpr int kNumberRole = Qt::UserRole + 1;
+
+// format: the printf format of the value's column in the result's mode ("87.0", as the
+// measurement page writes it), or null.
+QStandardItem* ValueItem(const history::CellValue& v, const char* format) {
   auto* item = new QStandardItem;
   item->setEditable(false);
-  // Numbers sort as numbers.
-  if (v.number)
+  if (v.number && format) {
+    item->setText(Q(PrintfText(format, *v.number)).trimmed());
+    item->setData(*v.number, kNumberRole);
+  } else if (v.number) {
     item->setData(*v.number, Qt::DisplayRole);
-  else
+  } else {
     item->setText(ShownValue(v.text));
+  }
   return item;
 }
+
+// Numbers sort as numbers, also where they are shown in their column's precision.
+class ResultSorting : public QSortFilterProxyModel {
+ public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+
+ protected:
+  bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
+    const QVariant a = NumberOf(left), b = NumberOf(right);
+    if (a.isValid() && b.isValid()) return a.toDouble() < b.toDouble();
+    return QSortFilterProxyModel::lessThan(left, right);
+  }
+
+ private:
+  static QVariant NumberOf(const QModelIndex& index) {
+    if (QVariant n = index.data(kNumberRole); n.isValid()) return n;
+    const QVariant shown = index.data(Qt::DisplayRole);
+    return shown.typeId() == QMetaType::Double ? shown : QVariant();
+  }
+};
 
 // Numbers are shown with the decimal point in every language, as the instrument and the
 // measuring page show them; dates follow the window's language.
@@ -143,12 +173,18 @@ QDateTime TimeOf(const std::string& iso) {
 
 HistoryPage::HistoryPage(QWidget* parent) : HistoryPage(history::ResolveTarget(""), parent) {}
 
-HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
-    : QWidget(parent),
-      target_(std::move(target)),
-      recorder_(std::make_unique<history::DatabaseRecorder>(target_)) {
-  worker_.setMaxThreadCount(1);  // one job at a time, in order
+HistoryPage::HistoryPage(HistorySession& history, QWidget* parent)
+    : HistoryPage(nullptr, &history, parent) {}
 
+HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
+    : HistoryPage(std::make_unique<HistorySession>(std::move(target)), nullptr, parent) {}
+
+HistoryPage::HistoryPage(std::unique_ptr<HistorySession> own, HistorySession* history,
+                         QWidget* parent)
+    : QWidget(parent),
+      ownHistory_(std::move(own)),
+      history_(history ? history : ownHistory_.get()),
+      target_(history_->target()) {
   from_ = new QDateEdit(QDate::currentDate().addDays(-30), this);
   to_ = new QDateEdit(QDate::currentDate(), this);
   for (QDateEdit* d : {from_, to_}) {
@@ -210,7 +246,7 @@ HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
     headers << ShownText(kResultColumns[static_cast<size_t>(c)]);
   for (const char* own : kOwnColumns) headers << tr(own);
   model_->setHorizontalHeaderLabels(headers);
-  sorted_ = new QSortFilterProxyModel(this);
+  sorted_ = new ResultSorting(this);
   sorted_->setSourceModel(model_);
   table_ = new QTableView(this);
   table_->setItemDelegate(new PointNumbers(table_));
@@ -299,13 +335,13 @@ HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
   page->addWidget(split, 1);
   page->addLayout(bottom);
   SetStatus(tr("History: %1").arg(Q(target_.Display())));
-  ShowState(recorder_->State());
+  ShowState(history_->recorder().State());
   connect(sendNow_, &QPushButton::clicked, this, &HistoryPage::SendNow);
   {
     // Results an earlier run left waiting for this database are said at once.
     QPointer<HistoryPage> self(this);
-    history::DatabaseRecorder* recorder = recorder_.get();
-    worker_.start([self, recorder] {
+    history::DatabaseRecorder* recorder = &history_->recorder();
+    history_->jobs().Start([self, recorder] {
       const history::HistoryState state = recorder->RefreshState();
       QMetaObject::invokeMethod(
           self,
@@ -333,9 +369,9 @@ HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
 }
 
 HistoryPage::~HistoryPage() {
+  // The page's own history runs what is queued (results being recorded) as it ends; the
+  // window's is its session's.
   StopImport();
-  // What is left are results being recorded: they are waited for.
-  worker_.waitForDone(15000);
 }
 
 void HistoryPage::StopImport() {
@@ -343,7 +379,7 @@ void HistoryPage::StopImport() {
 }
 
 bool HistoryPage::WaitIdle(int msecs) {
-  const bool done = worker_.waitForDone(msecs);
+  const bool done = history_->jobs().WaitIdle(std::chrono::milliseconds(msecs));
   QCoreApplication::processEvents();
   return done;
 }
@@ -383,9 +419,9 @@ void HistoryPage::ShowState(const history::HistoryState& state) {
 
 void HistoryPage::SendNow() {
   QPointer<HistoryPage> self(this);
-  history::DatabaseRecorder* recorder = recorder_.get();
+  history::DatabaseRecorder* recorder = &history_->recorder();
   sendNow_->setEnabled(false);
-  worker_.start([self, recorder] {
+  history_->jobs().Start([self, recorder] {
     size_t sent = 0;
     const Failure failure = recorder->FlushQueue(&sent);
     const history::HistoryState state = recorder->RefreshState();
@@ -423,7 +459,7 @@ void HistoryPage::Search() {
   const history::HistoryFilter filter = Filter();
   const history::DatabaseTarget target = target_;
   QPointer<HistoryPage> self(this);
-  worker_.start([self, filter, target] {
+  history_->jobs().Start([self, filter, target] {
     std::vector<history::HistoryEntry> rows;
     QString error;
     try {
@@ -449,7 +485,7 @@ void HistoryPage::LoadCorrections() {
   const history::HistoryFilter filter = Filter();
   const history::DatabaseTarget target = target_;
   QPointer<HistoryPage> self(this);
-  worker_.start([self, filter, target] {
+  history_->jobs().Start([self, filter, target] {
     std::vector<history::CorrectionRecord> records;
     try {
       history::HistoryStore store(target);
@@ -611,7 +647,7 @@ void HistoryPage::WithdrawDeleted(const history::Cells& cells, const std::string
   const history::DatabaseTarget target = target_;
   QPointer<HistoryPage> self(this);
   const history::HistoryEntry like = history::EntryFromCells(cells, history::Origin::kLive);
-  worker_.start([self, target, like, who, why, told = std::move(told)] {
+  history_->jobs().Start([self, target, like, who, why, told = std::move(told)] {
     QString text;
     try {
       history::HistoryStore store(target);
@@ -637,7 +673,7 @@ void HistoryPage::WithdrawDeleted(const history::Cells& cells, const std::string
 void HistoryPage::RecordCorrection(const quality::CorrectionLogEntry& entry) {
   const history::DatabaseTarget target = target_;
   QPointer<HistoryPage> self(this);
-  worker_.start([self, target, entry] {
+  history_->jobs().Start([self, target, entry] {
     QString text;
     try {
       history::HistoryStore store(target);
@@ -661,7 +697,7 @@ void HistoryPage::RecordCorrection(const quality::CorrectionLogEntry& entry) {
 void HistoryPage::SuggestSampleId(std::function<void(const QString&)> then) {
   const history::DatabaseTarget target = target_;
   QPointer<HistoryPage> self(this);
-  worker_.start([self, target, then = std::move(then)] {
+  history_->jobs().Start([self, target, then = std::move(then)] {
     const std::time_t t = std::time(nullptr);
     std::tm today{};
     localtime_r(&t, &today);
@@ -715,7 +751,11 @@ void HistoryPage::ShowEntries(std::vector<history::HistoryEntry> entries) {
       verdict->setData(look.ink, Qt::ForegroundRole);
     }
     row << time << Item(Q(e.place)) << Item(Q(e.product)) << Item(Q(e.modeName)) << verdict;
-    for (const history::CellValue& v : e.values) row << ValueItem(v);
+    for (size_t c = 0; c < e.values.size(); ++c)
+      row << ValueItem(
+          e.values[c],
+          e.modeCode ? ColumnFormat(*e.modeCode, history::kFirstValueCell + static_cast<int>(c))
+                     : nullptr);
     row << Item(Q(e.serial)) << Item(Q(e.sampleId)) << Item(Q(e.operatorName)) << Item(Q(e.note))
         << Item(e.correction ? (*e.correction ? tr("yes") : tr("no")) : QString())
         << Item(Q(std::string(history::OriginName(e.origin))));
@@ -842,7 +882,7 @@ void HistoryPage::ImportFolder(const QString& folder) {
   importStop_ = stop;
   import_->setText(tr("Stop import"));
   SetStatus(tr("Importing %1 ...").arg(folder));
-  worker_.start([self, folder, target, stop] {
+  history_->jobs().Start([self, folder, target, stop] {
     history::ImportControl control;
     control.stop = [stop] { return stop->load() != 0; };
     control.fileStarted = [self](size_t index, size_t count, const std::string& path) {
@@ -912,8 +952,9 @@ void HistoryPage::ImportFolder(const QString& folder) {
 void HistoryPage::Record(history::HistoryEntry entry, bool refresh,
                          std::function<void(const QString&)> told) {
   QPointer<HistoryPage> self(this);
-  history::DatabaseRecorder* recorder = recorder_.get();
-  worker_.start([self, recorder, entry = std::move(entry), refresh, told = std::move(told)] {
+  history::DatabaseRecorder* recorder = &history_->recorder();
+  history_->jobs().Start([self, recorder, entry = std::move(entry), refresh,
+                          told = std::move(told)] {
     const history::RecordStatus status = recorder->RecordResult(entry);
     const history::HistoryState state = recorder->State();
     QString text;
