@@ -24,6 +24,10 @@ sanitized=(-DCMAKE_BUILD_TYPE=Sanitize -DCMAKE_CXX_FLAGS_SANITIZE=-O1 -DCMAKE_C_
 step "format"
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
+step "dependencies"
+# Every include and every target_link_libraries of src/ against its folder's README.
+python3 scripts/check_depends.py
+
 step "build"
 # The test tree, configured as scripts/run.sh and the picture scripts configure it.
 source scripts/build_tree.sh

@@ -47,13 +47,23 @@ std::string CsvCell(std::string_view raw) {
   return CsvQuoted(cell);
 }
 
-std::string CsvLine(const std::vector<std::string>& cells) {
+std::string CsvLine(std::span<const std::string> cells) {
   std::string line;
   for (size_t i = 0; i < cells.size(); ++i) {
     if (i) line += ',';
     line += CsvCell(cells[i]);
   }
   return line + "\n";
+}
+
+std::string CsvWithCell(std::string_view line, std::string_view cell) {
+  size_t end = line.size();
+  while (end > 0 && (line[end - 1] == '\n' || line[end - 1] == '\r')) --end;
+  std::string out(line.substr(0, end));
+  out += ',';
+  out += CsvCell(cell);
+  out += line.substr(end);
+  return out;
 }
 
 }  // namespace vantrel

@@ -2,6 +2,7 @@
 // The one CSV writer of the program: RFC 4180 quoting, and the guard every cell of a CSV meant
 // for a spreadsheet gets (control characters cleaned, formula-like text made plain text).
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,12 @@ bool IsNumberCell(std::string_view cell);
 std::string CsvCell(std::string_view raw);
 
 // Guarded cells joined by commas, with the line feed.
-std::string CsvLine(const std::vector<std::string>& cells);
+std::string CsvLine(std::span<const std::string> cells);
+inline std::string CsvLine(const std::vector<std::string>& cells) {
+  return CsvLine(std::span<const std::string>(cells));
+}
+
+// The line with one more guarded cell at its end, before its line end.
+std::string CsvWithCell(std::string_view line, std::string_view cell);
 
 }  // namespace vantrel

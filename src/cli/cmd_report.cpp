@@ -10,12 +10,13 @@
 #include <optional>
 #include <string>
 
+#include "base/atomic_file.h"
 #include "base/csv.h"
-#include "base/printf_text.h"
 #include "cli/cli_history.h"
 #include "cli/cli_runtime.h"
 #include "device/text_codec.h"
 #include "history/database_target.h"
+#include "history/history_format.h"
 #include "history/history_store.h"
 #include "history/recording.h"
 #include "measure/measurement_page_state.h"
@@ -24,6 +25,7 @@
 #include "quality/wording.h"
 #include "report/history_protocol.h"
 #include "report/protocol_pdf.h"
+#include "report/protocol_seal.h"
 
 namespace vantrel::cli {
 namespace {
@@ -54,12 +56,6 @@ std::string VerdictText(const history::HistoryEntry& entry) {
   const quality::ProductCatalogue* catalogue = Catalogue();
   if (!catalogue) return "not judged: the product catalogue cannot be read";
   return report::JudgeEntry(entry, *catalogue).Text();
-}
-
-// Deltas as the correction edits step them: to a hundredth.
-std::string Delta(std::optional<double> v) {
-  if (!v) return {};
-  return PrintfText("%.2f", *v);
 }
 
 struct ReportOptions {
@@ -141,6 +137,57 @@ void Report(const ReportOptions& given) {
   std::fputs(out.c_str(), stdout);
 }
 
+// report verify: whether the history still holds the results a protocol's seal names, as
+// they were when it was made.
+void VerifyProtocol(const std::string& path) {
+  const FileRead read = ReadRegularFile(path, report::kMaxSealedPdf);
+  if (read.outcome == FileRead::Outcome::kTooLarge)
+    throw CliFailure(kExitUsage, path + " is larger than any protocol (" +
+                                     std::to_string(report::kMaxSealedPdf >> 20) + " MiB)");
+  if (!read.ok()) throw CliFailure(kExitFailed, read.Describe(path));
+  const report::SealReading reading = report::ReadSeal(read.content);
+  if (reading.outcome == report::SealReading::Outcome::kNone)
+    throw CliFailure(kExitUsage, path +
+                                     " holds no seal of a protocol of analysis (its metadata "
+                                     "names no results of a history)");
+  if (reading.outcome == report::SealReading::Outcome::kDamaged)
+    throw CliFailure(kExitFailed, path + ": the seal in its metadata is damaged: " + reading.why);
+  const report::ProtocolSeal& seal = reading.seal;
+
+  const history::DatabaseTarget target = history::ResolveTarget(HistoryDatabaseOption());
+  std::vector<report::SealCheck> checks;
+  try {
+    history::HistoryStore store(target);
+    checks = report::VerifySeal(store, seal);
+  } catch (const history::HistoryError& e) {
+    throw CliFailure(kExitFailed, e.what());
+  }
+  const size_t n = checks.size();
+  std::string out = path + ": protocol " + DisplayText(seal.protocolNumber) + ", made " +
+                    DisplayText(seal.madeAt) + ", " + std::to_string(n) +
+                    (n == 1 ? " result" : " results") + ", digest " +
+                    report::ShortDigest(seal.resultsDigest) + "\n";
+  size_t unchanged = 0;
+  for (const report::SealCheck& c : checks) {
+    out += c.sealed.key + " " + std::string(report::SealStateWord(c.state));
+    if (!c.detail.empty()) out += " (" + DisplayText(c.detail) + ")";
+    out += "\n";
+    unchanged += c.state == report::SealState::kUnchanged ? 1 : 0;
+  }
+  std::fputs(out.c_str(), stdout);
+  std::fflush(stdout);
+  if (unchanged != n)
+    throw CliFailure(kExitFailed, std::to_string(n - unchanged) + " of " + std::to_string(n) +
+                                      (n == 1 ? " result" : " results") + " of " + path +
+                                      " not as the protocol shows them in the history " +
+                                      target.Display());
+  std::fputs(("OK: the history " + target.Display() + " holds " +
+              (n == 1 ? std::string("the result") : "all " + std::to_string(n) + " results") +
+              " unchanged\n")
+                 .c_str(),
+             stdout);
+}
+
 }  // namespace
 
 void ReadCatalogueForPoll() {
@@ -157,10 +204,7 @@ std::string PolledVerdictLine(const MeasurementPageState& page) {
 }
 
 std::string WithVerdictCsv(const std::string& line, const history::HistoryEntry* entry) {
-  size_t end = line.size();
-  while (end > 0 && (line[end - 1] == '\n' || line[end - 1] == '\r')) --end;
-  return line.substr(0, end) + "," + (entry ? CsvCell(VerdictText(*entry)) : "Verdict") +
-         line.substr(end);
+  return CsvWithCell(line, entry ? VerdictText(*entry) : "Verdict");
 }
 
 std::string WithVerdictJson(const std::string& object, const history::HistoryEntry& entry) {
@@ -213,34 +257,9 @@ void PrintCorrections(const history::DatabaseTarget& target, const history::Hist
   } catch (const history::HistoryError& e) {
     throw CliFailure(kExitFailed, e.what());
   }
-  std::string out;
-  if (!json)
-    out =
-        "Time,Instrument,Serial,Mode code,Mode,Action,Before 1,Before 2,After 1,After 2,"
-        "Operator\n";
-  for (const history::CorrectionRecord& c : rows) {
-    if (json) {
-      nlohmann::ordered_json j;
-      j["time"] = c.time;
-      j["instrument"] = c.instrumentId;
-      j["serial"] = c.serial;
-      j["mode_code"] = c.modeCode;
-      j["mode"] = c.modeName;
-      j["action"] = c.action;
-      j["before_first"] = c.beforeFirst ? nlohmann::json(*c.beforeFirst) : nlohmann::json(nullptr);
-      j["before_second"] =
-          c.beforeSecond ? nlohmann::json(*c.beforeSecond) : nlohmann::json(nullptr);
-      j["after_first"] = c.afterFirst;
-      j["after_second"] = c.afterSecond;
-      j["operator"] = c.operatorName;
-      out += j.dump() + "\n";
-    } else {
-      out += CsvCell(c.time) + "," + CsvCell(c.instrumentId) + "," + CsvCell(c.serial) + "," +
-             std::to_string(c.modeCode) + "," + CsvCell(c.modeName) + "," + CsvCell(c.action) +
-             "," + Delta(c.beforeFirst) + "," + Delta(c.beforeSecond) + "," + Delta(c.afterFirst) +
-             "," + Delta(c.afterSecond) + "," + CsvCell(c.operatorName) + "\n";
-    }
-  }
+  std::string out = json ? std::string() : history::CorrectionCsvHeader();
+  for (const history::CorrectionRecord& c : rows)
+    out += (json ? history::CorrectionJson(c) + "\n" : history::CorrectionCsvLine(c));
   std::fputs(out.c_str(), stdout);
   std::fflush(stdout);
 }
@@ -290,9 +309,9 @@ void RegisterReportCommands(CLI::App& app, CliRuntime&) {
                                 "the newest result's sample (the newest result alone when it has "
                                 "no sample id)");
   sample->excludes(last);
-  report->add_option("-o,--output", o->output, "the PDF file to write (replaced whole)")
-      ->required()
-      ->type_name("FILE.pdf");
+  auto* output =
+      report->add_option("-o,--output", o->output, "the PDF file to write (replaced whole)")
+          ->type_name("FILE.pdf");
   report->add_option_function<std::string>(
       "--organisation", [o](const std::string& v) { o->organisation = v; },
       "organisation's name (default: the desktop program's settings)");
@@ -311,7 +330,21 @@ void RegisterReportCommands(CLI::App& app, CliRuntime&) {
           "language of the protocol's texts: en or ru (default: the locale's, LANGUAGE, LC_ALL, "
           "LC_MESSAGES or LANG; English for other languages)")
       ->type_name("en|ru");
-  report->callback([o, sample, last] {
+  report->require_subcommand(0, 1);
+  report->fallthrough();  // --db may follow "report"
+  auto* verify = report->add_subcommand(
+      "verify",
+      "say whether the history (--db) still holds the results a protocol was made of, as they "
+      "were: reads the seal in the PDF's metadata (not its text); exit 0 all unchanged, 1 some "
+      "changed, withdrawn or missing (named), 2 the file holds no seal");
+  auto file = std::make_shared<std::string>();
+  verify->add_option("FILE", *file, "the protocol (PDF)")->required()->type_name("FILE.pdf");
+  verify->fallthrough();
+  verify->callback([file] { VerifyProtocol(*file); });
+
+  report->callback([o, sample, last, output, report] {
+    if (!report->get_subcommands().empty()) return;
+    if (output->count() == 0) throw CliFailure(kExitUsage, "report needs -o FILE.pdf");
     if (sample->count() == 0 && last->count() == 0)
       throw CliFailure(kExitUsage, "report needs --sample ID or --last");
     if (sample->count() && o->sample.empty())

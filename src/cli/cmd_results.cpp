@@ -36,24 +36,10 @@ class CollectingSink : public MessageSink {
   }
 };
 
-// Every cell through the guarded CSV writer (control characters cleaned, formula-like texts
-// made plain text, quoted).
-template <typename Cells>
-std::string GuardedLine(const Cells& cells) {
-  std::string line;
-  bool first = true;
-  for (const auto& cell : cells) {
-    if (!first) line += ',';
-    first = false;
-    line += CsvCell(cell);
-  }
-  return line + "\n";
-}
-
 void PrintRows(const std::vector<ResultRow>& rows) {
-  std::string out =
-      GuardedLine(std::vector<std::string>(kResultColumns.begin(), kResultColumns.end()));
-  for (const ResultRow& row : rows) out += GuardedLine(row);
+  std::string out = CsvLine(std::vector<std::string>(kResultColumns.begin(), kResultColumns.end()));
+  // Every cell guarded: control characters cleaned, formula-like texts made plain text.
+  for (const ResultRow& row : rows) out += CsvLine(row);
   std::fputs(out.c_str(), stdout);
   std::fflush(stdout);
 }

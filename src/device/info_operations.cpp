@@ -1,7 +1,9 @@
 #include "device/info_operations.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "base/printf_text.h"
 #include "device/text_codec.h"
@@ -75,6 +77,41 @@ std::string ClockDisplay(std::string_view reply) {
     return pos < reply.size() ? std::string(reply.substr(pos, n)) : std::string();
   };
   return part(0, 4) + " " + part(4, 2) + " " + part(6, 2) + " " + part(8, 2) + ":" + part(10, 2);
+}
+
+std::optional<long long> ClockOffsetSeconds(std::string_view reply, const std::tm& pc) {
+  if (reply.size() < 14) return std::nullopt;
+  int field[6] = {};
+  const int widths[6] = {4, 2, 2, 2, 2, 2};
+  size_t pos = 0;
+  for (int i = 0; i < 6; ++i) {
+    for (int k = 0; k < widths[i]; ++k, ++pos) {
+      const char c = reply[pos];
+      if (c < '0' || c > '9') return std::nullopt;
+      field[i] = field[i] * 10 + (c - '0');
+    }
+  }
+  using namespace std::chrono;
+  const year_month_day day{year(field[0]), month(static_cast<unsigned>(field[1])),
+                           std::chrono::day(static_cast<unsigned>(field[2]))};
+  if (!day.ok() || field[3] > 23 || field[4] > 59 || field[5] > 59) return std::nullopt;
+  const year_month_day pcDay{year(pc.tm_year + 1900), month(static_cast<unsigned>(pc.tm_mon + 1)),
+                             std::chrono::day(static_cast<unsigned>(pc.tm_mday))};
+  if (!pcDay.ok()) return std::nullopt;
+  auto secondsOf = [](const year_month_day& d, int h, int m, int sec) {
+    return static_cast<long long>(sys_days(d).time_since_epoch().count()) * 86400 + h * 3600LL +
+           m * 60LL + sec;
+  };
+  return secondsOf(day, field[3], field[4], field[5]) -
+         secondsOf(pcDay, pc.tm_hour, pc.tm_min, pc.tm_sec);
+}
+
+std::optional<long long> ReadClockOffset(Instrument& instrument) {
+  std::unique_lock lock(instrument.deviceLock(), std::defer_lock);
+  if (!lock.try_lock_for(kDeviceLockWait)) return std::nullopt;
+  const Reply reply = instrument.ClockOf();
+  if (!reply.ok()) return std::nullopt;
+  return ClockOffsetSeconds(reply.text, instrument.clock().Now());
 }
 
 Failure ReadClock(Instrument& instrument, InfoView& view) {

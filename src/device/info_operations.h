@@ -3,6 +3,7 @@
 // their results implements InfoView.
 
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,13 @@ bool ShowDeviceClock(Instrument& instrument, InfoView& view);
 
 // ":08" "10" YYYYMMDDhhmmss for a local time.
 std::string ClockRequest(const std::tm& local);
+// How far the instrument's clock is ahead of the PC's local time (negative: behind), in
+// seconds, from the 14 digits of a clock reply; none when they are not a valid date and time.
+std::optional<long long> ClockOffsetSeconds(std::string_view replyText, const std::tm& pcLocal);
+// Reads the instrument's clock and compares it with the PC's local time. Takes the device lock;
+// none when it is not had, the read is unanswered or refused, or the reply holds no time.
+std::optional<long long> ReadClockOffset(Instrument& instrument);
+
 // "YYYY MM DD hh:mm" from the 14 characters of a clock reply (NUL ends them early).
 std::string ClockDisplay(std::string_view replyText);
 

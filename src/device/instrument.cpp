@@ -59,12 +59,14 @@ bool Instrument::OpenPort(const std::string& path) {
   std::lock_guard lock(deviceLock_);
   port_.reset();  // the old reader ends and its device closes before the new one opens
   port_ = std::make_unique<ComPort>(path, &messages_);
+  unanswered_ = false;
   return port_->IsOpen();
 }
 
 void Instrument::AdoptPort(std::unique_ptr<ComPort> port) {
   std::lock_guard lock(deviceLock_);
   port_ = std::move(port);
+  unanswered_ = false;
 }
 
 void Instrument::DropPort() {
@@ -82,6 +84,7 @@ Reply Instrument::Exchange(std::string_view request) {
   Reply reply;
   if (port_) reply = Reply::Of(port_->Exchange(request));
   lastReplyCode_ = reply.code;
+  if (port_) unanswered_ = !reply.answered;
   return reply;
 }
 
@@ -143,6 +146,7 @@ Identification Instrument::Identify() {
     return {};
   }
   Identification id = IdentifyOn(*port_, pauser_);
+  unanswered_ = !id.answered;
   if (id.answered) deviceType_ = id.type;
   return id;
 }

@@ -3,6 +3,7 @@
 // object, the device lock, the connection flags and the identified device type, and offers
 // the command operations every page uses. The desktop program's main window owns one.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -61,6 +62,9 @@ class Instrument {
   // One exchange through the current port: the reply that answers request, unanswered at
   // once when there is no port.
   Reply Exchange(std::string_view request);
+  // Whether the last request sent on the current port went unanswered (a new port starts
+  // answered). Safe to read on any thread while the device thread exchanges.
+  bool LastRequestUnanswered() const { return unanswered_.load(std::memory_order_relaxed); }
 
   // Command operations returning their reply. None takes the device lock itself.
   Reply InfoString(int index);      // ":0200" NN; text: the string's raw CP1251 bytes
@@ -110,6 +114,8 @@ class Instrument {
   DeviceLock deviceLock_;
   std::unique_ptr<ComPort> port_;
   int lastReplyCode_ = -1;
+  // Set by every exchange on the thread that sends (under the device lock), read by any.
+  std::atomic<bool> unanswered_{false};
   int deviceType_ = kTypeUnknown;
   bool connected_ = false;
   bool pollingSuspended_ = false;

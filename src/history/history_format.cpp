@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/csv.h"
+#include "base/printf_text.h"
 #include "history/recording.h"
 
 namespace vantrel::history {
@@ -205,6 +206,36 @@ HistoryEntry FromJson(const std::string& line) {
   e.recordedAt = text("recorded_at");
   e.eventId = text("event");
   return e;
+}
+
+std::string CorrectionCsvHeader() {
+  return Join({"Time", "Instrument", "Serial", "Mode code", "Mode", "Action", "Before 1",
+               "Before 2", "After 1", "After 2", "Operator"});
+}
+
+std::string CorrectionCsvLine(const CorrectionRecord& c) {
+  const auto delta = [](std::optional<double> v) {
+    return v ? PrintfText("%.2f", *v) : std::string();
+  };
+  return Join({c.time, c.instrumentId, c.serial, std::to_string(c.modeCode), c.modeName, c.action,
+               delta(c.beforeFirst), delta(c.beforeSecond), delta(c.afterFirst),
+               delta(c.afterSecond), c.operatorName});
+}
+
+std::string CorrectionJson(const CorrectionRecord& c) {
+  nlohmann::ordered_json j;
+  j["time"] = c.time;
+  j["instrument"] = c.instrumentId;
+  j["serial"] = c.serial;
+  j["mode_code"] = c.modeCode;
+  j["mode"] = c.modeName;
+  j["action"] = c.action;
+  j["before_first"] = Opt(c.beforeFirst);
+  j["before_second"] = Opt(c.beforeSecond);
+  j["after_first"] = c.afterFirst;
+  j["after_second"] = c.afterSecond;
+  j["operator"] = c.operatorName;
+  return j.dump();
 }
 
 }  // namespace vantrel::history

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "history/history_entry.h"
+#include "history/history_store.h"
 
 namespace vantrel::history {
 
@@ -19,5 +20,11 @@ Cells CellsOf(const HistoryEntry& entry);
 // One JSON object (no line end) and back; FromJson throws std::exception on bad input.
 std::string ToJson(const HistoryEntry& entry);
 HistoryEntry FromJson(const std::string& line);
+
+// The correction log: its CSV header and lines (deltas with two decimals, none where the row
+// in force was not read) and one JSON object a line.
+std::string CorrectionCsvHeader();
+std::string CorrectionCsvLine(const CorrectionRecord& record);
+std::string CorrectionJson(const CorrectionRecord& record);
 
 }  // namespace vantrel::history

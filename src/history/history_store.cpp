@@ -1744,6 +1744,33 @@ std::vector<CorrectionRecord> HistoryStore::Corrections(const HistoryFilter& fil
   return out;
 }
 
+std::optional<HistoryEntry> HistoryStore::ResultOfKey(const std::string& key) {
+  std::optional<HistoryEntry> found;
+  const bool row = key.rfind("row-", 0) == 0;
+  if (key.empty() || (row && key.size() > 22)) return found;
+  long long id = 0;
+  if (row) {
+    for (size_t i = 4; i < key.size(); ++i) {
+      if (key[i] < '0' || key[i] > '9') return found;
+      id = id * 10 + (key[i] - '0');
+    }
+    if (key.size() == 4) return found;
+  }
+  Guarded([&] {
+    Sql q;
+    q << "SELECT " << SelectColumns() << " FROM results WHERE ";
+    if (row)
+      q << "id = ", q.Int(id);
+    else
+      q << "event_id = ", q.Text(key);
+    statements_->ForEachRow(q, [&](const soci::row& r) {
+      found.emplace();
+      ReadEntryInto(*found, r);
+    });
+  });
+  return found;
+}
+
 }  // namespace vantrel::history
 
 namespace vantrel::history {

@@ -167,6 +167,10 @@ class HistoryStore {
   std::vector<ResultGroup> Groups(const HistoryFilter& filter, GroupBy by,
                                   const std::string& since);
 
+  // The result a name outside the history stands for (ResultKey: an event id, or "row-<id>"),
+  // deleted or not; nothing when there is none. Throws HistoryError.
+  std::optional<HistoryEntry> ResultOfKey(const std::string& key);
+
   // Distinct places, products and serials, for the window's filter fields.
   std::vector<std::string> Distinct(const std::string& column);
 

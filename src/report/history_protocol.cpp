@@ -174,7 +174,10 @@ Protocol ProtocolOfResults(const std::vector<HistoryEntry>& results,
   p.organisationName = header.organisationName;
   p.organisationAddress = header.organisationAddress;
   p.date = header.date.empty() ? Today() : header.date;
+  p.madeAt = MadeAtNow();
   if (results.empty()) return p;
+  p.results = SealOf(results);
+  p.resultsDigest = ResultsDigest(p.results);
 
   const HistoryEntry& first = results.front();
   const HistoryEntry& last = results.back();

@@ -1,5 +1,8 @@
 #include "report/protocol.h"
 
+#include <ctime>
+
+#include "base/printf_text.h"
 #include "report/protocol_texts.h"
 
 namespace vantrel::report {
@@ -64,6 +67,18 @@ std::string ConclusionText(const Verdict& verdict, const std::string& product, L
       break;
   }
   return Filled(ProtocolText::kNotJudged, language, {NotJudgedText(verdict, language)});
+}
+
+ProtocolSeal SealOfProtocol(const Protocol& protocol) {
+  return {protocol.protocolNumber, protocol.madeAt, protocol.results, protocol.resultsDigest};
+}
+
+std::string MadeAtNow() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  return PrintfText("%04d-%02d-%02dT%02d:%02d:%02dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                    tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
 }  // namespace vantrel::report

@@ -10,6 +10,7 @@
 #include "quality/sample_stats.h"
 #include "quality/verdict.h"
 #include "quality/wording.h"
+#include "report/protocol_seal.h"
 
 namespace vantrel::report {
 
@@ -47,7 +48,21 @@ struct Protocol {
   std::string temperature;  // "21.4 °C", the mean sample temperature
   std::string correction;   // "none in force" or what was in force
   std::string conclusion;   // "The sample meets the requirements of GOST 32513 ..."
+
+  // The results it was made of as the history names them, with the digest of each and of all
+  // (printed shortened under the table, whole in the PDF's metadata); empty for a protocol not
+  // made from the history.
+  std::vector<SealedResult> results;
+  std::string resultsDigest;
+  // When it was made, UTC "YYYY-MM-DDTHH:MM:SSZ": the PDF's creation date (now when empty),
+  // so that the same protocol made again is the same file.
+  std::string madeAt;
 };
+
+// The seal of a protocol: its number, when it was made and its results.
+ProtocolSeal SealOfProtocol(const Protocol& protocol);
+// Now as a protocol's madeAt.
+std::string MadeAtNow();
 
 // One row per measured quantity: the mean rounded as shown with n, the product's limit and
 // standard, and the verdict of that quantity's mean.

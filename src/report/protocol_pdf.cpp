@@ -14,6 +14,7 @@
 #include <QTextDocument>
 
 #include "base/atomic_file.h"
+#include "report/protocol_seal.h"
 #include "report/protocol_texts.h"
 
 namespace vantrel::report {
@@ -95,6 +96,13 @@ QString ProtocolHtml(const Protocol& p) {
   if (p.rows.empty()) h += "<tr><td colspan=\"6\">" + t(ProtocolText::kNoRows) + "</td></tr>";
   h += "</table>";
 
+  if (!p.results.empty()) {
+    std::string keys;
+    for (const SealedResult& r : p.results) keys += (keys.empty() ? "" : ", ") + ShortKey(r.key);
+    h += "<p><small>" + Html(Filled(ProtocolText::kResultKeys, l, {keys})) + "<br/>" +
+         Html(Filled(ProtocolText::kResultsDigest, l, {ShortDigest(p.resultsDigest)})) +
+         "</small></p>";
+  }
   h += "<p>" + with(ProtocolText::kTemperature, p.temperature) + "<br/>";
   h += with(ProtocolText::kCorrection, p.correction) + "</p>";
   h += "<h3>" + t(ProtocolText::kConclusionHeading) + "</h3><p>" + Field(p.conclusion) + "</p>";
@@ -106,6 +114,26 @@ QString ProtocolHtml(const Protocol& p) {
        t(ProtocolText::kNameAndSignature) + "</small></td></tr>";
   h += "</table></body></html>";
   return h;
+}
+
+// Qt dates the file when it writes it: the date becomes the protocol's own, written in the
+// form and length Qt wrote ("D:20261219061222Z" or "D:20261219061222+03'00'"), so that no
+// offset in the file moves. A form it does not know is left as it is.
+void SetCreationDate(std::string& pdf, const std::string& madeAt) {
+  constexpr std::string_view kKey = "/CreationDate (D:";
+  const size_t at = pdf.find(kKey);
+  if (at == std::string::npos || madeAt.size() != 20) return;
+  const size_t from = at + kKey.size();
+  const size_t end = pdf.find(')', from);
+  if (end == std::string::npos) return;
+  // "YYYYMMDDHHMMSS" of "YYYY-MM-DDTHH:MM:SSZ".
+  const std::string digits = madeAt.substr(0, 4) + madeAt.substr(5, 2) + madeAt.substr(8, 2) +
+                             madeAt.substr(11, 2) + madeAt.substr(14, 2) + madeAt.substr(17, 2);
+  std::string date;
+  if (end - from == 15 && pdf[end - 1] == 'Z') date = digits + "Z";
+  if (end - from == 21 && (pdf[from + 14] == '+' || pdf[from + 14] == '-'))
+    date = digits + "+00'00'";
+  if (!date.empty()) pdf.replace(from, date.size(), date);
 }
 
 }  // namespace
@@ -151,6 +179,7 @@ bool PaintProtocol(const Protocol& protocol, QPagedPaintDevice& device) {
 }
 
 std::string RenderProtocolPdf(const Protocol& protocol) {
+  std::string madeAt;
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
   {
@@ -158,13 +187,22 @@ std::string RenderProtocolPdf(const Protocol& protocol) {
     writer.setResolution(kResolution);
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                      QMarginsF(20, 15, 15, 15), QPageLayout::Millimeter));
-    writer.setTitle(QString::fromStdString(
-        Filled(ProtocolText::kDocumentTitle, protocol.language, {protocol.protocolNumber})));
+    const std::string title =
+        Filled(ProtocolText::kDocumentTitle, protocol.language, {protocol.protocolNumber});
+    writer.setTitle(QString::fromStdString(title));
     writer.setCreator(QStringLiteral("Vantrel"));
+    // The metadata packet is ours, so it holds the seal and no time but the protocol's.
+    ProtocolSeal seal = SealOfProtocol(protocol);
+    if (seal.madeAt.empty()) seal.madeAt = MadeAtNow();
+    if (protocol.results.empty()) seal.results.clear(), seal.resultsDigest.clear();
+    writer.setDocumentXmpMetadata(QByteArray::fromStdString(SealXmp(seal, title)));
 
     if (!PaintProtocol(protocol, writer)) return {};
+    madeAt = seal.madeAt;
   }
-  return buffer.data().toStdString();
+  std::string pdf = buffer.data().toStdString();
+  SetCreationDate(pdf, madeAt);
+  return pdf;
 }
 
 Failure WriteProtocolPdf(const Protocol& protocol, const std::string& path) {

@@ -55,6 +55,8 @@ enum class ProtocolText {
   kFails,            // "The sample does not meet the requirements of %1: %2."
   kNotJudged,        // "Not judged: %1."
   kSpecificationOf,  // "the specification of %1"
+  kResultKeys,       // "Results in the history: %1"
+  kResultsDigest,    // "Digest of the results (SHA-256): %1"
 };
 
 // The text in the language, with %1, %2, %3 as they stand.

@@ -500,6 +500,7 @@ void CDlg2::Tell(const char* text) { messages_.ShowMessage(kWarningTitle, tr(tex
 void CDlg2::DeviceConnected(PageHost& host) {
   mainWindow_ = &host;
   lost_ = false;
+  unanswered_ = false;
   // Another instrument may be on the same port now.
   identityPort_.clear();
   state_.attached = true;
@@ -520,6 +521,12 @@ void CDlg2::DeviceLost() {
   ShowValues();
   ShowVerdict();
   ShowCorrection();
+}
+
+void CDlg2::ShowUnanswered(bool unanswered) {
+  if (unanswered == unanswered_) return;
+  unanswered_ = unanswered;
+  ShowValues();
 }
 
 int CDlg2::AfterConnect() {
@@ -571,6 +578,7 @@ void CDlg2::StartPoll() {
     state_.manufacturerName = poll->page.manufacturerName;
     NoteNewResult(state_, Connection(), PcTimeNow());
     lost_ = false;
+    unanswered_ = false;
     // The temperature is the sample's whatever the mode; the values only in their own mode.
     if (ResultIsOfMode(state_, state_.selectedMode))
       ShowMeasurement(state_, state_.current.temp1);
@@ -706,17 +714,22 @@ void CDlg2::ShowValues() {
   for (int f = 0; f < kValueFieldCount; ++f)
     valueTexts_[static_cast<size_t>(f)]->setText(
         ShownValue(state_.displayTexts[static_cast<size_t>(f)]));
-  // Values of a connection that has ended are grey, with the time they came.
-  const bool stale = state_.hasResult && !ValuesAreLive();
+  // Values of a connection that has ended, or of an instrument that has stopped answering,
+  // are grey, with the time they came.
+  const bool ended = state_.hasResult && !ValuesAreLive();
+  const bool silent = state_.hasResult && !ended && unanswered_;
+  const bool stale = ended || silent;
   for (QLabel* value : valueTexts_) value->setEnabled(!stale);
   temperatureValue_->setEnabled(!stale);
   staleNote_->setVisible(stale);
-  const bool live = state_.hasResult && ValuesAreLive();
-  resultTime_->setVisible(live);
-  if (live) resultTime_->setText(tr("Result of %1").arg(Q(state_.resultTime)));
-  if (stale)
+  resultTime_->setVisible(state_.hasResult && !stale);
+  if (!stale) resultTime_->setText(tr("Result of %1").arg(Q(state_.resultTime)));
+  if (ended)
     staleNote_->setText(tr("Result of %1; the instrument that sent it is not connected now.")
                             .arg(Q(state_.resultTime)));
+  else if (silent)
+    staleNote_->setText(
+        tr("Result of %1; the instrument does not answer now.").arg(Q(state_.resultTime)));
 }
 
 // ---- Correction ----

@@ -75,6 +75,9 @@ class CDlg2 : public QWidget {
   void StartPoll();
   // The instrument is gone: the values shown are from a connection that has ended.
   void DeviceLost();
+  // The instrument's last request went unanswered (or, again, answered): the values shown are
+  // no longer known to be the instrument's last ones.
+  void ShowUnanswered(bool unanswered);
   // While an operator's device operation runs, the page's device controls rest.
   void SetDeviceControlsEnabled(bool enabled);
   // Another window records into this folder: the page shows, but records and deletes nothing.
@@ -210,6 +213,7 @@ class CDlg2 : public QWidget {
   bool readOnly_ = false;
   bool columnsSized_ = false;
   bool lost_ = false;
+  bool unanswered_ = false;       // the instrument's last request went unanswered
   bool typedUnrecorded_ = false;  // typed into the save fields since the last record
   // A job's work reads journal_ on the device thread: the window's thread only reads it.
   bool journalShared_ = false;

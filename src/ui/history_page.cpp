@@ -716,26 +716,16 @@ void HistoryPage::ShowChart() {
   delete old;
 }
 
-namespace {
-
-// The line with one more cell at its end, before the line end: the file's words are English,
-// as the command line's history listing writes them, whatever the window's language.
-std::string WithCell(const std::string& line, const std::string& cell) {
-  size_t end = line.size();
-  while (end > 0 && (line[end - 1] == '\n' || line[end - 1] == '\r')) --end;
-  return line.substr(0, end) + "," + CsvCell(cell) + line.substr(end);
-}
-
-}  // namespace
-
+// The verdict's words are English in the file, as the command line's history listing writes
+// them, whatever the window's language.
 bool HistoryPage::ExportCsv(const QString& path, QString* why) {
   AtomicFileWriter out;
-  bool ok = out.Open(path.toStdString()) && out.Write(WithCell(history::CsvHeader(), "Verdict"));
+  bool ok = out.Open(path.toStdString()) && out.Write(CsvWithCell(history::CsvHeader(), "Verdict"));
   for (int r = 0; ok && r < sorted_->rowCount(); ++r) {
     const size_t i = sorted_->index(r, kTime).data(Qt::UserRole).toULongLong();
     const std::string verdict = catalogue_ ? report::JudgeEntry(shown_[i], *catalogue_).Text()
                                            : "not judged: the product catalogue cannot be read";
-    ok = out.Write(WithCell(history::CsvLine(shown_[i]), verdict));
+    ok = out.Write(CsvWithCell(history::CsvLine(shown_[i]), verdict));
   }
   ok = ok && out.Commit();
   if (!ok && why) *why = Q(out.error());

@@ -19,7 +19,11 @@
 #include <QThread>
 #include <QTimerEvent>
 #include <QVBoxLayout>
+#include <cstdlib>
+#include <memory>
+#include <optional>
 
+#include "device/info_operations.h"
 #include "link/trace.h"
 #include "quality/product_catalogue.h"
 #include "ui/about_dlg.h"
@@ -162,6 +166,13 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
   statusNote_->setObjectName(QStringLiteral("statusNote"));
   statusNote_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   statusNote_->setWordWrap(true);
+  clockNote_ = new QLabel(status);
+  clockNote_->setObjectName(QStringLiteral("clockNote"));
+  clockNote_->setTextFormat(Qt::RichText);
+  clockNote_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  clockNote_->setWordWrap(true);
+  clockNote_->hide();
+  connect(clockNote_, &QLabel::linkActivated, this, [this] { SetInstrumentClock(); });
   operationText_ = new QLabel(status);
   operationProgress_ = new QProgressBar(status);
   operationProgress_->setRange(0, 100);
@@ -171,6 +182,7 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
   connect(cancelButton_, &QPushButton::clicked, operations_, &DeviceOperationRunner::Cancel);
   statusRow->addWidget(problemLine_, 1);
   statusRow->addWidget(statusNote_, 1);
+  statusRow->addWidget(clockNote_, 1);
   statusRow->addWidget(operationText_);
   statusRow->addWidget(operationProgress_);
   statusRow->addWidget(cancelButton_);
@@ -271,7 +283,94 @@ void CVantrelDlg::StartTimer() {
   timerId_ = startTimer(kTimerPeriodMs);
 }
 
-int CVantrelDlg::AfterConnect() { return measurementPage_->AfterConnect(); }
+int CVantrelDlg::AfterConnect() {
+  const int started = measurementPage_->AfterConnect();
+  CheckInstrumentClock();
+  return started;
+}
+
+namespace {
+// "1 h 30 min" for a number of seconds, rounded to minutes.
+QString OffsetWords(long long seconds) {
+  long long minutes = (std::llabs(seconds) + 30) / 60;
+  const long long days = minutes / (24 * 60);
+  minutes %= 24 * 60;
+  const long long hours = minutes / 60;
+  minutes %= 60;
+  QStringList parts;
+  if (days) parts << CVantrelDlg::tr("%1 d").arg(days);
+  if (hours) parts << CVantrelDlg::tr("%1 h").arg(hours);
+  if (minutes || parts.isEmpty()) parts << CVantrelDlg::tr("%1 min").arg(minutes);
+  return parts.join(QLatin1Char(' '));
+}
+}  // namespace
+
+void CVantrelDlg::CheckInstrumentClock() {
+  clockNote_->hide();
+  struct Read {
+    int connection = 0;
+    std::optional<long long> offset;
+  };
+  auto read = std::make_shared<Read>();
+  DeviceJob job;
+  job.prepare = [this, read] { read->connection = connectionNumber_; };
+  job.work = [this, read](const std::atomic<bool>&) {
+    read->offset = ReadClockOffset(instrument_);
+  };
+  job.done = [this, read] {
+    // A clock without an answer, or of a connection that has ended, shows nothing.
+    if (!read->offset || read->connection != connectionNumber_ || !instrument_.connected()) return;
+    ShowClockOffset(*read->offset, {});
+  };
+  RunDeviceOperation(std::move(job));
+}
+
+void CVantrelDlg::ShowClockOffset(long long seconds, const QString& before) {
+  if (std::llabs(seconds) < kClockOffsetShownSeconds) {
+    clockNote_->hide();
+    return;
+  }
+  clockOffset_ = seconds;
+  const QString offset = OffsetWords(seconds);
+  const QString text = seconds > 0
+                           ? tr("The instrument's clock is %1 ahead of the PC's.").arg(offset)
+                           : tr("The instrument's clock is %1 behind the PC's.").arg(offset);
+  QString shown = before.isEmpty() ? QString() : before.toHtmlEscaped() + QStringLiteral(" ");
+  shown += text.toHtmlEscaped() + QStringLiteral(" <a href=\"set\">") +
+           tr("Set clock").toHtmlEscaped() + QStringLiteral("</a>");
+  clockNote_->setText(shown);
+  clockNote_->show();
+}
+
+void CVantrelDlg::SetInstrumentClock() {
+  if (operations_->OperatorBusy()) return;
+  struct Set {
+    int connection = 0;
+    Failure failure;
+    std::optional<long long> offset;
+  };
+  auto set = std::make_shared<Set>();
+  DeviceJob job;
+  job.title = tr("Setting the instrument's clock...");
+  job.prepare = [this, set] { set->connection = connectionNumber_; };
+  job.work = [this, set](const std::atomic<bool>&) {
+    set->failure = SetClock(instrument_);
+    if (!set->failure.failed()) set->offset = ReadClockOffset(instrument_);
+  };
+  job.done = [this, set] {
+    if (set->connection != connectionNumber_) return;
+    if (!set->failure.failed() && set->offset &&
+        std::llabs(*set->offset) < kClockOffsetShownSeconds) {
+      clockNote_->hide();
+      ShowStatus(tr("The instrument's clock is set to the PC's time."));
+      return;
+    }
+    const QString why = set->failure.failed() ? ShownText(set->failure.text)
+                                              : tr("the instrument did not take the time");
+    ShowClockOffset(set->offset.value_or(clockOffset_), tr("The clock was not set: %1.").arg(why));
+  };
+  RunDeviceOperation(std::move(job));
+}
 
 std::string CVantrelDlg::DataFolder() const { return dataFolder_; }
 
@@ -335,6 +434,7 @@ void CVantrelDlg::timerEvent(QTimerEvent* event) {
 
 void CVantrelDlg::Tick() {
   if (closed_) return;
+  ShowAnswering();
   // While an operation runs, the flags are the device thread's: the tick waits for the next.
   if (operations_->Busy()) return;
   AcceptFoundPort();
@@ -347,7 +447,10 @@ void CVantrelDlg::Tick() {
   if (instrument_.connected() || instrument_.pollingSuspended()) {
     ShowIndicator(true);
   } else {
-    if (indicatorOnline_) measurementPage_->DeviceLost();
+    if (indicatorOnline_) {
+      measurementPage_->DeviceLost();
+      clockNote_->hide();
+    }
     ShowIndicator(false);
     StartDiscoveryRound();
   }
@@ -379,9 +482,22 @@ void CVantrelDlg::AcceptFoundPort() {
   AcceptInstrumentPort(instrument_, std::move(port), listener_);
 }
 
+void CVantrelDlg::ShowAnswering() {
+  // The only flag of the instrument the window reads while a job runs: it is atomic.
+  const bool unanswered = indicatorOnline_ && instrument_.LastRequestUnanswered();
+  if (unanswered == unansweredShown_) return;
+  unansweredShown_ = unanswered;
+  measurementPage_->ShowUnanswered(unanswered);
+  if (indicatorOnline_) ShowIndicator(true);
+}
+
 void CVantrelDlg::ShowIndicator(bool online) {
+  if (!online) unansweredShown_ = false;
   QString text;
-  if (online && instrument_.pollingSuspended() && !instrument_.connected())
+  // Also while a job runs, when the port is the device thread's: its path is not read then.
+  if (online && unansweredShown_)
+    text = tr("No answer from the instrument");
+  else if (online && instrument_.pollingSuspended() && !instrument_.connected())
     text = tr("Correction mode");
   else if (online && !identification_.isEmpty())
     text = tr("Connected to %1 — %2").arg(Q(instrument_.PortPath()), identification_);
@@ -392,12 +508,16 @@ void CVantrelDlg::ShowIndicator(bool online) {
   else
     text = tr("Not searching for the instrument: read-only window");
   // Every tick comes here: the picture is drawn again only when it changes.
-  const bool changed = online != indicatorOnline_ || indicator_->pixmap().isNull();
+  const bool green = online && !unansweredShown_;
+  if (online != indicatorOnline_ && online) Trace("Tesk indicator online\n");
+  const bool changed = green != indicatorGreen_ || indicator_->pixmap().isNull();
   indicatorOnline_ = online;
-  if (changed && online) Trace("Tesk indicator online\n");
+  indicatorGreen_ = green;
   if (changed) {
-    indicator_->setPixmap((online ? iconOnline_ : iconOffline_).pixmap(kIndicatorSize));
-    indicator_->setToolTip(online ? tr("Instrument connected") : tr("No instrument connected"));
+    indicator_->setPixmap((green ? iconOnline_ : iconOffline_).pixmap(kIndicatorSize));
+    indicator_->setToolTip(green    ? tr("Instrument connected")
+                           : online ? tr("The instrument does not answer")
+                                    : tr("No instrument connected"));
   }
   if (connectionText_->text() != text) connectionText_->setText(text);
 }

@@ -115,6 +115,11 @@ class CVantrelDlg : public QDialog, public PageHost {
   QLabel* problemLine() const { return problemLine_; }
   QLabel* operationText() const { return operationText_; }
   QLabel* statusNote() const { return statusNote_; }
+  // "The instrument's clock is 1 h 30 min behind the PC's. Set clock": shown once a
+  // connection when the two are far apart; its link sets the instrument's clock.
+  QLabel* clockNote() const { return clockNote_; }
+  // How far the clocks may differ before the window says so.
+  static constexpr long long kClockOffsetShownSeconds = 120;
   QProgressBar* operationProgress() const { return operationProgress_; }
   QPushButton* cancelButton() const { return cancelButton_; }
   UserSettings& settings() { return *settings_; }
@@ -157,6 +162,13 @@ class CVantrelDlg : public QDialog, public PageHost {
   void StartDiscoveryRound();
   void AcceptFoundPort();
   void ShowIndicator(bool online);
+  // Follows whether the instrument's last request was answered, also while a job runs.
+  void ShowAnswering();
+  // Reads the instrument's clock after a connection and shows how far it is from the PC's.
+  void CheckInstrumentClock();
+  // The clock note's link: sets the instrument's clock from the PC's and reads it back.
+  void SetInstrumentClock();
+  void ShowClockOffset(long long seconds, const QString& before);
   void ShowProblems(const std::vector<std::string>& problems);
   void OperatorBusyChanged(bool busy);
   void Shutdown();
@@ -182,6 +194,8 @@ class CVantrelDlg : public QDialog, public PageHost {
   QLabel* problemLine_ = nullptr;
   QLabel* operationText_ = nullptr;
   QLabel* statusNote_ = nullptr;
+  QLabel* clockNote_ = nullptr;
+  long long clockOffset_ = 0;  // the instrument's clock minus the PC's, as the note shows it
   QProgressBar* operationProgress_ = nullptr;
   QPushButton* cancelButton_ = nullptr;
   CDlg2* measurementPage_ = nullptr;
@@ -194,6 +208,9 @@ class CVantrelDlg : public QDialog, public PageHost {
   int pageOperations_ = 0;
   int connectionNumber_ = 0;
   bool indicatorOnline_ = false;
+  bool indicatorGreen_ = false;  // what the picture shows: connected and answering
+  // The instrument's last request went unanswered, as the page and the indicator show it.
+  bool unansweredShown_ = false;
   bool closed_ = false;
   bool built_ = false;  // the constructor has made everything a found port needs
   bool closeWhenDone_ = false;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace vantrel {
 namespace {
 
@@ -44,6 +46,11 @@ TEST(Csv, GuardedCellsAreNeverFormulasOrControls) {
   };
   for (const auto& c : kCases) EXPECT_EQ(CsvCell(c.raw), c.cell) << c.raw;
   EXPECT_EQ(CsvLine({"=x", "1", "a\"b"}), "'=x,1,\"a\"\"b\"\n");
+  const std::array<std::string, 2> row = {"@SUM(A1)", "-3"};
+  EXPECT_EQ(CsvLine(row), "'@SUM(A1),-3\n");
+  // A cell added to a line goes before its line end, guarded as every other.
+  EXPECT_EQ(CsvWithCell("a,b\r\n", "=1+1"), "a,b,'=1+1\r\n");
+  EXPECT_EQ(CsvWithCell("a", "x,y"), "a,\"x,y\"");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // poll --product: the verdict line after the temperature, from the product catalogue in the
 // configuration folder, against the simulated instrument.
 #include <gtest/gtest.h>
+#include <soci/postgresql/soci-postgresql.h>
+#include <soci/soci.h>
+#include <soci/sqlite3/soci-sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -365,6 +368,43 @@ TEST_P(ReportCli, CorrectionLogListing) {
             "\"after_second\":0.0,\"operator\":\"\u0418\u0440\u0438\u043D\u0430, lab 2\"}\n");
 }
 
+// Every CSV the tool writes from the history makes a text a spreadsheet would take for a
+// formula plain text, whichever column it stands in.
+TEST_P(ReportCli, EveryCsvOfTheHistoryKeepsFormulasAsText) {
+  const std::string link = "=HYPERLINK(\"http://x\",\"y\")";
+  const std::string sum = "@SUM(A1)";
+  {
+    history::HistoryStore store(target);
+    history::HistoryEntry e = Result("S-1", "18.12.2026 09:05", 95.1, 85.2, 20.5);
+    e.place = link;
+    e.product = sum;
+    e.note = "-1+2";
+    ASSERT_EQ(store.Record(e), history::RecordOutcome::kNew);
+    history::CorrectionRecord c;
+    c.time = "2026-12-18 09:05:07";
+    c.instrumentId = link;
+    c.modeName = "Octane1";
+    c.action = "Set";
+    c.afterFirst = -0.25;
+    c.operatorName = sum;
+    store.AppendCorrection(c);
+  }
+  const std::vector<std::vector<std::string>> writers = {
+      {"history"}, {"history", "--verdict", "not-judged"}, {"history", "--corrections"}};
+  for (const auto& args : writers) {
+    SCOPED_TRACE(args.back());
+    const auto r = Cli(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(",'" + sum), std::string::npos) << r.out;
+    for (const std::string& formula : {std::string(",=H"), std::string(",@S"), std::string("\"=H")})
+      EXPECT_EQ(r.out.find(formula), std::string::npos) << r.out;
+  }
+  EXPECT_NE(Cli({"history"}).out.find(",'-1+2,"), std::string::npos);
+  EXPECT_NE(Cli({"history", "--corrections"}).out.find(",-0.25,"), std::string::npos);
+}
+
 // One sample is one product: a protocol of a sample with another product's (or another mode
 // family's) result refuses, naming both; the same product by another of its names is no mix;
 // saving a result of another product under a sample id that has results warns and offers a
@@ -411,6 +451,85 @@ TEST_P(ReportCli, AMixedSampleMakesNoProtocolAndIsWarnedOfWhenRecorded) {
            "--timeout", "30"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+}
+
+// A protocol carries the names and digests of its results in its metadata: verify reads them
+// back and finds each in the history, naming every one that was withdrawn, changed behind the
+// program's back or is gone; a PDF without them is no protocol of a history.
+TEST_P(ReportCli, AProtocolVerifiesUntilItsResultsChange) {
+  std::vector<history::HistoryEntry> rows = {
+      Result("S-1", "18.12.2026 10:42", 95.1, 84.6, 21.0),
+      Result("S-1", "18.12.2026 10:44", 95.5, 84.8, 21.4),
+      Result("S-1", "18.12.2026 10:46", 95.3, 84.7, 21.8),
+  };
+  rows[2].origin = history::Origin::kImported;  // a row read from a file: no event id
+  rows[2].importFile = "Octane 18-12-26.xls";
+  {
+    history::HistoryStore store(target);
+    for (history::HistoryEntry& e : rows) ASSERT_EQ(store.Record(e), history::RecordOutcome::kNew);
+  }
+  ASSERT_EQ(rows[0].eventId.size(), 32u);
+  ASSERT_TRUE(rows[2].eventId.empty());
+  const std::string row = "row-" + std::to_string(rows[2].id);
+  const std::string pdf = dir.File("p.pdf");
+  auto r = Cli({"report", "--sample", "S-1", "-o", pdf});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string text = Flow(pdf);
+  const std::string keys = "Results in the history: " + rows[0].eventId.substr(0, 8) + ", " +
+                           rows[1].eventId.substr(0, 8) + ", #" + std::to_string(rows[2].id);
+  EXPECT_NE(text.find(keys), std::string::npos) << text;
+  EXPECT_NE(text.find("Digest of the results (SHA-256): "), std::string::npos) << text;
+
+  r = Cli({"report", "verify", pdf});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(pdf + ": protocol S-1, made "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(", 3 results, digest "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n" + rows[0].eventId + " unchanged\n" + rows[1].eventId + " unchanged\n" +
+                       row + " unchanged\nOK: the history "),
+            std::string::npos)
+      << r.out;
+  EXPECT_TRUE(r.out.ends_with(" holds all 3 results unchanged\n")) << r.out;
+
+  {
+    history::HistoryStore store(target);
+    ASSERT_EQ(store.MarkDeleted(rows[1], "2026-12-19 08:00:00", "Ирина"), 1u);
+  }
+  // Changed and removed with plain SQL, as a hand at the database would.
+  {
+    soci::session s;
+    if (GetParam() == test::Db::kSqlite)
+      s.open(soci::sqlite3, "db=" + target.location);
+    else
+      s.open(soci::postgresql, target.location);
+    s << "UPDATE results SET v_ron1 = 96.1 WHERE event_id = '" << rows[0].eventId << "'";
+    s << "DELETE FROM results WHERE id = " << rows[2].id;
+  }
+  r = Cli({"report", "verify", pdf});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("\n" + rows[0].eventId + " changed\n" + rows[1].eventId +
+                       " withdrawn (2026-12-19 08:00:00, Ирина)\n" + row + " missing\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("OK"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("3 of 3 results of " + pdf + " not as the protocol shows them"),
+            std::string::npos)
+      << r.err;
+
+  // No seal: a PDF of another program, and the seal's digest broken by hand.
+  test::WriteBytes(dir.File("other.pdf"), "%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\n%%EOF\n");
+  r = Cli({"report", "verify", dir.File("other.pdf")});
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_NE(r.err.find("holds no seal"), std::string::npos) << r.err;
+  std::string bytes = ReadBytes(pdf);
+  const size_t at = bytes.find(":ResultsDigest>");
+  ASSERT_NE(at, std::string::npos);
+  char& digit = bytes[at + 15];
+  digit = digit == '0' ? '1' : '0';
+  test::WriteBytes(dir.File("forged.pdf"), bytes);
+  r = Cli({"report", "verify", dir.File("forged.pdf")});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.err.find("the seal in its metadata is damaged"), std::string::npos) << r.err;
+  EXPECT_EQ(Cli({"report", "verify", dir.File("absent.pdf")}).status, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, ReportCli,

@@ -46,6 +46,29 @@ TEST(ClockTexts, RequestAndDisplay) {
   EXPECT_EQ(ClockDisplay(std::string_view("\0\0\0\0", 4)), "   :");
 }
 
+// The instrument's clock against the PC's: across midnight, a month's end and a leap day, and
+// nothing from a reply that holds no time.
+TEST(ClockTexts, OffsetFromThePcsTime) {
+  std::tm pc{};
+  pc.tm_year = 2024 - 1900, pc.tm_mon = 1, pc.tm_mday = 29, pc.tm_hour = 23, pc.tm_min = 30;
+  const struct {
+    const char* reply;
+    std::optional<long long> offset;
+  } cases[] = {
+      {"20240229233000", 0},
+      {"20240301010000", 90 * 60},
+      {"20240229220000", -90 * 60},
+      {"20240229233059", 59},
+      {"20250301233000", 366LL * 86400},
+      {"20240230233000", std::nullopt},
+      {"20240229243000", std::nullopt},
+      {"2024022923300", std::nullopt},
+      {"2024-2-29 23:3", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ClockOffsetSeconds(c.reply, pc), c.offset) << c.reply;
+}
+
 TEST(TextCodec, DisplayTextReplacesControlCharacters) {
   EXPECT_EQ(DisplayText("Ver. 3.21"), "Ver. 3.21");
   EXPECT_EQ(DisplayText(Cp1251ToUtf8("\xD0\xE8\xE2/37")), "\u0420\u0438\u0432/37");

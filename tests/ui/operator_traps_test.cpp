@@ -17,6 +17,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 
 #include "journal/folder_lock.h"
@@ -247,6 +249,69 @@ TEST_F(OperatorTraps, DeleteItemWaitsForTheFolderOffTheWindowsThread) {
   ASSERT_TRUE(WaitUntil([&] { return page.journal().list.size() == 1; }, 30s));
   ASSERT_TRUE(Settle(*program.window));
   EXPECT_TRUE(program.notifier.messages.empty()) << program.notifier.messages[0].text;
+}
+
+// An instrument that stops answering in the middle of a job: the values turn grey and the
+// indicator leaves green as soon as a request goes unanswered, while the job still runs, and
+// come back with the next answer.
+TEST_F(OperatorTraps, ValuesGoStaleAsSoonAsARequestGoesUnanswered) {
+  sim::SimulatedInstrument instrument(QuietInstrument());
+  PollingProgram program(instrument);
+  CDlg2& page = program.page();
+  CVantrelDlg& window = *program.window;
+  ASSERT_TRUE(Select(page, "Octane1"));
+  ASSERT_TRUE(ShowResult(instrument, page, Values(20.0f, 94.2f, 85.0f)));
+  ASSERT_TRUE(page.valueText(0)->isEnabled());
+  instrument.SetSilent(true);
+  page.fromDeviceButton()->click();
+  ASSERT_TRUE(
+      WaitUntil([&] { return page.staleNote()->isVisible() || !window.DeviceOperationRunning(); }));
+  EXPECT_TRUE(window.DeviceOperationRunning()) << "marked only after the job had ended";
+  EXPECT_FALSE(page.valueText(0)->isEnabled());
+  EXPECT_TRUE(page.staleNote()->text().contains("does not answer"))
+      << page.staleNote()->text().toStdString();
+  EXPECT_FALSE(page.resultTime()->isVisible());
+  EXPECT_EQ(window.connectionText()->text(), "No answer from the instrument");
+  window.cancelButton()->click();
+  instrument.SetSilent(false);
+  ASSERT_TRUE(Settle(window));
+  ASSERT_TRUE(ShowResult(instrument, page, Values(21.0f, 94.4f, 85.1f)));
+  EXPECT_TRUE(
+      WaitUntil([&] { return page.valueText(0)->isEnabled() && !page.staleNote()->isVisible(); }));
+  EXPECT_TRUE(
+      WaitUntil([&] { return window.connectionText()->text().startsWith("Connected to "); }));
+}
+
+// An instrument clock 90 minutes behind the PC's is said once in the status line, with a link
+// that sets it; a clock that agrees says nothing.
+TEST_F(OperatorTraps, AFarInstrumentClockIsShownWithALinkThatSetsIt) {
+  for (const auto offset : {-90min, 0min}) {
+    sim::SimOptions options = QuietInstrument();
+    options.clockOffset = offset;
+    sim::SimulatedInstrument instrument(options);
+    Program program({instrument.SlavePath()});
+    const std::time_t now = std::time(nullptr);
+    localtime_r(&now, &program.clock.now);
+    CVantrelDlg& window = program.Start();
+    ASSERT_TRUE(WaitUntil([&] { return window.instrument().connected(); }));
+    ASSERT_TRUE(Settle(window));
+    QLabel& note = *window.clockNote();
+    if (offset == 0min) {
+      EXPECT_FALSE(note.isVisible()) << note.text().toStdString();
+      continue;
+    }
+    ASSERT_TRUE(note.isVisible());
+    EXPECT_TRUE(note.text().contains("1 h 30 min behind the PC's")) << note.text().toStdString();
+    EXPECT_TRUE(note.text().contains(">Set clock</a>")) << note.text().toStdString();
+    emit note.linkActivated("set");
+    ASSERT_TRUE(WaitUntil([&] { return !note.isVisible(); }));
+    ASSERT_TRUE(Settle(window));
+    EXPECT_LT(
+        std::abs(
+            std::chrono::duration_cast<std::chrono::seconds>(instrument.ClockOffset()).count()),
+        120);
+    EXPECT_EQ(window.statusNote()->text(), "The instrument's clock is set to the PC's time.");
+  }
 }
 
 // "Export CSV..." suggests the day's name in the data folder, not "history.csv" wherever the

@@ -973,6 +973,10 @@
         <source>Writing the workbook...</source>
         <translation>Writing the workbook...</translation>
     </message>
+    <message>
+        <source>Result of %1; the instrument does not answer now.</source>
+        <translation>Result of %1; the instrument does not answer now.</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::CDlg_Help_</name>
@@ -1073,6 +1077,54 @@
     <message>
         <source>The sample, note, place or product typed on the measuring page is not recorded with any result. Close the window anyway?</source>
         <translation>The sample, note, place or product typed on the measuring page is not recorded with any result. Close the window anyway?</translation>
+    </message>
+    <message>
+        <source>No answer from the instrument</source>
+        <translation>No answer from the instrument</translation>
+    </message>
+    <message>
+        <source>The instrument does not answer</source>
+        <translation>The instrument does not answer</translation>
+    </message>
+    <message>
+        <source>%1 d</source>
+        <translation>%1 d</translation>
+    </message>
+    <message>
+        <source>%1 h</source>
+        <translation>%1 h</translation>
+    </message>
+    <message>
+        <source>%1 min</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>The instrument's clock is %1 ahead of the PC's.</source>
+        <translation>The instrument's clock is %1 ahead of the PC's.</translation>
+    </message>
+    <message>
+        <source>The instrument's clock is %1 behind the PC's.</source>
+        <translation>The instrument's clock is %1 behind the PC's.</translation>
+    </message>
+    <message>
+        <source>Set clock</source>
+        <translation>Set clock</translation>
+    </message>
+    <message>
+        <source>Setting the instrument's clock...</source>
+        <translation>Setting the instrument's clock...</translation>
+    </message>
+    <message>
+        <source>The instrument's clock is set to the PC's time.</source>
+        <translation>The instrument's clock is set to the PC's time.</translation>
+    </message>
+    <message>
+        <source>the instrument did not take the time</source>
+        <translation>the instrument did not take the time</translation>
+    </message>
+    <message>
+        <source>The clock was not set: %1.</source>
+        <translation>The clock was not set: %1.</translation>
     </message>
 </context>
 <context>

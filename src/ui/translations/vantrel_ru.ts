@@ -973,6 +973,10 @@
         <source>Writing the workbook...</source>
         <translation>Запись книги...</translation>
     </message>
+    <message>
+        <source>Result of %1; the instrument does not answer now.</source>
+        <translation>Результат от %1; прибор сейчас не отвечает.</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::CDlg_Help_</name>
@@ -1074,6 +1078,54 @@
     <message>
         <source>The sample, note, place or product typed on the measuring page is not recorded with any result. Close the window anyway?</source>
         <translation>Введённые на странице измерений проба, примечание, место или продукт не записаны ни с одним результатом. Всё равно закрыть окно?</translation>
+    </message>
+    <message>
+        <source>No answer from the instrument</source>
+        <translation>Прибор не отвечает</translation>
+    </message>
+    <message>
+        <source>The instrument does not answer</source>
+        <translation>Прибор не отвечает</translation>
+    </message>
+    <message>
+        <source>%1 d</source>
+        <translation>%1 д</translation>
+    </message>
+    <message>
+        <source>%1 h</source>
+        <translation>%1 ч</translation>
+    </message>
+    <message>
+        <source>%1 min</source>
+        <translation>%1 мин</translation>
+    </message>
+    <message>
+        <source>The instrument's clock is %1 ahead of the PC's.</source>
+        <translation>Часы прибора спешат на %1 относительно компьютера.</translation>
+    </message>
+    <message>
+        <source>The instrument's clock is %1 behind the PC's.</source>
+        <translation>Часы прибора отстают на %1 от компьютера.</translation>
+    </message>
+    <message>
+        <source>Set clock</source>
+        <translation>Установить часы</translation>
+    </message>
+    <message>
+        <source>Setting the instrument's clock...</source>
+        <translation>Установка часов прибора...</translation>
+    </message>
+    <message>
+        <source>The instrument's clock is set to the PC's time.</source>
+        <translation>Часы прибора установлены по времени компьютера.</translation>
+    </message>
+    <message>
+        <source>the instrument did not take the time</source>
+        <translation>прибор не принял время</translation>
+    </message>
+    <message>
+        <source>The clock was not set: %1.</source>
+        <translation>Часы не установлены: %1.</translation>
     </message>
 </context>
 <context>
