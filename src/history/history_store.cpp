@@ -1767,6 +1767,8 @@ std::optional<HistoryEntry> HistoryStore::ResultOfKey(const std::string& key) {
       found.emplace();
       ReadEntryInto(*found, r);
     });
+    // As the listings show it: amended, and withdrawn or not.
+    if (found) ReadMarks().ApplyTo(*found);
   });
   return found;
 }

@@ -168,7 +168,8 @@ class HistoryStore {
                                   const std::string& since);
 
   // The result a name outside the history stands for (ResultKey: an event id, or "row-<id>"),
-  // deleted or not; nothing when there is none. Throws HistoryError.
+  // as the listings show it (amended, withdrawn or not); nothing when there is none. Throws
+  // HistoryError.
   std::optional<HistoryEntry> ResultOfKey(const std::string& key);
 
   // Distinct places, products and serials, for the window's filter fields.
