@@ -246,8 +246,6 @@ std::optional<double> RealAt(const soci::row& r, size_t i) {
   }
 }
 
-std::string Trimmed(std::string_view s) { return std::string(Trim(s)); }
-
 std::string NowText() {
   const std::time_t t = std::time(nullptr);
   std::tm tm{};
@@ -256,7 +254,7 @@ std::string NowText() {
 }
 
 std::string ProductModeOf(const HistoryEntry& e) {
-  if (!e.modeCode) return Trimmed(e.modeName);
+  if (!e.modeCode) return TrimmedSpaces(e.modeName);
   return std::string(ProductModeName(*e.modeCode));
 }
 
@@ -275,7 +273,7 @@ std::string Fingerprint(const HistoryEntry& e) {
     for (const auto& v : {e.par1, e.par2, e.temp1}) add(v ? CellText(CellValue{v, {}}) : "");
   } else {
     add(e.ResultTime());
-    add(e.modeCode ? std::to_string(*e.modeCode) : Trimmed(e.modeName));
+    add(e.modeCode ? std::to_string(*e.modeCode) : TrimmedSpaces(e.modeName));
     for (const CellValue& v : e.values) add(CellText(v));
   }
   add(e.place);
@@ -835,9 +833,9 @@ namespace {
 
 void Normalize(HistoryEntry& entry, const std::string& now = NowText()) {
   TextsToUtf8(entry);  // a database text column holds UTF-8 only
-  entry.place = Trimmed(entry.place);
-  entry.product = Trimmed(entry.product);
-  entry.modeName = Trimmed(entry.modeName);
+  entry.place = TrimmedSpaces(entry.place);
+  entry.product = TrimmedSpaces(entry.product);
+  entry.modeName = TrimmedSpaces(entry.modeName);
   if (entry.recordedAt.empty()) entry.recordedAt = now;
 }
 
@@ -1114,7 +1112,7 @@ constexpr char kAmendmentColumns[] =
 // A text an operator gave (a name, a reason, a new value): UTF-8, surrounding blanks dropped.
 std::string OperatorText(const std::string& text, std::string_view what) {
   if (!utf8::IsValid(text)) throw HistoryError(std::string(what) + " is not UTF-8 text");
-  return Trimmed(text);
+  return TrimmedSpaces(text);
 }
 
 // When a withdrawal or an amendment was made: "YYYY-MM-DD HH:MM:SS", now when empty.
@@ -1400,7 +1398,7 @@ void AddWhere(Sql& q, const HistoryFilter& f, const HistoryStore::Marks& m) {
     q.Text(f.to + " 23:59:59");
   }
   if (!f.place.empty()) {
-    const std::string place = Trimmed(f.place);
+    const std::string place = TrimmedSpaces(f.place);
     q << " AND ";
     FieldCondition(
         q, m, AmendableField::kPlace,

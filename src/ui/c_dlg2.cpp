@@ -22,9 +22,9 @@
 #include <cmath>
 #include <ctime>
 
+#include "base/messages.h"
 #include "device/instrument.h"
 #include "device/time_source.h"
-#include "link/messages.h"
 #include "quality/correction_log.h"
 #include "quality/verdict.h"
 #include "tables/catalogue.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "link/messages.h"
+#include "base/messages.h"
 
 class QMessageBox;
 class QWidget;

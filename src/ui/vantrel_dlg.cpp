@@ -23,8 +23,8 @@
 #include <memory>
 #include <optional>
 
+#include "base/trace.h"
 #include "device/info_operations.h"
-#include "link/trace.h"
 #include "quality/product_catalogue.h"
 #include "ui/about_dlg.h"
 #include "ui/c_dlg1.h"
