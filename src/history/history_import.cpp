@@ -295,18 +295,34 @@ FileRows ReadDailyFile(const std::string& path) {
   return out;
 }
 
-ImportReport ImportFiles(HistoryStore& store, const std::vector<std::string>& paths) {
+ImportReport ImportFiles(HistoryStore& store, const std::vector<std::string>& paths,
+                         const ImportControl& control) {
   std::vector<std::string> ordered = paths;
   std::stable_partition(ordered.begin(), ordered.end(),
                         [](const std::string& p) { return !EndsWith(p, ".txt"); });
   ImportReport report;
-  for (const std::string& path : ordered) {
+  for (size_t f = 0; f < ordered.size(); ++f) {
+    const std::string& path = ordered[f];
+    if (control.stop && control.stop()) {
+      report.stopped = true;
+      report.filesNotRead = ordered.size() - f;
+      break;
+    }
+    if (control.fileStarted) control.fileStarted(f, ordered.size(), path);
     FileRows rows = ReadDailyFile(path);
     ++report.files;
-    size_t present = 0;
-    report.added += store.RecordMany(rows.entries, &present);
+    size_t present = 0, handled = 0;
+    report.added += store.RecordMany(rows.entries, &present, control.stop, &handled);
     report.present += present;
     report.unreadable.insert(report.unreadable.end(), rows.problems.begin(), rows.problems.end());
+    if (handled < rows.entries.size()) {
+      report.stopped = true;
+      report.stoppedIn = path;
+      report.stoppedAfter = handled;
+      report.stoppedOf = rows.entries.size();
+      report.filesNotRead = ordered.size() - f - 1;
+      break;
+    }
   }
   return report;
 }

@@ -823,8 +823,14 @@ RecordOutcome HistoryStore::RecordLate(HistoryEntry& entry) {
 }
 
 size_t HistoryStore::RecordMany(std::vector<HistoryEntry>& entries, size_t* duplicates) {
+  return RecordMany(entries, duplicates, {}, nullptr);
+}
+
+size_t HistoryStore::RecordMany(std::vector<HistoryEntry>& entries, size_t* duplicates,
+                                const std::function<bool()>& stop, size_t* handled) {
   size_t present = 0;
-  const size_t added = InTransaction([&] { return RecordReading(entries, &present); });
+  const size_t added =
+      InTransaction([&] { return RecordReading(entries, &present, stop, handled); });
   if (duplicates) *duplicates = present;
   return added;
 }
@@ -975,8 +981,16 @@ RecordOutcome HistoryStore::RecordOne(HistoryEntry& entry, bool late) {
 // history as a multiset: n equal rows read where the history holds m of them add n - m. A
 // workbook row is recognised by its time, mode, place, product and values; a journal line by
 // its PC day, product mode, place, product and main values, against any row of that day.
-size_t HistoryStore::RecordReading(std::vector<HistoryEntry>& entries, size_t* present) {
+size_t HistoryStore::RecordReading(std::vector<HistoryEntry>& entries, size_t* present,
+                                   const std::function<bool()>& stop, size_t* handled) {
   size_t added = 0, same = 0;
+  // Asked before each group of equal rows and each line: a group is matched as a whole, so
+  // what a stopped reading keeps is a part of the source's multiset.
+  bool stopped = false;
+  auto stopping = [&] {
+    stopped = stopped || (stop && stop());
+    return stopped;
+  };
   std::map<std::string, std::vector<size_t>> rows;  // by fingerprint and instrument
   std::vector<size_t> lines;
   const std::string now = NowText();
@@ -996,7 +1010,11 @@ size_t HistoryStore::RecordReading(std::vector<HistoryEntry>& entries, size_t* p
   // The rows a journal line may be are read before this reading adds any: a line is never
   // taken for a row of the same file.
   for (size_t i : lines) CandidatesOf(entries[i], cache);
+  size_t done = entries.size() - lines.size();
+  for (const auto& [key, group] : rows) done -= group.size();
   for (auto& [key, group] : rows) {
+    if (stopping()) break;
+    done += group.size();
     const HistoryEntry& first = entries[group.front()];
     const std::string fingerprint = key.substr(0, key.rfind('\x1e'));
     Sql q;
@@ -1027,6 +1045,8 @@ size_t HistoryStore::RecordReading(std::vector<HistoryEntry>& entries, size_t* p
     }
   }
   for (size_t i : lines) {
+    if (stopping()) break;
+    ++done;
     HistoryEntry& e = entries[i];
     if (auto twin = TakeTwin(CandidatesOf(e, cache), e, true)) {
       // The line tells the PC time of a row that did not know it.
@@ -1043,6 +1063,7 @@ size_t HistoryStore::RecordReading(std::vector<HistoryEntry>& entries, size_t* p
     }
   }
   if (present) *present = same;
+  if (handled) *handled = done;
   return added;
 }
 

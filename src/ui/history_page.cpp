@@ -6,6 +6,7 @@
 #include <QDateEdit>
 #include <QDateTimeAxis>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -29,9 +30,11 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <cmath>
+#include <cstdio>
 
 #include "base/atomic_file.h"
 #include "base/csv.h"
+#include "device/text_codec.h"
 #include "history/history_format.h"
 #include "history/history_import.h"
 #include "history/history_store.h"
@@ -149,6 +152,7 @@ HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
   auto* search = new QPushButton(tr("Search"), this);
   auto* exportCsv = new QPushButton(tr("Export CSV..."), this);
   auto* importFolder = new QPushButton(tr("Import folder..."), this);
+  import_ = importFolder;
 
   auto* filters = new QGridLayout;
   filters->addWidget(new QLabel(tr("From"), this), 0, 0);
@@ -298,7 +302,15 @@ HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
   Search();
 }
 
-HistoryPage::~HistoryPage() { worker_.waitForDone(15000); }
+HistoryPage::~HistoryPage() {
+  StopImport();
+  // What is left are results being recorded: they are waited for.
+  worker_.waitForDone(15000);
+}
+
+void HistoryPage::StopImport() {
+  if (importStop_) importStop_->store(2);
+}
 
 bool HistoryPage::WaitIdle(int msecs) {
   const bool done = worker_.waitForDone(msecs);
@@ -749,22 +761,64 @@ void HistoryPage::ExportClicked() {
 }
 
 void HistoryPage::ImportClicked() {
+  if (importStop_) {
+    importStop_->store(1);
+    import_->setEnabled(false);
+    SetStatus(tr("Stopping the import..."));
+    return;
+  }
   const QString folder = QFileDialog::getExistingDirectory(this, tr("Import daily files"),
                                                            ui::InFolder(dataFolder_, {}));
   if (folder.isEmpty()) return;
+  ImportFolder(folder);
+}
+
+void HistoryPage::ImportFolder(const QString& folder) {
+  if (importStop_) return;
   const history::DatabaseTarget target = target_;
   QPointer<HistoryPage> self(this);
+  auto stop = std::make_shared<std::atomic<int>>(0);
+  importStop_ = stop;
+  import_->setText(tr("Stop import"));
   SetStatus(tr("Importing %1 ...").arg(folder));
-  worker_.start([self, folder, target] {
+  worker_.start([self, folder, target, stop] {
+    history::ImportControl control;
+    control.stop = [stop] { return stop->load() != 0; };
+    control.fileStarted = [self](size_t index, size_t count, const std::string& path) {
+      const QString text = tr("Importing %1 (%2 of %3 files)...")
+                               .arg(QFileInfo(Q(path)).fileName())
+                               .arg(index + 1)
+                               .arg(count);
+      QMetaObject::invokeMethod(
+          self,
+          [self, text] {
+            if (self) self->SetStatus(text);
+          },
+          Qt::QueuedConnection);
+    };
     QString text;
     try {
       history::HistoryStore store(target);
-      const auto report = history::ImportFiles(store, history::DailyFilesIn(folder.toStdString()));
-      text = tr("%1 files: %2 new, %3 already present, %4 unreadable")
-                 .arg(report.files)
-                 .arg(report.added)
-                 .arg(report.present)
-                 .arg(report.unreadable.size());
+      const auto report =
+          history::ImportFiles(store, history::DailyFilesIn(folder.toStdString()), control);
+      if (report.stopped && !report.stoppedIn.empty())
+        text = tr("Import stopped in %1 after %2 of its %3 results; %4 more files not read. "
+                  "Importing the folder again adds the rest.")
+                   .arg(QFileInfo(Q(report.stoppedIn)).fileName())
+                   .arg(report.stoppedAfter)
+                   .arg(report.stoppedOf)
+                   .arg(report.filesNotRead) +
+               QStringLiteral("\n");
+      else if (report.stopped)
+        text = tr("Import stopped before its last %1 files. Importing the folder again adds the "
+                  "rest.")
+                   .arg(report.filesNotRead) +
+               QStringLiteral("\n");
+      text += tr("%1 files: %2 new, %3 already present, %4 unreadable")
+                  .arg(report.files)
+                  .arg(report.added)
+                  .arg(report.present)
+                  .arg(report.unreadable.size());
       for (size_t i = 0; i < report.unreadable.size() && i < 10; ++i) {
         const auto& p = report.unreadable[i];
         text += QStringLiteral("\n") + Q(p.file) + (p.row ? tr(" row %1").arg(p.row) : QString()) +
@@ -773,10 +827,19 @@ void HistoryPage::ImportClicked() {
     } catch (const std::exception& e) {
       text = QString::fromStdString(e.what());
     }
+    if (stop->load() == 2) {
+      // The window has closed: the operator reads it where the program's messages go.
+      for (const QString& line : text.split(QLatin1Char('\n')))
+        std::fprintf(stderr, "vantrel: %s\n", DisplayText(line.toStdString()).c_str());
+      return;
+    }
     QMetaObject::invokeMethod(
         self,
         [self, text] {
           if (!self) return;
+          self->importStop_.reset();
+          self->import_->setText(tr("Import folder..."));
+          self->import_->setEnabled(true);
           self->SetStatus(text.section(QLatin1Char('\n'), 0, 0));
           QMessageBox::information(self, tr("Import"), text);
           self->Search();

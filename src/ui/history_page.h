@@ -11,6 +11,7 @@
 
 #include <QThreadPool>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -87,6 +88,16 @@ class HistoryPage : public QWidget {
   // Where the protocol's organisation comes from (none: left empty).
   void SetSettings(UserSettings* settings) { settings_ = settings; }
 
+  // Imports a folder's daily files on the page's worker ("Import folder..." after its dialog);
+  // the status line follows it file by file. While it runs the button reads "Stop import" and
+  // stops it between two results; the page says how far it got.
+  void ImportFolder(const QString& folder);
+  bool Importing() const { return importStop_ != nullptr; }
+  // The window is closing: a running import stops between two results (what it took in
+  // stays) and says on the standard error how far it got; nothing waits for its end.
+  void StopImport();
+  QPushButton* importButton() const { return import_; }
+
   // Runs the search with the filter fields; the table follows when it is done.
   void Search();
   // Waits (bounded) until the worker has nothing left: for tests.
@@ -154,6 +165,10 @@ class HistoryPage : public QWidget {
 
   history::DatabaseTarget target_;
   std::unique_ptr<history::DatabaseRecorder> recorder_;
+  // The running import's stop, shared with its job on the worker: 0 it runs, 1 the operator
+  // stopped it, 2 the page is going. Null while no import runs (this thread only).
+  std::shared_ptr<std::atomic<int>> importStop_;
+  QPushButton* import_ = nullptr;
   QThreadPool worker_;
   std::vector<history::HistoryEntry> shown_;
   std::optional<quality::ProductCatalogue> catalogue_;

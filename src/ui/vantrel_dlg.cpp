@@ -591,6 +591,8 @@ void CVantrelDlg::Shutdown() {
   if (timerId_ > 0) killTimer(timerId_);
   timerId_ = 0;
   operations_->Shutdown();
+  // An import stops between two results rather than keep the closed window waiting.
+  historyPage_->StopImport();
   BusyCursor().Set(false);
   discovery_->Stop();
   instrument_.DropPort();

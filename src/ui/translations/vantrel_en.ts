@@ -1577,6 +1577,26 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
         <source>The printer could not be used.</source>
         <translation>The printer could not be used.</translation>
     </message>
+    <message>
+        <source>Stopping the import...</source>
+        <translation>Stopping the import...</translation>
+    </message>
+    <message>
+        <source>Stop import</source>
+        <translation>Stop import</translation>
+    </message>
+    <message>
+        <source>Importing %1 (%2 of %3 files)...</source>
+        <translation>Importing %1 (%2 of %3 files)...</translation>
+    </message>
+    <message>
+        <source>Import stopped in %1 after %2 of its %3 results; %4 more files not read. Importing the folder again adds the rest.</source>
+        <translation>Import stopped in %1 after %2 of its %3 results; %4 more files not read. Importing the folder again adds the rest.</translation>
+    </message>
+    <message>
+        <source>Import stopped before its last %1 files. Importing the folder again adds the rest.</source>
+        <translation>Import stopped before its last %1 files. Importing the folder again adds the rest.</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::LiveChart</name>

@@ -1580,6 +1580,26 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
         <source>The printer could not be used.</source>
         <translation>Не удалось воспользоваться принтером.</translation>
     </message>
+    <message>
+        <source>Stopping the import...</source>
+        <translation>Остановка импорта...</translation>
+    </message>
+    <message>
+        <source>Stop import</source>
+        <translation>Остановить импорт</translation>
+    </message>
+    <message>
+        <source>Importing %1 (%2 of %3 files)...</source>
+        <translation>Импорт %1 (файл %2 из %3)...</translation>
+    </message>
+    <message>
+        <source>Import stopped in %1 after %2 of its %3 results; %4 more files not read. Importing the folder again adds the rest.</source>
+        <translation>Импорт остановлен в %1 после %2 из %3 результатов файла; ещё %4 файлов не прочитано. Повторный импорт папки добавит остальное.</translation>
+    </message>
+    <message>
+        <source>Import stopped before its last %1 files. Importing the folder again adds the rest.</source>
+        <translation>Импорт остановлен перед последними %1 файлами. Повторный импорт папки добавит остальное.</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::LiveChart</name>
