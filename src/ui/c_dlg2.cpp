@@ -1,5 +1,8 @@
 #include "ui/c_dlg2.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -20,7 +23,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
+#include <vector>
 
 #include "base/messages.h"
 #include "device/instrument.h"
@@ -84,6 +89,18 @@ constexpr std::array<StepButtonRole, CDlg2::kStepCount> kStepButtons = {{
     {CorrectionStep::kBothUp, ":/icons/step_both_up.svg",
      QT_TRANSLATE_NOOP("vantrel::CDlg2", "Both values +x/500")},
 }};
+
+// Who withdraws a result when the operator field names nobody: the login name.
+std::string LoginName() {
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+      found->pw_name && *found->pw_name)
+    return found->pw_name;
+  const char* user = std::getenv("USER");
+  return user ? user : "";
+}
 
 std::string PcTimeNow() {
   const std::time_t t = std::time(nullptr);
@@ -1032,22 +1049,44 @@ void CDlg2::DeleteResult() {
     ShowResults();
     return;
   }
+  const ResultRow cells = journal_.list[*journal_.list.selection()].cells;
+  const QString time = Q(cells[kTimeColumn]).trimmed();
+  // The history keeps the result, withdrawn.
+  const bool asked = host_->notifier().Confirm(
+      tr("Delete Item").toStdString(),
+      tr("Delete the result of %1 (%2, %3) from the day's files? The history keeps it as "
+         "withdrawn.")
+          .arg(time, Q(cells[kModeColumn]).trimmed(), Q(cells[kProductColumn]).trimmed())
+          .toStdString());
+  if (!asked) return;
+  const std::optional<std::string> reason = std::string();
+  std::string who = operatorEdit_->text().trimmed().toStdString();
+  if (who.empty()) who = LoginName();
   // The files are rewritten on the host's thread (under the folder's lock, which may have to
   // be waited for); the list follows when they have been.
   auto del = std::make_shared<ResultsJournal>();
+  auto deleted = std::make_shared<bool>(false);
   DeviceJob job;
   job.title = tr("Deleting the result...");
   job.prepare = [this] { journalShared_ = true; };
-  job.work = [this, del](const std::atomic<bool>&) {
+  job.work = [this, del, deleted](const std::atomic<bool>&) {
     // A day of results is large: it is copied here, while the window's thread only reads the
     // journal (journalShared_).
     *del = journal_;
-    static_cast<void>(::vantrel::DeleteResult(*del, messages_));
+    *deleted = ::vantrel::DeleteResult(*del, messages_);
   };
-  job.done = [this, del] {
+  job.done = [this, del, deleted, cells, time, who, why = *reason] {
     journalShared_ = false;
     journal_.list = std::move(del->list);
     ShowResults();
+    if (!*deleted) return;
+    const QString text = tr("Deleted the result of %1").arg(time);
+    host_->ShowStatus(text);
+    if (!history_) return;
+    QPointer<CDlg2> self(this);
+    history_->WithdrawDeleted(cells, who, why, [self, text](const QString& history) {
+      if (self && self->host_) self->host_->ShowStatus(text + "; " + history);
+    });
   };
   host_->RunDeviceOperation(std::move(job));
 }

@@ -1,6 +1,7 @@
 #include "ui/history_page.h"
 
 #include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -112,6 +113,28 @@ class PointNumbers : public QStyledItemDelegate {
   }
 };
 
+bool IsWithdrawn(const history::HistoryEntry& e) { return e.deleted(); }
+
+// What a withdrawn row's tooltip says: when, by whom.
+QString WithdrawnNote(const history::HistoryEntry& e) {
+  QString note =
+      QCoreApplication::translate("vantrel::HistoryPage", "Withdrawn %1").arg(Q(e.deletedAt));
+  if (!e.deletedBy.empty())
+    note += QCoreApplication::translate("vantrel::HistoryPage", " by %1").arg(Q(e.deletedBy));
+  return note;
+}
+
+// A withdrawn row is struck through (and greyed), so it reads as withdrawn without colour.
+void ShowAsWithdrawn(const QList<QStandardItem*>& row, const QString& note) {
+  for (QStandardItem* item : row) {
+    QFont font = item->font();
+    font.setStrikeOut(true);
+    item->setFont(font);
+    item->setData(QColor(Qt::gray), Qt::ForegroundRole);
+    item->setToolTip(note);
+  }
+}
+
 QDateTime TimeOf(const std::string& iso) {
   return QDateTime::fromString(Q(iso), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
@@ -149,6 +172,11 @@ HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
   verdict_->addItem(tr("any verdict"), -1);
   for (const VerdictChoice& c : kVerdictChoices)
     verdict_->addItem(tr(c.text), static_cast<int>(c.outcome));
+  showWithdrawn_ = new QCheckBox(tr("Show withdrawn"), this);
+  showWithdrawn_->setObjectName(QStringLiteral("showWithdrawn"));
+  showWithdrawn_->setToolTip(
+      tr("Also the results taken back with \"Delete Item\", struck through; they never count in "
+         "statistics or protocols"));
   auto* search = new QPushButton(tr("Search"), this);
   auto* exportCsv = new QPushButton(tr("Export CSV..."), this);
   auto* importFolder = new QPushButton(tr("Import folder..."), this);
@@ -172,6 +200,7 @@ HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
   filters->addWidget(new QLabel(tr("Verdict"), this), 1, 6);
   filters->addWidget(verdict_, 1, 7);
   filters->addWidget(search, 0, 8);
+  filters->addWidget(showWithdrawn_, 0, 9);
   filters->addWidget(exportCsv, 1, 8);
   filters->addWidget(importFolder, 1, 9);
 
@@ -294,6 +323,7 @@ HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
   connect(importFolder, &QPushButton::clicked, this, &HistoryPage::ImportClicked);
   connect(chartValue_, &QComboBox::currentIndexChanged, this, &HistoryPage::ShowChart);
   connect(verdict_, &QComboBox::currentIndexChanged, this, &HistoryPage::Search);
+  connect(showWithdrawn_, &QCheckBox::toggled, this, &HistoryPage::Search);
   connect(protocol_, &QPushButton::clicked, this, &HistoryPage::ProtocolClicked);
   connect(print_, &QPushButton::clicked, this, &HistoryPage::PrintClicked);
   connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -385,6 +415,7 @@ history::HistoryFilter HistoryPage::Filter() const {
   f.text = text_->text().trimmed().toStdString();
   const int mode = mode_->currentData().toInt();
   if (mode >= 0) f.mode = mode;
+  f.withDeleted = showWithdrawn_->isChecked();
   return f;
 }
 
@@ -457,7 +488,7 @@ std::vector<history::HistoryEntry> HistoryPage::SelectedEntries() const {
     picked.push_back(index.data(Qt::UserRole).toULongLong());
   std::vector<history::HistoryEntry> out;
   for (size_t i : picked)
-    if (i < shown_.size()) out.push_back(shown_[i]);
+    if (i < shown_.size() && !IsWithdrawn(shown_[i])) out.push_back(shown_[i]);
   std::sort(out.begin(), out.end(),
             [](const auto& a, const auto& b) { return a.ResultTime() < b.ResultTime(); });
   return out;
@@ -574,6 +605,35 @@ void HistoryPage::ProtocolClicked() {
     SetStatus(tr("Protocol written to %1").arg(path));
 }
 
+void HistoryPage::WithdrawDeleted(const history::Cells& cells, const std::string& who,
+                                  const std::string& why,
+                                  std::function<void(const QString&)> told) {
+  const history::DatabaseTarget target = target_;
+  QPointer<HistoryPage> self(this);
+  const history::HistoryEntry like = history::EntryFromCells(cells, history::Origin::kLive);
+  worker_.start([self, target, like, who, why, told = std::move(told)] {
+    QString text;
+    try {
+      history::HistoryStore store(target);
+      static_cast<void>(why);
+      text = store.MarkDeleted(like, "", who) > 0
+                 ? tr("withdrawn in the history")
+                 : tr("the history holds no such result (it may still be waiting): nothing "
+                      "withdrawn there");
+    } catch (const std::exception& e) {
+      text = tr("not withdrawn in the history: %1").arg(Q(e.what()));
+    }
+    QMetaObject::invokeMethod(
+        self,
+        [self, text, told] {
+          if (!self) return;
+          if (told) told(text);
+          self->Search();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
 void HistoryPage::RecordCorrection(const quality::CorrectionLogEntry& entry) {
   const history::DatabaseTarget target = target_;
   QPointer<HistoryPage> self(this);
@@ -659,6 +719,7 @@ void HistoryPage::ShowEntries(std::vector<history::HistoryEntry> entries) {
     row << Item(Q(e.serial)) << Item(Q(e.sampleId)) << Item(Q(e.operatorName)) << Item(Q(e.note))
         << Item(e.correction ? (*e.correction ? tr("yes") : tr("no")) : QString())
         << Item(Q(std::string(history::OriginName(e.origin))));
+    if (IsWithdrawn(e)) ShowAsWithdrawn(row, WithdrawnNote(e));
     model_->appendRow(row);
   }
   count_->setText(tr("%n result(s)", nullptr, static_cast<int>(shown_.size())));

@@ -24,6 +24,7 @@
 #include "quality/correction_log.h"
 #include "quality/product_catalogue.h"
 
+class QCheckBox;
 class QChartView;
 class QComboBox;
 class QDateEdit;
@@ -74,6 +75,12 @@ class HistoryPage : public QWidget {
   void RecordStored(const std::vector<history::Cells>& rows,
                     const history::InstrumentIdentity& identity);
 
+  // After "Delete Item" took a row out of the day's files: the history's result of it is
+  // withdrawn by who (the operator, else the login name) for why (may be empty); told hears
+  // on this thread what the history did.
+  void WithdrawDeleted(const history::Cells& cells, const std::string& who, const std::string& why,
+                       std::function<void(const QString&)> told = {});
+
   // A "Set" or "Reset" of the correction, for the correction log (written on the worker).
   void RecordCorrection(const quality::CorrectionLogEntry& entry);
   // The window's data folder: where the file dialogs start.
@@ -111,12 +118,15 @@ class HistoryPage : public QWidget {
   QLineEdit* productEdit() const { return product_; }
   QLineEdit* textEdit() const { return text_; }
   QComboBox* verdictFilter() const { return verdict_; }
+  // "Show withdrawn": the withdrawn results too, struck through.
+  QCheckBox* showWithdrawn() const { return showWithdrawn_; }
   QTableWidget* sampleStats() const { return stats_; }
   QTableView* correctionsView() const { return correctionsView_; }
   ui::CorrectionLogModel* corrections() const { return correctionsModel_; }
   QTabWidget* lowerTabs() const { return lower_; }
   QPushButton* protocolButton() const { return protocol_; }
-  // The shown results the table has selected, oldest first.
+  // The shown results the table has selected that count (withdrawn ones never do), oldest
+  // first: what the statistics and the protocol are made of.
   std::vector<history::HistoryEntry> SelectedEntries() const;
   // The protocol of the selected results (one sample) into path; false with why.
   bool ExportProtocolOfSelection(const QString& path, QString* why);
@@ -193,6 +203,7 @@ class HistoryPage : public QWidget {
   QComboBox* chartValue_;
   QChartView* chart_;
   QComboBox* verdict_;
+  QCheckBox* showWithdrawn_;
   QTabWidget* lower_;
   QTableWidget* stats_;
   QLabel* statsCaption_;

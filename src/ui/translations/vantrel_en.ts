@@ -977,6 +977,14 @@
         <source>Result of %1; the instrument does not answer now.</source>
         <translation>Result of %1; the instrument does not answer now.</translation>
     </message>
+    <message>
+        <source>Delete the result of %1 (%2, %3) from the day&apos;s files? The history keeps it as withdrawn.</source>
+        <translation>Delete the result of %1 (%2, %3) from the day&apos;s files? The history keeps it as withdrawn.</translation>
+    </message>
+    <message>
+        <source>Deleted the result of %1</source>
+        <translation>Deleted the result of %1</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::CDlg_Help_</name>
@@ -1597,6 +1605,34 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
         <source>Import stopped before its last %1 files. Importing the folder again adds the rest.</source>
         <translation>Import stopped before its last %1 files. Importing the folder again adds the rest.</translation>
     </message>
+    <message>
+        <source>Withdrawn %1</source>
+        <translation>Withdrawn %1</translation>
+    </message>
+    <message>
+        <source> by %1</source>
+        <translation> by %1</translation>
+    </message>
+    <message>
+        <source>Show withdrawn</source>
+        <translation>Show withdrawn</translation>
+    </message>
+    <message>
+        <source>Also the results taken back with &quot;Delete Item&quot;, struck through; they never count in statistics or protocols</source>
+        <translation>Also the results taken back with &quot;Delete Item&quot;, struck through; they never count in statistics or protocols</translation>
+    </message>
+    <message>
+        <source>withdrawn in the history</source>
+        <translation>withdrawn in the history</translation>
+    </message>
+    <message>
+        <source>the history holds no such result (it may still be waiting): nothing withdrawn there</source>
+        <translation>the history holds no such result (it may still be waiting): nothing withdrawn there</translation>
+    </message>
+    <message>
+        <source>not withdrawn in the history: %1</source>
+        <translation>not withdrawn in the history: %1</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::LiveChart</name>
@@ -1874,6 +1910,13 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
     <message>
         <source>Measure</source>
         <translation>Measure</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::Notifier</name>
+    <message>
+        <source>Reason (optional):</source>
+        <translation>Reason (optional):</translation>
     </message>
 </context>
 </TS>

@@ -977,6 +977,14 @@
         <source>Result of %1; the instrument does not answer now.</source>
         <translation>Результат от %1; прибор сейчас не отвечает.</translation>
     </message>
+    <message>
+        <source>Delete the result of %1 (%2, %3) from the day&apos;s files? The history keeps it as withdrawn.</source>
+        <translation>Удалить результат %1 (%2, %3) из файлов дня? В истории он останется как отозванный.</translation>
+    </message>
+    <message>
+        <source>Deleted the result of %1</source>
+        <translation>Результат %1 удалён</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::CDlg_Help_</name>
@@ -1600,6 +1608,34 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
         <source>Import stopped before its last %1 files. Importing the folder again adds the rest.</source>
         <translation>Импорт остановлен перед последними %1 файлами. Повторный импорт папки добавит остальное.</translation>
     </message>
+    <message>
+        <source>Withdrawn %1</source>
+        <translation>Отозван %1</translation>
+    </message>
+    <message>
+        <source> by %1</source>
+        <translation>, отозвал(а) %1</translation>
+    </message>
+    <message>
+        <source>Show withdrawn</source>
+        <translation>Показать отозванные</translation>
+    </message>
+    <message>
+        <source>Also the results taken back with &quot;Delete Item&quot;, struck through; they never count in statistics or protocols</source>
+        <translation>Также результаты, удалённые кнопкой «Удалить запись», — зачёркнутыми; они не входят ни в статистику, ни в протоколы</translation>
+    </message>
+    <message>
+        <source>withdrawn in the history</source>
+        <translation>отозван в истории</translation>
+    </message>
+    <message>
+        <source>the history holds no such result (it may still be waiting): nothing withdrawn there</source>
+        <translation>в истории нет такого результата (возможно, он ещё ждёт отправки): там ничего не отозвано</translation>
+    </message>
+    <message>
+        <source>not withdrawn in the history: %1</source>
+        <translation>в истории не отозван: %1</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::LiveChart</name>
@@ -1877,6 +1913,13 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
     <message>
         <source>Measure</source>
         <translation>Измерение</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::Notifier</name>
+    <message>
+        <source>Reason (optional):</source>
+        <translation>Причина (необязательно):</translation>
     </message>
 </context>
 </TS>
