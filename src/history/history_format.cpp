@@ -1,6 +1,8 @@
 #include "history/history_format.h"
 
 #include <nlohmann/json.hpp>
+#include <span>
+#include <string_view>
 
 #include "base/csv.h"
 #include "base/printf_text.h"
@@ -19,6 +21,30 @@ constexpr const char* kOwnColumns[] = {
     "Amended",
 };
 
+// Through the guarded CSV writer: texts from the instrument and imported files are cleaned of
+// control characters and never taken for formulas.
+std::string Join(const std::vector<std::string>& cells) { return vantrel::CsvLine(cells); }
+
+// The columns of names made of digits ("04173") that must stay texts: always quoted.
+std::vector<size_t> TextColumnsOf(std::span<const char* const> columns, size_t first) {
+  std::vector<size_t> out;
+  for (size_t i = 0; i < columns.size(); ++i)
+    for (std::string_view name : {"Serial", "Sample", "Event"})
+      if (name == columns[i]) out.push_back(first + i);
+  return out;
+}
+const std::vector<size_t>& ResultTextColumns() {
+  static const std::vector<size_t> kColumns =
+      TextColumnsOf(kOwnColumns, static_cast<size_t>(kResultColumnCount));
+  return kColumns;
+}
+
+nlohmann::json Opt(const std::optional<double>& v) {
+  return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
+}
+
+}  // namespace
+
 // The amendments of a result in one cell: "place: Lab 1 -> Lab 2 (2024-02-01 12:00:00, Ирина:
 // typed on the wrong station)", one after the other, separated by "; ".
 std::string AmendedText(const HistoryEntry& e) {
@@ -30,16 +56,6 @@ std::string AmendedText(const HistoryEntry& e) {
   }
   return out;
 }
-
-// Through the guarded CSV writer: texts from the instrument and imported files are cleaned of
-// control characters and never taken for formulas.
-std::string Join(const std::vector<std::string>& cells) { return vantrel::CsvLine(cells); }
-
-nlohmann::json Opt(const std::optional<double>& v) {
-  return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
-}
-
-}  // namespace
 
 Cells CellsOf(const HistoryEntry& e) {
   Cells cells;
@@ -87,7 +103,7 @@ std::string CsvLine(const HistoryEntry& e) {
   out.push_back(e.withdrawnBy);
   out.push_back(e.withdrawnWhy);
   out.push_back(AmendedText(e));
-  return Join(out);
+  return vantrel::CsvLine(out, ResultTextColumns());
 }
 
 std::string ToJson(const HistoryEntry& e) {
@@ -217,9 +233,19 @@ std::string CorrectionCsvLine(const CorrectionRecord& c) {
   const auto delta = [](std::optional<double> v) {
     return v ? PrintfText("%.2f", *v) : std::string();
   };
-  return Join({c.time, c.instrumentId, c.serial, std::to_string(c.modeCode), c.modeName, c.action,
-               delta(c.beforeFirst), delta(c.beforeSecond), delta(c.afterFirst),
-               delta(c.afterSecond), c.operatorName});
+  static constexpr size_t kSerial[] = {2};
+  const std::vector<std::string> cells = {c.time,
+                                          c.instrumentId,
+                                          c.serial,
+                                          std::to_string(c.modeCode),
+                                          c.modeName,
+                                          c.action,
+                                          delta(c.beforeFirst),
+                                          delta(c.beforeSecond),
+                                          delta(c.afterFirst),
+                                          delta(c.afterSecond),
+                                          c.operatorName};
+  return vantrel::CsvLine(cells, kSerial);
 }
 
 std::string CorrectionJson(const CorrectionRecord& c) {
