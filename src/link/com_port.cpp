@@ -299,11 +299,6 @@ void ComPort::KeepLateResult(std::string_view frame) {
   lateResults_.emplace_back(frame);
 }
 
-void ComPort::ResetReplyCode() {
-  std::lock_guard lock(portLock_);
-  replyCode_ = -1;
-}
-
 int32_t ComPort::LastReplyCode() {
   std::lock_guard lock(portLock_);
   return replyCode_;
