@@ -561,6 +561,15 @@ std::vector<std::string> SchemaStep(int version, Backend backend) {
         "CREATE INDEX results_serial_time ON results (serial, result_time)",
     };
   }
+  if (version == 6) {
+    // A page of a product's or a place's results in the UTC order is read straight from its
+    // index, in that order; the station's time at its end serves the day filter and the counts
+    // without the rows.
+    return {
+        "CREATE INDEX results_product_utc ON results (product_key, result_utc, id, result_time)",
+        "CREATE INDEX results_place_utc ON results (place, result_utc, id, result_time)",
+    };
+  }
   if (version == 5) {
     // Withdrawals and amendments: events beside the results, inserted and never changed. A
     // result marked deleted by the earlier schema keeps its mark as a withdrawal (the mark's
