@@ -45,8 +45,6 @@ nlohmann::json Opt(const std::optional<double>& v) {
 
 }  // namespace
 
-// The amendments of a result in one cell: "place: Lab 1 -> Lab 2 (2024-02-01 12:00:00, Ирина:
-// typed on the wrong station)", one after the other, separated by "; ".
 std::string AmendedText(const HistoryEntry& e) {
   std::string out;
   for (const Amendment& a : e.amendments) {

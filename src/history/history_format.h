@@ -14,6 +14,9 @@ namespace vantrel::history {
 // The header line and one line per entry, RFC 4180 quoting, UTF-8, "\n" line ends.
 std::string CsvHeader();
 std::string CsvLine(const HistoryEntry& entry);
+// The amendments of a result in one cell: "place: Lab 1 -> Lab 2 (2024-02-01 12:00:00, Ирина:
+// typed on the wrong station)", one after the other, separated by "; ".
+std::string AmendedText(const HistoryEntry& entry);
 // The 23 cells as the results list would show them.
 Cells CellsOf(const HistoryEntry& entry);
 

@@ -561,6 +561,15 @@ std::vector<std::string> SchemaStep(int version, Backend backend) {
         "CREATE INDEX results_serial_time ON results (serial, result_time)",
     };
   }
+  if (version == 6) {
+    // A page of a product's or a place's results in the UTC order is read straight from its
+    // index, in that order; the station's time at its end serves the day filter and the counts
+    // without the rows.
+    return {
+        "CREATE INDEX results_product_utc ON results (product_key, result_utc, id, result_time)",
+        "CREATE INDEX results_place_utc ON results (place, result_utc, id, result_time)",
+    };
+  }
   if (version == 5) {
     // Withdrawals and amendments: events beside the results, inserted and never changed. A
     // result marked deleted by the earlier schema keeps its mark as a withdrawal (the mark's
@@ -1645,13 +1654,13 @@ std::vector<ResultGroup> HistoryStore::Groups(const HistoryFilter& filter, Group
   f.limit = 0;
   std::vector<ResultGroup> out;
   Guarded([&] {
-    // Grouped by the names as recorded; the newest of each shown as amended.
-    const Marks marks = ReadMarks();
     // One pass over the filtered rows gives each group's counts and newest time (no sort of
     // the rows), and the newest row of a group is found through the index on its names and
     // time; then only those rows are read whole, by their ids.
     const char* const match = by == GroupBy::kInstrument ? " AND serial = g.g_a"
                                                          : " AND place = g.g_a AND product = g.g_b";
+    // Grouped by the names as recorded; the newest of each shown as amended.
+    const Marks marks = ReadMarks();
     Sql q;
     q << "SELECT g.g_n, g.g_since, (SELECT MAX(id) FROM results";
     AddWhere(q, f, marks);

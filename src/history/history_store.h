@@ -27,8 +27,9 @@ class session;
 namespace vantrel::history {
 
 // 2: the correction log; 3: results as events; 4: the station's UTC offset, the UTC order
-// and the folded product; 5: withdrawals and amendments beside the results
-inline constexpr int kSchemaVersion = 5;
+// and the folded product; 5: withdrawals and amendments beside the results; 6: the indexes
+// that give a product's or a place's results in the UTC order
+inline constexpr int kSchemaVersion = 6;
 
 // The PostgreSQL notification channel every newly recorded result is announced on.
 inline constexpr char kResultsChannel[] = "vantrel_results";

@@ -21,6 +21,9 @@ td.num { text-align: right; }
 .v-pass .verdict, td.v-pass { color: #176b2c; }
 .v-borderline .verdict, td.v-borderline { color: #8a5a00; background: #fff4d6; }
 .v-fail .verdict, td.v-fail { color: #a40000; background: #fde3e3; }
+tr.withdrawn td:not(.changes) { text-decoration: line-through; color: #555; }
+.mark { font-weight: bold; text-transform: uppercase; font-size: 0.8em; }
+td.changes ul { margin: 0; padding-left: 1.2em; }
 tr.v-fail td { border-left-width: 3px; }
 .counter { font-size: 1.1em; }
 .counter span { margin-right: 1.5em; }

@@ -128,6 +128,30 @@ std::string ValuesText(const HistoryEntry& e) {
 
 std::string Td(const std::string& text) { return "<td>" + Html(text) + "</td>"; }
 
+// A result that is not as it was recorded: withdrawn (its row struck through, and the word,
+// never colour alone) or amended (each change: old -> new, when, who, why).
+std::string RowStart(const HistoryEntry& e) {
+  if (e.withdrawn()) return "<tr class=\"withdrawn\">";
+  return e.amended() ? "<tr class=\"amended\">" : "<tr>";
+}
+std::string ChangesCell(const HistoryEntry& e, Language lang) {
+  std::string out = "<td class=\"changes\">";
+  if (e.withdrawn()) {
+    out += "<span class=\"mark\">" + Html(Tr(lang, "withdrawn")) + "</span> " +
+           Html(e.withdrawnAt) + (e.withdrawnBy.empty() ? "" : ", " + Html(e.withdrawnBy)) +
+           (e.withdrawnWhy.empty() ? "" : ": " + Html(e.withdrawnWhy));
+  }
+  if (e.amended()) {
+    out += "<span class=\"mark\">" + Html(Tr(lang, "amended")) + "</span><ul>";
+    for (const history::Amendment& a : e.amendments)
+      out += "<li>" + Html(Tr(lang, history::AmendableFieldName(a.field))) + ": " + Html(a.from) +
+             " \u2192 " + Html(a.to) + " (" + Html(a.when) +
+             (a.who.empty() ? "" : ", " + Html(a.who)) + ": " + Html(a.why) + ")</li>";
+    out += "</ul>";
+  }
+  return out + "</td>";
+}
+
 std::string SampleLink(const std::string& sampleId) {
   if (sampleId.empty()) return "<td></td>";
   return "<td><a href=\"/sample?id=" + UrlEncode(sampleId) + "\">" + Html(sampleId) + "</a></td>";
@@ -541,6 +565,10 @@ ResultQuery ParseResultQuery(const Fields& q, Language lang, size_t pageSize) {
     if (!r.filter.mode) r.error = std::string(Tr(lang, "not a mode name or code:")) + " " + mode;
   }
   if (const std::string v = get("verdict"); !v.empty()) r.verdict = quality::OutcomeOfWord(v);
+  if (const std::string w = get("withdrawn"); w == "also")
+    r.filter.withdrawn = HistoryFilter::Withdrawn::kAlso;
+  else if (w == "only")
+    r.filter.withdrawn = HistoryFilter::Withdrawn::kOnly;
   r.sort = get("sort");
   r.page.order = history::ResultOrder::kTime;
   bool known = false;
@@ -630,6 +658,13 @@ WebResponse WebApp::Results(Context& c) {
       content += "<option value=\"" + Html(word) + "\"" + (q.verdict == o ? " selected" : "") +
                  ">" + Html(c.T(word)) + "</option>";
     }
+    content +=
+        "</select></label> <label>" + Html(c.T("Withdrawn")) + " <select name=\"withdrawn\">";
+    for (auto [value, label] : {std::pair{"", "left out"}, std::pair{"also", "shown too"},
+                                std::pair{"only", "only they"}})
+      content += "<option value=\"" + std::string(value) + "\"" +
+                 (get("withdrawn") == value ? " selected" : "") + ">" + Html(c.T(label)) +
+                 "</option>";
     content += "</select></label> " + Field("text", c.T("Text"), get("text")) +
                "<input type=\"hidden\" name=\"sort\" value=\"" + Html(q.sort) +
                "\"><input type=\"hidden\" name=\"dir\" value=\"" +
@@ -663,11 +698,12 @@ WebResponse WebApp::Results(Context& c) {
                  header("mode", c.T("Mode")) + "<th>" + Html(c.T("Value")) + "</th>" +
                  header("sample", c.T("Sample id")) + header("instrument", c.T("Instrument")) +
                  "<th>" + Html(c.T("Operator")) + "</th><th>" + Html(c.T("Note")) + "</th><th>" +
-                 Html(c.T("Verdict")) + "</th></tr></thead><tbody>";
+                 Html(c.T("Verdict")) + "</th><th>" + Html(c.T("Changes")) +
+                 "</th></tr></thead><tbody>";
       for (const auto& [e, v] : rows)
-        content += "<tr>" + Td(e.ResultTime()) + Td(e.place) + Td(e.product) + Td(e.modeName) +
+        content += RowStart(e) + Td(e.ResultTime()) + Td(e.place) + Td(e.product) + Td(e.modeName) +
                    Td(ValuesText(e)) + SampleLink(e.sampleId) + Td(e.serial) + Td(e.operatorName) +
-                   Td(e.note) + VerdictCell(v, c.language) + "</tr>";
+                   Td(e.note) + VerdictCell(v, c.language) + ChangesCell(e, c.language) + "</tr>";
       content += "</tbody></table>";
     }
     const size_t pages = std::max<size_t>(1, (total + q.page.count - 1) / q.page.count);
@@ -806,11 +842,12 @@ WebResponse WebApp::SamplePage(Context& c) {
                ":</strong> " + Html(p.conclusion) + "</p>";
     content += "<h2>" + Html(c.T("Results")) + "</h2><table><thead><tr><th>" + Html(c.T("Time")) +
                "</th><th>" + Html(c.T("Mode")) + "</th><th>" + Html(c.T("Value")) + "</th><th>" +
-               Html(c.T("Instrument")) + "</th><th>" + Html(c.T("Verdict")) +
-               "</th></tr></thead><tbody>";
+               Html(c.T("Instrument")) + "</th><th>" + Html(c.T("Verdict")) + "</th><th>" +
+               Html(c.T("Changes")) + "</th></tr></thead><tbody>";
     for (const HistoryEntry& e : results)
-      content += "<tr>" + Td(e.ResultTime()) + Td(e.modeName) + Td(ValuesText(e)) + Td(e.serial) +
-                 VerdictCell(report::JudgeEntry(e, catalogue_), c.language) + "</tr>";
+      content += RowStart(e) + Td(e.ResultTime()) + Td(e.modeName) + Td(ValuesText(e)) +
+                 Td(e.serial) + VerdictCell(report::JudgeEntry(e, catalogue_), c.language) +
+                 ChangesCell(e, c.language) + "</tr>";
     content += "</tbody></table>";
     WebResponse r;
     r.body = Page(c, std::string(c.T("Sample")) + " " + id, "", content);

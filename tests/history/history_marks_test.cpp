@@ -249,6 +249,8 @@ TEST_P(MarksTest, ResultsMarkedDeletedByTheEarlierSchemaAreWithdrawn) {
     soci::session s;
     Plain(s);
     for (const char* table : {"withdrawals", "amendments"}) s << "DROP TABLE " << table;
+    for (const char* index : {"results_product_utc", "results_place_utc"})
+      s << "DROP INDEX " << index;
     s << "DELETE FROM schema_version WHERE version >= 5";
     s << "UPDATE results SET deleted_at = '2024-02-01 11:00:00', deleted_by = 'Ирина' WHERE id = "
       << rows[0].id;

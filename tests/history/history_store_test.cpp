@@ -434,8 +434,9 @@ TEST_P(StoreTest, AHistoryOfTheEarlierSchemaIsBroughtForward) {
       s.open(soci::sqlite3, "db=" + target.location);
     else
       s.open(soci::postgresql, target.location);
-    for (const char* index : {"results_utc", "results_product_key_time", "results_place_time",
-                              "results_mode_time", "results_serial_time"})
+    for (const char* index :
+         {"results_product_utc", "results_place_utc", "results_utc", "results_product_key_time",
+          "results_place_time", "results_mode_time", "results_serial_time"})
       s << "DROP INDEX " << index;
     for (const char* column : {"utc_offset", "result_utc", "product_key"})
       s << "ALTER TABLE results DROP COLUMN " << column;

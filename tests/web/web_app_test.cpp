@@ -296,6 +296,54 @@ TEST_F(WebAppTest, RussianByTheBrowsersLanguageAndByTheSwitch) {
             std::string::npos);
 }
 
+// A withdrawn result is struck through behind the filter, with its word and reason, and left
+// out of the overview's counts, the sample's statistics and the trend; an amended one shows
+// its current value, its mark and the amendment.
+TEST_F(WebAppTest, WithdrawnAndAmendedResultsAreMarkedAndWithdrawnOnesLeftOut) {
+  std::vector<int64_t> ids;
+  for (int n = 0; n < 3; ++n) {
+    history::HistoryEntry e = LiveEntry(n * 2 + 1);  // AI-95
+    e.sampleId = "S-9";
+    e.place = "Lab 1";
+    web.Store().Record(e);
+    ids.push_back(e.id);
+  }
+  web.Store().Withdraw(ids[0], "2024-02-05 10:00:00", "Ирина", "air in the cell");
+  web.Store().Amend(ids[1], {{history::AmendableField::kNote, "re-measured <b>"}},
+                    "2024-02-05 10:05:00", "Ирина", "typed on the wrong line");
+  const std::string session = web.Login();
+
+  const std::string listed = web.Get("/results", session).body;
+  EXPECT_NE(listed.find("2 results"), std::string::npos);
+  EXPECT_EQ(listed.find("class=\"withdrawn\""), std::string::npos) << "left out by default";
+  EXPECT_NE(listed.find("<tr class=\"amended\">"), std::string::npos);
+  EXPECT_NE(listed.find("<td>re-measured &lt;b&gt;</td>"), std::string::npos) << "the value now";
+  EXPECT_NE(listed.find("<span class=\"mark\">amended</span><ul><li>note:  \u2192 re-measured "
+                        "&lt;b&gt; (2024-02-05 10:05:00, Ирина: typed on the wrong line)</li>"),
+            std::string::npos)
+      << listed;
+  const std::string also = web.Get("/results?withdrawn=also", session).body;
+  EXPECT_NE(also.find("3 results"), std::string::npos);
+  EXPECT_NE(also.find("<tr class=\"withdrawn\">"), std::string::npos);
+  EXPECT_NE(also.find("<span class=\"mark\">withdrawn</span> 2024-02-05 10:00:00, Ирина: air in "
+                      "the cell"),
+            std::string::npos);
+  EXPECT_NE(web.Get("/results?withdrawn=only", session).body.find("1 results"), std::string::npos);
+  EXPECT_NE(web.Get("/results?withdrawn=also&lang=ru", session).body.find("отозван"),
+            std::string::npos);
+
+  // Left out of what the pages count and judge.
+  EXPECT_NE(web.Get("/sample?id=S-9", session).body.find("<td class=\"num\">2</td>"),
+            std::string::npos);
+  const std::string svg =
+      web.Get("/trend.svg?place=Lab+1&product=AI-95&quantity=RON&from=2024-01-01&to=2024-02-05",
+              session)
+          .body;
+  EXPECT_EQ(Count(svg, "<circle"), 2u);
+  EXPECT_NE(web.Get("/", session).body.find("<td class=\"num\">2</td><td>"), std::string::npos);
+  EXPECT_EQ(Count(web.Get("/results.csv", session).body, "\n"), 3u);  // the header and two
+}
+
 TEST(WebAppFaults, ADatabaseFaultIsSaidWithoutNamingTheDatabase) {
   TempDir dir;
   const std::string path = dir.File("history.sqlite");
