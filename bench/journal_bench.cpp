@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/messages.h"
 #include "journal/results_journal.h"
-#include "link/messages.h"
 #include "sheet/c_spread_sheet.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <filesystem>
 #include <string>
 
+#include "base/messages.h"
 #include "device/instrument.h"
 #include "device/time_source.h"
-#include "link/messages.h"
 #include "sim/simulated_instrument.h"
 #include "transfer/table_transfer.h"
 

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "base/text.h"
+#include "base/trace.h"
 #include "device/discovery.h"
 #include "link/port_list.h"
-#include "link/trace.h"
 #include "sim/simulated_instrument.h"
 
 namespace vantrel::cli {

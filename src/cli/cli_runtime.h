@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/messages.h"
 #include "device/instrument.h"
 #include "device/time_source.h"
-#include "link/messages.h"
 
 namespace CLI {
 class App;

@@ -1,6 +1,6 @@
 #include "device/discovery.h"
 
-#include "link/trace.h"
+#include "base/trace.h"
 
 namespace vantrel {
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/trace.h"
 #include "device/text_codec.h"
 #include "link/frame.h"
-#include "link/trace.h"
 
 namespace vantrel {
 

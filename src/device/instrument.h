@@ -12,11 +12,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/messages.h"
 #include "device/device_lock.h"
 #include "device/reply.h"
 #include "device/time_source.h"
 #include "link/com_port.h"
-#include "link/messages.h"
 
 namespace vantrel {
 

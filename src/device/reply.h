@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/failure.h"
-#include "link/com_port.h"
+#include "link/reply_routing.h"
 
 namespace vantrel {
 

@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "base/text.h"
+#include "base/xdg_folders.h"
 
 namespace vantrel::history {
 namespace {
@@ -115,17 +116,7 @@ DatabaseTarget ParseTarget(std::string_view text) {
   return target;
 }
 
-std::string DefaultDatabasePath() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  std::string base;
-  if (xdg && *xdg == '/') {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home && *home ? home : ".") + "/.local/share";
-  }
-  return base + "/vantrel/history.sqlite";
-}
+std::string DefaultDatabasePath() { return XdgDataHome() + "/vantrel/history.sqlite"; }
 
 DatabaseTarget ResolveTarget(std::string_view option) {
   if (!option.empty()) return ParseTarget(option);

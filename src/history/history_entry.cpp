@@ -17,8 +17,6 @@
 namespace vantrel::history {
 namespace {
 
-std::string_view Trimmed(std::string_view s) { return Trim(s, kAsciiWhiteSpace); }
-
 // Digits only, 1 to maxDigits of them.
 std::optional<int> Number(std::string_view s, size_t minDigits, size_t maxDigits) {
   if (s.size() < minDigits || s.size() > maxDigits) return std::nullopt;
@@ -61,7 +59,7 @@ bool SplitInto(std::string_view s, std::string_view separators,
 
 CellValue ValueOfCell(std::string_view cell) {
   CellValue value;
-  const std::string_view t = Trimmed(cell);
+  const std::string_view t = TrimWhiteSpace(cell);
   if (t.empty()) return value;
   double d = 0;
   const char* begin = t.data();
@@ -117,13 +115,13 @@ std::string IsoTime(int year, int month, int day, int hour, int minute, int seco
 }
 
 std::optional<std::string> ParseShownTime(std::string_view text) {
-  text = Trimmed(text);
+  text = TrimWhiteSpace(text);
   // The date and the time of day are parted by a space or, in journal lines, an underscore.
   const size_t gap = text.find_first_of(" _");
   if (gap == std::string_view::npos) return std::nullopt;
   std::array<std::string_view, 3> d;
   if (!SplitInto(text.substr(0, gap), ".", d)) return std::nullopt;
-  const std::string_view clock = Trimmed(text.substr(gap + 1));
+  const std::string_view clock = TrimWhiteSpace(text.substr(gap + 1));
   std::array<std::string_view, 3> hms;
   std::array<std::string_view, 2> hm;
   std::optional<int> hour, minute, second = 0;

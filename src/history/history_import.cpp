@@ -33,7 +33,6 @@ bool EndsWith(const std::string& path, const char* ending) {
 }
 
 // A cell or field as read: without the spaces and carriage returns around it.
-std::string Trimmed(std::string_view s) { return std::string(Trim(s, " \r")); }
 
 // Text read from a file: UTF-8, or CP1251 where it is not valid UTF-8.
 std::string AsUtf8(const std::string& bytes) {
@@ -68,7 +67,7 @@ bool SplitRewrittenRow(std::string_view line, Cells& cells) {
   if (total != cells.size()) return false;
   size_t k = 0;
   for (const Segment& seg : segments) {
-    cells[k++] = Trimmed(seg.text);
+    cells[k++] = TrimmedSpacesAndCr(seg.text);
     for (size_t g = 1; g < seg.gaps; ++g) cells[k++].clear();
   }
   return true;
@@ -183,7 +182,7 @@ FileRows ReadWorkbookRows(const std::string& path) {
     std::vector<int> cellOf(header.size(), -1);
     for (size_t i = 0; i < header.size(); ++i)
       for (int c = 0; c < kCellCount; ++c)
-        if (Trimmed(header[i]) == kCellNames[static_cast<size_t>(c)]) cellOf[i] = c;
+        if (TrimmedSpacesAndCr(header[i]) == kCellNames[static_cast<size_t>(c)]) cellOf[i] = c;
     if (std::find(cellOf.begin(), cellOf.end(), 2) == cellOf.end()) {
       out.problems.push_back({path, 1, "no \"Time\" column"});
       return out;
@@ -199,7 +198,7 @@ FileRows ReadWorkbookRows(const std::string& path) {
       for (size_t i = 0; i < values.size() && i < cellOf.size(); ++i) {
         if (cellOf[i] < 0) continue;
         cells[static_cast<size_t>(cellOf[i])] = values[i];
-        if (!Trimmed(values[i]).empty()) any = true;
+        if (!TrimmedSpacesAndCr(values[i]).empty()) any = true;
       }
       if (!any) continue;  // an empty or filler row holds no result
       HistoryEntry e = EntryFromCells(cells, Origin::kImported);
@@ -239,15 +238,15 @@ FileRows ReadJournalRows(const std::string& path) {
     ++lineNo;
     if (!rawLine.empty() && rawLine.back() == '\r') rawLine.remove_suffix(1);
     const std::string line = AsUtf8(std::string(rawLine));
-    if (Trimmed(line).empty() || IsJournalHeader(line)) continue;
+    if (TrimmedSpacesAndCr(line).empty() || IsJournalHeader(line)) continue;
     if (line.starts_with("Where   Product   Time   ")) continue;  // header of a rewritten file
     if (const std::optional<JournalRecordFields> m = ParseJournalRecord(line)) {
       HistoryEntry e;
       e.origin = Origin::kImported;
       e.fromJournal = true;
       e.shownTime = TimeSource::kPc;
-      e.place = Trimmed(m->place);
-      e.product = Trimmed(m->product);
+      e.place = TrimmedSpacesAndCr(m->place);
+      e.product = TrimmedSpacesAndCr(m->product);
       const auto pc = ParseShownTime(m->time);
       const CellValue v1 = ValueOfCell(m->par1), v2 = ValueOfCell(m->par2),
                       t = ValueOfCell(m->temp1);
@@ -256,7 +255,7 @@ FileRows ReadJournalRows(const std::string& path) {
         continue;
       }
       e.pcTime = *pc;
-      e.modeName = Trimmed(m->modeName);
+      e.modeName = TrimmedSpacesAndCr(m->modeName);
       e.modeCode = ModeOfCell(e.modeName);
       e.par1 = v1.number;
       e.par2 = v2.number;
@@ -296,18 +295,34 @@ FileRows ReadDailyFile(const std::string& path) {
   return out;
 }
 
-ImportReport ImportFiles(HistoryStore& store, const std::vector<std::string>& paths) {
+ImportReport ImportFiles(HistoryStore& store, const std::vector<std::string>& paths,
+                         const ImportControl& control) {
   std::vector<std::string> ordered = paths;
   std::stable_partition(ordered.begin(), ordered.end(),
                         [](const std::string& p) { return !EndsWith(p, ".txt"); });
   ImportReport report;
-  for (const std::string& path : ordered) {
+  for (size_t f = 0; f < ordered.size(); ++f) {
+    const std::string& path = ordered[f];
+    if (control.stop && control.stop()) {
+      report.stopped = true;
+      report.filesNotRead = ordered.size() - f;
+      break;
+    }
+    if (control.fileStarted) control.fileStarted(f, ordered.size(), path);
     FileRows rows = ReadDailyFile(path);
     ++report.files;
-    size_t present = 0;
-    report.added += store.RecordMany(rows.entries, &present);
+    size_t present = 0, handled = 0;
+    report.added += store.RecordMany(rows.entries, &present, control.stop, &handled);
     report.present += present;
     report.unreadable.insert(report.unreadable.end(), rows.problems.begin(), rows.problems.end());
+    if (handled < rows.entries.size()) {
+      report.stopped = true;
+      report.stoppedIn = path;
+      report.stoppedAfter = handled;
+      report.stoppedOf = rows.entries.size();
+      report.filesNotRead = ordered.size() - f - 1;
+      break;
+    }
   }
   return report;
 }

@@ -4,6 +4,7 @@
 // (journal records, and journals rewritten from the list after a delete). Their text cells are
 // taken back to values; a result that both files of a day hold goes in once.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,11 +49,26 @@ struct ImportReport {
   size_t added = 0;
   size_t present = 0;
   std::vector<ImportProblem> unreadable;
+  // An import told to stop: where it ended. What it took in stays; importing the same files
+  // again adds the rest (what the history has is recognised).
+  bool stopped = false;
+  std::string stoppedIn;    // the file it was in, empty when it stopped between two files
+  size_t stoppedAfter = 0;  // results of that file dealt with
+  size_t stoppedOf = 0;     // results that file holds
+  size_t filesNotRead = 0;  // files after it, not read at all
+};
+
+struct ImportControl {
+  // Asked between two results and two files (on the importing thread): true stops there.
+  std::function<bool()> stop;
+  // Told before each file is read: its place in the order (from 0), the count, its path.
+  std::function<void(size_t index, size_t count, const std::string& path)> fileStarted;
 };
 
 // Imports the files, workbooks before journals (so a journal line finds its workbook row), one
 // transaction a file. Throws HistoryError when the database fails.
-ImportReport ImportFiles(HistoryStore& store, const std::vector<std::string>& paths);
+ImportReport ImportFiles(HistoryStore& store, const std::vector<std::string>& paths,
+                         const ImportControl& control = {});
 
 // The daily workbooks and journals of a folder, sorted by name.
 std::vector<std::string> DailyFilesIn(const std::string& folder);

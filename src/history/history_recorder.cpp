@@ -13,9 +13,9 @@
 #include <filesystem>
 
 #include "base/atomic_file.h"
+#include "base/trace.h"
 #include "history/history_format.h"
 #include "history/history_store.h"
-#include "link/trace.h"
 
 namespace vantrel::history {
 namespace {

@@ -241,8 +241,6 @@ std::optional<double> RealAt(const soci::row& r, size_t i) {
   }
 }
 
-std::string Trimmed(std::string_view s) { return std::string(Trim(s)); }
-
 std::string NowText() {
   const std::time_t t = std::time(nullptr);
   std::tm tm{};
@@ -251,7 +249,7 @@ std::string NowText() {
 }
 
 std::string ProductModeOf(const HistoryEntry& e) {
-  if (!e.modeCode) return Trimmed(e.modeName);
+  if (!e.modeCode) return TrimmedSpaces(e.modeName);
   return std::string(ProductModeName(*e.modeCode));
 }
 
@@ -270,7 +268,7 @@ std::string Fingerprint(const HistoryEntry& e) {
     for (const auto& v : {e.par1, e.par2, e.temp1}) add(v ? CellText(CellValue{v, {}}) : "");
   } else {
     add(e.ResultTime());
-    add(e.modeCode ? std::to_string(*e.modeCode) : Trimmed(e.modeName));
+    add(e.modeCode ? std::to_string(*e.modeCode) : TrimmedSpaces(e.modeName));
     for (const CellValue& v : e.values) add(CellText(v));
   }
   add(e.place);
@@ -815,8 +813,14 @@ RecordOutcome HistoryStore::RecordLate(HistoryEntry& entry) {
 }
 
 size_t HistoryStore::RecordMany(std::vector<HistoryEntry>& entries, size_t* duplicates) {
+  return RecordMany(entries, duplicates, {}, nullptr);
+}
+
+size_t HistoryStore::RecordMany(std::vector<HistoryEntry>& entries, size_t* duplicates,
+                                const std::function<bool()>& stop, size_t* handled) {
   size_t present = 0;
-  const size_t added = InTransaction([&] { return RecordReading(entries, &present); });
+  const size_t added =
+      InTransaction([&] { return RecordReading(entries, &present, stop, handled); });
   if (duplicates) *duplicates = present;
   return added;
 }
@@ -825,9 +829,9 @@ namespace {
 
 void Normalize(HistoryEntry& entry, const std::string& now = NowText()) {
   TextsToUtf8(entry);  // a database text column holds UTF-8 only
-  entry.place = Trimmed(entry.place);
-  entry.product = Trimmed(entry.product);
-  entry.modeName = Trimmed(entry.modeName);
+  entry.place = TrimmedSpaces(entry.place);
+  entry.product = TrimmedSpaces(entry.product);
+  entry.modeName = TrimmedSpaces(entry.modeName);
   if (entry.recordedAt.empty()) entry.recordedAt = now;
 }
 
@@ -967,8 +971,16 @@ RecordOutcome HistoryStore::RecordOne(HistoryEntry& entry, bool late) {
 // history as a multiset: n equal rows read where the history holds m of them add n - m. A
 // workbook row is recognised by its time, mode, place, product and values; a journal line by
 // its PC day, product mode, place, product and main values, against any row of that day.
-size_t HistoryStore::RecordReading(std::vector<HistoryEntry>& entries, size_t* present) {
+size_t HistoryStore::RecordReading(std::vector<HistoryEntry>& entries, size_t* present,
+                                   const std::function<bool()>& stop, size_t* handled) {
   size_t added = 0, same = 0;
+  // Asked before each group of equal rows and each line: a group is matched as a whole, so
+  // what a stopped reading keeps is a part of the source's multiset.
+  bool stopped = false;
+  auto stopping = [&] {
+    stopped = stopped || (stop && stop());
+    return stopped;
+  };
   std::map<std::string, std::vector<size_t>> rows;  // by fingerprint and instrument
   std::vector<size_t> lines;
   const std::string now = NowText();
@@ -988,7 +1000,11 @@ size_t HistoryStore::RecordReading(std::vector<HistoryEntry>& entries, size_t* p
   // The rows a journal line may be are read before this reading adds any: a line is never
   // taken for a row of the same file.
   for (size_t i : lines) CandidatesOf(entries[i], cache);
+  size_t done = entries.size() - lines.size();
+  for (const auto& [key, group] : rows) done -= group.size();
   for (auto& [key, group] : rows) {
+    if (stopping()) break;
+    done += group.size();
     const HistoryEntry& first = entries[group.front()];
     const std::string fingerprint = key.substr(0, key.rfind('\x1e'));
     Sql q;
@@ -1019,6 +1035,8 @@ size_t HistoryStore::RecordReading(std::vector<HistoryEntry>& entries, size_t* p
     }
   }
   for (size_t i : lines) {
+    if (stopping()) break;
+    ++done;
     HistoryEntry& e = entries[i];
     if (auto twin = TakeTwin(CandidatesOf(e, cache), e, true)) {
       // The line tells the PC time of a row that did not know it.
@@ -1035,6 +1053,7 @@ size_t HistoryStore::RecordReading(std::vector<HistoryEntry>& entries, size_t* p
     }
   }
   if (present) *present = same;
+  if (handled) *handled = done;
   return added;
 }
 
@@ -1085,7 +1104,7 @@ void AddWhere(Sql& q, const HistoryFilter& f) {
   }
   if (!f.place.empty()) {
     q << " AND place = ";
-    q.Text(Trimmed(f.place));
+    q.Text(TrimmedSpaces(f.place));
   }
   if (!f.product.empty()) {
     // The typed name and the other names of the product, without regard to case.

@@ -117,6 +117,11 @@ class HistoryStore {
   // N - M. A journal line matches any row of its PC day with its product mode, place, product
   // and main values; a workbook row completes a journal-only row of it. Counts of new rows.
   size_t RecordMany(std::vector<HistoryEntry>& entries, size_t* duplicates = nullptr);
+  // The same, asking stop between two results: when it says so the reading ends there and
+  // what it did so far is kept (a later reading of the same source adds the rest). handled
+  // receives how many of the entries were dealt with (all of them unless it stopped).
+  size_t RecordMany(std::vector<HistoryEntry>& entries, size_t* duplicates,
+                    const std::function<bool()>& stop, size_t* handled);
 
   // Marks one row of this result (by time, mode, place, product and values, not yet deleted)
   // as deleted from the results list at `when` (PC local time; now when empty) by `by`.
@@ -171,7 +176,8 @@ class HistoryStore {
   struct JournalCandidates;
   using CandidateCache = std::map<std::string, JournalCandidates>;
   RecordOutcome RecordOne(HistoryEntry& entry, bool late);
-  size_t RecordReading(std::vector<HistoryEntry>& entries, size_t* present);
+  size_t RecordReading(std::vector<HistoryEntry>& entries, size_t* present,
+                       const std::function<bool()>& stop = {}, size_t* handled = nullptr);
   JournalCandidates& CandidatesOf(const HistoryEntry& e, CandidateCache& cache);
   std::optional<long long> TakeTwin(JournalCandidates& c, const HistoryEntry& e, bool anyRow);
   std::optional<long long> IdOfEvent(const std::string& eventId);

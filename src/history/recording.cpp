@@ -5,10 +5,10 @@
 #include <cmath>
 #include <ctime>
 
+#include "base/hex.h"
 #include "base/text.h"
 #include "device/instrument.h"
 #include "device/text_codec.h"
-#include "link/frame.h"
 #include "measure/correction.h"
 #include "measure/modes.h"
 #include "tables/catalogue.h"

@@ -29,8 +29,6 @@ std::string WithoutControls(std::string_view text) {
   return out;
 }
 
-std::string Trimmed(std::string_view text) { return std::string(TrimEnd(text, "\n\r ")); }
-
 std::string ErrnoText(int error) { return std::strerror(error); }
 
 }  // namespace journal_detail

@@ -13,11 +13,12 @@
 #include <utility>
 
 #include "base/atomic_file.h"
+#include "base/messages.h"
+#include "base/text.h"
 #include "base/utf8.h"
 #include "device/instrument.h"
 #include "journal/folder_lock.h"
 #include "journal/row_text.h"
-#include "link/messages.h"
 #include "measure/measurement_page_state.h"
 #include "measure/modes.h"
 #include "measure/readout.h"
@@ -112,7 +113,8 @@ Failure OpenForRewrite(const ResultsJournal& journal, std::unique_ptr<CSpreadShe
     if (ListAccountsFor(journal.list, ListRowsOf(*sheet))) return {};
     return Failure::Of(Failure::Kind::kFile, kNotAllInList);
   } catch (const std::exception& e) {
-    return Failure::Of(Failure::Kind::kFile, "it cannot be read (" + Trimmed(e.what()) + ")");
+    return Failure::Of(Failure::Kind::kFile,
+                       "it cannot be read (" + TrimmedMessage(e.what()) + ")");
   }
 }
 
@@ -132,10 +134,10 @@ Failure AppendToWorkbook(const std::string& path, const ResultRow& cells) {
     sheet.StoreHeaders(ColumnNames(), false);  // an existing sheet refuses them as duplicates
     if (!sheet.StoreRow(std::vector<std::string>(cells.begin(), cells.end()), 0, false) ||
         !sheet.WriteSheet())
-      return Failure::Of(Failure::Kind::kFile, Trimmed(sheet.LastErrorText()));
+      return Failure::Of(Failure::Kind::kFile, TrimmedMessage(sheet.LastErrorText()));
     return {};
   } catch (const std::exception& e) {
-    return Failure::Of(Failure::Kind::kFile, Trimmed(e.what()));
+    return Failure::Of(Failure::Kind::kFile, TrimmedMessage(e.what()));
   }
 }
 
@@ -205,7 +207,7 @@ Failure LoadResults(ResultsJournal& journal, MessageSink& messages) {
   } catch (const std::exception& e) {
     Failure failure = Failure::Of(Failure::Kind::kFile,
                                   "The workbook <" + journal.workbookName +
-                                      "> cannot be opened: " + Trimmed(e.what()) +
+                                      "> cannot be opened: " + TrimmedMessage(e.what()) +
                                       ". The list starts empty; the workbook is left as it is.");
     messages.ShowMessage(kErrorTitle, failure.text);
     return failure;
@@ -365,11 +367,11 @@ Failure RewriteWorkbookLocked(ResultsJournal& journal, MessageSink& messages, CS
           sheet.StoreRow(std::vector<std::string>(row.cells.begin(), row.cells.end()), 0, false);
     }
     if (!stored || !sheet.ComposeWorkbook(bytes)) {
-      const std::string why = Trimmed(sheet.LastErrorText());
+      const std::string why = TrimmedMessage(sheet.LastErrorText());
       return fail(why.empty() ? "a row could not be stored" : why);
     }
   } catch (const std::exception& e) {
-    return fail(Trimmed(e.what()));
+    return fail(TrimmedMessage(e.what()));
   }
 
   // Written whole beside it first, then put in its place; a workbook held open elsewhere is

@@ -12,8 +12,6 @@ std::string FormatValue(const char* format, double value);
 std::string CutCell(std::string_view text);
 // Control characters would end or split a line of a text file: they become spaces.
 std::string WithoutControls(std::string_view text);
-// A message without its trailing line ends and spaces.
-std::string Trimmed(std::string_view text);
 std::string ErrnoText(int error);
 
 }  // namespace vantrel::journal_detail

@@ -3,10 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/hex.h"
 #include "base/printf_text.h"
 #include "device/instrument.h"
-#include "link/com_port.h"
-#include "link/frame.h"
 #include "measure/measurement_page_state.h"
 #include "measure/modes.h"
 #include "tables/catalogue.h"

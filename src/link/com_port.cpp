@@ -13,9 +13,9 @@
 #include <chrono>
 #include <cstring>
 
+#include "base/trace.h"
 #include "link/frame.h"
 #include "link/frame_scan.h"
-#include "link/trace.h"
 
 namespace vantrel {
 

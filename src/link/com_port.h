@@ -14,18 +14,10 @@
 #include <string>
 #include <thread>
 
-#include "link/messages.h"
+#include "base/messages.h"
 #include "link/reply_routing.h"
 
 namespace vantrel {
-
-// What one exchange brought: whether a frame answered the request, its code and the reply
-// buffer as routed.
-struct LinkReply {
-  bool answered = false;
-  int code = -1;
-  ReplyBuffer buffer{};
-};
 
 // Opens only terminals: a character device on which tcgetattr succeeds. Anything else (a
 // regular file, a disk, a FIFO) would take the request frames as data. Empty when fd is a

@@ -14,6 +14,14 @@ namespace vantrel {
 inline constexpr size_t kReplySize = 256;  // what a caller receives of the reply buffer
 using ReplyBuffer = std::array<uint8_t, kReplySize>;
 
+// What one exchange brought: whether a frame answered the request, its code and the reply
+// buffer as routed.
+struct LinkReply {
+  bool answered = false;
+  int code = -1;
+  ReplyBuffer buffer{};
+};
+
 enum class RouteTake : uint8_t {
   kText,   // characters of the frame copied as they stand
   kBytes,  // hex pairs decoded, one byte each, up to the checksum, then a NUL

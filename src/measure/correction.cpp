@@ -4,10 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/hex.h"
 #include "base/printf_text.h"
 #include "device/instrument.h"
-#include "link/com_port.h"
-#include "link/frame.h"
 #include "measure/measurement_page_state.h"
 #include "tables/catalogue.h"
 

@@ -1,8 +1,7 @@
 #include "measure/modes.h"
 
+#include "base/hex.h"
 #include "device/instrument.h"
-#include "link/com_port.h"
-#include "link/frame.h"
 #include "measure/correction.h"
 #include "measure/measurement_page_state.h"
 #include "tables/catalogue.h"

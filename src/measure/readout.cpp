@@ -4,11 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/hex.h"
 #include "base/printf_text.h"
 #include "device/instrument.h"
 #include "device/text_codec.h"
-#include "link/com_port.h"
-#include "link/frame.h"
 #include "measure/measurement_page_state.h"
 #include "measure/mode_tables.h"
 #include "tables/catalogue.h"

@@ -4,7 +4,6 @@
 
 #include "base/printf_text.h"
 #include "device/instrument.h"
-#include "link/com_port.h"
 #include "measure/correction.h"
 #include "measure/measurement_page_state.h"
 #include "measure/modes.h"

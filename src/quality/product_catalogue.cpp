@@ -12,6 +12,7 @@
 
 #include "base/atomic_file.h"
 #include "base/utf8.h"
+#include "base/xdg_folders.h"
 
 namespace vantrel::quality {
 namespace {
@@ -463,17 +464,7 @@ std::string SerializeCatalogue(const ProductCatalogue& catalogue) {
   return doc.dump(2) + "\n";
 }
 
-std::string DefaultCataloguePath() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::string base;
-  if (config && *config == '/') {
-    base = config;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home && *home ? home : ".") + "/.config";
-  }
-  return base + "/vantrel/products.json";
-}
+std::string DefaultCataloguePath() { return XdgConfigHome() + "/vantrel/products.json"; }
 
 Failure SaveCatalogue(const std::string& path, const ProductCatalogue& catalogue) {
   return ReplaceFileContents(path, SerializeCatalogue(catalogue));

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "link/frame.h"
+#include "base/hex.h"
 
 namespace vantrel {
 

@@ -11,7 +11,6 @@
 
 #include "base/hex.h"
 #include "base/printf_text.h"
-#include "link/frame.h"
 #include "tables/catalogue.h"
 
 namespace vantrel {

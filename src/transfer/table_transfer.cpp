@@ -12,7 +12,7 @@
 
 #include "base/atomic_file.h"
 #include "base/printf_text.h"
-#include "link/trace.h"
+#include "base/trace.h"
 #include "tables/catalogue.h"
 
 namespace vantrel {

@@ -1,5 +1,8 @@
 #include "ui/c_dlg2.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -12,19 +15,25 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
+#include <vector>
 
+#include "base/messages.h"
 #include "device/instrument.h"
 #include "device/time_source.h"
-#include "link/messages.h"
 #include "quality/correction_log.h"
 #include "quality/verdict.h"
 #include "tables/catalogue.h"
@@ -44,6 +53,8 @@ namespace vantrel {
 namespace {
 
 constexpr QSize kModeImageSize(16, 16);
+constexpr int kModeTreeMinimumWidth = 180;
+constexpr int kResultRowsAlwaysShown = 5;
 constexpr auto kPollLockWait = std::chrono::milliseconds(100);
 // How long a recorded row stays selected.
 constexpr auto kRecordedRowShown = std::chrono::milliseconds(2500);
@@ -84,6 +95,18 @@ constexpr std::array<StepButtonRole, CDlg2::kStepCount> kStepButtons = {{
     {CorrectionStep::kBothUp, ":/icons/step_both_up.svg",
      QT_TRANSLATE_NOOP("vantrel::CDlg2", "Both values +x/500")},
 }};
+
+// Who withdraws a result when the operator field names nobody: the login name.
+std::string LoginName() {
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+      found->pw_name && *found->pw_name)
+    return found->pw_name;
+  const char* user = std::getenv("USER");
+  return user ? user : "";
+}
 
 std::string PcTimeNow() {
   const std::time_t t = std::time(nullptr);
@@ -190,14 +213,22 @@ void CDlg2::InitPage(LocalClock& clock) {
   modeTree_->setColumnCount(1);
   modeTree_->setIconSize(kModeImageSize);
   modeTree_->setSelectionMode(QAbstractItemView::SingleSelection);
-  modeTree_->setMinimumWidth(180);
-  // As tall as all its nodes: the page scrolls as a whole instead.
+  modeTree_->setMinimumWidth(kModeTreeMinimumWidth);
+  // As tall as all its nodes and as wide as the widest; where the screen is lower, the tree
+  // scrolls in its column beside the values, which stay in view.
   modeTree_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  modeTree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  modeScroll_ = FittingScrollArea(modeTree_, this);
+  modeScroll_->setObjectName(QStringLiteral("modeTreeScroll"));
+  modeScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  modeScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  modeScroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  FitModeColumn();
   auto* treeColumn = new QVBoxLayout;
   treeColumn->addWidget(modeCaption);
-  treeColumn->addWidget(modeTree_);
+  treeColumn->addWidget(modeScroll_, 1);
   liveChart_ = new LiveChart(this);
-  treeColumn->addWidget(liveChart_, 1);
+  treeColumn->addWidget(liveChart_);
 
   // Live temperature and the five value fields.
   auto* dataGroup = new QGroupBox(tr("Measuring data"), this);
@@ -358,6 +389,13 @@ void CDlg2::InitPage(LocalClock& clock) {
   resultsView_->verticalHeader()->setDefaultSectionSize(resultsView_->fontMetrics().height() + 6);
   resultsView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   resultsView_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  // Five rows at least, and whatever height the page has left beyond the boxes above it.
+  resultsView_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+  resultsView_->setMinimumHeight(resultsView_->horizontalHeader()->sizeHint().height() +
+                                 kResultRowsAlwaysShown *
+                                     resultsView_->verticalHeader()->defaultSectionSize() +
+                                 resultsView_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                                 2 * resultsView_->frameWidth());
   QPalette listPalette = resultsView_->palette();
   listPalette.setColor(QPalette::Base, kListColour);
   listPalette.setColor(QPalette::AlternateBase, kListColour);
@@ -409,6 +447,7 @@ void CDlg2::InitPage(LocalClock& clock) {
   ShowResults();
   ShowCorrection();
 
+  connect(modeTree_, &QTreeWidget::itemExpanded, this, [this] { FitModeColumn(); });
   connect(modeTree_, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* current, QTreeWidgetItem*) { SelectMode(current); });
   connect(correctionButton_, &QPushButton::clicked, this, &CDlg2::ToggleCorrection);
@@ -656,6 +695,7 @@ void CDlg2::ShowModeTree() {
     const int height = state_.tree.Height(itemHeight) + 2 * modeTree_->frameWidth();
     modeTree_->setMinimumHeight(height);
     modeTree_->setMaximumHeight(height);
+    FitModeColumn();
     // After a reconnection the operator's mode stays when the instrument still offers it;
     // the first node only at the first connection or when that mode is gone.
     if (!chosenNode_.isEmpty())
@@ -1032,22 +1072,44 @@ void CDlg2::DeleteResult() {
     ShowResults();
     return;
   }
+  const ResultRow cells = journal_.list[*journal_.list.selection()].cells;
+  const QString time = Q(cells[kTimeColumn]).trimmed();
+  // The history keeps the result, withdrawn.
+  const bool asked = host_->notifier().Confirm(
+      tr("Delete Item").toStdString(),
+      tr("Delete the result of %1 (%2, %3) from the day's files? The history keeps it as "
+         "withdrawn.")
+          .arg(time, Q(cells[kModeColumn]).trimmed(), Q(cells[kProductColumn]).trimmed())
+          .toStdString());
+  if (!asked) return;
+  const std::optional<std::string> reason = std::string();
+  std::string who = operatorEdit_->text().trimmed().toStdString();
+  if (who.empty()) who = LoginName();
   // The files are rewritten on the host's thread (under the folder's lock, which may have to
   // be waited for); the list follows when they have been.
   auto del = std::make_shared<ResultsJournal>();
+  auto deleted = std::make_shared<bool>(false);
   DeviceJob job;
   job.title = tr("Deleting the result...");
   job.prepare = [this] { journalShared_ = true; };
-  job.work = [this, del](const std::atomic<bool>&) {
+  job.work = [this, del, deleted](const std::atomic<bool>&) {
     // A day of results is large: it is copied here, while the window's thread only reads the
     // journal (journalShared_).
     *del = journal_;
-    static_cast<void>(::vantrel::DeleteResult(*del, messages_));
+    *deleted = ::vantrel::DeleteResult(*del, messages_);
   };
-  job.done = [this, del] {
+  job.done = [this, del, deleted, cells, time, who, why = *reason] {
     journalShared_ = false;
     journal_.list = std::move(del->list);
     ShowResults();
+    if (!*deleted) return;
+    const QString text = tr("Deleted the result of %1").arg(time);
+    host_->ShowStatus(text);
+    if (!history_) return;
+    QPointer<CDlg2> self(this);
+    history_->WithdrawDeleted(cells, who, why, [self, text](const QString& history) {
+      if (self && self->host_) self->host_->ShowStatus(text + "; " + history);
+    });
   };
   host_->RunDeviceOperation(std::move(job));
 }
@@ -1139,6 +1201,17 @@ void CDlg2::ReadStoredResults() {
 }
 
 // ---- Layout ----
+
+void CDlg2::FitModeColumn() {
+  // Every node's whole text, and the column's scroll bar beside it rather than over it.
+  const QAbstractItemView* view = modeTree_;  // where the widest node's width is public
+  const int nodes = modeTree_->topLevelItemCount() > 0 ? view->sizeHintForColumn(0) : 0;
+  const int width = std::max(kModeTreeMinimumWidth, nodes + 2 * modeTree_->frameWidth() + 4);
+  modeTree_->setMinimumWidth(width);
+  modeTree_->setMaximumWidth(width);
+  modeScroll_->setFixedWidth(width + 2 * modeScroll_->frameWidth() +
+                             modeScroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+}
 
 void CDlg2::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

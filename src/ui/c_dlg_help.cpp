@@ -8,7 +8,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "link/trace.h"
+#include "base/trace.h"
 #include "ui/build_info.h"
 #include "ui/link_button.h"
 

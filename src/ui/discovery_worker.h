@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/messages.h"
 #include "device/time_source.h"
 #include "link/com_port.h"
-#include "link/messages.h"
 
 namespace vantrel {
 

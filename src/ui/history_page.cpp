@@ -1,11 +1,13 @@
 #include "ui/history_page.h"
 
 #include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDateTimeAxis>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -29,9 +31,11 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <cmath>
+#include <cstdio>
 
 #include "base/atomic_file.h"
 #include "base/csv.h"
+#include "device/text_codec.h"
 #include "history/history_format.h"
 #include "history/history_import.h"
 #include "history/history_store.h"
@@ -110,6 +114,28 @@ class PointNumbers : public QStyledItemDelegate {
   }
 };
 
+bool IsWithdrawn(const history::HistoryEntry& e) { return e.deleted(); }
+
+// What a withdrawn row's tooltip says: when, by whom.
+QString WithdrawnNote(const history::HistoryEntry& e) {
+  QString note =
+      QCoreApplication::translate("vantrel::HistoryPage", "Withdrawn %1").arg(Q(e.deletedAt));
+  if (!e.deletedBy.empty())
+    note += QCoreApplication::translate("vantrel::HistoryPage", " by %1").arg(Q(e.deletedBy));
+  return note;
+}
+
+// A withdrawn row is struck through (and greyed), so it reads as withdrawn without colour.
+void ShowAsWithdrawn(const QList<QStandardItem*>& row, const QString& note) {
+  for (QStandardItem* item : row) {
+    QFont font = item->font();
+    font.setStrikeOut(true);
+    item->setFont(font);
+    item->setData(QColor(Qt::gray), Qt::ForegroundRole);
+    item->setToolTip(note);
+  }
+}
+
 QDateTime TimeOf(const std::string& iso) {
   return QDateTime::fromString(Q(iso), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
@@ -147,9 +173,15 @@ HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
   verdict_->addItem(tr("any verdict"), -1);
   for (const VerdictChoice& c : kVerdictChoices)
     verdict_->addItem(tr(c.text), static_cast<int>(c.outcome));
+  showWithdrawn_ = new QCheckBox(tr("Show withdrawn"), this);
+  showWithdrawn_->setObjectName(QStringLiteral("showWithdrawn"));
+  showWithdrawn_->setToolTip(
+      tr("Also the results taken back with \"Delete Item\", struck through; they never count in "
+         "statistics or protocols"));
   auto* search = new QPushButton(tr("Search"), this);
   auto* exportCsv = new QPushButton(tr("Export CSV..."), this);
   auto* importFolder = new QPushButton(tr("Import folder..."), this);
+  import_ = importFolder;
 
   auto* filters = new QGridLayout;
   filters->addWidget(new QLabel(tr("From"), this), 0, 0);
@@ -169,6 +201,7 @@ HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
   filters->addWidget(new QLabel(tr("Verdict"), this), 1, 6);
   filters->addWidget(verdict_, 1, 7);
   filters->addWidget(search, 0, 8);
+  filters->addWidget(showWithdrawn_, 0, 9);
   filters->addWidget(exportCsv, 1, 8);
   filters->addWidget(importFolder, 1, 9);
 
@@ -294,6 +327,7 @@ HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
   connect(importFolder, &QPushButton::clicked, this, &HistoryPage::ImportClicked);
   connect(chartValue_, &QComboBox::currentIndexChanged, this, &HistoryPage::ShowChart);
   connect(verdict_, &QComboBox::currentIndexChanged, this, &HistoryPage::Search);
+  connect(showWithdrawn_, &QCheckBox::toggled, this, &HistoryPage::Search);
   connect(protocol_, &QPushButton::clicked, this, &HistoryPage::ProtocolClicked);
   connect(print_, &QPushButton::clicked, this, &HistoryPage::PrintClicked);
   connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -303,7 +337,15 @@ HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
   kept_->Reload();
 }
 
-HistoryPage::~HistoryPage() { worker_.waitForDone(15000); }
+HistoryPage::~HistoryPage() {
+  StopImport();
+  // What is left are results being recorded: they are waited for.
+  worker_.waitForDone(15000);
+}
+
+void HistoryPage::StopImport() {
+  if (importStop_) importStop_->store(2);
+}
 
 bool HistoryPage::WaitIdle(int msecs) {
   const bool done = worker_.waitForDone(msecs);
@@ -378,6 +420,7 @@ history::HistoryFilter HistoryPage::Filter() const {
   f.text = text_->text().trimmed().toStdString();
   const int mode = mode_->currentData().toInt();
   if (mode >= 0) f.mode = mode;
+  f.withDeleted = showWithdrawn_->isChecked();
   return f;
 }
 
@@ -450,7 +493,7 @@ std::vector<history::HistoryEntry> HistoryPage::SelectedEntries() const {
     picked.push_back(index.data(Qt::UserRole).toULongLong());
   std::vector<history::HistoryEntry> out;
   for (size_t i : picked)
-    if (i < shown_.size()) out.push_back(shown_[i]);
+    if (i < shown_.size() && !IsWithdrawn(shown_[i])) out.push_back(shown_[i]);
   std::sort(out.begin(), out.end(),
             [](const auto& a, const auto& b) { return a.ResultTime() < b.ResultTime(); });
   return out;
@@ -597,6 +640,35 @@ void HistoryPage::ProtocolClicked() {
     SetStatus(tr("Protocol written to %1").arg(path));
 }
 
+void HistoryPage::WithdrawDeleted(const history::Cells& cells, const std::string& who,
+                                  const std::string& why,
+                                  std::function<void(const QString&)> told) {
+  const history::DatabaseTarget target = target_;
+  QPointer<HistoryPage> self(this);
+  const history::HistoryEntry like = history::EntryFromCells(cells, history::Origin::kLive);
+  worker_.start([self, target, like, who, why, told = std::move(told)] {
+    QString text;
+    try {
+      history::HistoryStore store(target);
+      static_cast<void>(why);
+      text = store.MarkDeleted(like, "", who) > 0
+                 ? tr("withdrawn in the history")
+                 : tr("the history holds no such result (it may still be waiting): nothing "
+                      "withdrawn there");
+    } catch (const std::exception& e) {
+      text = tr("not withdrawn in the history: %1").arg(Q(e.what()));
+    }
+    QMetaObject::invokeMethod(
+        self,
+        [self, text, told] {
+          if (!self) return;
+          if (told) told(text);
+          self->Search();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
 void HistoryPage::RecordCorrection(const quality::CorrectionLogEntry& entry) {
   const history::DatabaseTarget target = target_;
   QPointer<HistoryPage> self(this);
@@ -682,6 +754,7 @@ void HistoryPage::ShowEntries(std::vector<history::HistoryEntry> entries) {
     row << Item(Q(e.serial)) << Item(Q(e.sampleId)) << Item(Q(e.operatorName)) << Item(Q(e.note))
         << Item(e.correction ? (*e.correction ? tr("yes") : tr("no")) : QString())
         << Item(Q(std::string(history::OriginName(e.origin))));
+    if (IsWithdrawn(e)) ShowAsWithdrawn(row, WithdrawnNote(e));
     model_->appendRow(row);
   }
   count_->setText(tr("%n result(s)", nullptr, static_cast<int>(shown_.size())));
@@ -784,22 +857,64 @@ void HistoryPage::ExportClicked() {
 }
 
 void HistoryPage::ImportClicked() {
+  if (importStop_) {
+    importStop_->store(1);
+    import_->setEnabled(false);
+    SetStatus(tr("Stopping the import..."));
+    return;
+  }
   const QString folder = QFileDialog::getExistingDirectory(this, tr("Import daily files"),
                                                            ui::InFolder(dataFolder_, {}));
   if (folder.isEmpty()) return;
+  ImportFolder(folder);
+}
+
+void HistoryPage::ImportFolder(const QString& folder) {
+  if (importStop_) return;
   const history::DatabaseTarget target = target_;
   QPointer<HistoryPage> self(this);
+  auto stop = std::make_shared<std::atomic<int>>(0);
+  importStop_ = stop;
+  import_->setText(tr("Stop import"));
   SetStatus(tr("Importing %1 ...").arg(folder));
-  worker_.start([self, folder, target] {
+  worker_.start([self, folder, target, stop] {
+    history::ImportControl control;
+    control.stop = [stop] { return stop->load() != 0; };
+    control.fileStarted = [self](size_t index, size_t count, const std::string& path) {
+      const QString text = tr("Importing %1 (%2 of %3 files)...")
+                               .arg(QFileInfo(Q(path)).fileName())
+                               .arg(index + 1)
+                               .arg(count);
+      QMetaObject::invokeMethod(
+          self,
+          [self, text] {
+            if (self) self->SetStatus(text);
+          },
+          Qt::QueuedConnection);
+    };
     QString text;
     try {
       history::HistoryStore store(target);
-      const auto report = history::ImportFiles(store, history::DailyFilesIn(folder.toStdString()));
-      text = tr("%1 files: %2 new, %3 already present, %4 unreadable")
-                 .arg(report.files)
-                 .arg(report.added)
-                 .arg(report.present)
-                 .arg(report.unreadable.size());
+      const auto report =
+          history::ImportFiles(store, history::DailyFilesIn(folder.toStdString()), control);
+      if (report.stopped && !report.stoppedIn.empty())
+        text = tr("Import stopped in %1 after %2 of its %3 results; %4 more files not read. "
+                  "Importing the folder again adds the rest.")
+                   .arg(QFileInfo(Q(report.stoppedIn)).fileName())
+                   .arg(report.stoppedAfter)
+                   .arg(report.stoppedOf)
+                   .arg(report.filesNotRead) +
+               QStringLiteral("\n");
+      else if (report.stopped)
+        text = tr("Import stopped before its last %1 files. Importing the folder again adds the "
+                  "rest.")
+                   .arg(report.filesNotRead) +
+               QStringLiteral("\n");
+      text += tr("%1 files: %2 new, %3 already present, %4 unreadable")
+                  .arg(report.files)
+                  .arg(report.added)
+                  .arg(report.present)
+                  .arg(report.unreadable.size());
       for (size_t i = 0; i < report.unreadable.size() && i < 10; ++i) {
         const auto& p = report.unreadable[i];
         text += QStringLiteral("\n") + Q(p.file) + (p.row ? tr(" row %1").arg(p.row) : QString()) +
@@ -808,10 +923,19 @@ void HistoryPage::ImportClicked() {
     } catch (const std::exception& e) {
       text = QString::fromStdString(e.what());
     }
+    if (stop->load() == 2) {
+      // The window has closed: the operator reads it where the program's messages go.
+      for (const QString& line : text.split(QLatin1Char('\n')))
+        std::fprintf(stderr, "vantrel: %s\n", DisplayText(line.toStdString()).c_str());
+      return;
+    }
     QMetaObject::invokeMethod(
         self,
         [self, text] {
           if (!self) return;
+          self->importStop_.reset();
+          self->import_->setText(tr("Import folder..."));
+          self->import_->setEnabled(true);
           self->SetStatus(text.section(QLatin1Char('\n'), 0, 0));
           QMessageBox::information(self, tr("Import"), text);
           self->Search();

@@ -11,6 +11,7 @@
 
 #include <QThreadPool>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "quality/correction_log.h"
 #include "quality/product_catalogue.h"
 
+class QCheckBox;
 class QChartView;
 class QComboBox;
 class QDateEdit;
@@ -75,6 +77,12 @@ class HistoryPage : public QWidget {
   void RecordStored(const std::vector<history::Cells>& rows,
                     const history::InstrumentIdentity& identity);
 
+  // After "Delete Item" took a row out of the day's files: the history's result of it is
+  // withdrawn by who (the operator, else the login name) for why (may be empty); told hears
+  // on this thread what the history did.
+  void WithdrawDeleted(const history::Cells& cells, const std::string& who, const std::string& why,
+                       std::function<void(const QString&)> told = {});
+
   // A "Set" or "Reset" of the correction, for the correction log (written on the worker).
   void RecordCorrection(const quality::CorrectionLogEntry& entry);
   // The window's data folder: where the file dialogs start.
@@ -89,6 +97,16 @@ class HistoryPage : public QWidget {
   // Where the protocol's organisation comes from (none: left empty).
   void SetSettings(UserSettings* settings) { settings_ = settings; }
 
+  // Imports a folder's daily files on the page's worker ("Import folder..." after its dialog);
+  // the status line follows it file by file. While it runs the button reads "Stop import" and
+  // stops it between two results; the page says how far it got.
+  void ImportFolder(const QString& folder);
+  bool Importing() const { return importStop_ != nullptr; }
+  // The window is closing: a running import stops between two results (what it took in
+  // stays) and says on the standard error how far it got; nothing waits for its end.
+  void StopImport();
+  QPushButton* importButton() const { return import_; }
+
   // Runs the search with the filter fields; the table follows when it is done.
   void Search();
   // Waits (bounded) until the worker has nothing left: for tests.
@@ -102,12 +120,15 @@ class HistoryPage : public QWidget {
   QLineEdit* productEdit() const { return product_; }
   QLineEdit* textEdit() const { return text_; }
   QComboBox* verdictFilter() const { return verdict_; }
+  // "Show withdrawn": the withdrawn results too, struck through.
+  QCheckBox* showWithdrawn() const { return showWithdrawn_; }
   QTableWidget* sampleStats() const { return stats_; }
   QTableView* correctionsView() const { return correctionsView_; }
   ui::CorrectionLogModel* corrections() const { return correctionsModel_; }
   QTabWidget* lowerTabs() const { return lower_; }
   QPushButton* protocolButton() const { return protocol_; }
-  // The shown results the table has selected, oldest first.
+  // The shown results the table has selected that count (withdrawn ones never do), oldest
+  // first: what the statistics and the protocol are made of.
   std::vector<history::HistoryEntry> SelectedEntries() const;
   // The protocol of the selected results (one sample) into path; false with why. The protocol
   // made is then kept in the history (on the worker) and the list of kept protocols read again.
@@ -161,6 +182,10 @@ class HistoryPage : public QWidget {
 
   history::DatabaseTarget target_;
   std::unique_ptr<history::DatabaseRecorder> recorder_;
+  // The running import's stop, shared with its job on the worker: 0 it runs, 1 the operator
+  // stopped it, 2 the page is going. Null while no import runs (this thread only).
+  std::shared_ptr<std::atomic<int>> importStop_;
+  QPushButton* import_ = nullptr;
   QThreadPool worker_;
   std::vector<history::HistoryEntry> shown_;
   std::optional<quality::ProductCatalogue> catalogue_;
@@ -186,6 +211,7 @@ class HistoryPage : public QWidget {
   QComboBox* chartValue_;
   QChartView* chart_;
   QComboBox* verdict_;
+  QCheckBox* showWithdrawn_;
   QTabWidget* lower_;
   QTableWidget* stats_;
   QLabel* statsCaption_;

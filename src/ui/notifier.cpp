@@ -1,8 +1,15 @@
 #include "ui/notifier.h"
 
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTextEdit>
+#include <QVBoxLayout>
 #include <memory>
 
 #include "ui/core_texts.h"
@@ -43,6 +50,31 @@ bool QtNotifier::ConfirmWithDetails(const std::string& title, const std::string&
                                     const std::string& details) {
   std::unique_ptr<QMessageBox> box(DetailsQuestionBox(parent_, title, text, details));
   return box->exec() == QMessageBox::Ok;
+}
+
+std::optional<std::string> QtNotifier::ConfirmWithReason(const std::string& title,
+                                                         const std::string& text) {
+  QDialog box(parent_);
+  box.setWindowTitle(ShownText(title));
+  auto* layout = new QVBoxLayout(&box);
+  auto* question = new QLabel(ShownText(text), &box);
+  question->setWordWrap(true);
+  layout->addWidget(question);
+  layout->addWidget(
+      new QLabel(QCoreApplication::translate("vantrel::Notifier", "Reason (optional):"), &box));
+  auto* reason = new QLineEdit(&box);
+  reason->setObjectName(QStringLiteral("reason"));
+  reason->setMaxLength(kReasonMaxChars);
+  layout->addWidget(reason);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &box);
+  // As every question: Enter and Escape answer Cancel.
+  buttons->button(QDialogButtonBox::Ok)->setAutoDefault(false);
+  buttons->button(QDialogButtonBox::Cancel)->setDefault(true);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+  layout->addWidget(buttons);
+  if (box.exec() != QDialog::Accepted) return std::nullopt;
+  return reason->text().trimmed().toStdString();
 }
 
 std::optional<std::string> QtNotifier::ChooseOpenFile(const std::string& title,

@@ -6,12 +6,15 @@
 #include <optional>
 #include <string>
 
-#include "link/messages.h"
+#include "base/messages.h"
 
 class QMessageBox;
 class QWidget;
 
 namespace vantrel {
+
+// The longest reason a question takes, in characters.
+inline constexpr int kReasonMaxChars = 200;
 
 class Notifier : public MessageSink {
  public:
@@ -23,6 +26,14 @@ class Notifier : public MessageSink {
                                   const std::string& details) {
     (void)details;
     return Confirm(title, text);
+  }
+  // OK/Cancel question with a line for an optional reason under it; Cancel is the default
+  // answer. The reason typed (maybe empty) for OK, nothing for Cancel. Without a reason line
+  // of its own, the plain question with an empty reason.
+  virtual std::optional<std::string> ConfirmWithReason(const std::string& title,
+                                                       const std::string& text) {
+    if (!Confirm(title, text)) return std::nullopt;
+    return std::string();
   }
   // File-open dialog; filter as QFileDialog takes it ("Tbl (*.hex);;All files (*)").
   // The chosen path, or nothing when the operator cancels.
@@ -56,6 +67,8 @@ class QtNotifier : public Notifier {
   bool Confirm(const std::string& title, const std::string& text) override;
   bool ConfirmWithDetails(const std::string& title, const std::string& text,
                           const std::string& details) override;
+  std::optional<std::string> ConfirmWithReason(const std::string& title,
+                                               const std::string& text) override;
   std::optional<std::string> ChooseOpenFile(const std::string& title,
                                             const std::string& filter) override;
   std::optional<std::string> ChooseFolder(const std::string& title,

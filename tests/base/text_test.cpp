@@ -1,6 +1,12 @@
 #include "base/text.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <optional>
+#include <string>
+
+#include "base/xdg_folders.h"
 
 namespace vantrel {
 namespace {
@@ -21,6 +27,48 @@ TEST(Text, TrimTakesOnlyTheGivenCharactersAtTheEnds) {
     EXPECT_EQ(Trim(c.text, c.chars), c.trimmed) << '"' << c.text << '"';
     EXPECT_EQ(TrimEnd(c.text, c.chars), c.trimmedEnd) << '"' << c.text << '"';
   }
+}
+
+TEST(Text, EachCharacterSetHasItsTrim) {
+  EXPECT_EQ(TrimmedSpaces(" \tLab 2 "), "\tLab 2");
+  EXPECT_EQ(TrimmedSpacesAndCr("\r Lab \r\n"), "Lab \r\n");
+  EXPECT_EQ(TrimWhiteSpace("\v 18.12.2026 \n"), "18.12.2026");
+  EXPECT_EQ(TrimmedMessage(" cannot open\n\r "), " cannot open");
+}
+
+// The variable when it holds an absolute path, else under the home folder, else under ".".
+TEST(XdgFolders, TheVariableOnlyWhenAbsolute) {
+  const auto keep = [](const char* name) {
+    const char* v = ::getenv(name);
+    return v ? std::optional<std::string>(v) : std::nullopt;
+  };
+  const auto home = keep("HOME"), data = keep("XDG_DATA_HOME"), config = keep("XDG_CONFIG_HOME");
+  const struct {
+    const char *home, *xdg, *data, *config;
+  } cases[] = {
+      {"/home/u", "/x/y", "/x/y", "/x/y"},
+      {"/home/u", "rel/dir", "/home/u/.local/share", "/home/u/.config"},
+      {"/home/u", "", "/home/u/.local/share", "/home/u/.config"},
+      {"/home/u", nullptr, "/home/u/.local/share", "/home/u/.config"},
+      {nullptr, nullptr, "./.local/share", "./.config"},
+      {"", nullptr, "./.local/share", "./.config"},
+  };
+  const auto put = [](const char* name, const char* value) {
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  };
+  for (const auto& c : cases) {
+    put("HOME", c.home);
+    put("XDG_DATA_HOME", c.xdg);
+    put("XDG_CONFIG_HOME", c.xdg);
+    EXPECT_EQ(XdgDataHome(), c.data) << (c.xdg ? c.xdg : "(none)");
+    EXPECT_EQ(XdgConfigHome(), c.config) << (c.xdg ? c.xdg : "(none)");
+  }
+  put("HOME", home ? home->c_str() : nullptr);
+  put("XDG_DATA_HOME", data ? data->c_str() : nullptr);
+  put("XDG_CONFIG_HOME", config ? config->c_str() : nullptr);
 }
 
 }  // namespace

@@ -108,6 +108,42 @@ TEST_F(ImportTest, AWorkbookAndItsJournalGiveEachResultOnce) {
   EXPECT_EQ(r.present, 6u);
 }
 
+// An import told to stop ends between two results, wherever that is, and says where; what it
+// took in stays, and importing the folder again gives every result once.
+TEST_F(ImportTest, AStoppedImportKeepsWhatItTookAndAnotherAddsTheRest) {
+  WriteWorkbook(dir.File("Octane 03-02-24.xls"), kDayRows);
+  WriteBytes(dir.File("Octane 03-02-24.txt"), kDayJournal);
+  const std::vector<std::string> files = DailyFilesIn(dir.Path());
+  for (int asks = 0; asks <= 10; ++asks) {
+    SCOPED_TRACE(asks);
+    HistoryStore fresh(ParseTarget(dir.File("stopped " + std::to_string(asks) + ".sqlite")));
+    int asked = 0;
+    std::vector<std::string> started;
+    ImportControl control;
+    control.stop = [&] { return asked++ >= asks; };
+    control.fileStarted = [&](size_t index, size_t count, const std::string& path) {
+      EXPECT_EQ(count, 2u);
+      EXPECT_EQ(index, started.size());
+      started.push_back(path);
+    };
+    const ImportReport stopped = ImportFiles(fresh, files, control);
+    EXPECT_EQ(fresh.Count({}), stopped.added);
+    if (stopped.stopped) {
+      EXPECT_EQ(stopped.filesNotRead + stopped.files, 2u);
+      if (!stopped.stoppedIn.empty()) {
+        EXPECT_EQ(stopped.stoppedIn, started.back());
+        EXPECT_LT(stopped.stoppedAfter, stopped.stoppedOf);
+      }
+    } else {
+      EXPECT_EQ(stopped.added, 4u);
+    }
+    const ImportReport rest = ImportFiles(fresh, files);
+    EXPECT_FALSE(rest.stopped);
+    EXPECT_EQ(rest.added + stopped.added, 4u);
+    EXPECT_EQ(fresh.Count({}), 4u);
+  }
+}
+
 // The instrument's clock a day behind the PC's: the workbook shows the instrument's day, the
 // journal the PC's; each result is still one, and equal repeats are each one.
 TEST_F(ImportTest, TheDaysFilesAreMatchedWhateverClockTheWorkbookShowed) {

@@ -16,6 +16,8 @@
 #include <QTableWidget>
 #include <QThread>
 #include <cmath>
+#include <filesystem>
+#include <memory>
 
 #include "history/history_recorder.h"
 #include "history/history_store.h"
@@ -199,6 +201,46 @@ TEST(HistoryTab, AProtocolMadeIsKeptAndMadeAgainTheSameFile) {
   ASSERT_TRUE(same.has_value());
   EXPECT_TRUE(*same) << page.lastStatus().toStdString();
   EXPECT_EQ(test::ReadBytes(again), test::ReadBytes(pdf));
+
+// Going away during a folder's import (the window closing) does not wait for the import's
+// end: it stops between two results, keeps what it took in and says how far it got.
+TEST(HistoryTab, GoingAwayDuringAnImportStopsItBetweenTwoResults) {
+  test::TempDir dir;
+  const std::filesystem::path folder = dir.File("days");
+  std::filesystem::create_directory(folder);
+  constexpr int kDays = 20, kLines = 2000;
+  for (int day = 1; day <= kDays; ++day) {
+    std::string journal;
+    for (int n = 0; n < kLines; ++n)
+      journal += QString("Lab  AI-95  %1.03.24_%2:%3    Octane(ron/mon)    %4  84.1    20.0   \n")
+                     .arg(day, 2, 10, QChar('0'))
+                     .arg(n / 60 % 24, 2, 10, QChar('0'))
+                     .arg(n % 60, 2, 10, QChar('0'))
+                     .arg(80 + n * 0.01, 0, 'f', 2)
+                     .toStdString();
+    test::WriteBytes(
+        folder / QString("Octane %1-03-24.txt").arg(day, 2, 10, QChar('0')).toStdString(), journal);
+  }
+  const history::DatabaseTarget target = history::ParseTarget(dir.File("h.sqlite"));
+  auto page = std::make_unique<HistoryPage>(target);
+  ASSERT_TRUE(page->WaitIdle());
+  page->ImportFolder(QString::fromStdString(folder.string()));
+  EXPECT_TRUE(page->Importing());
+  EXPECT_EQ(page->importButton()->text(), "Stop import");
+  QElapsedTimer waited;
+  waited.start();
+  while (!page->lastStatus().contains("(2 of 20 files)") && waited.elapsed() < 60000)
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_TRUE(page->lastStatus().contains("(2 of 20 files)")) << page->lastStatus().toStdString();
+  testing::internal::CaptureStderr();
+  page.reset();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("Import stopped in Octane 0"), std::string::npos) << said;
+  EXPECT_NE(said.find("Importing the folder again adds the rest."), std::string::npos) << said;
+  history::HistoryStore store(target);
+  const size_t kept = store.Count({});
+  EXPECT_GE(kept, static_cast<size_t>(kLines));
+  EXPECT_LT(kept, static_cast<size_t>(kDays * kLines));
 }
 
 TEST(LiveChart, KeepsTheLastResultsOfOneMode) {

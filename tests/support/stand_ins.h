@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/messages.h"
 #include "device/time_source.h"
-#include "link/messages.h"
 
 namespace vantrel::test {
 

@@ -293,6 +293,7 @@ TEST_F(MeasurementPage, RecordsReadsStoredDeletesAndComesBack) {
 
   // Deleting the recorded row: the workbook and the day's text file follow the list.
   page.resultsView()->selectRow(0);
+  program.notifier.confirmAnswers.push_back(true);
   page.deleteButton()->click();
   Settle(*program.window);
   ASSERT_EQ(static_cast<size_t>(list->rowCount()), stored);

@@ -240,6 +240,7 @@ TEST_F(OperatorTraps, DeleteItemWaitsForTheFolderOffTheWindowsThread) {
   JournalLock other;
   ASSERT_FALSE(other.Acquire({}, 1s).failed());
   page.resultsView()->selectRow(0);
+  program.notifier.confirmAnswers.push_back(true);
   page.deleteButton()->click();
   // The click came back at once: the job waits for the folder on the device thread.
   EXPECT_EQ(page.journal().list.size(), 2u);

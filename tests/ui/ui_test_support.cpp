@@ -61,6 +61,15 @@ bool ScriptedNotifier::ConfirmWithDetails(const std::string& title, const std::s
   return Confirm(title, text);
 }
 
+std::optional<std::string> ScriptedNotifier::ConfirmWithReason(const std::string& title,
+                                                               const std::string& text) {
+  if (!Confirm(title, text)) return std::nullopt;
+  if (reasonAnswers.empty()) return std::string();
+  std::string reason = reasonAnswers.front();
+  reasonAnswers.pop_front();
+  return reason;
+}
+
 std::optional<std::string> ScriptedNotifier::ChooseOpenFile(const std::string&,
                                                             const std::string& filter) {
   fileFilters.push_back(filter);

@@ -40,6 +40,9 @@ class ScriptedNotifier : public Notifier {
   // Answered as Confirm; the details go to details.
   bool ConfirmWithDetails(const std::string& title, const std::string& text,
                           const std::string& details) override;
+  // Answered as Confirm; the reason typed is the next of reasonAnswers (none left: empty).
+  std::optional<std::string> ConfirmWithReason(const std::string& title,
+                                               const std::string& text) override;
   std::optional<std::string> ChooseOpenFile(const std::string& title,
                                             const std::string& filter) override;
   std::optional<std::string> ChooseFolder(const std::string& title,
@@ -50,6 +53,7 @@ class ScriptedNotifier : public Notifier {
   std::vector<std::string> details;  // of the questions that had a details view
   std::vector<std::string> fileFilters;
   std::deque<bool> confirmAnswers;                       // none left: Cancel
+  std::deque<std::string> reasonAnswers;                 // none left: no reason typed
   std::function<void()> whileAsking;                     // runs while a question is open
   std::deque<std::optional<std::string>> fileAnswers;    // none left: cancelled
   std::vector<std::string> folderStarts;                 // where each folder dialog began

@@ -977,6 +977,14 @@
         <source>Result of %1; the instrument does not answer now.</source>
         <translation>Result of %1; the instrument does not answer now.</translation>
     </message>
+    <message>
+        <source>Delete the result of %1 (%2, %3) from the day&apos;s files? The history keeps it as withdrawn.</source>
+        <translation>Delete the result of %1 (%2, %3) from the day&apos;s files? The history keeps it as withdrawn.</translation>
+    </message>
+    <message>
+        <source>Deleted the result of %1</source>
+        <translation>Deleted the result of %1</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::CDlg_Help_</name>
@@ -1585,6 +1593,54 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
         <source>The protocol is written, but the history could not keep it: %1</source>
         <translation>The protocol is written, but the history could not keep it: %1</translation>
     </message>
+    <message>
+        <source>Stopping the import...</source>
+        <translation>Stopping the import...</translation>
+    </message>
+    <message>
+        <source>Stop import</source>
+        <translation>Stop import</translation>
+    </message>
+    <message>
+        <source>Importing %1 (%2 of %3 files)...</source>
+        <translation>Importing %1 (%2 of %3 files)...</translation>
+    </message>
+    <message>
+        <source>Import stopped in %1 after %2 of its %3 results; %4 more files not read. Importing the folder again adds the rest.</source>
+        <translation>Import stopped in %1 after %2 of its %3 results; %4 more files not read. Importing the folder again adds the rest.</translation>
+    </message>
+    <message>
+        <source>Import stopped before its last %1 files. Importing the folder again adds the rest.</source>
+        <translation>Import stopped before its last %1 files. Importing the folder again adds the rest.</translation>
+    </message>
+    <message>
+        <source>Withdrawn %1</source>
+        <translation>Withdrawn %1</translation>
+    </message>
+    <message>
+        <source> by %1</source>
+        <translation> by %1</translation>
+    </message>
+    <message>
+        <source>Show withdrawn</source>
+        <translation>Show withdrawn</translation>
+    </message>
+    <message>
+        <source>Also the results taken back with &quot;Delete Item&quot;, struck through; they never count in statistics or protocols</source>
+        <translation>Also the results taken back with &quot;Delete Item&quot;, struck through; they never count in statistics or protocols</translation>
+    </message>
+    <message>
+        <source>withdrawn in the history</source>
+        <translation>withdrawn in the history</translation>
+    </message>
+    <message>
+        <source>the history holds no such result (it may still be waiting): nothing withdrawn there</source>
+        <translation>the history holds no such result (it may still be waiting): nothing withdrawn there</translation>
+    </message>
+    <message>
+        <source>not withdrawn in the history: %1</source>
+        <translation>not withdrawn in the history: %1</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::LiveChart</name>
@@ -1929,6 +1985,13 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
     <message>
         <source>Measure</source>
         <translation>Measure</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::Notifier</name>
+    <message>
+        <source>Reason (optional):</source>
+        <translation>Reason (optional):</translation>
     </message>
 </context>
 </TS>

@@ -977,6 +977,14 @@
         <source>Result of %1; the instrument does not answer now.</source>
         <translation>Результат от %1; прибор сейчас не отвечает.</translation>
     </message>
+    <message>
+        <source>Delete the result of %1 (%2, %3) from the day&apos;s files? The history keeps it as withdrawn.</source>
+        <translation>Удалить результат %1 (%2, %3) из файлов дня? В истории он останется как отозванный.</translation>
+    </message>
+    <message>
+        <source>Deleted the result of %1</source>
+        <translation>Результат %1 удалён</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::CDlg_Help_</name>
@@ -1588,6 +1596,54 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
         <source>The protocol is written, but the history could not keep it: %1</source>
         <translation>Протокол записан, но архив не смог его сохранить: %1</translation>
     </message>
+    <message>
+        <source>Stopping the import...</source>
+        <translation>Остановка импорта...</translation>
+    </message>
+    <message>
+        <source>Stop import</source>
+        <translation>Остановить импорт</translation>
+    </message>
+    <message>
+        <source>Importing %1 (%2 of %3 files)...</source>
+        <translation>Импорт %1 (файл %2 из %3)...</translation>
+    </message>
+    <message>
+        <source>Import stopped in %1 after %2 of its %3 results; %4 more files not read. Importing the folder again adds the rest.</source>
+        <translation>Импорт остановлен в %1 после %2 из %3 результатов файла; ещё %4 файлов не прочитано. Повторный импорт папки добавит остальное.</translation>
+    </message>
+    <message>
+        <source>Import stopped before its last %1 files. Importing the folder again adds the rest.</source>
+        <translation>Импорт остановлен перед последними %1 файлами. Повторный импорт папки добавит остальное.</translation>
+    </message>
+    <message>
+        <source>Withdrawn %1</source>
+        <translation>Отозван %1</translation>
+    </message>
+    <message>
+        <source> by %1</source>
+        <translation>, отозвал(а) %1</translation>
+    </message>
+    <message>
+        <source>Show withdrawn</source>
+        <translation>Показать отозванные</translation>
+    </message>
+    <message>
+        <source>Also the results taken back with &quot;Delete Item&quot;, struck through; they never count in statistics or protocols</source>
+        <translation>Также результаты, удалённые кнопкой «Удалить запись», — зачёркнутыми; они не входят ни в статистику, ни в протоколы</translation>
+    </message>
+    <message>
+        <source>withdrawn in the history</source>
+        <translation>отозван в истории</translation>
+    </message>
+    <message>
+        <source>the history holds no such result (it may still be waiting): nothing withdrawn there</source>
+        <translation>в истории нет такого результата (возможно, он ещё ждёт отправки): там ничего не отозвано</translation>
+    </message>
+    <message>
+        <source>not withdrawn in the history: %1</source>
+        <translation>в истории не отозван: %1</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::LiveChart</name>
@@ -1932,6 +1988,13 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
     <message>
         <source>Measure</source>
         <translation>Измерение</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::Notifier</name>
+    <message>
+        <source>Reason (optional):</source>
+        <translation>Причина (необязательно):</translation>
     </message>
 </context>
 </TS>

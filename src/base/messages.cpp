@@ -1,4 +1,4 @@
-#include "link/messages.h"
+#include "base/messages.h"
 
 #include <cstdio>
 

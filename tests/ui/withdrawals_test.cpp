@@ -1,0 +1,133 @@
+// Results taken back in the window: "Delete Item" withdraws the result in the history (it
+// stays there, struck through behind "Show withdrawn", and never counts in statistics or
+// protocols again).
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTableWidget>
+
+#include "history/database_target.h"
+#include "history/history_store.h"
+#include "run_process.h"
+#include "sim/simulated_instrument.h"
+#include "test_files.h"
+#include "ui/c_dlg2.h"
+#include "ui/history_page.h"
+#include "ui_test_support.h"
+
+namespace vantrel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Withdrawals : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.Entered());
+    database_ = folder_.filePath(QStringLiteral("db/history.sqlite")).toStdString();
+    qputenv("VANTREL_DB", QByteArray::fromStdString(database_));
+  }
+  void TearDown() override { qunsetenv("VANTREL_DB"); }
+  std::vector<history::HistoryEntry> Stored(bool withWithdrawn = false) {
+    history::HistoryStore store(history::ParseTarget(database_));
+    history::HistoryFilter f;
+    f.withDeleted = withWithdrawn;
+    return store.Query(f);
+  }
+  // Three results of one sample; the last one is the outlier to take back.
+  void RecordThree(sim::SimulatedInstrument& instrument, PollingProgram& program) {
+    CDlg2& page = program.page();
+    ASSERT_TRUE(Select(page, "Octane"));
+    page.productCombo()->setEditText(QStringLiteral("AI-95"));
+    page.sampleEdit()->setText(QStringLiteral("S-5"));
+    page.operatorEdit()->setText(QStringLiteral("Петрова"));
+    float temp = 20.0f;
+    for (float ron : {95.4f, 95.6f, 98.2f}) {
+      ASSERT_TRUE(ShowResult(instrument, page, Values(temp += 1.0f, ron, 85.0f)));
+      page.addButton()->click();
+      ASSERT_TRUE(Settle(*program.window));
+    }
+    ASSERT_TRUE(program.history().WaitIdle());
+    ASSERT_EQ(Stored().size(), 3u);
+  }
+
+  ScratchFolder folder_;
+  std::string database_;
+};
+
+TEST_F(Withdrawals, DeleteItemWithdrawsTheResultFromStatisticsAndProtocols) {
+  sim::SimulatedInstrument instrument(QuietInstrument());
+  PollingProgram program(instrument);
+  RecordThree(instrument, program);
+  CDlg2& page = program.page();
+
+  // Asked first; Cancel keeps everything.
+  page.resultsView()->selectRow(2);
+  page.deleteButton()->click();
+  ASSERT_TRUE(Settle(*program.window));
+  ASSERT_EQ(program.notifier.questions.size(), 1u);
+  EXPECT_NE(program.notifier.questions[0].text.find("AI-95"), std::string::npos)
+      << program.notifier.questions[0].text;
+  EXPECT_EQ(page.journal().list.size(), 3u);
+
+  page.resultsView()->selectRow(2);
+  program.notifier.confirmAnswers.push_back(true);
+  page.deleteButton()->click();
+  ASSERT_TRUE(Settle(*program.window));
+  ASSERT_TRUE(program.history().WaitIdle());
+  EXPECT_EQ(page.journal().list.size(), 2u);
+  ASSERT_TRUE(WaitUntil([&] {
+    return program.window->statusNote()->text().contains("withdrawn in the history");
+  })) << program.window->statusNote()->text().toStdString();
+
+  // The history keeps it, withdrawn, with who took it back; listings leave it out.
+  const auto counted = Stored();
+  ASSERT_EQ(counted.size(), 2u);
+  for (const auto& e : counted) EXPECT_LT(*e.par1, 96.0);
+  const auto all = Stored(true);
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_FALSE(all[2].deletedAt.empty());
+  EXPECT_EQ(all[2].deletedBy, "Петрова");
+  EXPECT_DOUBLE_EQ(*all[2].par1, 98.2);
+
+  // The tab shows it only behind "Show withdrawn", struck through; even selected it does not
+  // count in the sample's statistics or its protocol.
+  HistoryPage& tab = program.history();
+  tab.Search();
+  ASSERT_TRUE(tab.WaitIdle());
+  EXPECT_EQ(tab.shown().size(), 2u);
+  tab.showWithdrawn()->setChecked(true);
+  ASSERT_TRUE(tab.WaitIdle());
+  ASSERT_EQ(tab.shown().size(), 3u);
+  const QAbstractItemModel* rows = tab.table()->model();
+  int struck = 0;
+  for (int r = 0; r < rows->rowCount(); ++r) {
+    const bool strikeOut = rows->index(r, 0).data(Qt::FontRole).value<QFont>().strikeOut();
+    const bool withdrawn = rows->index(r, 0).data(Qt::ToolTipRole).toString().contains("Петрова");
+    EXPECT_EQ(strikeOut, withdrawn) << r;
+    struck += strikeOut;
+  }
+  EXPECT_EQ(struck, 1);
+  tab.table()->selectAll();
+  QTableWidget* stats = tab.sampleStats();
+  ASSERT_GE(stats->rowCount(), 1);
+  EXPECT_EQ(stats->item(0, 0)->text(), "RON");
+  EXPECT_EQ(stats->item(0, 1)->text(), "2");
+  EXPECT_EQ(stats->item(0, 2)->text(), "95.50");
+  const QString pdf = folder_.filePath(QStringLiteral("protocol.pdf"));
+  QString why;
+  ASSERT_TRUE(tab.ExportProtocolOfSelection(pdf, &why)) << why.toStdString();
+  const auto text = RunProcess({"/usr/bin/pdftotext", pdf.toStdString(), "-"});
+  EXPECT_NE(text.out.find("95.5 (n = 2)"), std::string::npos) << text.out;
+}
+
+}  // namespace
+}  // namespace vantrel::test
