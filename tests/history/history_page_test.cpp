@@ -201,6 +201,7 @@ TEST(HistoryTab, AProtocolMadeIsKeptAndMadeAgainTheSameFile) {
   ASSERT_TRUE(same.has_value());
   EXPECT_TRUE(*same) << page.lastStatus().toStdString();
   EXPECT_EQ(test::ReadBytes(again), test::ReadBytes(pdf));
+}
 
 // Going away during a folder's import (the window closing) does not wait for the import's
 // end: it stops between two results, keeps what it took in and says how far it got.
