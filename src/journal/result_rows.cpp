@@ -7,8 +7,8 @@
 #include "base/printf_text.h"
 #include "base/text.h"
 #include "base/utf8.h"
-#include "journal/journal_rows.h"
 #include "journal/row_text.h"
+#include "measure/mode_tables.h"
 #include "measure/modes.h"
 #include "measure/readout.h"
 
@@ -86,6 +86,15 @@ void FormatRow(int mode, const MeasurementRecord& r, std::string_view manufactur
         break;
     }
   }
+}
+
+const char* ColumnFormat(int mode, int column) {
+  if (const JournalRowRule* rule = RowForMode(kJournalRowTable, mode))
+    for (const ModeCell& cell : rule->cells)
+      if (cell.column == column)
+        return cell.kind == CellKind::kValue || cell.kind == CellKind::kAki ? cell.text : nullptr;
+  // Every row has the sample temperature, unless the mode's own cells put another value there.
+  return column == kTempColumn ? "%.1lf " : nullptr;
 }
 
 std::string JournalLine(int selectedMode, const MeasurementRecord& r, const std::tm& t) {
