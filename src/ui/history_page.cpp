@@ -307,7 +307,7 @@ HistoryPage::HistoryPage(std::unique_ptr<HistorySession> own, HistorySession* hi
   lower_->addTab(chartBox, tr("Chart"));
   lower_->addTab(statsBox, tr("Sample statistics"));
   lower_->addTab(correctionsView_, tr("Corrections"));
-  kept_ = new ui::KeptProtocolsView(target_, worker_, this);
+  kept_ = new ui::KeptProtocolsView(target_, history_->jobs(), this);
   lower_->addTab(kept_, tr("Protocols"));
   connect(kept_, &ui::KeptProtocolsView::status, this, &HistoryPage::SetStatus);
 
@@ -605,7 +605,7 @@ bool HistoryPage::ExportProtocolOfSelection(const QString& path, QString* why) {
 void HistoryPage::KeepProtocol(history::KeptProtocol record) {
   const history::DatabaseTarget target = target_;
   QPointer<HistoryPage> self(this);
-  worker_.start([self, target, record = std::move(record)]() mutable {
+  history_->jobs().Start([self, target, record = std::move(record)]() mutable {
     QString text;
     try {
       history::HistoryStore store(target);

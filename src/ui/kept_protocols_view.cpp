@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include "device/text_codec.h"
@@ -26,9 +25,9 @@ QString Shown(const std::string& text) { return QString::fromStdString(DisplayTe
 
 }  // namespace
 
-KeptProtocolsView::KeptProtocolsView(history::DatabaseTarget target, QThreadPool& worker,
+KeptProtocolsView::KeptProtocolsView(history::DatabaseTarget target, JobQueue& jobs,
                                      QWidget* parent)
-    : QWidget(parent), target_(std::move(target)), worker_(worker) {
+    : QWidget(parent), target_(std::move(target)), jobs_(jobs) {
   table_ = new QTableWidget(0, 6, this);
   table_->setObjectName(QStringLiteral("keptProtocols"));
   table_->setHorizontalHeaderLabels(
@@ -60,7 +59,7 @@ KeptProtocolsView::KeptProtocolsView(history::DatabaseTarget target, QThreadPool
 void KeptProtocolsView::Reload() {
   const history::DatabaseTarget target = target_;
   QPointer<KeptProtocolsView> self(this);
-  worker_.start([self, target] {
+  jobs_.Start([self, target] {
     std::vector<history::KeptProtocol> kept;
     QString error;
     try {
@@ -97,7 +96,7 @@ void KeptProtocolsView::MakeAgain(int row, const QString& path,
   if (row < 0 || row >= static_cast<int>(kept_.size())) return;
   const history::KeptProtocol kept = kept_[static_cast<size_t>(row)];
   QPointer<KeptProtocolsView> self(this);
-  worker_.start([self, kept, path, done = std::move(done)] {
+  jobs_.Start([self, kept, path, done = std::move(done)] {
     bool same = false;
     QString text;
     std::string why;

@@ -10,23 +10,23 @@
 
 #include "history/database_target.h"
 #include "history/history_store.h"
+#include "session/job_queue.h"
 
 class QLabel;
 class QPushButton;
 class QTableWidget;
-class QThreadPool;
 
 namespace vantrel::ui {
 
 class KeptProtocolsView : public QWidget {
   Q_OBJECT
  public:
-  // worker: the page's, so that the history is used one job at a time.
-  KeptProtocolsView(history::DatabaseTarget target, QThreadPool& worker, QWidget* parent = nullptr);
+  // jobs: the history's, so that the database is used one job at a time.
+  KeptProtocolsView(history::DatabaseTarget target, JobQueue& jobs, QWidget* parent = nullptr);
 
-  // Reads the list again (on the worker); the table follows.
+  // Reads the list again (on the job thread); the table follows.
   void Reload();
-  // Makes the kept protocol of that row again into path (on the worker); done hears what came
+  // Makes the kept protocol of that row again into path (on the job thread); done hears what came
   // of it in words, on this thread.
   void MakeAgain(int row, const QString& path, std::function<void(bool, const QString&)> done);
   // Where "Make again..." suggests its file.
@@ -46,7 +46,7 @@ class KeptProtocolsView : public QWidget {
   void AgainClicked();
 
   history::DatabaseTarget target_;
-  QThreadPool& worker_;
+  JobQueue& jobs_;
   QString dataFolder_;
   std::vector<history::KeptProtocol> kept_;
   QTableWidget* table_;
