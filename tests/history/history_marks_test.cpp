@@ -248,7 +248,8 @@ TEST_P(MarksTest, ResultsMarkedDeletedByTheEarlierSchemaAreWithdrawn) {
     // As the earlier program left it: no withdrawals table, the mark in the result's row.
     soci::session s;
     Plain(s);
-    for (const char* table : {"withdrawals", "amendments"}) s << "DROP TABLE " << table;
+    for (const char* table : {"protocols", "withdrawals", "amendments"})
+      s << "DROP TABLE " << table;
     s << "DELETE FROM schema_version WHERE version >= 5";
     s << "UPDATE results SET deleted_at = '2024-02-01 11:00:00', deleted_by = 'Ирина' WHERE id = "
       << rows[0].id;
