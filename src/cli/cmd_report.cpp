@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -19,11 +20,13 @@
 #include "history/history_format.h"
 #include "history/history_store.h"
 #include "history/recording.h"
+#include "history/result_content.h"
 #include "measure/measurement_page_state.h"
 #include "quality/product_catalogue.h"
 #include "quality/verdict.h"
 #include "quality/wording.h"
 #include "report/history_protocol.h"
+#include "report/kept_protocol.h"
 #include "report/protocol_pdf.h"
 #include "report/protocol_seal.h"
 
@@ -87,17 +90,22 @@ void QuietRuntimeFolderNote(QtMsgType type, const QMessageLogContext&, const QSt
   PrintError(text.toStdString());
 }
 
-void Report(const ReportOptions& given) {
-  ReportOptions o = given;
+// The page is drawn offscreen: no display needed.
+std::unique_ptr<QGuiApplication> OffscreenApplication() {
   qInstallMessageHandler(QuietRuntimeFolderNote);
-  // The page is drawn offscreen: no display needed.
   static int argc = 3;
   static char name[] = "vantrel-cli", platform[] = "-platform", offscreen[] = "offscreen";
   static char* argv[] = {name, platform, offscreen, nullptr};
-  QGuiApplication app(argc, argv);
+  auto app = std::make_unique<QGuiApplication>(argc, argv);
   // Qt has taken the locale's number format for the C library; the numbers this command prints
   // and the protocol's values keep the decimal point in every locale.
   std::setlocale(LC_NUMERIC, "C");
+  return app;
+}
+
+void Report(const ReportOptions& given) {
+  ReportOptions o = given;
+  const auto app = OffscreenApplication();
   TakeSettings(o);
 
   const quality::ProductCatalogue* catalogue = Catalogue();
@@ -105,10 +113,11 @@ void Report(const ReportOptions& given) {
 
   const history::DatabaseTarget target = history::ResolveTarget(HistoryDatabaseOption());
   std::vector<history::HistoryEntry> results;
+  std::unique_ptr<history::HistoryStore> store;
   try {
-    history::HistoryStore store(target);
+    store = std::make_unique<history::HistoryStore>(target);
     results =
-        o.last ? report::ResultsOfLastSample(store) : report::ResultsOfSample(store, o.sample);
+        o.last ? report::ResultsOfLastSample(*store) : report::ResultsOfSample(*store, o.sample);
   } catch (const history::HistoryError& e) {
     throw CliFailure(kExitFailed, e.what());
   }
@@ -126,8 +135,21 @@ void Report(const ReportOptions& given) {
   header.protocolNumber = o.number;
   header.language = o.language.value_or(quality::LanguageOfEnvironment());
   const report::Protocol protocol = report::ProtocolOfResults(results, *catalogue, header);
-  if (const Failure written = report::WriteProtocolPdf(protocol, o.output); written.failed())
+  const std::string pdf = report::RenderProtocolPdf(protocol);
+  if (const Failure written = report::WritePdfFile(pdf, o.output); written.failed())
     throw CliFailure(written);
+  // Kept in the history, so that it can be made again as it is.
+  try {
+    std::error_code ec;
+    const std::filesystem::path file = std::filesystem::absolute(o.output, ec);
+    report::KeepMadeProtocol(*store, protocol, pdf, ec ? o.output : file.string(),
+                             report::LoginName());
+  } catch (const history::HistoryError& e) {
+    throw CliFailure(kExitFailed, o.output +
+                                      " is written, but the history could not keep the "
+                                      "protocol: " +
+                                      e.what());
+  }
 
   std::string out = o.output + ": protocol " + protocol.protocolNumber + ", sample " +
                     (protocol.sampleId.empty() ? "(none)" : protocol.sampleId) + ", " +
@@ -186,6 +208,82 @@ void VerifyProtocol(const std::string& path) {
               " unchanged\n")
                  .c_str(),
              stdout);
+}
+
+// The protocol kept under a number (the newest of them) or an id.
+history::KeptProtocol KeptProtocolToMake(history::HistoryStore& store, const std::string& number,
+                                         int64_t id) {
+  std::optional<history::KeptProtocol> kept;
+  if (id > 0) {
+    kept = store.KeptProtocolOf(id);
+    if (kept && !number.empty() && kept->number != number)
+      throw CliFailure(kExitFailed, "the protocol kept as " + std::to_string(id) + " is No. " +
+                                        DisplayText(kept->number) + ", not " + DisplayText(number));
+  } else {
+    std::vector<history::KeptProtocol> all = store.KeptProtocols(number, 1);
+    if (!all.empty()) kept = std::move(all.front());
+  }
+  if (!kept)
+    throw CliFailure(kExitFailed, "the history " + store.target().Display() +
+                                      " keeps no protocol " +
+                                      (id > 0 ? std::to_string(id) : "No. " + DisplayText(number)));
+  return *kept;
+}
+
+// report again: the kept protocol made again, the same file byte for byte.
+void MakeAgain(const std::string& number, int64_t id, const std::string& output) {
+  if (output.empty()) throw CliFailure(kExitUsage, "report again needs -o FILE.pdf");
+  const history::DatabaseTarget target = history::ResolveTarget(HistoryDatabaseOption());
+  history::KeptProtocol kept;
+  try {
+    history::HistoryStore store(target);
+    kept = KeptProtocolToMake(store, number, id);
+  } catch (const history::HistoryError& e) {
+    throw CliFailure(kExitFailed, e.what());
+  }
+  std::string why;
+  const std::optional<report::Protocol> protocol = report::ProtocolOfJson(kept.inputs, &why);
+  if (!protocol)
+    throw CliFailure(kExitFailed, "the record of protocol " + std::to_string(kept.id) +
+                                      " in the history is damaged: " + DisplayText(why));
+  const auto app = OffscreenApplication();
+  const std::string pdf = report::RenderProtocolPdf(*protocol);
+  if (const Failure written = report::WritePdfFile(pdf, output); written.failed())
+    throw CliFailure(written);
+  const std::string made = "protocol " + DisplayText(kept.number) + " (kept as " +
+                           std::to_string(kept.id) + ", made " + DisplayText(kept.madeAt) + ")";
+  if (history::Sha256Hex(pdf) != kept.pdfSha256)
+    throw CliFailure(kExitFailed,
+                     output + ": " + made +
+                         " is made again, but not the same file as it was: this machine's fonts "
+                         "or Qt are not those it was made with");
+  std::fputs(
+      (output + ": " + made + " made again, the same " + std::to_string(pdf.size()) + " bytes\n")
+          .c_str(),
+      stdout);
+}
+
+// report kept: the protocols the history keeps, newest first, as CSV.
+void ListKept(const std::string& number) {
+  const history::DatabaseTarget target = history::ResolveTarget(HistoryDatabaseOption());
+  std::vector<history::KeptProtocol> kept;
+  try {
+    history::HistoryStore store(target);
+    kept = store.KeptProtocols(number);
+  } catch (const history::HistoryError& e) {
+    throw CliFailure(kExitFailed, e.what());
+  }
+  std::string out = "Id,Number,Sample,Language,Made at,Made by,File,Results,SHA-256\n";
+  for (const history::KeptProtocol& k : kept) {
+    std::string results;
+    for (const std::string& key : k.results) results += (results.empty() ? "" : " ") + key;
+    out += std::to_string(k.id) + "," + CsvCell(DisplayText(k.number)) + "," +
+           CsvCell(DisplayText(k.sampleId)) + "," + CsvCell(k.language) + "," +
+           CsvCell(DisplayText(k.madeAt)) + "," + CsvCell(DisplayText(k.madeBy)) + "," +
+           CsvCell(DisplayText(k.fileName)) + "," + CsvCell(results) + "," + CsvCell(k.pdfSha256) +
+           "\n";
+  }
+  std::fputs(out.c_str(), stdout);
 }
 
 }  // namespace
@@ -343,6 +441,30 @@ void RegisterReportCommands(CLI::App& app, CliRuntime&) {
   verify->add_option("FILE", *file, "the protocol (PDF)")->required()->type_name("FILE.pdf");
   verify->fallthrough();
   verify->callback([file] { VerifyProtocol(*file); });
+
+  auto number = std::make_shared<std::string>();
+  auto id = std::make_shared<int64_t>(0);
+  auto* again = report->add_subcommand(
+      "again",
+      "make a protocol the history keeps again, the same file byte for byte as it was made "
+      "(-o FILE.pdf); the newest kept under the number, or --id");
+  again->add_option("NUMBER", *number, "the protocol number")->type_name("NUMBER");
+  again->add_option("--id", *id, "the kept protocol's id (report kept lists them)")
+      ->type_name("ID")
+      ->check(CLI::PositiveNumber);
+  again->fallthrough();
+  again->callback([number, id, o] {
+    if (number->empty() && *id <= 0)
+      throw CliFailure(kExitUsage, "report again needs a protocol number or --id");
+    MakeAgain(*number, *id, o->output);
+  });
+  auto* kept = report->add_subcommand(
+      "kept", "list the protocols the history keeps (every protocol made), newest first, as CSV");
+  auto keptNumber = std::make_shared<std::string>();
+  kept->add_option("NUMBER", *keptNumber, "only those of this protocol number")
+      ->type_name("NUMBER");
+  kept->fallthrough();
+  kept->callback([keptNumber] { ListKept(*keptNumber); });
 
   report->callback([o, sample, last, output, report] {
     if (!report->get_subcommands().empty()) return;

@@ -28,8 +28,8 @@ namespace vantrel::history {
 
 // 2: the correction log; 3: results as events; 4: the station's UTC offset, the UTC order
 // and the folded product; 5: withdrawals and amendments beside the results; 6: the indexes
-// that give a product's or a place's results in the UTC order
-inline constexpr int kSchemaVersion = 6;
+// that give a product's or a place's results in the UTC order; 7: the protocols made
+inline constexpr int kSchemaVersion = 7;
 
 // The PostgreSQL notification channel every newly recorded result is announced on.
 inline constexpr char kResultsChannel[] = "vantrel_results";
@@ -58,6 +58,23 @@ struct CorrectionRecord {
   std::optional<double> beforeFirst, beforeSecond;  // none when the row was not readable
   double afterFirst = 0, afterSecond = 0;
   std::string operatorName;
+};
+
+// One protocol of analysis as it was made: enough to make the same file again.
+struct KeptProtocol {
+  int64_t id = 0;  // given by the store
+  std::string number;
+  std::string sampleId;
+  std::string language;              // "en", "ru"
+  std::string fileName;              // where it was written ("" when it was not written to a file)
+  std::string madeAt;                // UTC, "YYYY-MM-DDTHH:MM:SSZ"
+  std::string madeBy;                // the operator, else the login name
+  std::vector<std::string> results;  // the names of its results (ResultKey), in order
+  std::string resultsDigest;
+  std::string pdfSha256;  // of the file made
+  int64_t pdfSize = 0;
+  std::string inputs;      // what makes it again (the protocol's texts, as JSON)
+  std::string recordedAt;  // given by the store
 };
 
 // The order and the slice of QueryPage. The filter's limit is not used there.
@@ -172,6 +189,13 @@ class HistoryStore {
   // of the group's names. One pass of the database, for overviews of large histories.
   std::vector<ResultGroup> Groups(const HistoryFilter& filter, GroupBy by,
                                   const std::string& since);
+
+  // Keeps a protocol made (its id and recordedAt set). Throws HistoryError.
+  void KeepProtocol(KeptProtocol& protocol);
+  // The protocols kept, newest first: all, or those of one number; at most `limit` (0: all).
+  // Throws HistoryError.
+  std::vector<KeptProtocol> KeptProtocols(const std::string& number = {}, size_t limit = 0);
+  std::optional<KeptProtocol> KeptProtocolOf(int64_t id);
 
   // The result a name outside the history stands for (ResultKey: an event id, or "row-<id>"),
   // as the listings show it (amended, withdrawn or not); nothing when there is none. Throws

@@ -5,6 +5,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QFont>
+#include <QHashSeed>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -180,6 +181,12 @@ bool PaintProtocol(const Protocol& protocol, QPagedPaintDevice& device) {
 
 std::string RenderProtocolPdf(const Protocol& protocol) {
   std::string madeAt;
+  // The PDF engine writes its fonts in the order of a hash table, which Qt seeds at random in
+  // each process: with a fixed seed the same protocol is the same file in every process.
+  struct FixedHashSeed {
+    FixedHashSeed() { QHashSeed::setDeterministicGlobalSeed(); }
+    ~FixedHashSeed() { QHashSeed::resetRandomGlobalSeed(); }
+  } fixedSeed;
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
   {
@@ -205,7 +212,7 @@ std::string RenderProtocolPdf(const Protocol& protocol) {
   return pdf;
 }
 
-Failure WriteProtocolPdf(const Protocol& protocol, const std::string& path) {
+Failure WritePdfFile(const std::string& pdf, const std::string& path) {
   // A new file or a regular one: never a device, a FIFO or a link (a command run as root must
   // not replace /dev/something with a PDF).
   struct stat st {};
@@ -214,10 +221,15 @@ Failure WriteProtocolPdf(const Protocol& protocol, const std::string& path) {
         Failure::Kind::kFile,
         path + (S_ISLNK(st.st_mode) ? " is a symbolic link" : " is not a regular file") +
             "; a protocol is written only as a new file or over a regular one");
-  const std::string pdf = RenderProtocolPdf(protocol);
   if (pdf.empty())
     return Failure::Of(Failure::Kind::kFile, path + ": the PDF could not be rendered");
   return ReplaceFileContents(path, pdf);
+}
+
+Failure WriteProtocolPdf(const Protocol& protocol, const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return WritePdfFile({}, path);
+  return WritePdfFile(RenderProtocolPdf(protocol), path);
 }
 
 }  // namespace vantrel::report

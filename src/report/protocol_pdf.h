@@ -18,6 +18,9 @@ bool PaintProtocol(const Protocol& protocol, QPagedPaintDevice& device);
 
 // The PDF bytes of the protocol; empty when rendering failed.
 std::string RenderProtocolPdf(const Protocol& protocol);
+// Writes the PDF bytes into the file, replacing it atomically: only a new file or a regular
+// one (never a device, a FIFO or a link). kFile with why when it could not be written.
+Failure WritePdfFile(const std::string& pdf, const std::string& path);
 // Renders and replaces the file atomically. kFile with why when it could not be written (the
 // old file, if any, is left as it was).
 Failure WriteProtocolPdf(const Protocol& protocol, const std::string& path);

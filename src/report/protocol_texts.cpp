@@ -65,7 +65,7 @@ constexpr std::array kWords = {
           "Проба не соответствует требованиям %1: %2."},
     Words{ProtocolText::kNotJudged, "Not judged: %1.", "Не оценено: %1."},
     Words{ProtocolText::kSpecificationOf, "the specification of %1", "спецификации %1"},
-    Words{ProtocolText::kResultKeys, "Results in the history: %1", "Результаты в истории: %1"},
+    Words{ProtocolText::kResultKeys, "Results in the history: %1", "Результаты в архиве: %1"},
     Words{ProtocolText::kResultsDigest, "Digest of the results (SHA-256): %1",
           "Контрольная сумма результатов (SHA-256): %1"},
 };

@@ -52,6 +52,7 @@
 #include "report/protocol_pdf.h"
 #include "ui/core_texts.h"
 #include "ui/correction_log_model.h"
+#include "ui/kept_protocols_view.h"
 #include "ui/protocol_export.h"
 #include "ui/translations.h"
 #include "ui/user_settings.h"
@@ -306,6 +307,9 @@ HistoryPage::HistoryPage(std::unique_ptr<HistorySession> own, HistorySession* hi
   lower_->addTab(chartBox, tr("Chart"));
   lower_->addTab(statsBox, tr("Sample statistics"));
   lower_->addTab(correctionsView_, tr("Corrections"));
+  kept_ = new ui::KeptProtocolsView(target_, history_->jobs(), this);
+  lower_->addTab(kept_, tr("Protocols"));
+  connect(kept_, &ui::KeptProtocolsView::status, this, &HistoryPage::SetStatus);
 
   auto* split = new QSplitter(Qt::Vertical, this);
   split->addWidget(table_);
@@ -366,6 +370,7 @@ HistoryPage::HistoryPage(std::unique_ptr<HistorySession> own, HistorySession* hi
           &HistoryPage::ShowSampleStats);
   connect(sorted_, &QSortFilterProxyModel::layoutChanged, this, [] {});
   Search();
+  kept_->Reload();
 }
 
 HistoryPage::~HistoryPage() {
@@ -591,7 +596,37 @@ bool HistoryPage::ExportProtocolOfSelection(const QString& path, QString* why) {
   const std::vector<history::HistoryEntry> selected = SelectedEntries();
   report::ProtocolHeader header;
   if (!ProtocolHeaderOfSelection(selected, header, why)) return false;
-  return ui::ExportProtocol(selected, *catalogue_, header, path, why);
+  history::KeptProtocol record;
+  if (!ui::ExportProtocol(selected, *catalogue_, header, path, why, &record)) return false;
+  KeepProtocol(std::move(record));
+  return true;
+}
+
+void HistoryPage::KeepProtocol(history::KeptProtocol record) {
+  const history::DatabaseTarget target = target_;
+  QPointer<HistoryPage> self(this);
+  history_->jobs().Start([self, target, record = std::move(record)]() mutable {
+    QString text;
+    try {
+      history::HistoryStore store(target);
+      store.KeepProtocol(record);
+    } catch (const std::exception& e) {
+      text = tr("The protocol is written, but the history could not keep it: %1").arg(Q(e.what()));
+    }
+    QMetaObject::invokeMethod(
+        self,
+        [self, text] {
+          if (!self) return;
+          if (!text.isEmpty()) self->SetStatus(text);
+          self->kept_->Reload();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void HistoryPage::SetDataFolder(const QString& folder) {
+  dataFolder_ = folder;
+  kept_->SetDataFolder(folder);
 }
 
 bool HistoryPage::PrintProtocolOfSelection(QPagedPaintDevice& printer, QString* why) {

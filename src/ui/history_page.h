@@ -19,6 +19,7 @@
 
 #include "history/history_entry.h"
 #include "history/history_recorder.h"
+#include "history/history_store.h"
 #include "history/recording.h"
 #include "quality/correction_log.h"
 #include "quality/product_catalogue.h"
@@ -44,7 +45,8 @@ struct MeasurementPageState;
 class UserSettings;
 namespace ui {
 class CorrectionLogModel;
-}
+class KeptProtocolsView;
+}  // namespace ui
 namespace report {
 struct ProtocolHeader;
 }
@@ -88,7 +90,7 @@ class HistoryPage : public QWidget {
   // A "Set" or "Reset" of the correction, for the correction log (written on the worker).
   void RecordCorrection(const quality::CorrectionLogEntry& entry);
   // The window's data folder: where the file dialogs start.
-  void SetDataFolder(const QString& folder) { dataFolder_ = folder; }
+  void SetDataFolder(const QString& folder);
   // What "Export CSV..." suggests: "history <today>.csv" in the data folder.
   QString SuggestedCsvPath() const;
   // The day's next sample id after those the history holds, handed to then on this thread.
@@ -132,8 +134,11 @@ class HistoryPage : public QWidget {
   // The shown results the table has selected that count (withdrawn ones never do), oldest
   // first: what the statistics and the protocol are made of.
   std::vector<history::HistoryEntry> SelectedEntries() const;
-  // The protocol of the selected results (one sample) into path; false with why.
+  // The protocol of the selected results (one sample) into path; false with why. The protocol
+  // made is then kept in the history (on the worker) and the list of kept protocols read again.
   bool ExportProtocolOfSelection(const QString& path, QString* why);
+  // The protocols the history keeps (a tab under the table).
+  ui::KeptProtocolsView* keptProtocols() const { return kept_; }
   // The same protocol painted on a printer (the preview's or the one chosen); false with why.
   bool PrintProtocolOfSelection(QPagedPaintDevice& printer, QString* why);
   QPushButton* printButton() const { return print_; }
@@ -172,6 +177,8 @@ class HistoryPage : public QWidget {
   // Statistics of the sample the selection belongs to.
   void ShowSampleStats();
   void LoadCorrections();
+  // Keeps a protocol made in the history, on the worker.
+  void KeepProtocol(history::KeptProtocol record);
   // told, when given, hears on this thread whether the history has the entry (in words).
   void Record(history::HistoryEntry entry, bool refresh, std::function<void(const QString&)> told);
   void SetStatus(const QString& text);
@@ -190,6 +197,7 @@ class HistoryPage : public QWidget {
   std::optional<quality::ProductCatalogue> catalogue_;
   QString catalogueError_;
   UserSettings* settings_ = nullptr;
+  ui::KeptProtocolsView* kept_ = nullptr;
 
   QDateEdit* from_;
   QDateEdit* to_;

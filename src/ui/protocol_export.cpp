@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QStringList>
 
+#include "report/kept_protocol.h"
 #include "report/protocol_pdf.h"
 
 namespace vantrel::ui {
@@ -33,7 +34,8 @@ SelectedSample SampleOfSelection(const std::vector<history::HistoryEntry>& selec
 
 bool ExportProtocol(const std::vector<history::HistoryEntry>& results,
                     const quality::ProductCatalogue& catalogue,
-                    const report::ProtocolHeader& header, const QString& path, QString* error) {
+                    const report::ProtocolHeader& header, const QString& path, QString* error,
+                    history::KeptProtocol* kept) {
   if (results.empty()) {
     if (error)
       *error = QCoreApplication::translate("vantrel::ui::Protocol",
@@ -55,8 +57,12 @@ bool ExportProtocol(const std::vector<history::HistoryEntry>& results,
     return false;
   }
   const report::Protocol protocol = report::ProtocolOfResults(results, catalogue, header);
-  const Failure written = report::WriteProtocolPdf(protocol, path.toStdString());
-  if (!written.failed()) return true;
+  const std::string pdf = report::RenderProtocolPdf(protocol);
+  const Failure written = report::WritePdfFile(pdf, path.toStdString());
+  if (!written.failed()) {
+    if (kept) *kept = report::KeptRecordOf(protocol, pdf, path.toStdString(), report::LoginName());
+    return true;
+  }
   if (error) *error = QString::fromStdString(written.text);
   return false;
 }

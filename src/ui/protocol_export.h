@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "history/history_entry.h"
+#include "history/history_store.h"
 #include "quality/product_catalogue.h"
 #include "report/history_protocol.h"
 
@@ -24,10 +25,12 @@ struct SelectedSample {
 SelectedSample SampleOfSelection(const std::vector<history::HistoryEntry>& selected);
 
 // Writes the protocol of these results (one sample, oldest first) to path; false with error
-// set when it could not be written.
+// set when it could not be written. kept, when given, gets the record the history keeps of the
+// protocol made (made by the login name).
 bool ExportProtocol(const std::vector<history::HistoryEntry>& results,
                     const quality::ProductCatalogue& catalogue,
-                    const report::ProtocolHeader& header, const QString& path, QString* error);
+                    const report::ProtocolHeader& header, const QString& path, QString* error,
+                    history::KeptProtocol* kept = nullptr);
 
 // The suggested file name: "Protocol <number>.pdf", characters a file name cannot hold
 // replaced by "_".

@@ -14,6 +14,7 @@
 #include "measure/modes.h"
 #include "quality/verdict.h"
 #include "report/history_protocol.h"
+#include "report/kept_protocol.h"
 #include "web/escape.h"
 #include "web/password.h"
 #include "web/static_files.h"
@@ -874,9 +875,21 @@ WebResponse WebApp::SamplePdf(Context& c) {
   if (!pdf_) return Text(501, "this server makes no PDF protocols\n");
   if (const std::string mixed = report::MixedSampleText(results, catalogue_); !mixed.empty())
     return Text(409, mixed + "\n");
-  const std::string pdf = pdf_(report::ProtocolOfResults(results, catalogue_, {}));
+  const report::Protocol protocol = report::ProtocolOfResults(results, catalogue_, {});
+  const std::string pdf = pdf_(protocol);
   if (pdf.empty()) return Text(500, "the protocol could not be rendered\n");
   WebResponse r;
+  // Kept in the history as every protocol made is; one that cannot be kept is still handed
+  // over, and the log says why.
+  {
+    auto store = stores_.Acquire();
+    try {
+      report::KeepMadeProtocol(*store, protocol, pdf, "", c.session ? c.session->user : "");
+    } catch (const std::exception& e) {
+      store.Broken();
+      r.logNote = std::string("the protocol could not be kept: ") + e.what();
+    }
+  }
   r.contentType = "application/pdf";
   r.body = pdf;
   // The file name keeps only plain characters of the sample id.

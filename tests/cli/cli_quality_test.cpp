@@ -532,6 +532,76 @@ TEST_P(ReportCli, AProtocolVerifiesUntilItsResultsChange) {
   EXPECT_EQ(Cli({"report", "verify", dir.File("absent.pdf")}).status, 1);
 }
 
+// Every protocol made is kept in the history; made again from there, in another process and
+// a while later, it is the same file byte for byte.
+TEST_P(ReportCli, AKeptProtocolIsMadeAgainTheSameFile) {
+  {
+    history::HistoryStore store(target);
+    history::HistoryEntry rows[] = {
+        Result("S-1", "18.12.2026 10:42", 95.1, 84.6, 21.0),
+        Result("S-1", "18.12.2026 10:44", 95.5, 84.8, 21.4),
+    };
+    for (history::HistoryEntry& e : rows) ASSERT_EQ(store.Record(e), history::RecordOutcome::kNew);
+  }
+  const std::string en = dir.File("en.pdf"), ru = dir.File("ru.pdf");
+  auto r = Cli({"report", "--sample", "S-1", "--number", "7/2026", "-o", en});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = Cli({"report", "--sample", "S-1", "--language", "ru", "-o", ru});
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  r = Cli({"report", "kept"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out.starts_with("Id,Number,Sample,Language,Made at,Made by,File,Results,SHA-256\n"))
+      << r.out;
+  const size_t second = r.out.find("\n2,S-1,S-1,ru,");
+  const size_t first = r.out.find("\n1,7/2026,S-1,en,");
+  EXPECT_NE(second, std::string::npos) << r.out;
+  EXPECT_NE(first, std::string::npos) << r.out;
+  EXPECT_LT(second, first) << "newest first";
+  EXPECT_NE(r.out.find("," + en + ","), std::string::npos) << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
+  r = Cli({"report", "kept", "S-1"});
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
+
+  r = Cli({"report", "again", "7/2026", "-o", dir.File("en again.pdf")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("protocol 7/2026 (kept as 1, made "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(") made again, the same "), std::string::npos) << r.out;
+  EXPECT_EQ(ReadBytes(dir.File("en again.pdf")), ReadBytes(en));
+  r = Cli({"report", "again", "--id", "2", "-o", dir.File("ru again.pdf")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(dir.File("ru again.pdf")), ReadBytes(ru));
+  EXPECT_EQ(test::RunProcess({"/usr/bin/cmp", ru, dir.File("ru again.pdf")}).status, 0);
+  // The copy is the protocol: it verifies as the first one does.
+  EXPECT_EQ(Cli({"report", "verify", dir.File("ru again.pdf")}).status, 0);
+
+  r = Cli({"report", "again", "8/2026", "-o", dir.File("none.pdf")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("keeps no protocol No. 8/2026"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("none.pdf")));
+  EXPECT_EQ(Cli({"report", "again", "--id", "2", "7/2026", "-o", dir.File("x.pdf")}).status, 1);
+  EXPECT_EQ(Cli({"report", "again", "7/2026"}).status, 2);
+  EXPECT_EQ(Cli({"report", "again", "-o", dir.File("x.pdf")}).status, 2);
+
+  // A record damaged or changed behind the program's back is said so, never taken as made.
+  {
+    soci::session s;
+    if (GetParam() == test::Db::kSqlite)
+      s.open(soci::sqlite3, "db=" + target.location);
+    else
+      s.open(soci::postgresql, target.location);
+    s << "UPDATE protocols SET inputs = '[' WHERE id = 1";
+    s << "UPDATE protocols SET pdf_sha256 = '" << std::string(64, '0') << "' WHERE id = 2";
+  }
+  r = Cli({"report", "again", "--id", "1", "-o", dir.File("damaged.pdf")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("the record of protocol 1 in the history is damaged"), std::string::npos)
+      << r.err;
+  r = Cli({"report", "again", "--id", "2", "-o", dir.File("other.pdf")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("not the same file as it was"), std::string::npos) << r.err;
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, ReportCli,
                          ::testing::Values(test::Db::kSqlite, test::Db::kPostgresql),
                          [](const auto& info) { return std::string(test::DbName(info.param)); });

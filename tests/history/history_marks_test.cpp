@@ -248,7 +248,8 @@ TEST_P(MarksTest, ResultsMarkedDeletedByTheEarlierSchemaAreWithdrawn) {
     // As the earlier program left it: no withdrawals table, the mark in the result's row.
     soci::session s;
     Plain(s);
-    for (const char* table : {"withdrawals", "amendments"}) s << "DROP TABLE " << table;
+    for (const char* table : {"protocols", "withdrawals", "amendments"})
+      s << "DROP TABLE " << table;
     for (const char* index : {"results_product_utc", "results_place_utc"})
       s << "DROP INDEX " << index;
     s << "DELETE FROM schema_version WHERE version >= 5";

@@ -13,6 +13,7 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QThread>
 #include <cmath>
 #include <filesystem>
@@ -21,6 +22,8 @@
 #include "history/history_recorder.h"
 #include "history/history_store.h"
 #include "history_test_support.h"
+#include "quality/product_catalogue.h"
+#include "ui/kept_protocols_view.h"
 #include "ui/live_chart.h"
 
 namespace vantrel {
@@ -148,6 +151,56 @@ TEST(HistoryTab, WaitingResultsAreShownAndSentNow) {
   EXPECT_EQ(history::HistoryStore(file).Count({}), 2u);
   EXPECT_EQ(history::ReadQueue(history::QueuePathFor(away)).size(), 2u) << "still the server's";
   ::unsetenv("XDG_DATA_HOME");
+}
+
+// A protocol made in the tab is kept in the history and listed under the table; made again
+// from there it is the same file, and the CLI's protocols are in the same list.
+TEST(HistoryTab, AProtocolMadeIsKeptAndMadeAgainTheSameFile) {
+  test::TempDir dir;
+  const history::DatabaseTarget target = history::ParseTarget(dir.File("h.sqlite"));
+  {
+    history::HistoryStore store(target);
+    for (int n : {1, 3}) {
+      history::HistoryEntry e = test::LiveEntry(n);
+      e.sampleId = "S-5";
+      store.Record(e);
+    }
+  }
+  HistoryPage page(target);
+  page.SetCatalogue(quality::DefaultCatalogue(), {});
+  page.findChildren<QDateEdit*>().at(0)->setDate(QDate(2024, 1, 1));
+  page.Search();
+  ASSERT_TRUE(page.WaitIdle());
+  ASSERT_EQ(page.shown().size(), 2u);
+  EXPECT_TRUE(page.keptProtocols()->kept().empty());
+  page.table()->selectAll();
+  const std::string pdf = dir.File("Protocol S-5.pdf");
+  QString why;
+  ASSERT_TRUE(page.ExportProtocolOfSelection(QString::fromStdString(pdf), &why))
+      << why.toStdString();
+  ASSERT_TRUE(page.WaitIdle());
+  QElapsedTimer waited;
+  waited.start();
+  while (page.keptProtocols()->kept().empty() && waited.elapsed() < 30000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_EQ(page.keptProtocols()->kept().size(), 1u) << page.lastStatus().toStdString();
+  const history::KeptProtocol& kept = page.keptProtocols()->kept().front();
+  EXPECT_EQ(kept.number, "S-5");
+  EXPECT_EQ(kept.fileName, pdf);
+  EXPECT_EQ(kept.results.size(), 2u);
+  EXPECT_EQ(page.keptProtocols()->table()->rowCount(), 1);
+  EXPECT_EQ(page.keptProtocols()->table()->item(0, 0)->text(), "S-5");
+
+  const std::string again = dir.File("again.pdf");
+  std::optional<bool> same;
+  page.keptProtocols()->MakeAgain(0, QString::fromStdString(again),
+                                  [&same](bool s, const QString&) { same = s; });
+  waited.restart();
+  while (!same && waited.elapsed() < 30000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_TRUE(same.has_value());
+  EXPECT_TRUE(*same) << page.lastStatus().toStdString();
+  EXPECT_EQ(test::ReadBytes(again), test::ReadBytes(pdf));
 }
 
 // Going away during a folder's import (the window closing) does not wait for the import's

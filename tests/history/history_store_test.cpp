@@ -441,6 +441,7 @@ TEST_P(StoreTest, AHistoryOfTheEarlierSchemaIsBroughtForward) {
     for (const char* column : {"utc_offset", "result_utc", "product_key"})
       s << "ALTER TABLE results DROP COLUMN " << column;
     s << "CREATE INDEX results_product_time ON results (product, result_time)";
+    s << "DROP TABLE protocols";
     for (const char* table : {"withdrawals", "amendments"}) s << "DROP TABLE " << table;
     s << "DELETE FROM schema_version WHERE version >= 4";
   }
@@ -487,6 +488,78 @@ TEST_P(StoreTest, ReopeningKeepsTheDataAndANewerSchemaIsRefused) {
   } catch (const HistoryError& e) {
     EXPECT_NE(std::string(e.what()).find("newer"), std::string::npos) << e.what();
   }
+}
+
+// Every protocol made is kept with what makes it again; a history of the schema before the
+// kept protocols gains their table and keeps its results.
+TEST_P(StoreTest, ProtocolsMadeAreKeptNewestFirst) {
+  {
+    HistoryStore store(target);
+    HistoryEntry e = test::LiveEntry(1);
+    store.Record(e);
+  }
+  {
+    // Back to the schema before it, as that program left it.
+    soci::session s;
+    if (target.backend == Backend::kSqlite)
+      s.open(soci::sqlite3, "db=" + target.location);
+    else
+      s.open(soci::postgresql, target.location);
+    s << "DROP TABLE protocols";
+    s << "DELETE FROM schema_version WHERE version = " << kSchemaVersion;
+  }
+  HistoryStore store(target);
+  EXPECT_EQ(store.schemaVersion(), kSchemaVersion);
+  EXPECT_EQ(store.Count({}), 1u);
+  EXPECT_TRUE(store.KeptProtocols().empty());
+  KeptProtocol first;
+  first.number = "42/2026";
+  first.sampleId = "S-1";
+  first.language = "ru";
+  first.fileName = "/data/Протокол 42.pdf";
+  first.madeAt = "2026-12-19T06:10:00Z";
+  first.madeBy = "Ирина";
+  first.results = {"4f1c0d2e9a8b7c6d5e4f3a2b1c0d9e8f", "row-17"};
+  first.resultsDigest = std::string(64, 'a');
+  first.pdfSha256 = std::string(64, 'b');
+  first.pdfSize = 24582;
+  first.inputs = "{\"format\":1,\"note\":\"it's \\\"clean\\\"\"}";
+  store.KeepProtocol(first);
+  KeptProtocol second = first;
+  second.number = "43/2026";
+  second.results = {"row-18"};
+  store.KeepProtocol(second);
+  KeptProtocol again = first;
+  again.madeAt = "2026-12-19T07:00:00Z";
+  store.KeepProtocol(again);
+  EXPECT_GT(second.id, first.id);
+  EXPECT_FALSE(first.recordedAt.empty());
+
+  const std::vector<KeptProtocol> all = store.KeptProtocols();
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0].id, again.id);
+  EXPECT_EQ(all[2].id, first.id);
+  const std::optional<KeptProtocol> read = store.KeptProtocolOf(first.id);
+  ASSERT_TRUE(read);
+  for (const KeptProtocol* k : {&*read, &all[2]}) {
+    EXPECT_EQ(k->number, first.number);
+    EXPECT_EQ(k->sampleId, first.sampleId);
+    EXPECT_EQ(k->language, first.language);
+    EXPECT_EQ(k->fileName, first.fileName);
+    EXPECT_EQ(k->madeAt, first.madeAt);
+    EXPECT_EQ(k->madeBy, first.madeBy);
+    EXPECT_EQ(k->results, first.results);
+    EXPECT_EQ(k->resultsDigest, first.resultsDigest);
+    EXPECT_EQ(k->pdfSha256, first.pdfSha256);
+    EXPECT_EQ(k->pdfSize, first.pdfSize);
+    EXPECT_EQ(k->inputs, first.inputs);
+    EXPECT_EQ(k->recordedAt, first.recordedAt);
+  }
+  const std::vector<KeptProtocol> of42 = store.KeptProtocols("42/2026");
+  ASSERT_EQ(of42.size(), 2u);
+  EXPECT_EQ(of42[0].madeAt, again.madeAt);
+  EXPECT_EQ(store.KeptProtocols("42/2026", 1).size(), 1u);
+  EXPECT_FALSE(store.KeptProtocolOf(again.id + 1));
 }
 
 // Two processes write at once, each some results of its own and some of the other's (the

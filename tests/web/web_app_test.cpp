@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "history/result_content.h"
+#include "report/protocol.h"
 #include "web_test_support.h"
 
 namespace vantrel::test {
@@ -357,6 +359,28 @@ TEST(WebAppFaults, ADatabaseFaultIsSaidWithoutNamingTheDatabase) {
     EXPECT_EQ(r.body.find(path), std::string::npos) << target << ": " << r.body;
     EXPECT_NE(r.logNote.find(path), std::string::npos) << target;  // the log says where
   }
+}
+
+// The sample page's PDF is a protocol made like any other: kept in the history, by the user.
+TEST(WebAppProtocol, ThePdfOfASampleIsKeptInTheHistory) {
+  TempDir dir;
+  WebFixture web(FreshTarget(Db::kSqlite, dir), {}, [](const report::Protocol& p) {
+    return "%PDF-1.4 " + p.protocolNumber + " " + p.resultsDigest;
+  });
+  for (int n : {1, 3}) {
+    history::HistoryEntry e = LiveEntry(n);
+    e.sampleId = "S-17";
+    web.Store().Record(e);
+  }
+  const std::string session = web.Login();
+  const WebResponse pdf = web.Get("/sample.pdf?id=S-17", session);
+  ASSERT_EQ(pdf.status, 200) << pdf.body;
+  const std::vector<history::KeptProtocol> kept = web.Store().KeptProtocols();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].number, "S-17");
+  EXPECT_EQ(kept[0].madeBy, "alice");
+  EXPECT_EQ(kept[0].results.size(), 2u);
+  EXPECT_EQ(kept[0].pdfSha256, history::Sha256Hex(pdf.body));
 }
 
 TEST_F(WebAppTest, SampleTrendAndInstrumentsShowTheirData) {

@@ -21,7 +21,8 @@ inline constexpr char kPassword[] = "correct horse battery";
 
 class WebFixture {
  public:
-  explicit WebFixture(history::DatabaseTarget target, web::WebAppOptions options = {})
+  explicit WebFixture(history::DatabaseTarget target, web::WebAppOptions options = {},
+                      web::PdfRenderer pdf = nullptr)
       : target_(std::move(target)), stores_(target_) {
     {
       web::UserStore users(target_);
@@ -30,7 +31,7 @@ class WebFixture {
     users_ = std::make_unique<web::UserDirectory>(std::make_unique<web::UserStore>(target_));
     if (!options.today) options.today = [] { return std::string("2024-02-05"); };
     app_ = std::make_unique<web::WebApp>(stores_, *users_, sessions_, throttle_,
-                                         quality::DefaultCatalogue(), nullptr, options);
+                                         quality::DefaultCatalogue(), std::move(pdf), options);
   }
 
   history::HistoryStore& Store() {

@@ -1586,6 +1586,14 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
         <translation>The printer could not be used.</translation>
     </message>
     <message>
+        <source>Protocols</source>
+        <translation>Protocols</translation>
+    </message>
+    <message>
+        <source>The protocol is written, but the history could not keep it: %1</source>
+        <translation>The protocol is written, but the history could not keep it: %1</translation>
+    </message>
+    <message>
         <source>Stopping the import...</source>
         <translation>Stopping the import...</translation>
     </message>
@@ -1733,6 +1741,73 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
     <message>
         <source>Operator</source>
         <translation>Operator</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::ui::KeptProtocolsView</name>
+    <message>
+        <source>Number</source>
+        <translation>Number</translation>
+    </message>
+    <message>
+        <source>Sample</source>
+        <translation>Sample</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>Made at</source>
+        <translation>Made at</translation>
+    </message>
+    <message>
+        <source>Made by</source>
+        <translation>Made by</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Every protocol made is kept here and can be made again as it was.</source>
+        <translation>Every protocol made is kept here and can be made again as it was.</translation>
+    </message>
+    <message>
+        <source>Make again...</source>
+        <translation>Make again...</translation>
+    </message>
+    <message>
+        <source>Write the selected protocol again, the same file as it was made</source>
+        <translation>Write the selected protocol again, the same file as it was made</translation>
+    </message>
+    <message>
+        <source>The kept protocols cannot be read: %1</source>
+        <translation>The kept protocols cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>The record of protocol %1 in the history is damaged: %2</source>
+        <translation>The record of protocol %1 in the history is damaged: %2</translation>
+    </message>
+    <message>
+        <source>Protocol %1 is written to %2, but it is not the same file as it was made: this computer&apos;s fonts or Qt are not those it was made with.</source>
+        <translation>Protocol %1 is written to %2, but it is not the same file as it was made: this computer&apos;s fonts or Qt are not those it was made with.</translation>
+    </message>
+    <message>
+        <source>Protocol %1 made again into %2, the same file as it was made on %3</source>
+        <translation>Protocol %1 made again into %2, the same file as it was made on %3</translation>
+    </message>
+    <message>
+        <source>Make the protocol again</source>
+        <translation>Make the protocol again</translation>
+    </message>
+    <message>
+        <source>PDF (*.pdf)</source>
+        <translation>PDF (*.pdf)</translation>
+    </message>
+    <message>
+        <source>Protocol</source>
+        <translation>Protocol</translation>
     </message>
 </context>
 <context>

@@ -1589,6 +1589,14 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
         <translation>Не удалось воспользоваться принтером.</translation>
     </message>
     <message>
+        <source>Protocols</source>
+        <translation>Протоколы</translation>
+    </message>
+    <message>
+        <source>The protocol is written, but the history could not keep it: %1</source>
+        <translation>Протокол записан, но архив не смог его сохранить: %1</translation>
+    </message>
+    <message>
         <source>Stopping the import...</source>
         <translation>Остановка импорта...</translation>
     </message>
@@ -1736,6 +1744,73 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
     <message>
         <source>Operator</source>
         <translation>Оператор</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::ui::KeptProtocolsView</name>
+    <message>
+        <source>Number</source>
+        <translation>Номер</translation>
+    </message>
+    <message>
+        <source>Sample</source>
+        <translation>Проба</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Язык</translation>
+    </message>
+    <message>
+        <source>Made at</source>
+        <translation>Составлен</translation>
+    </message>
+    <message>
+        <source>Made by</source>
+        <translation>Составил</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Файл</translation>
+    </message>
+    <message>
+        <source>Every protocol made is kept here and can be made again as it was.</source>
+        <translation>Здесь хранится каждый составленный протокол; его можно составить снова в точности таким же.</translation>
+    </message>
+    <message>
+        <source>Make again...</source>
+        <translation>Составить снова...</translation>
+    </message>
+    <message>
+        <source>Write the selected protocol again, the same file as it was made</source>
+        <translation>Записать выбранный протокол снова — тот же файл, каким он был составлен</translation>
+    </message>
+    <message>
+        <source>The kept protocols cannot be read: %1</source>
+        <translation>Хранимые протоколы не читаются: %1</translation>
+    </message>
+    <message>
+        <source>The record of protocol %1 in the history is damaged: %2</source>
+        <translation>Запись протокола %1 в архиве повреждена: %2</translation>
+    </message>
+    <message>
+        <source>Protocol %1 is written to %2, but it is not the same file as it was made: this computer&apos;s fonts or Qt are not those it was made with.</source>
+        <translation>Протокол %1 записан в %2, но это не тот же файл, каким он был составлен: шрифты или Qt этого компьютера не те, с которыми он был составлен.</translation>
+    </message>
+    <message>
+        <source>Protocol %1 made again into %2, the same file as it was made on %3</source>
+        <translation>Протокол %1 составлен снова в %2 — тот же файл, что и %3</translation>
+    </message>
+    <message>
+        <source>Make the protocol again</source>
+        <translation>Составить протокол снова</translation>
+    </message>
+    <message>
+        <source>PDF (*.pdf)</source>
+        <translation>PDF (*.pdf)</translation>
+    </message>
+    <message>
+        <source>Protocol</source>
+        <translation>Протокол</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,36 @@
+#pragma once
+// A protocol kept in the history: the record of one protocol made (its number, sample,
+// results, language, file and the digest of its bytes) with the protocol's texts as JSON, from
+// which the same file is made again. No Qt.
+
+#include <optional>
+#include <string>
+
+#include "history/history_store.h"
+#include "report/protocol.h"
+
+namespace vantrel::report {
+
+// Bounds of what ProtocolOfJson reads.
+inline constexpr size_t kMaxKeptInputs = 4u << 20;  // bytes of JSON
+inline constexpr int kMaxKeptDepth = 6;             // nesting (the protocol needs 4)
+inline constexpr size_t kMaxKeptRows = 1000;        // rows of the results table
+
+// Every field of the protocol, as JSON text, and back: nothing when the text is not one such
+// protocol (why says what is wrong). Bounded in size and nesting; linear.
+std::string JsonOfProtocol(const Protocol& protocol);
+std::optional<Protocol> ProtocolOfJson(std::string_view json, std::string* why = nullptr);
+
+// The record of a protocol made into these bytes, written to fileName by madeBy.
+history::KeptProtocol KeptRecordOf(const Protocol& protocol, const std::string& pdf,
+                                   const std::string& fileName, const std::string& madeBy);
+// Keeps the protocol made in the history: the one call every place that makes a protocol
+// makes. The record is returned with its id. Throws history::HistoryError.
+history::KeptProtocol KeepMadeProtocol(history::HistoryStore& store, const Protocol& protocol,
+                                       const std::string& pdf, const std::string& fileName,
+                                       const std::string& madeBy);
+
+// Who makes a protocol when the operator's name is not known: the login name ("" when none).
+std::string LoginName();
+
+}  // namespace vantrel::report
