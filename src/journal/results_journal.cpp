@@ -144,10 +144,9 @@ Failure AppendToWorkbook(const std::string& path, const ResultRow& cells) {
 // The text of a drop-down for a record: the selection, else the typed text, which a new entry
 // is made of. Empty becomes "...".
 std::string ChosenText(EntryCombo& combo, const std::string& listPath, MessageSink& messages) {
-  if (combo.selection && *combo.selection < combo.entries.size())
-    return CleanEntryText(combo.entries[*combo.selection]);
-  std::string text = CleanEntryText(utf8::Prefix(combo.typed, EntryCombo::kTypedLimit));
-  if (text.empty()) return "...";
+  if (combo.selection && *combo.selection < combo.entries.size()) return EntryTextToRecord(combo);
+  std::string text = EntryTextToRecord(combo);
+  if (text == "...") return text;
   if (combo.HasEntryBeginningWith(text)) return text;
   // A failed append leaves the entry out of the drop-down too, and says so; recording goes on.
   if (const Failure added = AppendListLine(listPath, text); added.failed())
@@ -216,6 +215,13 @@ Failure LoadResults(ResultsJournal& journal, MessageSink& messages) {
 
 bool LoadResultsList(ResultsJournal& journal, MessageSink& messages) {
   return !LoadResults(journal, messages).failed();
+}
+
+std::string EntryTextToRecord(const EntryCombo& combo) {
+  if (combo.selection && *combo.selection < combo.entries.size())
+    return CleanEntryText(combo.entries[*combo.selection]);
+  std::string text = CleanEntryText(utf8::Prefix(combo.typed, EntryCombo::kTypedLimit));
+  return text.empty() ? "..." : text;
 }
 
 SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,

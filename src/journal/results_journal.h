@@ -71,6 +71,10 @@ struct SaveOutcome {
   bool Complete() const { return inList && inWorkbook && inTextFile; }
 };
 
+// The text "Add and Save" records for a drop-down (before the padding of its column): the
+// entry selected, else the typed text (cleaned, cut to its limit), "..." when it is empty.
+std::string EntryTextToRecord(const EntryCombo& combo);
+
 // "Add and Save": records page.current with the place and product of the drop-downs. Reads the
 // instrument clock (under the device lock) for the "Time" column; uses the PC time when it
 // does not answer. Whatever could not be recorded is reported through messages

@@ -963,8 +963,8 @@ void CDlg2::AddAndSave() {
   DeviceJob job;
   job.title = tr("Recording the result...");
   job.prepare = [this, check, sampleId] {
-    check->asked = history_->CheckSampleKind(
-        sampleId, productCombo_->currentText().trimmed().toStdString(), state_.selectedMode);
+    check->asked = history_->CheckSampleKind(sampleId, EntryTextToRecord(journal_.product),
+                                             state_.selectedMode);
   };
   job.work = [check](const std::atomic<bool>&) {
     // A history busy with an import, or a server that does not answer, does not hold up the
