@@ -121,7 +121,7 @@ Failure OpenForRewrite(const ResultsJournal& journal, std::unique_ptr<CSpreadShe
 // The lock of the journal's folder; a read-only journal never has it (kBusy, saying why).
 Failure LockFolder(const ResultsJournal& journal, JournalLock& lock) {
   if (!journal.readOnly.empty()) return Failure::Of(Failure::Kind::kBusy, journal.readOnly);
-  return lock.Acquire(journal.folder, journal.lockWait);
+  return lock.Acquire(journal.folder, LockWaitOf(journal));
 }
 
 std::vector<std::string> ColumnNames() { return {kResultColumns.begin(), kResultColumns.end()}; }
@@ -215,6 +215,20 @@ Failure LoadResults(ResultsJournal& journal, MessageSink& messages) {
 
 bool LoadResultsList(ResultsJournal& journal, MessageSink& messages) {
   return !LoadResults(journal, messages).failed();
+}
+
+std::chrono::milliseconds LockWaitOf(const ResultsJournal& journal) {
+  struct stat st {};
+  // Only the size of the file itself counts (a link is not followed).
+  if (journal.workbookName.empty() ||
+      ::lstat(journal.PathOf(journal.workbookName).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return journal.lockWait;
+  const double mib = static_cast<double>(st.st_size) / (1024.0 * 1024.0);
+  const double wait = static_cast<double>(journal.lockWait.count()) +
+                      mib * static_cast<double>(journal.lockWaitPerMiB.count());
+  // Never less than the journal's own wait, never more than the limit beyond it.
+  const auto limit = static_cast<double>(std::max(journal.lockWait, kJournalLockWaitLimit).count());
+  return std::chrono::milliseconds(static_cast<long long>(std::min(wait, limit)));
 }
 
 std::string EntryTextToRecord(const EntryCombo& combo) {

@@ -1192,28 +1192,35 @@ void CDlg2::ReadStoredResults() {
     identityPort_ = read->identityPort;
     for (const ResultRow& row : read->rows) journal_.list.Add(row, false);
     // The workbook is rewritten in a job of its own, off the window's thread. One that is not
-    // rewritten has been told; the rows stay in the list.
+    // rewritten has been told; the rows stay in the list. The history records only what the
+    // workbook kept: the rows go into it once the workbook holds them.
     if (!read->rows.empty()) {
       auto rewrite = std::make_shared<ResultsJournal>();
+      auto written = std::make_shared<bool>(false);
       DeviceJob write;
       write.title = tr("Writing the workbook...");
       write.prepare = [this] { journalShared_ = true; };
-      write.work = [this, rewrite](const std::atomic<bool>&) {
+      write.work = [this, rewrite, written](const std::atomic<bool>&) {
         *rewrite = journal_;  // as for a delete
-        static_cast<void>(RewriteWorkbook(*rewrite, messages_));
+        *written = !RewriteWorkbook(*rewrite, messages_).failed();
       };
       // The list knows now which of its rows the workbook holds.
-      write.done = [this, rewrite] {
+      write.done = [this, rewrite, written, read] {
         journalShared_ = false;
         journal_.list = std::move(rewrite->list);
         ShowResults();
+        if (!history_) return;
+        if (!*written) {
+          mainWindow_->ShowStatus(
+              tr("The results read are in the list only: the workbook was not written, and the "
+                 "history does not record them"));
+          return;
+        }
+        std::vector<history::Cells> rows;
+        for (const ResultRow& row : read->rows) rows.push_back(row);
+        history_->RecordStored(rows, read->identity);
       };
       mainWindow_->RunDeviceOperation(std::move(write));
-    }
-    if (history_ && !read->rows.empty()) {
-      std::vector<history::Cells> rows;
-      for (const ResultRow& row : read->rows) rows.push_back(row);
-      history_->RecordStored(rows, read->identity);
     }
     ShowResults();
     // Rows the instrument did not answer are not in the list: the operator hears of it.

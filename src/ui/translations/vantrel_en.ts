@@ -997,6 +997,10 @@ Record this result under the new sample id %4? Cancel records nothing.</translat
         <source>Not recorded: the sample %1 is of another product</source>
         <translation>Not recorded: the sample %1 is of another product</translation>
     </message>
+    <message>
+        <source>The results read are in the list only: the workbook was not written, and the history does not record them</source>
+        <translation>The results read are in the list only: the workbook was not written, and the history does not record them</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::CDlg_Help_</name>

@@ -997,6 +997,10 @@ Record this result under the new sample id %4? Cancel records nothing.</source>
         <source>Not recorded: the sample %1 is of another product</source>
         <translation>Не записано: проба %1 — другого продукта</translation>
     </message>
+    <message>
+        <source>The results read are in the list only: the workbook was not written, and the history does not record them</source>
+        <translation>Прочитанные результаты есть только в списке: рабочая книга не записана, и история их не записывает</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::CDlg_Help_</name>

@@ -1,14 +1,17 @@
-// One sample is one product: a result of another product or mode family recorded under a
-// sample id that already has results is offered a new sample id first.
+// What the window records in the history: one sample is one product (a result of another
+// product or mode family under a sample id that already has results is offered a new sample
+// id first), and results read from the instrument only once the day's workbook keeps them.
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "history/database_target.h"
 #include "history/history_store.h"
+#include "journal/folder_lock.h"
 #include "sim/simulated_instrument.h"
 #include "ui/c_dlg2.h"
 #include "ui/history_page.h"
@@ -17,7 +20,7 @@
 namespace vantrel::test {
 namespace {
 
-class SampleKind : public ::testing::Test {
+class WindowHistory : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder_.Entered());
@@ -34,7 +37,7 @@ class SampleKind : public ::testing::Test {
   std::string database_;
 };
 
-TEST_F(SampleKind, AnotherProductUnderASampleIdIsOfferedANewId) {
+TEST_F(WindowHistory, AnotherProductUnderASampleIdIsOfferedANewId) {
   sim::SimulatedInstrument instrument(QuietInstrument());
   PollingProgram program(instrument);
   CDlg2& page = program.page();
@@ -82,6 +85,23 @@ TEST_F(SampleKind, AnotherProductUnderASampleIdIsOfferedANewId) {
   EXPECT_EQ(page.sampleEdit()->text().toStdString(), stored[2].sampleId);
   EXPECT_NE(program.notifier.questions[1].text.find(stored[2].sampleId), std::string::npos)
       << program.notifier.questions[1].text;
+}
+
+TEST_F(WindowHistory, ItemsFromDevAreRecordedOnlyWhenTheWorkbookKeepsThem) {
+  sim::SimulatedInstrument instrument(QuietInstrument());
+  PollingProgram program(instrument);
+  CDlg2& page = program.page();
+  ASSERT_TRUE(program.history().WaitIdle());
+  JournalLock other;  // another program holds the folder's files
+  ASSERT_FALSE(other.Acquire(folder_.path().toStdString(), std::chrono::seconds(0)).failed());
+  page.fromDeviceButton()->click();
+  ASSERT_TRUE(Settle(*program.window));
+  ASSERT_TRUE(program.history().WaitIdle());
+  EXPECT_GT(page.journal().list.size(), 0u) << "the rows read stay in the list";
+  EXPECT_TRUE(page.journal().list.HasRowsOutsideWorkbook());
+  EXPECT_TRUE(Stored().empty());
+  EXPECT_TRUE(program.window->statusNote()->text().contains("history does not record them"))
+      << program.window->statusNote()->text().toStdString();
 }
 
 }  // namespace
