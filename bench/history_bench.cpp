@@ -319,7 +319,7 @@ void BM_ImportYear(benchmark::State& state) {
   const size_t days = EnvSize("VANTREL_BENCH_DAYS", 365);
   const std::string folder = ScratchFolder() + "/year";
   std::filesystem::create_directories(folder);
-  std::vector<std::string> header(kCellNames.begin(), kCellNames.end());
+  std::vector<std::string> header(vantrel::kResultColumns.begin(), vantrel::kResultColumns.end());
   for (size_t d = 0; d < days; ++d) {
     vantrel::CSpreadSheet sheet(folder + "/day" + std::to_string(d) + ".xls", "Octane_sheet",
                                 false);
@@ -327,7 +327,7 @@ void BM_ImportYear(benchmark::State& state) {
     sheet.StoreHeaders(header, false);
     for (size_t r = 0; r < 50; ++r) {
       const HistoryEntry e = Result(d * 1440 + r * 10);
-      std::vector<std::string> row(kCellCount);
+      std::vector<std::string> row(vantrel::kResultColumnCount);
       row[0] = e.place;
       row[1] = e.product;
       const std::string& t = e.instrumentTime;  // as "Add and Save" shows it
@@ -368,7 +368,9 @@ void BM_ImportLargeDay(benchmark::State& state) {
   {
     vantrel::CSpreadSheet sheet(workbook, "Octane_sheet", false);
     sheet.BeginBatch();
-    sheet.StoreHeaders(std::vector<std::string>(kCellNames.begin(), kCellNames.end()), false);
+    sheet.StoreHeaders(
+        std::vector<std::string>(vantrel::kResultColumns.begin(), vantrel::kResultColumns.end()),
+        false);
     std::string lines;
     for (size_t r = 0; r < rows; ++r) {
       const size_t minute = r * 1440 / rows;
@@ -376,7 +378,7 @@ void BM_ImportLargeDay(benchmark::State& state) {
       const double mon = 75.0 + static_cast<double>(r % 97) / 10.0;
       char time[48], line[200], value[32];
       std::snprintf(time, sizeof time, "03.02.2024 %02zu:%02zu", minute / 60, minute % 60);
-      std::vector<std::string> row(kCellCount);
+      std::vector<std::string> row(vantrel::kResultColumnCount);
       row[0] = "Lab";
       row[1] = "AI-95";
       row[2] = time;

@@ -12,18 +12,14 @@
 #include <string_view>
 #include <vector>
 
+#include "measure/result_columns.h"
+
 namespace vantrel::history {
 
-// The 23 columns of the results list, in order.
-inline constexpr int kCellCount = 23;
-using Cells = std::array<std::string, kCellCount>;
-inline constexpr std::array<const char*, kCellCount> kCellNames = {{
-    "Where", "Product", "Time",    "Mode",    "RON1",    "RON2", "MON1", "MON2",
-    "Temp",  "Cet",     "T_Freez", "%/Pur",   "Eps",     "Sens", "K/Kw", "SEL",
-    "T",     "ON",      "P/Tbd",   "Typ/AKI", "Alk/Pol", "Tga",  "VBr",
-}};
-inline constexpr int kFirstValueCell = 4;  // "RON1": the value columns follow "Mode"
-inline constexpr int kValueCount = kCellCount - kFirstValueCell;
+// The 23 cells of a results row (measure/result_columns.h).
+using Cells = ResultRow;
+inline constexpr int kFirstValueCell = kFirstValueColumn;
+inline constexpr int kValueCount = kResultColumnCount - kFirstValueCell;
 
 // Column stems of the value columns in the database (v_<stem> number, s_<stem> text).
 inline constexpr std::array<const char*, kValueCount> kValueStems = {{

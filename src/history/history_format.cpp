@@ -38,13 +38,13 @@ Cells CellsOf(const HistoryEntry& e) {
     if (t.substr(17, 2) != "00") cells[2] += t.substr(16, 3);
   }
   cells[3] = e.modeName;
-  for (int c = kFirstValueCell; c < kCellCount; ++c)
+  for (int c = kFirstValueCell; c < kResultColumnCount; ++c)
     cells[static_cast<size_t>(c)] = CellText(e.Value(c));
   return cells;
 }
 
 std::string CsvHeader() {
-  std::vector<std::string> names(kCellNames.begin(), kCellNames.end());
+  std::vector<std::string> names(kResultColumns.begin(), kResultColumns.end());
   names.insert(names.end(), std::begin(kOwnColumns), std::end(kOwnColumns));
   return Join(names);
 }
@@ -94,12 +94,12 @@ std::string ToJson(const HistoryEntry& e) {
   j["operator"] = e.operatorName;
   j["note"] = e.note;
   nlohmann::json values = nlohmann::json::object();
-  for (int c = kFirstValueCell; c < kCellCount; ++c) {
+  for (int c = kFirstValueCell; c < kResultColumnCount; ++c) {
     const CellValue& v = e.Value(c);
     if (v.number)
-      values[kCellNames[static_cast<size_t>(c)]] = *v.number;
+      values[kResultColumns[static_cast<size_t>(c)]] = *v.number;
     else if (!v.text.empty())
-      values[kCellNames[static_cast<size_t>(c)]] = v.text;
+      values[kResultColumns[static_cast<size_t>(c)]] = v.text;
   }
   j["values"] = values;
   j["temperature"] = Opt(e.temperature);
@@ -152,8 +152,8 @@ HistoryEntry FromJson(const std::string& line) {
   e.operatorName = text("operator");
   e.note = text("note");
   if (j.contains("values")) {
-    for (int c = kFirstValueCell; c < kCellCount; ++c) {
-      const char* name = kCellNames[static_cast<size_t>(c)];
+    for (int c = kFirstValueCell; c < kResultColumnCount; ++c) {
+      const char* name = kResultColumns[static_cast<size_t>(c)];
       if (!j["values"].contains(name)) continue;
       const auto& v = j["values"][name];
       if (v.is_number())

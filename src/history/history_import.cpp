@@ -12,6 +12,7 @@
 #include "device/text_codec.h"
 #include "history/history_store.h"
 #include "history/recording.h"
+#include "measure/mode_tables.h"
 #include "measure/modes.h"
 #include "sheet/c_spread_sheet.h"
 
@@ -181,8 +182,8 @@ FileRows ReadWorkbookRows(const std::string& path) {
     // columns still reads.
     std::vector<int> cellOf(header.size(), -1);
     for (size_t i = 0; i < header.size(); ++i)
-      for (int c = 0; c < kCellCount; ++c)
-        if (TrimmedSpacesAndCr(header[i]) == kCellNames[static_cast<size_t>(c)]) cellOf[i] = c;
+      for (int c = 0; c < kResultColumnCount; ++c)
+        if (TrimmedSpacesAndCr(header[i]) == kResultColumns[static_cast<size_t>(c)]) cellOf[i] = c;
     if (std::find(cellOf.begin(), cellOf.end(), 2) == cellOf.end()) {
       out.problems.push_back({path, 1, "no \"Time\" column"});
       return out;
@@ -263,7 +264,7 @@ FileRows ReadJournalRows(const std::string& path) {
       e.temperature = t.number;
       e.Value(kTempCell) = t;
       if (e.modeCode) {
-        const MainCells main = MainCellsOf(*e.modeCode);
+        const MainColumns main = MainColumnsOf(*e.modeCode);
         if (main.par1 >= 0) e.Value(main.par1) = v1;
         if (main.par2 >= 0) e.Value(main.par2) = v2;
       }

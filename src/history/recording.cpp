@@ -10,88 +10,11 @@
 #include "device/instrument.h"
 #include "device/text_codec.h"
 #include "measure/correction.h"
+#include "measure/mode_tables.h"
 #include "measure/modes.h"
 #include "tables/catalogue.h"
 
 namespace vantrel::history {
-namespace {
-
-enum Cell : int {
-  kWhere,
-  kProduct,
-  kTime,
-  kMode,
-  kRon1,
-  kRon2,
-  kMon1,
-  kMon2,
-  kTemp,
-  kCet,
-  kFreez,
-  kPur,
-  kEps,
-  kSens,
-  kKw,
-  kSel,
-  kT,
-  kOn,
-  kTbd,
-  kTyp,
-  kAlk,
-  kTga,
-  kVbr,
-};
-
-}  // namespace
-
-MainCells MainCellsOf(int mode) {
-  switch (mode) {
-    case 0:
-    case 2:
-    case 3:
-      return {kRon1, kMon1};
-    case 1:
-    case 4:
-      return {kRon2, kMon2};
-    case 5:
-      return {kKw, kOn};
-    case 6:
-    case 0x26:
-    case 0x46:
-    case 0x66:
-    case 7:
-    case 11:
-      return {kTbd, -1};
-    case 8:
-    case 9:
-      return {kCet, kFreez};
-    case 10:
-      return {kKw, -1};
-    case 12:
-    case 0x2C:
-    case 0x4C:
-      return {kPur, kEps};
-    case 13:
-      return {kAlk, -1};
-    case 14:
-      return {kTemp, -1};
-    case 15:
-    case 0x2F:
-      return {kTga, kVbr};
-    case 0x10:
-    case 0x30:
-      return {-1, kEps};
-    case 0x11:
-    case 0x31:
-      return {kKw, -1};
-    case 0x12:
-      return {kEps, kTga};
-    case 0x13:
-      return {kTyp, kVbr};
-    default:
-      return {};
-  }
-}
 
 std::optional<int> ModeOfCell(std::string_view text) {
   text = Trim(text);
@@ -105,18 +28,18 @@ std::optional<int> ModeOfCell(std::string_view text) {
 HistoryEntry EntryFromCells(const Cells& cells, Origin origin) {
   HistoryEntry e;
   e.origin = origin;
-  e.place = std::string(Trim(cells[kWhere]));
-  e.product = std::string(Trim(cells[kProduct]));
-  if (auto t = ParseShownTime(cells[kTime])) e.instrumentTime = *t;
-  const std::string_view shown = Trim(cells[kTime]);
+  e.place = std::string(Trim(cells[kWhereColumn]));
+  e.product = std::string(Trim(cells[kProductColumn]));
+  if (auto t = ParseShownTime(cells[kTimeColumn])) e.instrumentTime = *t;
+  const std::string_view shown = Trim(cells[kTimeColumn]);
   e.memoryRecord = std::count(shown.begin(), shown.end(), ':') == 2;
-  e.modeName = std::string(Trim(cells[kMode]));
-  e.modeCode = ModeOfCell(cells[kMode]);
-  for (int c = kFirstValueCell; c < kCellCount; ++c)
+  e.modeName = std::string(Trim(cells[kModeColumn]));
+  e.modeCode = ModeOfCell(cells[kModeColumn]);
+  for (int c = kFirstValueCell; c < kResultColumnCount; ++c)
     e.Value(c) = ValueOfCell(cells[static_cast<size_t>(c)]);
-  e.temperature = e.Value(kTemp).number;
+  e.temperature = e.Value(kTempColumn).number;
   if (e.modeCode) {
-    const MainCells main = MainCellsOf(*e.modeCode);
+    const MainColumns main = MainColumnsOf(*e.modeCode);
     if (main.par1 >= 0) e.par1 = e.Value(main.par1).number;
     if (main.par2 >= 0) e.par2 = e.Value(main.par2).number;
   }
@@ -137,7 +60,7 @@ double SinglePrecisionValue(double value) {
 }
 
 void TakeMeasured(HistoryEntry& entry, int mode, double par1, double par2, double temp1) {
-  const MainCells shownIn = MainCellsOf(mode);
+  const MainColumns shownIn = MainColumnsOf(mode);
   auto shown = [&entry](int cell, double measured) {
     if (cell >= 0)
       if (const std::optional<double>& v = entry.Value(cell).number) return *v;

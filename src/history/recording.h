@@ -34,13 +34,6 @@ double SinglePrecisionValue(double value);
 // cells is the PC's, and the instrument's is not known.
 void TakeTimeAsPcTime(HistoryEntry& entry);
 
-// The result cells that hold par1 and par2 in a mode (-1: none), by the row formats.
-struct MainCells {
-  int par1 = -1;
-  int par2 = -1;
-};
-MainCells MainCellsOf(int mode);
-
 // What the instrument says of itself: identification string (information string 1), the serial
 // number in it, and the program version (information string 2).
 struct InstrumentIdentity {

@@ -7,8 +7,8 @@
 #include "base/printf_text.h"
 #include "base/text.h"
 #include "base/utf8.h"
-#include "journal/journal_rows.h"
 #include "journal/row_text.h"
+#include "measure/mode_tables.h"
 #include "measure/modes.h"
 #include "measure/readout.h"
 

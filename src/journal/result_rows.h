@@ -1,6 +1,7 @@
 #pragma once
-// The results columns, the file names of the day's files and the texts of their rows and
-// lines: what a result becomes in the results list, the workbook and the text journal.
+// The file names of the day's files and the texts of their rows and lines: what a result
+// becomes in the results list, the workbook and the text journal (its columns are
+// measure/result_columns.h).
 
 #include <array>
 #include <ctime>
@@ -8,47 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "measure/result_columns.h"
+
 namespace vantrel {
 
 struct MeasurementRecord;
 
 // ---- Columns and texts ----
 
-inline constexpr int kResultColumnCount = 23;
-using ResultRow = std::array<std::string, kResultColumnCount>;
-
-enum ResultColumn : int {
-  kWhereColumn,
-  kProductColumn,
-  kTimeColumn,
-  kModeColumn,
-  kRon1Column,
-  kRon2Column,
-  kMon1Column,
-  kMon2Column,
-  kTempColumn,
-  kCetColumn,
-  kFreezingColumn,
-  kPurityColumn,
-  kEpsColumn,
-  kSensColumn,
-  kKColumn,
-  kSelColumn,
-  kTColumn,
-  kOnColumn,
-  kTbdColumn,
-  kTypeColumn,
-  kAlkColumn,
-  kTgaColumn,
-  kVbrColumn,
-};
-
-// The results list's columns and the workbook's header row.
-inline constexpr std::array<const char*, kResultColumnCount> kResultColumns = {{
-    "Where", "Product", "Time",    "Mode",    "RON1",    "RON2", "MON1", "MON2",
-    "Temp",  "Cet",     "T_Freez", "%/Pur",   "Eps",     "Sens", "K/Kw", "SEL",
-    "T",     "ON",      "P/Tbd",   "Typ/AKI", "Alk/Pol", "Tga",  "VBr",
-}};
 inline constexpr size_t kMaxCellChars = 254;  // characters a list cell holds
 
 // The text journal's header, written one text after another; the last four are empty.

@@ -1,8 +1,9 @@
 #pragma once
 // Everything the program says about one mode, side by side: the mode table, the product mode
-// names, the branches of the mode tree, the page's value cells and captions and the correction
-// captions. Each table keeps the shape it is given in; they share one cell vocabulary and one
-// lookup by code. The journal's row table (journal/journal_rows.h) speaks the same vocabulary.
+// names, the branches of the mode tree, the page's value cells and captions (with what a
+// product specification can judge of the mode's results), the correction captions and the
+// value cells of a results row. Each table keeps the shape it is given in; they share one cell
+// vocabulary and one lookup by code.
 //
 // A mode code is one byte: the low five bits are the base mode (0-19), 0x20, 0x40 and 0x60
 // select a variant (a gasoline grade or a sensor).
@@ -11,6 +12,7 @@
 #include <cstdint>
 
 #include "measure/readout.h"
+#include "measure/result_columns.h"
 
 namespace vantrel {
 
@@ -198,20 +200,25 @@ inline constexpr DisplayRow kDisplayTable[] = {
 }  // namespace mode_cells
 using mode_cells::kDisplayTable;
 
+// What a product specification can judge of a mode's results: the octane numbers (RON, MON
+// and the anti-knock index) or the diesel figures (cetane number, freezing temperature).
+enum class ModeYield : uint8_t { kNothing, kOctane, kDiesel };
+
 // Captions of the value fields; null hides a pair.
 struct LabelRow {
   ModeCodes codes;
   std::array<const char*, kValueFieldCount> captions;  // note, first, second, third, fourth
+  ModeYield yields = ModeYield::kNothing;
 };
 
 namespace mode_cells {
 inline constexpr LabelRow kLabelTable[] = {
-    {{0, 2, 3, N, N}, {H, "RON1", "MON1", H, "AKI"}},
-    {{1, 4, N, N, N}, {H, "RON2", "MON2", H, "AKI"}},
+    {{0, 2, 3, N, N}, {H, "RON1", "MON1", H, "AKI"}, ModeYield::kOctane},
+    {{1, 4, N, N, N}, {H, "RON2", "MON2", H, "AKI"}, ModeYield::kOctane},
     {{5, N, N, N, N}, {H, "K", "ON+", H, H}},
     {{6, 0x26, 0x46, 0x66, N}, {H, "T", "Tbd", H, H}},
     {{7, 11, N, N, N}, {H, "T", "P", H, H}},
-    {{8, 9, N, N, N}, {H, "Cet.", "T\u00B0 Freezing", H, "CET Type"}},
+    {{8, 9, N, N, N}, {H, "Cet.", "T\u00B0 Freezing", H, "CET Type"}, ModeYield::kDiesel},
     {{10, N, N, N, N}, {H, "Type", "K", H, H}},
     {{12, 0x2C, 0x4C, N, N}, {H, "% Clarity", "Epsilon", H, H}},
     {{13, N, N, N, N}, {H, "Temp", "ALK", H, H}},
@@ -228,6 +235,12 @@ inline constexpr LabelRow kLabelTable[] = {
 using mode_cells::kLabelTable;
 // Codes of the mode table the caption table leaves out: their captions stay as they were.
 inline constexpr std::array<int, 1> kCodesWithoutLabels = {0x2F};
+
+// What the mode's results can be judged for; nothing for a code without captions.
+constexpr ModeYield YieldOf(int mode) {
+  const LabelRow* row = RowForMode(kLabelTable, mode);
+  return row ? row->yields : ModeYield::kNothing;
+}
 
 // ---- The correction edits ----
 
@@ -250,6 +263,80 @@ using mode_cells::kCorrectionCaptions;
 // Correction is offered for the octane modes 0-4 and the diesel modes 8 and 9.
 constexpr bool CorrectionOffered(int mode) {
   return (mode >= 0 && mode < 5) || mode == 8 || mode == 9;
+}
+
+// ---- The value cells of a results row ----
+
+// The cells a result of the mode writes into its results row, each naming its column.
+struct JournalRowRule {
+  ModeCodes codes;
+  std::array<ModeCell, 3> cells;  // a cell without a column writes nothing
+};
+
+namespace mode_cells {
+inline constexpr JournalRowRule kJournalRowTable[] = {
+    {{0, 2, 3, N, N},
+     {In(kRon1Column, Value(&R::par1, "%.1lf ")), In(kMon1Column, Value(&R::par2, "%.1lf ")),
+      In(kTypeColumn, Aki())}},
+    {{1, 4, N, N, N},
+     {In(kRon2Column, Value(&R::par1, "%.1lf ")), In(kMon2Column, Value(&R::par2, "%.1lf ")),
+      In(kTypeColumn, Aki())}},
+    {{5, N, N, N, N},
+     {In(kKColumn, Value(&R::par1, "%.2lf ")), In(kOnColumn, Value(&R::par2, "%.1lf "))}},
+    {{6, 0x26, 0x46, 0x66, N},
+     {In(kTColumn, Value(&R::temp1, "%.0lf ")), In(kTbdColumn, Value(&R::par1, "%.1lf "))}},
+    {{7, 11, N, N, N},
+     {In(kTColumn, Value(&R::temp2, "%.1f ")), In(kTbdColumn, Value(&R::par1, "%.2e "))}},
+    {{8, 9, N, N, N},
+     {In(kCetColumn, Value(&R::par1, "%.1lf ")), In(kFreezingColumn, Value(&R::par2, "%.1lf ")),
+      In(kTypeColumn, DieselLetter())}},
+    {{10, N, N, N, N}, {In(kPurityColumn, Text("S")), In(kKColumn, Value(&R::par1, "%.1lf "))}},
+    {{12, 0x2C, 0x4C, N, N},
+     {In(kPurityColumn, Value(&R::par1, "%.1lf ")), In(kEpsColumn, Value(&R::par2, "%.4lf "))}},
+    {{13, N, N, N, N},
+     {In(kTempColumn, Value(&R::temp2, "%.1lf ")), In(kAlkColumn, Value(&R::par1, "%.1lf "))}},
+    {{14, N, N, N, N},
+     {In(kTempColumn, Value(&R::par1, "%.1lf ")), In(kTypeColumn, Manufacturer())}},
+    {{15, N, N, N, N},
+     {In(kTgaColumn, Value(&R::par1, "%.4lf ")), In(kVbrColumn, Value(&R::par2, "%.1f "))}},
+    {{0x2F, N, N, N, N},
+     {In(kTgaColumn, Value(&R::par1, "%.4lf ")), In(kVbrColumn, Value(&R::par2, "%.1lf "))}},
+    {{0x10, 0x30, N, N, N},
+     {In(kTempColumn, Value(&R::temp1, "%.1lf ")), In(kEpsColumn, Value(&R::par2, "%.4lf "))}},
+    {{0x50, N, N, N, N},
+     {In(kTempColumn, Value(&R::temp1, "%.1lf ")), In(kTbdColumn, Value(&R::par3, "%.2e"))}},
+    {{0x11, 0x31, N, N, N}, {In(kKColumn, Value(&R::par1, "%.2lf "))}},
+    {{0x12, N, N, N, N},
+     {In(kEpsColumn, Value(&R::par1, "%.4lf ")), In(kTgaColumn, Value(&R::par2, "%.4lf "))}},
+    {{0x13, N, N, N, N},
+     {In(kTypeColumn, Value(&R::par1, "%.1lf ")), In(kVbrColumn, Value(&R::par2, "%.1f "))}},
+    {{0x32, N, N, N, N},
+     {In(kTbdColumn, Value(&R::par3, "%.1e ")), In(kAlkColumn, Value(&R::par4, "%.4f "))}},
+};
+}  // namespace mode_cells
+using mode_cells::kJournalRowTable;
+
+// The results row's columns that hold par1 and par2 of a mode's result (-1: none).
+struct MainColumns {
+  int par1 = -1;
+  int par2 = -1;
+};
+constexpr MainColumns MainColumnsOf(int mode) {
+  MainColumns main;
+  if (const JournalRowRule* rule = RowForMode(kJournalRowTable, mode))
+    for (const ModeCell& cell : rule->cells) {
+      if (cell.kind != CellKind::kValue || cell.column < 0) continue;
+      if (cell.field == &MeasurementRecord::par1 && main.par1 < 0) main.par1 = cell.column;
+      if (cell.field == &MeasurementRecord::par2 && main.par2 < 0) main.par2 = cell.column;
+    }
+  return main;
+}
+// The column of the mode's cell of that kind (the anti-knock index, the diesel letter), or -1.
+constexpr int ColumnOfKind(int mode, CellKind kind) {
+  if (const JournalRowRule* rule = RowForMode(kJournalRowTable, mode))
+    for (const ModeCell& cell : rule->cells)
+      if (cell.kind == kind && cell.column >= 0) return cell.column;
+  return -1;
 }
 
 }  // namespace vantrel

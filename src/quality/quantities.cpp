@@ -6,17 +6,9 @@
 #include <cstdlib>
 
 #include "base/printf_text.h"
-#include "measure/modes.h"
+#include "measure/mode_tables.h"
 
 namespace vantrel::quality {
-namespace {
-
-bool OctaneMode(int mode) { return mode >= 0 && mode <= 4; }
-bool DieselMode(int mode) { return mode == 8 || mode == 9; }
-// Modes 1 and 4 use the second octane model: the row keeps them in RON2/MON2.
-bool SecondOctaneModel(int mode) { return mode == 1 || mode == 4; }
-
-}  // namespace
 
 const QuantityInfo& InfoOf(Quantity q) {
   for (const QuantityInfo& info : kQuantities)
@@ -33,28 +25,16 @@ std::optional<Quantity> QuantityOfKey(std::string_view key) {
   return std::nullopt;
 }
 
-bool ModeYields(int mode, Quantity q) {
-  switch (q) {
-    case Quantity::kRon:
-    case Quantity::kMon:
-    case Quantity::kAki:
-      return OctaneMode(mode);
-    case Quantity::kCetane:
-    case Quantity::kFreezing:
-      return DieselMode(mode);
-  }
-  return false;
-}
-
 std::vector<QuantityValue> QuantitiesOf(int mode, const MeasurementRecord& r) {
-  if (OctaneMode(mode)) {
+  const ModeYield yields = YieldOf(mode);
+  if (yields == ModeYield::kOctane) {
     // The index is computed in single precision, as the page shows it.
     const float aki = (r.par1 + r.par2) / 2.0f;
     return {{Quantity::kRon, static_cast<double>(r.par1)},
             {Quantity::kMon, static_cast<double>(r.par2)},
             {Quantity::kAki, static_cast<double>(aki)}};
   }
-  if (DieselMode(mode))
+  if (yields == ModeYield::kDiesel)
     return {{Quantity::kCetane, static_cast<double>(r.par1)},
             {Quantity::kFreezing, static_cast<double>(r.par2)}};
   return {};
@@ -63,16 +43,22 @@ std::vector<QuantityValue> QuantitiesOf(int mode, const MeasurementRecord& r) {
 std::vector<QuantityValue> QuantitiesOfColumns(int mode, const ColumnNumbers& c) {
   std::vector<QuantityValue> out;
   auto take = [&](Quantity q, int column) {
+    if (column < 0) return;
     if (const auto& v = c[static_cast<size_t>(column)]) out.push_back({q, *v});
   };
-  if (OctaneMode(mode)) {
-    const bool second = SecondOctaneModel(mode);
-    take(Quantity::kRon, second ? kRon2Column : kRon1Column);
-    take(Quantity::kMon, second ? kMon2Column : kMon1Column);
-    take(Quantity::kAki, kTypeColumn);
-  } else if (DieselMode(mode)) {
-    take(Quantity::kCetane, kCetColumn);
-    take(Quantity::kFreezing, kFreezingColumn);
+  const MainColumns main = MainColumnsOf(mode);
+  switch (YieldOf(mode)) {
+    case ModeYield::kOctane:
+      take(Quantity::kRon, main.par1);
+      take(Quantity::kMon, main.par2);
+      take(Quantity::kAki, ColumnOfKind(mode, CellKind::kAki));
+      break;
+    case ModeYield::kDiesel:
+      take(Quantity::kCetane, main.par1);
+      take(Quantity::kFreezing, main.par2);
+      break;
+    case ModeYield::kNothing:
+      break;
   }
   return out;
 }

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "journal/result_rows.h"
 #include "measure/readout.h"
+#include "measure/result_columns.h"
 
 namespace vantrel::quality {
 
@@ -40,14 +40,13 @@ struct QuantityValue {
   double value;
 };
 
-// The quantities the mode yields: RON, MON and AKI in the octane modes 0-4 (the first and
-// second octane models alike), cetane number and freezing temperature in the diesel modes 8
-// and 9; none in the other modes.
+// The quantities the mode yields (its row of the caption table, measure/mode_tables.h): RON,
+// MON and AKI in the octane modes 0-4 (the first and second octane models alike), cetane
+// number and freezing temperature in the diesel modes 8 and 9; none in the other modes.
 std::vector<QuantityValue> QuantitiesOf(int mode, const MeasurementRecord& r);
-bool ModeYields(int mode, Quantity q);
 
 // The same from a results row's numbers (the history keeps the 23 columns as numbers, empty
-// where the mode has none): the columns the row formatting fills for the mode.
+// where the mode has none): the columns the mode's row of the results row table fills.
 using ColumnNumbers = std::array<std::optional<double>, kResultColumnCount>;
 std::vector<QuantityValue> QuantitiesOfColumns(int mode, const ColumnNumbers& columns);
 

@@ -83,7 +83,7 @@ std::vector<quality::QuantityValue> QuantitiesOfEntry(const HistoryEntry& e) {
     return quality::QuantitiesOf(mode, r);
   }
   quality::ColumnNumbers columns;
-  for (int cell = history::kFirstValueCell; cell < history::kCellCount; ++cell)
+  for (int cell = history::kFirstValueCell; cell < kResultColumnCount; ++cell)
     columns[static_cast<size_t>(cell)] = e.Value(cell).number;
   return quality::QuantitiesOfColumns(mode, columns);
 }

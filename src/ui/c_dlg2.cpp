@@ -15,13 +15,17 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -49,6 +53,8 @@ namespace vantrel {
 namespace {
 
 constexpr QSize kModeImageSize(16, 16);
+constexpr int kModeTreeMinimumWidth = 180;
+constexpr int kResultRowsAlwaysShown = 5;
 constexpr auto kPollLockWait = std::chrono::milliseconds(100);
 // How long a recorded row stays selected.
 constexpr auto kRecordedRowShown = std::chrono::milliseconds(2500);
@@ -209,14 +215,22 @@ void CDlg2::InitPage(LocalClock& clock) {
   modeTree_->setColumnCount(1);
   modeTree_->setIconSize(kModeImageSize);
   modeTree_->setSelectionMode(QAbstractItemView::SingleSelection);
-  modeTree_->setMinimumWidth(180);
-  // As tall as all its nodes: the page scrolls as a whole instead.
+  modeTree_->setMinimumWidth(kModeTreeMinimumWidth);
+  // As tall as all its nodes and as wide as the widest; where the screen is lower, the tree
+  // scrolls in its column beside the values, which stay in view.
   modeTree_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  modeTree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  modeScroll_ = FittingScrollArea(modeTree_, this);
+  modeScroll_->setObjectName(QStringLiteral("modeTreeScroll"));
+  modeScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  modeScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  modeScroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  FitModeColumn();
   auto* treeColumn = new QVBoxLayout;
   treeColumn->addWidget(modeCaption);
-  treeColumn->addWidget(modeTree_);
+  treeColumn->addWidget(modeScroll_, 1);
   liveChart_ = new LiveChart(this);
-  treeColumn->addWidget(liveChart_, 1);
+  treeColumn->addWidget(liveChart_);
 
   // Live temperature and the five value fields.
   auto* dataGroup = new QGroupBox(tr("Measuring data"), this);
@@ -377,6 +391,13 @@ void CDlg2::InitPage(LocalClock& clock) {
   resultsView_->verticalHeader()->setDefaultSectionSize(resultsView_->fontMetrics().height() + 6);
   resultsView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   resultsView_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  // Five rows at least, and whatever height the page has left beyond the boxes above it.
+  resultsView_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+  resultsView_->setMinimumHeight(resultsView_->horizontalHeader()->sizeHint().height() +
+                                 kResultRowsAlwaysShown *
+                                     resultsView_->verticalHeader()->defaultSectionSize() +
+                                 resultsView_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                                 2 * resultsView_->frameWidth());
   QPalette listPalette = resultsView_->palette();
   listPalette.setColor(QPalette::Base, kListColour);
   listPalette.setColor(QPalette::AlternateBase, kListColour);
@@ -428,6 +449,7 @@ void CDlg2::InitPage(LocalClock& clock) {
   ShowResults();
   ShowCorrection();
 
+  connect(modeTree_, &QTreeWidget::itemExpanded, this, [this] { FitModeColumn(); });
   connect(modeTree_, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* current, QTreeWidgetItem*) { SelectMode(current); });
   connect(correctionButton_, &QPushButton::clicked, this, &CDlg2::ToggleCorrection);
@@ -675,6 +697,7 @@ void CDlg2::ShowModeTree() {
     const int height = state_.tree.Height(itemHeight) + 2 * modeTree_->frameWidth();
     modeTree_->setMinimumHeight(height);
     modeTree_->setMaximumHeight(height);
+    FitModeColumn();
     // After a reconnection the operator's mode stays when the instrument still offers it;
     // the first node only at the first connection or when that mode is gone.
     if (!chosenNode_.isEmpty())
@@ -1235,6 +1258,17 @@ void CDlg2::ReadStoredResults() {
 }
 
 // ---- Layout ----
+
+void CDlg2::FitModeColumn() {
+  // Every node's whole text, and the column's scroll bar beside it rather than over it.
+  const QAbstractItemView* view = modeTree_;  // where the widest node's width is public
+  const int nodes = modeTree_->topLevelItemCount() > 0 ? view->sizeHintForColumn(0) : 0;
+  const int width = std::max(kModeTreeMinimumWidth, nodes + 2 * modeTree_->frameWidth() + 4);
+  modeTree_->setMinimumWidth(width);
+  modeTree_->setMaximumWidth(width);
+  modeScroll_->setFixedWidth(width + 2 * modeScroll_->frameWidth() +
+                             modeScroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+}
 
 void CDlg2::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

@@ -28,6 +28,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QTableView;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -182,6 +183,8 @@ class CDlg2 : public QWidget {
   void TakeCorrectionEdits();
   void TakeEntries();
   void ResizePage();
+  // The mode tree's column as wide as the tree's widest node.
+  void FitModeColumn();
   // "Set" / "Reset" through the correction log: the job's copy of the page, the instrument's
   // identity, the operator, and the entry the log got.
   struct LoggedChange {
@@ -222,6 +225,7 @@ class CDlg2 : public QWidget {
   QString chosenNode_;  // the tree node the operator's mode came from
 
   QTreeWidget* modeTree_ = nullptr;
+  QScrollArea* modeScroll_ = nullptr;  // the tree's column: it scrolls where the page is low
   QLabel* temperatureValue_ = nullptr;
   std::array<QLabel*, kValueFieldCount> valueCaptions_{};
   std::array<QLabel*, kValueFieldCount> valueTexts_{};

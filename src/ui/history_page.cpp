@@ -206,8 +206,8 @@ HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
 
   model_ = new QStandardItemModel(0, kColumnCount, this);
   QStringList headers{tr("Time"), tr("Where"), tr("Product"), tr("Mode"), tr("Verdict")};
-  for (int c = history::kFirstValueCell; c < history::kCellCount; ++c)
-    headers << ShownText(history::kCellNames[static_cast<size_t>(c)]);
+  for (int c = history::kFirstValueCell; c < kResultColumnCount; ++c)
+    headers << ShownText(kResultColumns[static_cast<size_t>(c)]);
   for (const char* own : kOwnColumns) headers << tr(own);
   model_->setHorizontalHeaderLabels(headers);
   sorted_ = new QSortFilterProxyModel(this);
@@ -773,10 +773,10 @@ void HistoryPage::ShowEntries(std::vector<history::HistoryEntry> entries) {
   {
     QSignalBlocker block(chartValue_);
     chartValue_->clear();
-    for (int c = history::kFirstValueCell; c < history::kCellCount; ++c) {
+    for (int c = history::kFirstValueCell; c < kResultColumnCount; ++c) {
       const bool any = std::any_of(shown_.begin(), shown_.end(),
                                    [c](const auto& e) { return e.Value(c).number.has_value(); });
-      if (any) chartValue_->addItem(ShownText(history::kCellNames[static_cast<size_t>(c)]), c);
+      if (any) chartValue_->addItem(ShownText(kResultColumns[static_cast<size_t>(c)]), c);
     }
     const int again = chartValue_->findText(before);
     if (again >= 0) chartValue_->setCurrentIndex(again);

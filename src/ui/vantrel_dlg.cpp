@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSocketNotifier>
 #include <QStyle>
 #include <QTabWidget>
@@ -38,6 +39,7 @@
 #include "ui/tool_tips.h"
 #include "ui/wait_cursor.h"
 #include "ui/widget_helpers.h"
+#include "ui/window_fit.h"
 
 namespace vantrel {
 
@@ -122,15 +124,18 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
   tabs_->setIconSize(kTabPictureSize);
   measurementPage_ = new CDlg2(clock, windowMessages_, tabs_, dataFolder_);
   settingsPage_ = new CDlg1(tabs_);
-  helpPage_ = new CDlg_Help_(tabs_);
+  helpPage_ = new CDlg_Help_;
   tabs_->addTab(measurementPage_, QIcon(QStringLiteral(":/icons/tab_measuring.svg")),
                 tr("Measuring"));
   tabs_->addTab(settingsPage_, QIcon(QStringLiteral(":/icons/tab_settings.svg")), tr("Settings"));
-  tabs_->addTab(helpPage_, QIcon(QStringLiteral(":/icons/tab_help.svg")), tr("?"));
+  // Each page scrolls on a screen too small for it (the measurement and settings pages do so
+  // themselves).
+  tabs_->addTab(FittingScrollArea(helpPage_, tabs_), QIcon(QStringLiteral(":/icons/tab_help.svg")),
+                tr("?"));
   // The results history: the measurement page records every saved result through it.
-  historyPage_ = new HistoryPage(WindowDatabaseTarget(*settings_), tabs_);
-  tabs_->addTab(historyPage_, style()->standardIcon(QStyle::SP_FileDialogDetailedView),
-                tr("History"));
+  historyPage_ = new HistoryPage(WindowDatabaseTarget(*settings_));
+  tabs_->addTab(FittingScrollArea(historyPage_, tabs_),
+                style()->standardIcon(QStyle::SP_FileDialogDetailedView), tr("History"));
   measurementPage_->SetHistory(historyPage_);
   measurementPage_->SetSettings(settings_);
   historyPage_->SetSettings(settings_);
@@ -220,7 +225,10 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
   layout->addWidget(status);
 
   setWindowTitle(QString::fromUtf8(kCaption).arg(ReleaseVersion()));
-  resize(980, 680);
+  // As large as the pages ask, inside the screen it meets; a remembered or moved geometry is
+  // brought back inside the screen whenever the window is shown.
+  FitToScreen(*this);
+  KeepOnScreenWhenShown(*this);
   // Enter in a text field presses no button: no button of the window is a default one.
   NoDefaultButtons(this);
 

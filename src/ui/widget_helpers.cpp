@@ -27,11 +27,29 @@ void NoDefaultButtons(QWidget* root) {
   }
 }
 
-void ScrollingPage(QWidget* page, QWidget* content) {
-  auto* scroll = new QScrollArea(page);
+namespace {
+// QScrollArea's own size hint stops at a few dozen lines of text.
+class FittingScroll : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+  QSize sizeHint() const override {
+    if (!widget()) return QScrollArea::sizeHint();
+    const int frame = 2 * frameWidth();
+    return widget()->sizeHint().expandedTo(widget()->minimumSizeHint()) + QSize(frame, frame);
+  }
+};
+}  // namespace
+
+QScrollArea* FittingScrollArea(QWidget* content, QWidget* parent) {
+  auto* scroll = new FittingScroll(parent);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setWidget(content);
+  return scroll;
+}
+
+void ScrollingPage(QWidget* page, QWidget* content) {
+  QScrollArea* scroll = FittingScrollArea(content, page);
   auto* outer = new QVBoxLayout(page);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(scroll);

@@ -8,6 +8,7 @@
 #include <string>
 
 class QPushButton;
+class QScrollArea;
 class QWidget;
 
 namespace vantrel {
@@ -26,8 +27,11 @@ QPushButton* PictureButton(const QString& caption, const char* icon, QWidget* pa
 void Shade(QPushButton* button);
 // Every push button under root stops being a default button (Enter presses none of them).
 void NoDefaultButtons(QWidget* root);
-// Puts content into page through a frameless scroll area that fills it, so that a small
-// screen scrolls the page instead of squeezing it.
+// A frameless scroll area around content that asks for the content's whole size (so that the
+// window opens as large as its pages want, where the screen has room) and shrinks to a small
+// one, scrolling what does not fit instead of squeezing it.
+QScrollArea* FittingScrollArea(QWidget* content, QWidget* parent = nullptr);
+// Puts content into page through such a scroll area that fills it.
 void ScrollingPage(QWidget* page, QWidget* content);
 
 }  // namespace vantrel

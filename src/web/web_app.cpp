@@ -116,11 +116,11 @@ std::string ValuesText(const HistoryEntry& e) {
   }
   if (!out.empty()) return out;
   int shown = 0;
-  for (int cell = history::kFirstValueCell; cell < history::kCellCount && shown < 3; ++cell) {
+  for (int cell = history::kFirstValueCell; cell < kResultColumnCount && shown < 3; ++cell) {
     const auto& v = e.Value(cell);
     if (v.empty() || cell == 8) continue;  // the temperature has a column of its own
     if (!out.empty()) out += ", ";
-    out += std::string(history::kCellNames[static_cast<size_t>(cell)]) + " " + history::CellText(v);
+    out += std::string(kResultColumns[static_cast<size_t>(cell)]) + " " + history::CellText(v);
     ++shown;
   }
   return out;
@@ -709,7 +709,7 @@ WebResponse WebApp::Download(Context& c, bool json) {
     if (json) {
       out = "[";
     } else {
-      std::vector<std::string> names(history::kCellNames.begin(), history::kCellNames.end());
+      std::vector<std::string> names(kResultColumns.begin(), kResultColumns.end());
       for (const char* extra : {"Sample", "Operator", "Note", "Serial", "Instrument",
                                 "Program version", "Result time", "Verdict"})
         names.emplace_back(extra);

@@ -15,7 +15,7 @@ namespace {
 using test::WriteBytes;
 
 std::vector<std::string> Row(std::vector<std::pair<int, std::string>> cells) {
-  std::vector<std::string> row(kCellCount);
+  std::vector<std::string> row(kResultColumnCount);
   for (auto& [i, text] : cells) row[static_cast<size_t>(i)] = text;
   return row;
 }
@@ -23,7 +23,7 @@ std::vector<std::string> Row(std::vector<std::pair<int, std::string>> cells) {
 void WriteWorkbook(const std::string& path, const std::vector<std::vector<std::string>>& rows) {
   CSpreadSheet sheet(path, "Octane_sheet", true);
   sheet.BeginBatch();
-  sheet.StoreHeaders(std::vector<std::string>(kCellNames.begin(), kCellNames.end()), false);
+  sheet.StoreHeaders(std::vector<std::string>(kResultColumns.begin(), kResultColumns.end()), false);
   for (const auto& row : rows) ASSERT_TRUE(sheet.StoreRow(row, 0, false)) << sheet.LastErrorText();
   ASSERT_TRUE(sheet.WriteSheet()) << sheet.LastErrorText();
 }
@@ -188,7 +188,7 @@ TEST_F(ImportTest, TheDaysFilesAreMatchedWhateverClockTheWorkbookShowed) {
 TEST_F(ImportTest, AJournalRewrittenAfterADeleteReadsAsRows) {
   // Every cell followed by three spaces, as a delete rewrites it.
   std::string text;
-  for (const char* name : kCellNames) text += std::string(name) + "   ";
+  for (const char* name : kResultColumns) text += std::string(name) + "   ";
   text += "\n";
   for (const auto& row : {kDayRows[0], kDayRows[2]}) {
     for (const std::string& cell : row) text += cell + "   ";

@@ -4,11 +4,11 @@
 #include <utility>
 #include <vector>
 
-#include "journal/journal_rows.h"
 #include "journal/results_journal.h"
 #include "journal/stored_results.h"
 #include "journal_test_support.h"
 #include "link/frame.h"
+#include "measure/mode_tables.h"
 #include "measure/readout.h"
 
 namespace vantrel {

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <span>
+#include <vector>
 
 #include "measure/measurement_page_state.h"
+#include "measure/mode_tables.h"
 #include "test_instrument.h"
 
 namespace vantrel {
@@ -68,6 +70,43 @@ TEST(ModeTables, EveryCodeHasOneRowInEachTableOrIsLeftOut) {
     for (int code : row.codes) EXPECT_TRUE(known(code)) << code;
   for (const CorrectionCaptionRow& row : kCorrectionCaptions)
     for (int code : row.codes) EXPECT_TRUE(known(code)) << code;
+}
+
+// The columns that hold a result's two main values come from the mode's row of the results
+// row table, for every code of the mode table and the codes only that table has.
+TEST(ModeTables, TheMainValuesAreInTheColumnsTheRowWrites) {
+  const struct {
+    std::vector<int> codes;
+    int par1, par2;
+  } cases[] = {
+      {{0, 2, 3}, kRon1Column, kMon1Column},
+      {{1, 4}, kRon2Column, kMon2Column},
+      {{5}, kKColumn, kOnColumn},
+      {{6, 0x26, 0x46, 0x66, 7, 11}, kTbdColumn, -1},
+      {{8, 9}, kCetColumn, kFreezingColumn},
+      {{10, 0x11, 0x31}, kKColumn, -1},
+      {{12, 0x2C, 0x4C}, kPurityColumn, kEpsColumn},
+      {{13}, kAlkColumn, -1},
+      {{14}, kTempColumn, -1},
+      {{15, 0x2F}, kTgaColumn, kVbrColumn},
+      {{0x10, 0x30}, -1, kEpsColumn},
+      {{0x12}, kEpsColumn, kTgaColumn},
+      {{0x13}, kTypeColumn, kVbrColumn},
+      {{0x50, 0x32, 0x14, 0x20, -1}, -1, -1},
+  };
+  std::vector<int> seen;
+  for (const auto& c : cases)
+    for (int code : c.codes) {
+      const MainColumns main = MainColumnsOf(code);
+      EXPECT_EQ(main.par1, c.par1) << code;
+      EXPECT_EQ(main.par2, c.par2) << code;
+      seen.push_back(code);
+    }
+  for (const ModeEntry& mode : kModeTable)
+    EXPECT_NE(std::find(seen.begin(), seen.end(), mode.code), seen.end()) << mode.name;
+  EXPECT_EQ(ColumnOfKind(1, CellKind::kAki), kTypeColumn);
+  EXPECT_EQ(ColumnOfKind(9, CellKind::kDieselLetter), kTypeColumn);
+  EXPECT_EQ(ColumnOfKind(12, CellKind::kAki), -1);
 }
 
 // The tree holds every name of the mode table once, in the table's order.

@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "measure/mode_tables.h"
+#include "quality/quantities.h"
+
 namespace vantrel::quality {
 namespace {
 
@@ -152,6 +158,48 @@ TEST(Verdict, AntiKnockIndexAndSecondModelColumns) {
   EXPECT_EQ(values[2].quantity, Quantity::kAki);
   EXPECT_TRUE(QuantitiesOfColumns(0, columns).size() == 1);  // only the index: RON1 is empty
   EXPECT_TRUE(QuantitiesOfColumns(12, columns).empty());
+}
+
+// What a mode yields is its caption row's: RON, MON and AKI where the page captions the
+// octane numbers, cetane number and freezing temperature where it captions the diesel
+// figures, nothing elsewhere; from a results row, each quantity comes from the column named
+// as its caption.
+TEST(Quantities, EachModeYieldsWhatItsCaptionRowShows) {
+  std::vector<Quantity> octane = {Quantity::kRon, Quantity::kMon, Quantity::kAki};
+  std::vector<Quantity> diesel = {Quantity::kCetane, Quantity::kFreezing};
+  ColumnNumbers columns;
+  for (size_t c = 0; c < columns.size(); ++c) columns[c] = static_cast<double>(c);
+  MeasurementRecord r;
+  r.par1 = 95.0f;
+  r.par2 = 85.0f;
+  for (int mode = 0; mode < 0x80; ++mode) {
+    SCOPED_TRACE(mode);
+    const LabelRow* row = RowForMode(kLabelTable, mode);
+    const std::string first = row && row->captions[1] ? row->captions[1] : "";
+    const std::string second = row && row->captions[2] ? row->captions[2] : "";
+    const bool octaneCaptions = first.starts_with("RON") && second.starts_with("MON") &&
+                                std::string(row->captions[4]) == "AKI";
+    const bool dieselCaptions = first == "Cet." && second == "T\u00B0 Freezing";
+    EXPECT_EQ(octaneCaptions, mode <= 4);
+    EXPECT_EQ(dieselCaptions, mode == 8 || mode == 9);
+
+    std::vector<Quantity> got;
+    for (const QuantityValue& v : QuantitiesOf(mode, r)) got.push_back(v.quantity);
+    EXPECT_EQ(got, octaneCaptions ? octane : dieselCaptions ? diesel : std::vector<Quantity>{});
+
+    std::vector<std::string> named;
+    std::vector<Quantity> fromColumns;
+    for (const QuantityValue& v : QuantitiesOfColumns(mode, columns)) {
+      fromColumns.push_back(v.quantity);
+      named.emplace_back(kResultColumns[static_cast<size_t>(v.value)]);
+    }
+    EXPECT_EQ(fromColumns, got);
+    const std::vector<std::string> expected =
+        octaneCaptions   ? std::vector<std::string>{first, second, "Typ/AKI"}
+        : dieselCaptions ? std::vector<std::string>{"Cet", "T_Freez"}
+                         : std::vector<std::string>{};
+    EXPECT_EQ(named, expected);
+  }
 }
 
 TEST(Verdict, OutcomeWords) {

@@ -1,5 +1,6 @@
-// ui_screenshots DIR [LANGUAGE]: pictures of every tab of the main window, of the About box
-// and of the user manual, taken offscreen against the simulated instrument, into DIR
+// ui_screenshots DIR [LANGUAGE]: pictures of every tab of the main window (on a 1366x768
+// screen, at the size the window takes there), of the About box and of the user manual, taken
+// offscreen against the simulated instrument, into DIR
 // (measuring.png, settings.png, help.png, history.png, about.png, manual.png, verdict.png,
 // download_preview.png; with a LANGUAGE other than "en", e.g. "ru", the window speaks it and the
 // names end in "_ru"); the measurement page with a live result, its verdict and a filled
@@ -103,7 +104,17 @@ bool Save(QWidget& widget, const QDir& dir, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The window on a 1366x768 screen, at the size it takes there.
+  QTemporaryDir screenDir;
+  const QString screenFile = screenDir.filePath(QStringLiteral("screen.json"));
+  {
+    std::ofstream screen(screenFile.toStdString(), std::ios::trunc);
+    screen << R"({"screens": [{"name": "docs", "x": 0, "y": 0, "width": 1366, "height": 768, )"
+              R"("logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1.0}]})";
+  }
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  if (platform.isEmpty() || platform == "offscreen")
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screenFile.toLocal8Bit());
   QApplication app(argc, argv);
   if (argc != 2 && argc != 3) {
     std::fprintf(stderr, "usage: ui_screenshots DIR [LANGUAGE]\n");
@@ -138,7 +149,6 @@ int main(int argc, char** argv) {
   NoPauser pauser;
   SilentNotifier notifier;
   vantrel::CVantrelDlg window(pauser, clock, notifier, ports);
-  window.resize(1000, 660);
   window.show();
   if (!WaitUntil([&] { return window.instrument().connected() && window.IndicatorOnline(); },
                  15000)) {
