@@ -179,8 +179,24 @@ FileRead ReadRegularFile(const std::string& path, size_t maxBytes, bool followLi
     read.outcome = FileRead::Outcome::kTooLarge;
     return read;
   }
-  // The size said is only a start: a file growing while it is read is cut at the bound.
-  read.content.reserve(static_cast<size_t>(st.st_size));
+  // The size said is only a start: a file growing while it is read is cut at the bound. What it
+  // says is read straight into place; anything beyond in pieces.
+  const size_t said = static_cast<size_t>(st.st_size);
+  read.content.resize(said);
+  size_t got = 0;
+  while (got < said) {
+    const ssize_t n = ::read(fd, read.content.data() + got, said - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      read.error = errno;
+      ::close(fd);
+      read.content.clear();
+      return read;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  read.content.resize(got);
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);

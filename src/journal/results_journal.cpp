@@ -43,12 +43,13 @@ Failure ReplaceFile(const std::string& path, std::string_view content) {
 }
 
 // A row of the sheet as the list holds it: the first `columns` values (at most 23), each cut
-// as a list cell is.
-ResultRow ListRowOf(const std::vector<std::string>& values, int columns) {
-  ResultRow row;
-  for (int i = 0; i < columns && i < static_cast<int>(values.size()); ++i)
-    row[static_cast<size_t>(i)] = CutCell(values[static_cast<size_t>(i)]);
-  return row;
+// as a list cell is (the values are used up).
+void ListRowOf(std::vector<std::string>& values, int columns, ResultRow& row) {
+  for (int i = 0; i < columns && i < static_cast<int>(values.size()); ++i) {
+    std::string& value = values[static_cast<size_t>(i)];
+    row[static_cast<size_t>(i)] =
+        value.size() <= kMaxCellChars ? std::move(value) : CutCell(value);  // bytes >= characters
+  }
 }
 
 // Reads the data rows of an open store as list rows.
@@ -61,33 +62,59 @@ std::vector<ResultRow> ListRowsOf(CSpreadSheet& sheet) {
     sheet.FetchRow(values, 0);
     --count;
   }
+  rows.reserve(static_cast<size_t>(std::max(count, 0)));
   for (; count > 0; --count) {
     if (!sheet.FetchRow(values, 0)) break;
-    rows.push_back(ListRowOf(values, columns));
+    ListRowOf(values, columns, rows.emplace_back());
   }
   return rows;
+}
+
+// A hash of a row's texts, for matching rows without comparing them text by text.
+uint64_t RowHash(const ResultRow& row) {
+  uint64_t h = 1469598103934665603ULL;
+  for (const std::string& cell : row) {
+    for (const char c : cell) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    h = (h ^ 0x100) * 1099511628211ULL;  // the end of a cell: "a" "bc" is not "ab" "c"
+  }
+  return h;
 }
 
 // Whether replacing the file's rows by the list loses none that the list does not mean to
 // drop: every row of the file is a row of the list known to be in it, or one deleted from the
 // list since. A file row the list never had (it did not load them all, or another program
 // added it) stops the rewrite.
-bool ListAccountsFor(const ResultsList& list, std::vector<ResultRow> fileRows) {
-  std::vector<const ResultRow*> known;
+bool ListAccountsFor(const ResultsList& list, const std::vector<ResultRow>& fileRows) {
+  struct Keyed {
+    uint64_t hash;
+    const ResultRow* row;
+    bool operator<(const Keyed& o) const { return hash < o.hash; }
+  };
+  std::vector<Keyed> known;
   for (const ResultEntry& entry : list.rows())
-    if (entry.inWorkbook) known.push_back(&entry.cells);
-  for (const ResultRow& row : list.deletedFromWorkbook()) known.push_back(&row);
+    if (entry.inWorkbook) known.push_back({RowHash(entry.cells), &entry.cells});
+  for (const ResultRow& row : list.deletedFromWorkbook()) known.push_back({RowHash(row), &row});
   if (fileRows.size() > known.size()) return false;
-  // Both sorted, the file's rows must be a sub-multiset of the known ones: one merge walk
-  // (a day of 65,535 rows is checked in milliseconds, not in row-by-row searches).
-  std::sort(known.begin(), known.end(),
-            [](const ResultRow* a, const ResultRow* b) { return *a < *b; });
-  std::sort(fileRows.begin(), fileRows.end());
+  std::vector<Keyed> file;
+  file.reserve(fileRows.size());
+  for (const ResultRow& row : fileRows) file.push_back({RowHash(row), &row});
+  // Both sorted by their rows' hashes, the file's rows must be a sub-multiset of the known ones:
+  // one merge walk over the hashes, and within a run of equal hashes each file row matched by
+  // an equal known row not matched before (a day of 65,535 rows is checked in milliseconds).
+  std::sort(known.begin(), known.end());
+  std::sort(file.begin(), file.end());
+  std::vector<bool> used(known.size(), false);
   size_t k = 0;
-  for (const ResultRow& row : fileRows) {
-    while (k < known.size() && *known[k] < row) ++k;
-    if (k == known.size() || *known[k] != row) return false;
-    ++k;
+  for (const Keyed& f : file) {
+    while (k < known.size() && known[k].hash < f.hash) ++k;
+    bool matched = false;
+    for (size_t j = k; j < known.size() && known[j].hash == f.hash; ++j) {
+      if (!used[j] && *known[j].row == *f.row) {
+        used[j] = matched = true;
+        break;
+      }
+    }
+    if (!matched) return false;
   }
   return true;
 }
@@ -356,11 +383,24 @@ Failure RewriteTextFileLocked(const ResultsJournal& journal, MessageSink& messag
     return NotRewritten(messages, "journal", journal.textFileName, workbookCheck);
   }
   std::string text;
+  size_t size = 0;
+  for (const ResultEntry& row : journal.list.rows())
+    for (const std::string& cell : row.cells) size += cell.size() + 3;
+  text.reserve(size + journal.list.rows().size() + 512);
   for (const char* name : kResultColumns) text.append(name).append("   ");
   text += "\n";
   for (const ResultEntry& row : journal.list.rows()) {
-    for (const std::string& cell : row.cells)
-      text.append(WithoutControls(utf8::Prefix(cell, 255))).append("   ");
+    for (const std::string& cell : row.cells) {
+      const size_t from = text.size();
+      if (cell.size() <= 255) {  // bytes >= characters: nothing to cut
+        text.append(cell);
+      } else {
+        text.append(utf8::Prefix(cell, 255));
+      }
+      for (size_t i = from; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) < 0x20 || text[i] == 0x7F) text[i] = ' ';
+      text.append("   ");
+    }
     text += "\n";
   }
   if (const Failure written = ReplaceFile(journal.PathOf(journal.textFileName), text);

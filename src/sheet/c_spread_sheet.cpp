@@ -79,8 +79,12 @@ bool ReadsBackTheSame(const SheetCells& sheet, bool ownRows) {
     for (size_t c = 0; c < sheet.columns; ++c) {
       const std::string& text = sheet.Cell(r, c);
       if (text.empty()) continue;
-      if (text.find('\0') != std::string::npos) return false;
-      if (ownRows && text.find(kSeparator) != std::string::npos) return false;
+      // One pass over the (short) text instead of a search for each thing.
+      for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\0') return false;
+        if (ownRows && text[i] == kSeparator[0] && text.compare(i, 4, kSeparator) == 0)
+          return false;
+      }
       lastRowUsed = lastRowUsed || r + 1 == rows;
       lastColumnUsed = lastColumnUsed || c + 1 == sheet.columns;
     }
@@ -92,6 +96,9 @@ std::atomic<uint64_t> fileReads{0};
 
 template <typename Values>
 void AppendEncoded(std::string& out, const Values& values) {
+  size_t size = out.size();
+  for (const auto& v : values) size += v.size() + 2 + 4;
+  out.reserve(size);
   for (size_t i = 0; i < values.size(); ++i) {
     if (i > 0) out += kSeparator;
     out += '"';

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/atomic_file.h"
+#include "sheet/xls_direct.h"
 #include "sheet/xls_parse.h"
 #include "sheet/xls_reader_process.h"
 
@@ -231,6 +233,13 @@ WorkbookContent ReadWorkbookIsolated(const std::string& path, const std::string&
 }  // namespace sheet
 
 WorkbookContent ReadWorkbook(const std::string& path) {
+  // A workbook made only of what the in-process reader knows is read here; any other file, and
+  // any file it finds damaged, goes to the helper, whose answer stands.
+  {
+    FileRead file = ReadRegularFile(path, sheet::kDirectReadMaxBytes);
+    WorkbookContent content;
+    if (file.ok() && sheet::ReadKnownWorkbook(file.content, content)) return content;
+  }
   std::error_code ec;
   const uintmax_t size = std::filesystem::file_size(path, ec);
   return sheet::ReadWorkbookIsolated(path, sheet::ReaderHelperPath(),

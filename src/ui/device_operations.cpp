@@ -5,23 +5,22 @@
 
 namespace vantrel {
 
-namespace {
-DeviceJobRunner::Post PostTo(QObject* owner) {
+DeviceJobRunner::Post PostThrough(QObject* owner) {
   return [owner](std::function<void()> step) {
     // Queued on the owner's thread; dropped when the owner is gone by then.
     QMetaObject::invokeMethod(owner, std::move(step), Qt::QueuedConnection);
   };
 }
-}  // namespace
 
-DeviceOperationRunner::DeviceOperationRunner(QObject* parent)
-    : QObject(parent),
-      runner_(PostTo(this), {[this](bool busy) { emit OperatorBusyChanged(busy); },
-                             [this](const RunnerJob& job) {
-                               emit Started(QString::fromStdString(job.title), job.cancellable);
-                             }}) {}
-
-DeviceOperationRunner::~DeviceOperationRunner() { runner_.Shutdown(); }
+DeviceOperationRunner::DeviceOperationRunner(Session& session, QObject* parent)
+    : QObject(parent), runner_(session.runner()) {
+  Session::Events events;
+  events.operatorBusyChanged = [this](bool busy) { emit OperatorBusyChanged(busy); };
+  events.jobStarted = [this](const RunnerJob& job) {
+    emit Started(QString::fromStdString(job.title), job.cancellable);
+  };
+  session.Subscribe(std::move(events));
+}
 
 void DeviceOperationRunner::Enqueue(DeviceJob job) {
   RunnerJob run;

@@ -1,7 +1,6 @@
 #pragma once
-// The window's device operations: the session's DeviceJobRunner with the window's thread as
-// its owner (its steps come back through this object's queued calls, which end with it) and
-// the jobs' titles in the window's words.
+// The window's device operations: the session's DeviceJobRunner seen from the window's
+// thread, with the jobs' titles in the window's words and what the runner reports as signals.
 
 #include <QObject>
 #include <QString>
@@ -9,6 +8,7 @@
 #include <functional>
 
 #include "session/device_job_runner.h"
+#include "session/session.h"
 
 namespace vantrel {
 
@@ -25,11 +25,16 @@ struct DeviceJob {
   std::function<void()> done;
 };
 
+// How steps of the other threads reach an object's thread: its queued calls, which are
+// dropped when it is gone by then.
+DeviceJobRunner::Post PostThrough(QObject* owner);
+
 class DeviceOperationRunner : public QObject {
   Q_OBJECT
  public:
-  explicit DeviceOperationRunner(QObject* parent = nullptr);
-  ~DeviceOperationRunner() override;
+  // Subscribes to the session, which outlives what it tells this object.
+  explicit DeviceOperationRunner(Session& session, QObject* parent = nullptr);
+  ~DeviceOperationRunner() override = default;
 
   void Enqueue(DeviceJob job);
   // A job runs (its work or its done step) or waits.
@@ -39,9 +44,6 @@ class DeviceOperationRunner : public QObject {
   const RunnerJob* Current() const { return runner_.Current(); }
   // Asks the running job to stop after its current exchange (when it can be cancelled).
   void Cancel() { runner_.Cancel(); }
-  // Lets the running job end, drops the waiting ones and ends the thread. No done step runs
-  // afterwards. Idempotent.
-  void Shutdown() { runner_.Shutdown(); }
 
  signals:
   // An operator's job started or the last one ended.
@@ -49,7 +51,7 @@ class DeviceOperationRunner : public QObject {
   void Started(const QString& title, bool cancellable);
 
  private:
-  DeviceJobRunner runner_;
+  DeviceJobRunner& runner_;
 };
 
 }  // namespace vantrel

@@ -74,10 +74,10 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
       settings_(options.settings ? options.settings : memorySettings_.get()),
       portOverride_(std::move(options.port)),
       dataFolder_(options.dataFolder ? *options.dataFolder : settings_->dataFolder().toStdString()),
-      instrument_(pauser, clock, windowMessages_) {
+      session_(pauser, clock, windowMessages_, PostThrough(this)) {
   InitUiResources();
   setSizeGripEnabled(true);
-  operations_ = new DeviceOperationRunner(this);
+  operations_ = new DeviceOperationRunner(session_, this);
   connect(operations_, &DeviceOperationRunner::OperatorBusyChanged, this,
           &CVantrelDlg::OperatorBusyChanged);
 
@@ -88,16 +88,13 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
 
   // The search goes first: the instrument answers its identification after a pause, in which
   // the pages, the history and the catalogue are made. What it finds waits for the window.
-  discovery_ = std::make_unique<DiscoveryWorker>(nullptr, [this] {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          if (!built_) return;  // taken up at the end of the constructor
-          if (!closed_) ShowProblems(discovery_->Problems());
-          AcceptFoundPort();
-        },
-        Qt::QueuedConnection);
-  });
+  Session::Events events;
+  events.discoveryRoundEnded = [this] {
+    if (!built_) return;  // taken up at the end of the constructor
+    if (!closed_) ShowProblems(discovery_.Problems());
+    AcceptFoundPort();
+  };
+  session_.Subscribe(std::move(events));
   StartDiscoveryRound();
   // Devices coming and going start a search at once; between them the listing is the one
   // looked up last.
@@ -259,8 +256,8 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
   StartTimer();
   Trace("Tesk Timer start\n");
   built_ = true;
-  if (!discovery_->Busy()) {
-    ShowProblems(discovery_->Problems());
+  if (!discovery_.Busy()) {
+    ShowProblems(discovery_.Problems());
     AcceptFoundPort();
   }
   instrument_.setPollingSuspended(false);
@@ -465,14 +462,14 @@ void CVantrelDlg::Tick() {
 }
 
 void CVantrelDlg::StartDiscoveryRound() {
-  if (closed_ || !searches_ || pageOperations_ > 0 || discovery_->Busy() || operations_->Busy())
+  if (closed_ || !searches_ || pageOperations_ > 0 || discovery_.Busy() || operations_->Busy())
     return;
   std::unique_lock lock(instrument_.deviceLock(), std::try_to_lock);
   if (!lock.owns_lock()) return;
   // The lost port closes first: a port opened exclusively cannot be opened a second time,
   // and the instrument may come back on the same device.
   instrument_.DropPort();
-  discovery_->StartRound(Candidates());
+  discovery_.StartRound(Candidates());
 }
 
 void CVantrelDlg::AcceptFoundPort() {
@@ -481,7 +478,7 @@ void CVantrelDlg::AcceptFoundPort() {
   std::unique_lock lock(instrument_.deviceLock(), std::try_to_lock);
   if (!lock.owns_lock()) return;
   std::string identification;
-  std::unique_ptr<ComPort> port = discovery_->TakeFound(&identification);
+  std::unique_ptr<ComPort> port = discovery_.TakeFound(&identification);
   if (!port || !port->IsOpen()) return;
   // Connected or suspended since the round began: the find is not needed and closes.
   if (instrument_.connected() || instrument_.pollingSuspended()) return;
@@ -598,12 +595,12 @@ void CVantrelDlg::Shutdown() {
   // The timer goes first, so no tick can reach a port that is being destroyed.
   if (timerId_ > 0) killTimer(timerId_);
   timerId_ = 0;
-  operations_->Shutdown();
+  // The running job's work ends, the waiting ones and the discovery round with it, then the
+  // port.
+  session_.Shutdown();
   // An import stops between two results rather than keep the closed window waiting.
   historyPage_->StopImport();
   BusyCursor().Set(false);
-  discovery_->Stop();
-  instrument_.DropPort();
 }
 
 void CVantrelDlg::Listener::DeviceConnected() {

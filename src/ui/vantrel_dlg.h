@@ -1,8 +1,9 @@
 #pragma once
-// CVantrelDlg: the main window. It owns the Instrument (port, device lock, connection flags,
-// device type) and the three pages, runs the 250 ms timer that polls the instrument and
-// drives the connection indicator, runs discovery on a worker thread while no instrument is
-// connected, and runs every device operation of the pages on its device thread (PageHost).
+// CVantrelDlg: the main window. It owns the session (the Instrument, the device thread,
+// discovery; see src/session) and the pages, and observes the session: it runs the 250 ms
+// timer that polls the instrument and drives the connection indicator, starts discovery rounds
+// while no instrument is connected, and hands the pages' device operations to the session's
+// device thread (PageHost).
 
 #include <QDialog>
 #include <QIcon>
@@ -15,8 +16,9 @@
 #include "device/instrument.h"
 #include "journal/folder_lock.h"
 #include "link/port_list.h"
+#include "session/discovery_worker.h"
+#include "session/session.h"
 #include "ui/device_operations.h"
-#include "ui/discovery_worker.h"
 #include "ui/notifier.h"
 #include "ui/page_host.h"
 #include "ui/user_settings.h"
@@ -182,7 +184,11 @@ class CVantrelDlg : public QDialog, public PageHost {
   std::string dataFolder_;
   WindowMessages windowMessages_{*this};
   WindowFolderLock folderLock_;
-  Instrument instrument_;
+  // Ends (Shutdown) before the window's object does, so nothing it posts reaches a window
+  // that is going.
+  Session session_;
+  Instrument& instrument_ = session_.instrument();
+  DiscoveryWorker& discovery_ = session_.discovery();
   Listener listener_{*this};
   QIcon iconOffline_;
   QIcon iconOnline_;
@@ -221,7 +227,6 @@ class CVantrelDlg : public QDialog, public PageHost {
   QString identification_;
   QString readOnlyNote_;
   DeviceOperationRunner* operations_ = nullptr;
-  std::unique_ptr<DiscoveryWorker> discovery_;
   // Where the keyboard focus was before an operator's job disabled it.
   QPointer<QWidget> focusBeforeJob_;
 };

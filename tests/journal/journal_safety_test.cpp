@@ -95,6 +95,26 @@ TEST_F(JournalSafety, BackupCopyThatCannotBeWrittenStillLoadsTheListAndKeepsTheR
   EXPECT_EQ(window.sink.Shown(), std::vector<std::string>{});
 }
 
+// Rows with equal values are results of their own: a file holding one more of them than the
+// list knows is not rewritten from the list; with both known, it is.
+TEST_F(JournalSafety, EqualRowsAreCountedOneByOne) {
+  WriteWorkbook({"Same", "Same", "Other"});
+  const std::string workbook = File(kWorkbook);
+  JournalProgram program(dir.Path());
+  program.journal.list.Add(CetaneRow("Same"), true);
+  program.journal.list.Add(CetaneRow("Other"), true);
+  EXPECT_TRUE(RewriteWorkbook(program.journal, program.sink).failed());
+  EXPECT_EQ(File(kWorkbook), workbook);
+
+  program.journal.list.Add(CetaneRow("Same"), true);
+  program.sink.Clear();
+  EXPECT_FALSE(RewriteWorkbook(program.journal, program.sink).failed());
+  EXPECT_EQ(program.sink.Shown(), std::vector<std::string>{});
+  EXPECT_EQ(SheetRows(),
+            (std::vector<std::vector<std::string>>{
+                Cells(CetaneRow("Same")), Cells(CetaneRow("Other")), Cells(CetaneRow("Same"))}));
+}
+
 TEST_F(JournalSafety, ListWithoutTheFilesRowsRewritesNothing) {
   WriteWorkbook({"Morning 1", "Morning 2"});
   WriteBytes(dir.File(kText), "the morning's journal\n");

@@ -1,4 +1,4 @@
-#include "ui/port_problem.h"
+#include "session/port_problem.h"
 
 #include <fcntl.h>
 #include <termios.h>

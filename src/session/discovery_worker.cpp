@@ -1,8 +1,8 @@
-#include "ui/discovery_worker.h"
+#include "session/discovery_worker.h"
 
 #include "device/discovery.h"
 #include "device/text_codec.h"
-#include "ui/port_problem.h"
+#include "session/port_problem.h"
 
 namespace vantrel {
 

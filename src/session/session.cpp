@@ -1,0 +1,52 @@
+#include "session/session.h"
+
+#include <utility>
+
+namespace vantrel {
+
+Session::Session(Pauser& pauser, LocalClock& clock, MessageSink& messages, Post post)
+    : post_(std::move(post)),
+      instrument_(pauser, clock, messages),
+      runner_(post_, {[this](bool busy) {
+                        Tell([busy](const Events& e) {
+                          if (e.operatorBusyChanged) e.operatorBusyChanged(busy);
+                        });
+                      },
+                      [this](const RunnerJob& job) {
+                        Tell([&job](const Events& e) {
+                          if (e.jobStarted) e.jobStarted(job);
+                        });
+                      }}),
+      // Called on the discovery thread: the round's end is told on the owner's.
+      discovery_(nullptr, [this] {
+        post_([this] {
+          Tell([](const Events& e) {
+            if (e.discoveryRoundEnded) e.discoveryRoundEnded();
+          });
+        });
+      }) {}
+
+Session::~Session() { Shutdown(); }
+
+void Session::Subscribe(Events events) {
+  if (!shutDown_) subscribers_.push_back(std::move(events));
+}
+
+void Session::Tell(const std::function<void(const Events&)>& what) const {
+  if (shutDown_) return;
+  // A subscriber may subscribe another while it is told: the list is walked by index.
+  for (size_t i = 0; i < subscribers_.size(); ++i) {
+    const Events events = subscribers_[i];  // a copy: the list may grow meanwhile
+    what(events);
+  }
+}
+
+void Session::Shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  runner_.Shutdown();
+  discovery_.Stop();
+  instrument_.DropPort();
+}
+
+}  // namespace vantrel

@@ -1,0 +1,69 @@
+#pragma once
+// Session: what a window works with, knowing no toolkit. It owns the Instrument (port, device
+// lock, connection flags), the device thread on which the window's device operations run one
+// after another (DeviceJobRunner), and discovery on a thread of its own (DiscoveryWorker).
+// The window and its pages hold a reference to it and subscribe to what it reports.
+//
+// Every member is called on the owner's thread (a window's). What the other threads report
+// comes back to it through the post function the owner gives: a Qt owner posts through its
+// own object, whose end drops what is still pending.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/instrument.h"
+#include "device/time_source.h"
+#include "base/messages.h"
+#include "session/device_job_runner.h"
+#include "session/discovery_worker.h"
+
+namespace vantrel {
+
+class Session {
+ public:
+  using Post = DeviceJobRunner::Post;
+  // What a subscriber hears, on the owner's thread. Each may be empty.
+  struct Events {
+    // An operator's job (one with a title) started waiting or running, or the last one ended.
+    std::function<void(bool busy)> operatorBusyChanged;
+    // An operator's job started running.
+    std::function<void(const RunnerJob& job)> jobStarted;
+    // A discovery round has ended, found or not (DiscoveryWorker::TakeFound, Problems).
+    std::function<void()> discoveryRoundEnded;
+  };
+
+  // messages takes what the instrument's operations report (from any thread); post runs a
+  // function on the owner's thread, later.
+  Session(Pauser& pauser, LocalClock& clock, MessageSink& messages, Post post);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Adds a subscriber; it hears every event from now on until the session shuts down.
+  void Subscribe(Events events);
+
+  Instrument& instrument() { return instrument_; }
+  DeviceJobRunner& runner() { return runner_; }
+  DiscoveryWorker& discovery() { return discovery_; }
+
+  // Ends what runs: the running job's work (cancelled when it can be), the waiting jobs (not
+  // run), the discovery round (after its current exchange), then the port. Nothing is
+  // reported afterwards. Idempotent.
+  void Shutdown();
+  bool IsShutDown() const { return shutDown_; }
+
+ private:
+  void Tell(const std::function<void(const Events&)>& what) const;
+
+  Post post_;
+  // The owner's thread only: the subscribers and whether the session has ended.
+  std::vector<Events> subscribers_;
+  bool shutDown_ = false;
+  Instrument instrument_;
+  DeviceJobRunner runner_;
+  DiscoveryWorker discovery_;
+};
+
+}  // namespace vantrel
