@@ -31,8 +31,10 @@ vantrel::ResultRow Result(size_t n) {
 }
 
 // afterLoad: as on the page, the workbook was last read by this program (loading the list),
-// so the rewrite's store takes up those rows instead of reading the file again.
-void DeleteResult(benchmark::State& state, bool afterLoad) {
+// so the rewrite's store takes up those rows instead of reading the file again. afterSave: it
+// was last written by this program (a save), so the rewrite also keeps what was composed for
+// the rows it stores again.
+void DeleteResult(benchmark::State& state, bool afterLoad, bool afterSave = false) {
   std::string folder =
       (std::filesystem::temp_directory_path() / "vantrel-journal-bench-XXXXXX").string();
   if (!::mkdtemp(folder.data())) return state.SkipWithError("mkdtemp failed");
@@ -63,6 +65,11 @@ void DeleteResult(benchmark::State& state, bool afterLoad) {
     journal.list.Select(loaded.size() / 2);
     vantrel::CSpreadSheet::ForgetWorkbooks();
     if (afterLoad) vantrel::CSpreadSheet(path, vantrel::kResultsSheet, false);
+    if (afterSave) {
+      vantrel::CSpreadSheet sheet(path, vantrel::kResultsSheet, false);
+      sheet.BeginBatch();
+      if (!sheet.WriteSheet()) state.SkipWithError("the save failed");
+    }
     state.ResumeTiming();
     vantrel::DeleteResult(journal, sink);
   }
@@ -73,6 +80,7 @@ void DeleteResult(benchmark::State& state, bool afterLoad) {
 
 void BM_DeleteResult(benchmark::State& state) { DeleteResult(state, false); }
 void BM_DeleteResultAfterLoad(benchmark::State& state) { DeleteResult(state, true); }
+void BM_DeleteResultAfterSave(benchmark::State& state) { DeleteResult(state, false, true); }
 
 BENCHMARK(BM_DeleteResult)
     ->Arg(1000)
@@ -82,6 +90,14 @@ BENCHMARK(BM_DeleteResult)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oNLogN);
 BENCHMARK(BM_DeleteResultAfterLoad)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(60000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
+
+BENCHMARK(BM_DeleteResultAfterSave)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(30000)

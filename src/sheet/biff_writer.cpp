@@ -181,44 +181,45 @@ struct CollectedSheet {
   size_t RowCount() const { return rowStart.empty() ? 0 : rowStart.size() - 1; }
 };
 
-// Adds the rows of the sheet from row `from` on (the rows before are in `out` already).
-void CollectRows(const SheetSource& sheet, StringTable& table, CollectedSheet& out, size_t from) {
+void CheckRowCount(const SheetSource& sheet) {
   if (sheet.rowCount > kXlsMaxRows) {
     Fail("sheet \"" + std::string(sheet.name) + "\" has " + std::to_string(sheet.rowCount) +
          " rows; a sheet holds at most " + std::to_string(kXlsMaxRows));
   }
+}
+
+// Adds the cells of row r of the sheet to `out` (its rowStart entry made by the caller).
+void CollectRow(const SheetSource& sheet, size_t r, StringTable& table, CollectedSheet& out,
+                std::vector<std::string_view>& row) {
   const size_t maxChars = std::min(sheet.maxCellChars, kXlsMaxKeptCellChars);
-  if (!out.rowStart.empty()) out.rowStart.pop_back();  // the end of the last row
-  out.rowStart.reserve(sheet.rowCount + 1);
-  std::vector<std::string_view> row;
-  for (size_t r = from; r < sheet.rowCount; ++r) {
-    out.rowStart.push_back(out.cells.size());
-    row.clear();
-    sheet.getRow(r, row);
-    if (row.size() > kXlsMaxColumns) {
-      Fail("row " + std::to_string(r + 1) + " of sheet \"" + std::string(sheet.name) + "\" has " +
-           std::to_string(row.size()) + " values; a sheet holds at most " +
-           std::to_string(kXlsMaxColumns) + " columns");
-    }
-    for (size_t c = 0; c < row.size(); ++c) {
-      // An empty text is an empty cell: readers refuse zero-length strings.
-      if (row[c].empty()) continue;
-      const uint32_t sst = table.Intern(row[c]);
-      if (sst == StringTable::kInvalid) {
-        Fail(Where(sheet.name, r, c) + " is not valid UTF-8 text");
-      }
-      const size_t chars = table.Strings()[sst].info.characters;
-      if (chars > maxChars) {
-        Fail(Where(sheet.name, r, c) + " has " + std::to_string(chars) +
-             " characters; a cell holds at most " + std::to_string(maxChars));
-      }
-      out.cells.push_back({static_cast<uint16_t>(c), sst});
-      out.minRow = std::min(out.minRow, r);
-      out.maxRow = r;
-      out.minColumn = std::min(out.minColumn, c);
-      out.maxColumn = std::max(out.maxColumn, c);
-    }
+  row.clear();
+  sheet.getRow(r, row);
+  if (row.size() > kXlsMaxColumns) {
+    Fail("row " + std::to_string(r + 1) + " of sheet \"" + std::string(sheet.name) + "\" has " +
+         std::to_string(row.size()) + " values; a sheet holds at most " +
+         std::to_string(kXlsMaxColumns) + " columns");
   }
+  for (size_t c = 0; c < row.size(); ++c) {
+    // An empty text is an empty cell: readers refuse zero-length strings.
+    if (row[c].empty()) continue;
+    const uint32_t sst = table.Intern(row[c]);
+    if (sst == StringTable::kInvalid) {
+      Fail(Where(sheet.name, r, c) + " is not valid UTF-8 text");
+    }
+    const size_t chars = table.Strings()[sst].info.characters;
+    if (chars > maxChars) {
+      Fail(Where(sheet.name, r, c) + " has " + std::to_string(chars) +
+           " characters; a cell holds at most " + std::to_string(maxChars));
+    }
+    out.cells.push_back({static_cast<uint16_t>(c), sst});
+    out.minRow = std::min(out.minRow, r);
+    out.maxRow = r;
+    out.minColumn = std::min(out.minColumn, c);
+    out.maxColumn = std::max(out.maxColumn, c);
+  }
+}
+
+void SetUsedRange(CollectedSheet& out) {
   out.rowStart.push_back(out.cells.size());
   if (!out.cells.empty()) {
     out.firstRow = out.minRow;
@@ -226,6 +227,49 @@ void CollectRows(const SheetSource& sheet, StringTable& table, CollectedSheet& o
     out.firstColumn = out.minColumn;
     out.endColumn = out.maxColumn + 1;
   }
+}
+
+// Adds the rows of the sheet from row `from` on (the rows before are in `out` already).
+void CollectRows(const SheetSource& sheet, StringTable& table, CollectedSheet& out, size_t from) {
+  CheckRowCount(sheet);
+  if (!out.rowStart.empty()) out.rowStart.pop_back();  // the end of the last row
+  out.rowStart.reserve(sheet.rowCount + 1);
+  std::vector<std::string_view> row;
+  for (size_t r = from; r < sheet.rowCount; ++r) {
+    out.rowStart.push_back(out.cells.size());
+    CollectRow(sheet, r, table, out, row);
+  }
+  SetUsedRange(out);
+}
+
+// The rows of the sheet anew, taking the cells of rows the same as rows of `before` from there
+// (sheet.sameAs) and collecting the others.
+CollectedSheet CollectReusing(const SheetSource& sheet, StringTable& table,
+                              const CollectedSheet& before) {
+  CheckRowCount(sheet);
+  CollectedSheet out;
+  out.rowStart.reserve(sheet.rowCount + 1);
+  out.cells.reserve(before.cells.size() + 64);
+  std::vector<std::string_view> row;
+  const std::vector<size_t>& same = *sheet.sameAs;
+  for (size_t r = 0; r < sheet.rowCount; ++r) {
+    out.rowStart.push_back(out.cells.size());
+    const size_t o = r < same.size() ? same[r] : SheetSource::kNewRow;
+    if (o >= before.RowCount()) {
+      CollectRow(sheet, r, table, out, row);
+      continue;
+    }
+    const size_t from = before.rowStart[o], to = before.rowStart[o + 1];
+    if (from == to) continue;
+    out.cells.insert(out.cells.end(), before.cells.begin() + static_cast<ptrdiff_t>(from),
+                     before.cells.begin() + static_cast<ptrdiff_t>(to));
+    out.minRow = std::min(out.minRow, r);
+    out.maxRow = r;
+    out.minColumn = std::min<size_t>(out.minColumn, before.cells[from].column);
+    out.maxColumn = std::max<size_t>(out.maxColumn, before.cells[to - 1].column);
+  }
+  SetUsedRange(out);
+  return out;
 }
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
@@ -560,12 +604,14 @@ void WorkbookComposer::Forget() { state_.reset(); }
 
 std::string WorkbookComposer::Build(std::span<const SheetSource> sheets) {
   CheckSheetNames(sheets);
-  // The cells collected last time count only for the same sheets, rows only appended.
+  // The cells collected last time count only for the same sheets, rows only appended or
+  // said to be the same as rows collected before.
   bool reuse = state_ && state_->sheets.size() == sheets.size();
   for (size_t i = 0; reuse && i < sheets.size(); ++i) {
     const size_t before = state_->sheets[i].RowCount();
-    reuse = state_->names[i] == sheets[i].name && sheets[i].unchangedRows >= before &&
-            sheets[i].rowCount >= before;
+    reuse = state_->names[i] == sheets[i].name &&
+            (sheets[i].sameAs != nullptr ||
+             (sheets[i].unchangedRows >= before && sheets[i].rowCount >= before));
   }
   if (!reuse) {
     state_ = std::make_unique<State>();
@@ -574,7 +620,11 @@ std::string WorkbookComposer::Build(std::span<const SheetSource> sheets) {
   }
   try {
     for (size_t i = 0; i < sheets.size(); ++i) {
-      CollectRows(sheets[i], state_->table, state_->sheets[i], state_->sheets[i].RowCount());
+      if (reuse && sheets[i].sameAs) {
+        state_->sheets[i] = CollectReusing(sheets[i], state_->table, state_->sheets[i]);
+      } else {
+        CollectRows(sheets[i], state_->table, state_->sheets[i], state_->sheets[i].RowCount());
+      }
     }
     return WriteStream(sheets, state_->sheets, state_->table);
   } catch (...) {

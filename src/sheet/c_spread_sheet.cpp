@@ -347,6 +347,14 @@ bool CSpreadSheet::CheckValues(const std::vector<std::string>& values) {
     return false;
   }
   for (size_t i = 0; i < values.size(); ++i) {
+    // Short ASCII text (most values) is valid and short enough as it stands.
+    const std::string& v = values[i];
+    if (v.size() <= kXlsMaxCellChars && std::all_of(v.begin(), v.end(), [](char c) {
+          const auto u = static_cast<unsigned char>(c);
+          return u != 0 && u < 0x80;
+        })) {
+      continue;
+    }
     const utf8::Info info = utf8::Inspect(values[i]);
     if (!info.valid) {
       lastError = PrintfText(kErrValueNotText, i + 1);
@@ -414,6 +422,7 @@ bool CSpreadSheet::StoreRow(const std::vector<std::string>& values, int32_t row,
   AppendEncoded(workValue, values);
 
   if (row != 0 && row <= totalRows) {
+    matching = false;  // rows are no longer only appended
     composedRows = std::min(composedRows, static_cast<size_t>(row - 1));
     if (replace) {
       rows[row - 1] = workValue;
@@ -430,11 +439,13 @@ bool CSpreadSheet::StoreRow(const std::vector<std::string>& values, int32_t row,
   if (row != 0) {
     while (currentRow < row - 1) {
       rows.push_back(FillerRow());
+      MatchAppended(rows.size() - 1);
       ++currentRow;
     }
   }
   ++currentRow;
   rows.push_back(workValue);
+  MatchAppended(rows.size() - 1);
   if (row != 0) {
     totalRows = row;
   } else {
@@ -443,6 +454,25 @@ bool CSpreadSheet::StoreRow(const std::vector<std::string>& values, int32_t row,
   }
   if (!batchMode) WriteSheet();
   return true;
+}
+
+void CSpreadSheet::MatchAppended(size_t index) {
+  if (!matching) return;
+  if (sameAs.size() != index) {  // not the row after the last one matched
+    matching = false;
+    return;
+  }
+  // The row is the next of the earlier rows, or the one after it (a row removed or changed
+  // before it); otherwise it is new, and the earlier rows wait for the next one (a row put in).
+  size_t same = SheetSource::kNewRow;
+  for (size_t k = matchCursor; k < matchCursor + 2 && k < previousRows.size(); ++k) {
+    if (previousRows[k] == rows[index]) {
+      same = k;
+      matchCursor = k + 1;
+      break;
+    }
+  }
+  sameAs.push_back(same);
 }
 
 std::string CSpreadSheet::FillerRow() const {
@@ -510,6 +540,16 @@ bool CSpreadSheet::FetchRow(std::vector<std::string>& values, int32_t row) {
 void CSpreadSheet::ClearSheet() {
   dirty = true;
   ownCanonical = true;  // an empty sheet reads back as one
+  // The rows of the last compose stay at hand for rows stored again as they were.
+  matching = composedRows > 0 && composedRows <= rows.size();
+  if (matching) {
+    rows.resize(composedRows);
+    previousRows = std::move(rows);
+  } else {
+    previousRows.clear();
+  }
+  matchCursor = 0;
+  sameAs.clear();
   composedRows = 0;
   rows.clear();
   fieldNames.clear();
@@ -543,6 +583,7 @@ bool CSpreadSheet::ComposeStream(std::string& stream) {
 
   // Row 0 is the header; data rows split as FetchRow splits them, without moving the
   // current row.
+  const bool reusing = matching && sameAs.size() == rows.size();
   auto ownRows = [this](std::string_view name) {
     SheetSource source;
     source.name = name;
@@ -564,6 +605,7 @@ bool CSpreadSheet::ComposeStream(std::string& stream) {
   for (WorkbookSheet& s : database) {
     if (&s == target) {
       sources.push_back(ownRows(sheetName));
+      if (reusing) sources.back().sameAs = &sameAs;
     } else if (s.live) {
       sources.push_back(ownRows(s.content.name));
     } else {
@@ -573,6 +615,15 @@ bool CSpreadSheet::ComposeStream(std::string& stream) {
   }
   if (!target) sources.push_back(ownRows(sheetName));
 
+  // Whatever the build gives, the rows before the clear are done with.
+  struct EndMatching {
+    CSpreadSheet* self;
+    ~EndMatching() {
+      self->matching = false;
+      self->previousRows.clear();
+      self->sameAs.clear();
+    }
+  } endMatching{this};
   try {
     stream = composer.Build(sources);
     composedRows = rows.size();

@@ -146,6 +146,14 @@ class CSpreadSheet {
   // are unchanged since: the next compose collects only the rows after them.
   WorkbookComposer composer;
   size_t composedRows = 0;
+  // After ClearSheet, while rows are only appended: the rows of the last compose, and for each
+  // row stored since, the one of them it is the same as (the composer keeps that row's cells).
+  // A row stored again as it was (the rewrite after a delete) then costs no collecting.
+  void MatchAppended(size_t index);
+  bool matching = false;
+  size_t matchCursor = 0;
+  std::vector<std::string> previousRows;
+  std::vector<size_t> sameAs;
   bool dirty = false;
   bool ownCanonical = true;
   bool othersCanonical = true;

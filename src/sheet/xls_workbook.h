@@ -60,6 +60,11 @@ struct SheetSource {
   // For a WorkbookComposer: how many leading rows are the same as in its last build of this
   // sheet (the sheet at the same place, of the same name). BuildWorkbookStream ignores it.
   size_t unchangedRows = 0;
+  // For a WorkbookComposer, instead of unchangedRows: for each row, the row of its last build of
+  // this sheet that it is the same as, or kNewRow. Rows taken over keep their cells; only the
+  // others are collected. BuildWorkbookStream ignores it.
+  static constexpr size_t kNewRow = SIZE_MAX;
+  const std::vector<size_t>* sameAs = nullptr;
 };
 
 // A source over a sheet as read; it keeps the cells up to kXlsMaxKeptCellChars.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "sheet_test_support.h"
 
@@ -462,6 +463,47 @@ TEST(CSpreadSheet, ClearedSheetIsWrittenAnewBesideTheOthers) {
   EXPECT_EQ(SheetNames(dir.File("new.xls")), (std::vector<std::string>{kSheet, kBackup}));
   EXPECT_EQ(SheetRows(dir.File("new.xls"), kSheet), (Rows{{"Where", "Product"}, {"x", "y"}}));
   EXPECT_EQ(SheetRows(dir.File("new.xls"), kBackup), (Rows{ResultColumns(), ResultRow(1)}));
+}
+
+// The rewrite after a delete (the sheet cleared and stored again from the list) by a store that
+// took up the rows of the last save: the rows stored again keep what was composed for them,
+// and the file holds exactly the new rows.
+TEST(CSpreadSheet, ARewriteAfterASaveHoldsExactlyTheRowsStoredAgain) {
+  const Row same = ResultRow(7);
+  const Rows saved = {ResultRow(1), same, same, ResultRow(3), ResultRow(4), ResultRow(5)};
+  const struct {
+    const char* what;
+    Rows rows;
+  } cases[] = {
+      {"the first taken out", {same, same, ResultRow(3), ResultRow(4), ResultRow(5)}},
+      {"one of two equal rows taken out",
+       {ResultRow(1), same, ResultRow(3), ResultRow(4), ResultRow(5)}},
+      {"the last taken out", {ResultRow(1), same, same, ResultRow(3), ResultRow(4)}},
+      {"one changed", {ResultRow(1), same, same, ResultRow(9), ResultRow(4), ResultRow(5)}},
+      {"one put in, two taken out", {ResultRow(1), ResultRow(8), same, ResultRow(4)}},
+      {"none left", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = dir.File("Octane.xls");
+    bool first = true;
+    for (const Row& row : saved) AddAndSave(path, row, std::exchange(first, false));
+    {
+      CSpreadSheet sheet(path, kSheet, false);
+      sheet.ClearSheet();
+      sheet.BeginBatch();
+      ASSERT_TRUE(sheet.StoreHeaders(ResultColumns(), false));
+      for (const Row& row : c.rows) ASSERT_TRUE(sheet.StoreRow(row));
+      ASSERT_TRUE(sheet.WriteSheet()) << sheet.LastErrorText();
+    }
+    Rows expected = {ResultColumns()};
+    expected.insert(expected.end(), c.rows.begin(), c.rows.end());
+    CSpreadSheet::ForgetWorkbooks();
+    EXPECT_EQ(SheetRows(path, kSheet), expected);
+    EXPECT_EQ(
+        test::XlrdMismatch(path, {{kSheet, expected}, {kBackup, {ResultColumns(), saved[0]}}}), "");
+  }
 }
 
 TEST(CSpreadSheet, ValuesBeyondTheLimitsAreRefused) {

@@ -337,9 +337,11 @@ TEST(XlsWorkbook, AComposerReusesOnlyWhatIsUnchanged) {
   for (size_t n = 0; n < 40; ++n) own.push_back(row(n));
   WorkbookComposer composer;
   size_t unchanged = 0;
-  auto check = [&](const char* what, std::vector<SheetSource> sources) {
+  auto check = [&](const char* what, std::vector<SheetSource> sources,
+                   const std::vector<size_t>* sameAs = nullptr) {
     SCOPED_TRACE(what);
     sources[0].unchangedRows = unchanged;
+    sources[0].sameAs = sameAs;
     for (size_t i = 1; i < sources.size(); ++i) sources[i].unchangedRows = SIZE_MAX;
     const std::string stream = composer.Build(sources);
     ReplaceFileAtomically(path, WrapInCompoundFile(stream));
@@ -357,6 +359,26 @@ TEST(XlsWorkbook, AComposerReusesOnlyWhatIsUnchanged) {
   own[5] = {"changed", "", "before the unchanged rows"};
   unchanged = 5;
   check("a row changed", {Source("Octane_sheet", own), Source("Other", other)});
+  {
+    // Rows taken out, one put in and one changed, the others said to be the rows they were.
+    const Rows before = own;
+    std::vector<size_t> same;
+    own.clear();
+    for (size_t r = 0; r < before.size(); ++r) {
+      if (r == 3 || r == 33 || r == 64) continue;
+      if (r == 30) {
+        own.push_back({"put in", "", "before row 30"});
+        same.push_back(SheetSource::kNewRow);
+      }
+      own.push_back(r == 50 ? std::vector<std::string>{"changed", "row", "50"} : before[r]);
+      same.push_back(r == 50 ? SheetSource::kNewRow : r);
+    }
+    check("rows taken out", {Source("Octane_sheet", own), Source("Other", other)}, &same);
+    own.pop_back();
+    same.assign(own.size(), 0);
+    for (size_t r = 0; r < own.size(); ++r) same[r] = r;
+    check("the last row taken out", {Source("Octane_sheet", own), Source("Other", other)}, &same);
+  }
   own.push_back({"new text \xF0\x9F\x98\x80 only here"});
   check("the other sheet gone", {Source("Octane_sheet", own)});
   Rows bad = own;
