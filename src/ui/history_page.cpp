@@ -35,11 +35,13 @@
 
 #include "base/atomic_file.h"
 #include "base/csv.h"
+#include "base/printf_text.h"
 #include "device/text_codec.h"
 #include "history/history_format.h"
 #include "history/history_import.h"
 #include "history/history_store.h"
 #include "history/recording.h"
+#include "journal/result_rows.h"
 #include "measure/measurement_page_state.h"
 #include "measure/modes.h"
 #include "quality/history_correction_log.h"
@@ -91,16 +93,44 @@ QStandardItem* Item(const QString& text) {
   return item;
 }
 
-QStandardItem* ValueItem(const history::CellValue& v) {
+// The number of a value shown as text in the precision of its column: what it sorts by.
+constexpr int kNumberRole = Qt::UserRole + 1;
+
+// format: the printf format of the value's column in the result's mode ("87.0", as the
+// measurement page writes it), or null.
+QStandardItem* ValueItem(const history::CellValue& v, const char* format) {
   auto* item = new QStandardItem;
   item->setEditable(false);
-  // Numbers sort as numbers.
-  if (v.number)
+  if (v.number && format) {
+    item->setText(Q(PrintfText(format, *v.number)).trimmed());
+    item->setData(*v.number, kNumberRole);
+  } else if (v.number) {
     item->setData(*v.number, Qt::DisplayRole);
-  else
+  } else {
     item->setText(ShownValue(v.text));
+  }
   return item;
 }
+
+// Numbers sort as numbers, also where they are shown in their column's precision.
+class ResultSorting : public QSortFilterProxyModel {
+ public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+
+ protected:
+  bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
+    const QVariant a = NumberOf(left), b = NumberOf(right);
+    if (a.isValid() && b.isValid()) return a.toDouble() < b.toDouble();
+    return QSortFilterProxyModel::lessThan(left, right);
+  }
+
+ private:
+  static QVariant NumberOf(const QModelIndex& index) {
+    if (QVariant n = index.data(kNumberRole); n.isValid()) return n;
+    const QVariant shown = index.data(Qt::DisplayRole);
+    return shown.typeId() == QMetaType::Double ? shown : QVariant();
+  }
+};
 
 // Numbers are shown with the decimal point in every language, as the instrument and the
 // measuring page show them; dates follow the window's language.
@@ -210,7 +240,7 @@ HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
     headers << ShownText(kResultColumns[static_cast<size_t>(c)]);
   for (const char* own : kOwnColumns) headers << tr(own);
   model_->setHorizontalHeaderLabels(headers);
-  sorted_ = new QSortFilterProxyModel(this);
+  sorted_ = new ResultSorting(this);
   sorted_->setSourceModel(model_);
   table_ = new QTableView(this);
   table_->setItemDelegate(new PointNumbers(table_));
@@ -759,7 +789,11 @@ void HistoryPage::ShowEntries(std::vector<history::HistoryEntry> entries) {
       verdict->setData(look.ink, Qt::ForegroundRole);
     }
     row << time << Item(Q(e.place)) << Item(Q(e.product)) << Item(Q(e.modeName)) << verdict;
-    for (const history::CellValue& v : e.values) row << ValueItem(v);
+    for (size_t c = 0; c < e.values.size(); ++c)
+      row << ValueItem(
+          e.values[c],
+          e.modeCode ? ColumnFormat(*e.modeCode, history::kFirstValueCell + static_cast<int>(c))
+                     : nullptr);
     row << Item(Q(e.serial)) << Item(Q(e.sampleId)) << Item(Q(e.operatorName)) << Item(Q(e.note))
         << Item(e.correction ? (*e.correction ? tr("yes") : tr("no")) : QString())
         << Item(Q(std::string(history::OriginName(e.origin))));

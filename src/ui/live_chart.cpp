@@ -7,6 +7,10 @@
 
 namespace vantrel {
 
+namespace {
+constexpr int kTicks = 4;
+}  // namespace
+
 LiveChart::LiveChart(QWidget* parent) : QChartView(parent) {
   auto* chart = new QChart;
   chart->legend()->setAlignment(Qt::AlignBottom);
@@ -25,10 +29,14 @@ LiveChart::LiveChart(QWidget* parent) : QChartView(parent) {
   x_->setRange(0, static_cast<double>(kPoints - 1));
   values_ = new QValueAxis(chart);
   degrees_ = new QValueAxis(chart);
+  // Few labels, each with the one decimal the values have: in a chart this small the axes
+  // would otherwise cut every label down to "...".
   for (QValueAxis* a : {x_, values_, degrees_}) {
     a->setLabelsFont(QFont(font().family(), 7));
-    a->setLabelFormat(QStringLiteral("%.0f"));
+    a->setLabelFormat(QStringLiteral("%.1f"));
+    a->setTruncateLabels(false);
   }
+  for (QValueAxis* a : {values_, degrees_}) a->setTickCount(kTicks);
   chart->addAxis(x_, Qt::AlignBottom);
   chart->addAxis(values_, Qt::AlignLeft);
   chart->addAxis(degrees_, Qt::AlignRight);
@@ -88,6 +96,8 @@ void LiveChart::Redraw() {
     if (!std::isfinite(l)) l = 0, h = 1;
     const double pad = std::max(0.5, (h - l) * 0.1);
     axis->setRange(l - pad, h + pad);
+    axis->setTickCount(kTicks);
+    axis->applyNiceNumbers();  // labels at round steps (94.5, 95.0, 95.5)
   };
   range(values_, lo, hi);
   range(degrees_, tlo, thi);

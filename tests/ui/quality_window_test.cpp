@@ -215,6 +215,50 @@ TEST_F(QualityWindow, AResultGoesIntoTheHistoryWithItsSampleWithoutStallingTheWi
   EXPECT_TRUE(tab.shown().empty());
 }
 
+// The History table shows each value in the precision its column has on the measurement page
+// ("95.0", not "95"), and still sorts the values as numbers.
+TEST_F(QualityWindow, TheHistoryTableShowsValuesInTheirColumnsPrecision) {
+  sim::SimulatedInstrument instrument(QuietInstrument());
+  PollingProgram program(instrument);
+  CDlg2& page = program.page();
+  ASSERT_TRUE(program.history().WaitIdle());
+  ASSERT_TRUE(Select(page, "Octane"));
+  for (const sim::ResultValues& v : {Values(20.0f, 100.0f, 88.0f), Values(21.0f, 95.0f, 85.0f)}) {
+    ASSERT_TRUE(ShowResult(instrument, page, v));
+    page.addButton()->click();
+    ASSERT_TRUE(Settle(*program.window));
+  }
+  ASSERT_TRUE(program.history().WaitIdle());
+  HistoryPage& tab = program.history();
+  tab.Search();
+  ASSERT_TRUE(tab.WaitIdle());
+  QAbstractItemModel* model = tab.table()->model();
+  ASSERT_EQ(model->rowCount(), 2);
+  auto column = [&](const char* name) {
+    for (int c = 0; c < model->columnCount(); ++c)
+      if (model->headerData(c, Qt::Horizontal).toString() == QLatin1String(name)) return c;
+    ADD_FAILURE() << "no column " << name;
+    return 0;
+  };
+  const int ron = column("RON1");
+  tab.table()->sortByColumn(ron, Qt::AscendingOrder);
+  const struct {
+    const char* column;
+    const char* first;
+    const char* second;
+  } cases[] = {
+      {"RON1", "95.0", "100.0"},
+      {"MON1", "85.0", "88.0"},
+      {"Temp", "21.0", "20.0"},
+      {"Typ/AKI", "90.0", "94.0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.column);
+    EXPECT_EQ(model->index(0, column(c.column)).data().toString().toStdString(), c.first);
+    EXPECT_EQ(model->index(1, column(c.column)).data().toString().toStdString(), c.second);
+  }
+}
+
 // "Set" and "Reset" go into the correction log of the history with the deltas before and
 // after and the operator.
 TEST_F(QualityWindow, SetAndResetAreLogged) {

@@ -9,6 +9,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QLayout>
 #include <QPushButton>
@@ -18,12 +20,15 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTranslator>
+#include <QTreeWidget>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "sim/simulated_instrument.h"
 #include "ui/c_dlg2.h"
+#include "ui/live_chart.h"
 #include "ui/remembered_state.h"
 #include "ui/resources.h"
 #include "ui/user_settings.h"
@@ -118,6 +123,16 @@ std::vector<std::string> Across(const std::vector<std::string>& scrolled) {
   return across;
 }
 
+// The texts the live chart shows (axis labels, the legend's names).
+std::vector<QString> ChartTexts(const LiveChart& chart) {
+  std::vector<QString> texts;
+  for (const QGraphicsItem* item : chart.scene()->items())
+    if (const auto* text = dynamic_cast<const QGraphicsTextItem*>(item);
+        text && text->isVisible() && !text->toPlainText().isEmpty())
+      texts.push_back(text->toPlainText());
+  return texts;
+}
+
 bool FullScale() { return QGuiApplication::primaryScreen()->devicePixelRatio() == 1.0; }
 
 // The window's layout after a tab became the current one.
@@ -143,9 +158,16 @@ TEST_P(WindowFit, EveryPageFitsTheScreen) {
   sim::SimulatedInstrument instrument(QuietInstrument());
   PollingProgram program(instrument);
   CVantrelDlg& window = *program.window;
-  // A filled results list, as after "Items from dev.".
-  window.measurementPage()->fromDeviceButton()->click();
+  // A filled results list, as after "Items from dev.", and three results in the live chart.
+  CDlg2& page = *window.measurementPage();
+  page.fromDeviceButton()->click();
   ASSERT_TRUE(Settle(window));
+  // The first mode, "Octane" in either language.
+  ASSERT_GT(page.modeTree()->topLevelItemCount(), 0);
+  page.modeTree()->setCurrentItem(page.modeTree()->topLevelItem(0));
+  ASSERT_TRUE(Settle(window));
+  for (float ron : {95.1f, 95.4f, 95.2f})
+    ASSERT_TRUE(ShowResult(instrument, page, Values(ron - 75.0f, ron, ron - 10.0f)));
 
   const QRect screen = window.screen()->availableGeometry();
   ASSERT_EQ(screen.size(), FullScale() ? QSize(1366, 768) : QSize(911, 512));
@@ -162,6 +184,19 @@ TEST_P(WindowFit, EveryPageFitsTheScreen) {
       EXPECT_EQ(Across(Scrolled(*window.tabs()->currentWidget())), std::vector<std::string>());
     }
   }
+  // The live chart's axes read as numbers, not "...".
+  window.tabs()->setCurrentIndex(0);
+  Settled(window);
+  const LiveChart& chart = *page.findChild<LiveChart*>();
+  std::vector<QString> numbers;
+  for (const QString& text : ChartTexts(chart)) {
+    EXPECT_FALSE(text.endsWith(QLatin1String("..."))) << text.toStdString();
+    bool number = false;
+    text.toDouble(&number);
+    if (number && std::find(numbers.begin(), numbers.end(), text) == numbers.end())
+      numbers.push_back(text);
+  }
+  EXPECT_GE(numbers.size(), 6u);  // three or more on each of the two value axes
   if (!FullScale()) return;
 
   // The values, the Control and Save boxes and five rows of the list in view at once, also
