@@ -1,11 +1,12 @@
-// The fleet view over a history of a million results (PostgreSQL, filled by the server itself):
-// the server time of the overview and of a filtered results page, and how long a new result
-// takes to reach 200 open live pages, with the server's memory.
+// The fleet view over a history of a million results (PostgreSQL and SQLite, each filled by the
+// database itself): the server time of the overview and of a filtered results page, and how
+// long a new result takes to reach 200 open live pages (PostgreSQL), with the server's memory.
 //
 // VANTREL_BENCH_ROWS sets the size of the history (default 1000000). Run under
 // `taskset -c 0 ...` for the one-core figures.
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "http_probe.h"
 #include "pg_server.h"
 #include "quality/product_catalogue.h"
+#include "test_files.h"
 #include "web/change_watcher.h"
 #include "web/password.h"
 #include "web/server.h"
@@ -38,42 +40,82 @@ test::PgServer& Server() {
   return server;
 }
 
-// One result a minute over two years up to 2024-12-31, 10 places, 20 products, 3 instruments.
-void Fill(const std::string& connection, size_t rows) {
-  PGconn* c = PQconnectdb(connection.c_str());
-  // The products' match keys as the store makes them.
+// The products' match keys as the store makes them, as an SQL expression of `p`.
+std::string ProductKeySql() {
   std::string key = "CASE p WHEN 'AI-95' THEN '" + utf8::NameKey("AI-95") + "'";
   for (int i = 0; i < 20; ++i) {
     const std::string name = "Product " + std::to_string(i);
     key += " WHEN '" + name + "' THEN '" + utf8::NameKey(name) + "'";
   }
-  key += " END";
-  const std::string sql =
-      "INSERT INTO results (fingerprint, instrument_key, serial, instrument_time, pc_time, "
-      "result_time, result_utc, result_day, mode_code, mode_name, product_mode, place, product, "
-      "product_key, v_ron1, v_mon1, v_temp, temperature, par1, par2, temp1, origin, recorded_at) "
-      "SELECT 'bench' || n, k, k, t, t, t, t, substr(t, 1, 10), 0, 'Octane', 'Octane(ron/mon)', "
-      "'Place ' || (n % 10), p, " +
-      key +
-      ", r, m, 20, 20, r, m, 20, 'live', t "
-      "FROM (SELECT n, '0417' || (n % 3) AS k, 88 + (n % 100) / 10.0 AS r, "
-      "CASE WHEN n % 2 = 0 THEN 'AI-95' ELSE 'Product ' || (n / 10 % 20) END AS p, "
-      "80 + (n % 97) / 10.0 AS m, to_char(timestamp '2024-12-31 23:59' - n * interval '1 minute', "
-      "'YYYY-MM-DD HH24:MI:SS') AS t FROM generate_series(0, " +
-      std::to_string(rows - 1) + ") AS n) AS g";
+  return key + " END";
+}
+
+// One result a minute over two years up to 2024-12-31, 10 places, 20 products, 3 instruments:
+// the INSERT of `rows` such results from a source of the numbers n (with the backend's time
+// text `time`).
+std::string FillSql(const std::string& numbers, const std::string& time) {
+  return "INSERT INTO results (fingerprint, instrument_key, serial, instrument_time, pc_time, "
+         "result_time, result_utc, result_day, mode_code, mode_name, product_mode, place, "
+         "product, product_key, v_ron1, v_mon1, v_temp, temperature, par1, par2, temp1, origin, "
+         "recorded_at) "
+         "SELECT 'bench' || n, k, k, t, t, t, t, substr(t, 1, 10), 0, 'Octane', "
+         "'Octane(ron/mon)', 'Place ' || (n % 10), p, " +
+         ProductKeySql() +
+         ", r, m, 20, 20, r, m, 20, 'live', t "
+         "FROM (SELECT n, '0417' || (n % 3) AS k, 88 + (n % 100) / 10.0 AS r, "
+         "CASE WHEN n % 2 = 0 THEN 'AI-95' ELSE 'Product ' || (n / 10 % 20) END AS p, "
+         "80 + (n % 97) / 10.0 AS m, " +
+         time + " AS t FROM " + numbers + ") AS g";
+}
+
+void FillPostgres(const std::string& connection, size_t rows) {
+  PGconn* c = PQconnectdb(connection.c_str());
+  const std::string sql = FillSql("generate_series(0, " + std::to_string(rows - 1) + ") AS n",
+                                  "to_char(timestamp '2024-12-31 23:59' - n * interval '1 minute', "
+                                  "'YYYY-MM-DD HH24:MI:SS')");
   PGresult* r = PQexec(c, sql.c_str());
   if (PQresultStatus(r) != PGRES_COMMAND_OK) std::fprintf(stderr, "%s\n", PQerrorMessage(c));
   PQclear(r);
-  PQclear(PQexec(c, "ANALYZE results"));
+  // As the server's autovacuum leaves a table that is read more than written.
+  PQclear(PQexec(c, "VACUUM ANALYZE results"));
   PQfinish(c);
 }
 
+void FillSqlite(const std::string& file, size_t rows) {
+  sqlite3* db = nullptr;
+  sqlite3_open(file.c_str(), &db);
+  const std::string sql =
+      "WITH RECURSIVE numbers(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM numbers WHERE n < " +
+      std::to_string(rows - 1) + ") " +
+      FillSql("numbers",
+              "strftime('%Y-%m-%d %H:%M:%S', '2024-12-31 23:59', '-' || n || ' minutes')");
+  char* error = nullptr;
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK ||
+      sqlite3_exec(db, "ANALYZE", nullptr, nullptr, &error) != SQLITE_OK) {
+    std::fprintf(stderr, "%s\n", error ? error : "sqlite3_exec failed");
+    sqlite3_free(error);
+  }
+  sqlite3_close(db);
+}
+
+enum class Db { kPostgresql, kSqlite };
+
+history::DatabaseTarget TargetOf(Db db) {
+  static test::TempDir dir;
+  return db == Db::kPostgresql ? history::ParseTarget("postgresql:" + Server().Connection("web"))
+                               : history::ParseTarget(dir.File("history.sqlite"));
+}
+
 struct Fleet {
-  Fleet()
-      : target(history::ParseTarget("postgresql:" + Server().Connection("web"))), stores(target) {
+  explicit Fleet(Db db) : target(TargetOf(db)), stores(target) {
     {
       history::HistoryStore store(target);
-      if (store.Count({}) < Rows()) Fill(target.location, Rows());
+      if (store.Count({}) < Rows()) {
+        if (db == Db::kPostgresql)
+          FillPostgres(target.location, Rows());
+        else
+          FillSqlite(target.location, Rows());
+      }
       web::UserStore users(target);
       users.Put("bench", web::HashPassword("bench password"));
     }
@@ -101,13 +143,17 @@ struct Fleet {
   std::string cookie;
 };
 
-Fleet& TheFleet() {
-  static Fleet fleet;
+Fleet& TheFleet(Db db = Db::kPostgresql) {
+  if (db == Db::kSqlite) {
+    static Fleet fleet(Db::kSqlite);
+    return fleet;
+  }
+  static Fleet fleet(Db::kPostgresql);
   return fleet;
 }
 
-void Page(benchmark::State& state, const std::string& target) {
-  Fleet& f = TheFleet();
+void Page(benchmark::State& state, Db db, const std::string& target) {
+  Fleet& f = TheFleet(db);
   size_t bytes = 0;
   for (auto _ : state) {
     const auto r = f.Get(target);
@@ -118,18 +164,26 @@ void Page(benchmark::State& state, const std::string& target) {
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 
-void BM_Overview(benchmark::State& state) { Page(state, "/"); }
-BENCHMARK(BM_Overview)->Unit(benchmark::kMillisecond)->Iterations(10);
-
-void BM_ResultsFiltered(benchmark::State& state) {
-  Page(state, "/results?product=AI-95&from=2024-06-01&to=2024-06-30&page=3");
-}
-BENCHMARK(BM_ResultsFiltered)->Unit(benchmark::kMillisecond)->Iterations(10);
-
-void BM_ResultsAllLastPage(benchmark::State& state) {
-  Page(state, "/results?sort=place&dir=asc&page=100");
-}
-BENCHMARK(BM_ResultsAllLastPage)->Unit(benchmark::kMillisecond)->Iterations(5);
+constexpr char kFiltered[] = "/results?product=AI-95&from=2024-06-01&to=2024-06-30&page=3";
+constexpr char kAllLastPage[] = "/results?sort=place&dir=asc&page=100";
+BENCHMARK_CAPTURE(Page, Overview_PostgreSQL, Db::kPostgresql, "/")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(Page, ResultsFiltered_PostgreSQL, Db::kPostgresql, kFiltered)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(Page, ResultsAllLastPage_PostgreSQL, Db::kPostgresql, kAllLastPage)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(Page, Overview_SQLite, Db::kSqlite, "/")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(Page, ResultsFiltered_SQLite, Db::kSqlite, kFiltered)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(Page, ResultsAllLastPage_SQLite, Db::kSqlite, kAllLastPage)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 long ResidentKiB() {
   std::ifstream in("/proc/self/status");

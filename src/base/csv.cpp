@@ -1,5 +1,7 @@
 #include "base/csv.h"
 
+#include <algorithm>
+
 #include "base/text.h"
 #include "base/utf8.h"
 
@@ -47,11 +49,17 @@ std::string CsvCell(std::string_view raw) {
   return CsvQuoted(cell);
 }
 
-std::string CsvLine(std::span<const std::string> cells) {
+std::string CsvLine(std::span<const std::string> cells) { return CsvLine(cells, {}); }
+
+std::string CsvLine(std::span<const std::string> cells, std::span<const size_t> textColumns) {
   std::string line;
   for (size_t i = 0; i < cells.size(); ++i) {
     if (i) line += ',';
-    line += CsvCell(cells[i]);
+    std::string cell = CsvCell(cells[i]);
+    if (std::find(textColumns.begin(), textColumns.end(), i) != textColumns.end() &&
+        !cell.starts_with('"'))
+      cell.insert(0, 1, '"').push_back('"');
+    line += cell;
   }
   return line + "\n";
 }

@@ -29,6 +29,11 @@ inline std::string CsvLine(const std::vector<std::string>& cells) {
   return CsvLine(std::span<const std::string>(cells));
 }
 
+// As CsvLine, with the cells at `textColumns` always in quotes: texts that look like numbers
+// but are not (a serial number "04173"), which a spreadsheet that takes quoted fields as text
+// (LibreOffice's "Format quoted field as text") keeps with their leading zeros.
+std::string CsvLine(std::span<const std::string> cells, std::span<const size_t> textColumns);
+
 // The line with one more guarded cell at its end, before its line end.
 std::string CsvWithCell(std::string_view line, std::string_view cell);
 

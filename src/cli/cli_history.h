@@ -34,6 +34,8 @@ const std::string& HistoryDatabaseOption();
 // last column "Verdict", a JSON object with "verdict".
 std::string WithVerdictCsv(const std::string& line, const history::HistoryEntry* entry);
 std::string WithVerdictJson(const std::string& object, const history::HistoryEntry& entry);
+// The verdict column's text of one result.
+std::string ListingVerdict(const history::HistoryEntry& entry);
 // history --verdict: whether the entry's verdict is the one named ("pass", "fail", ...).
 // CliFailure(2) for a word that names none.
 bool VerdictIs(const history::HistoryEntry& entry, const std::string& word);

@@ -9,10 +9,12 @@
 #include "cli/cli_history.h"
 #include "cli/cli_runtime.h"
 #include "device/text_codec.h"
+#include "history/history_backup.h"
 #include "history/history_format.h"
 #include "history/history_import.h"
 #include "history/history_recorder.h"
 #include "history/history_store.h"
+#include "history/history_xlsx.h"
 #include "history/recording.h"
 #include "measure/measurement_page_state.h"
 #include "measure/modes.h"
@@ -30,6 +32,8 @@ struct HistoryOptions {
   history::HistoryFilter filter;
   std::string mode;
   std::string format = "csv";
+  std::string output;        // --output: the workbook's file (xlsx)
+  std::string backupFile;    // history backup FILE
   bool corrections = false;  // the correction log instead
   std::string verdict;       // only results with this verdict
   // history import
@@ -143,6 +147,44 @@ void SendNow() {
                                       (failure.failed() ? ": " + failure.text : std::string()));
 }
 
+// The listing as a workbook for spreadsheets, in the file --output names (never a terminal).
+void PrintWorkbook(const history::DatabaseTarget& target, const history::HistoryFilter& filter) {
+  HistoryOptions& o = Options();
+  if (o.output.empty())
+    throw CliFailure(kExitUsage, "--format xlsx writes a file: name it with --output FILE");
+  SayWhatWaits(target);
+  history::XlsxExport book(o.output);
+  size_t n = 0;
+  try {
+    history::HistoryStore store(target);
+    store.ForEach(filter, [&](const history::HistoryEntry& e) {
+      if (!o.verdict.empty() && !VerdictIs(e, o.verdict)) return true;
+      ++n;
+      return book.Add(e, ListingVerdict(e));
+    });
+  } catch (const history::HistoryError& e) {
+    throw CliFailure(kExitFailed, e.what());
+  }
+  if (const Failure f = book.Finish(); f.failed()) throw CliFailure(kExitFailed, f.text);
+  std::printf("%zu %s written to %s\n", n, n == 1 ? "result" : "results",
+              DisplayText(o.output).c_str());
+  std::fflush(stdout);
+}
+
+// A copy of the local history at one moment (SQLite); PostgreSQL's is pg_dump's work.
+void Backup() {
+  HistoryOptions& o = Options();
+  const history::DatabaseTarget target = history::ResolveTarget(o.db);
+  if (!target.ok()) throw CliFailure(kExitUsage, target.error);
+  const history::BackupReport r = history::BackupHistory(target, o.backupFile);
+  if (r.failure.failed())
+    throw CliFailure(target.backend == history::Backend::kPostgresql ? kExitUsage : kExitFailed,
+                     r.failure.text);
+  std::printf("%zu %s of %s backed up to %s\n", r.results, r.results == 1 ? "result" : "results",
+              DisplayText(target.Display()).c_str(), DisplayText(o.backupFile).c_str());
+  std::fflush(stdout);
+}
+
 void PrintHistory() {
   HistoryOptions& o = Options();
   history::HistoryFilter filter = o.filter;
@@ -164,6 +206,13 @@ void PrintHistory() {
   };
   const history::DatabaseTarget target = history::ResolveTarget(o.db);
   if (!target.ok()) throw CliFailure(kExitUsage, target.error);
+  if (o.format == "xlsx") {
+    PrintWorkbook(target, filter);
+    return;
+  }
+  if (!o.output.empty())
+    throw CliFailure(kExitUsage,
+                     "--output is for --format xlsx; CSV and JSON go to standard output");
   SayWhatWaits(target);
   try {
     history::HistoryStore store(target);
@@ -278,8 +327,13 @@ void RegisterHistoryCommands(CLI::App& app, CliRuntime&) {
   history->add_option("--text", o.filter.text,
                       "text in place, product, mode, sample, operator or note");
   history->add_option("--last", o.filter.limit, "only the newest N results")->type_name("N");
-  history->add_option("--format", o.format, "csv (default) or json")
-      ->check(CLI::IsMember({"csv", "json"}));
+  history
+      ->add_option("--format", o.format,
+                   "csv (default), json, or xlsx: a workbook for spreadsheets (numbers as "
+                   "numbers, times as dates, serials as texts) in the file --output names")
+      ->check(CLI::IsMember({"csv", "json", "xlsx"}));
+  history->add_option("--output", o.output, "with --format xlsx: the workbook's file")
+      ->type_name("FILE");
   history
       ->add_option("--verdict", o.verdict,
                    "only results with this verdict: pass, borderline, fail or not-judged")
@@ -304,6 +358,14 @@ void RegisterHistoryCommands(CLI::App& app, CliRuntime&) {
       "Send now: record the results waiting for the database (queued while it could not be "
       "reached) in it; exit 1 when some still wait");
   send->fallthrough();
+  auto* backup = history->add_subcommand(
+      "backup",
+      "copy the local (SQLite) history, as it is at one moment, into FILE while stations go on "
+      "recording; a PostgreSQL history is backed up with pg_dump");
+  backup->add_option("FILE", o.backupFile, "the copy's file (replaced only by a whole copy)")
+      ->required();
+  backup->fallthrough();
+  backup->callback([] { Backup(); });
   send->callback([] { SendNow(); });
   import->callback([] { Import();
 });

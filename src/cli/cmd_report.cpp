@@ -203,6 +203,8 @@ std::string PolledVerdictLine(const MeasurementPageState& page) {
          quality::JudgeResult(*catalogue, *product, page.selectedMode, page.current).Text() + "\n";
 }
 
+std::string ListingVerdict(const history::HistoryEntry& entry) { return VerdictText(entry); }
+
 std::string WithVerdictCsv(const std::string& line, const history::HistoryEntry* entry) {
   return CsvWithCell(line, entry ? VerdictText(*entry) : "Verdict");
 }

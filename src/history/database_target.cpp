@@ -2,11 +2,11 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <regex>
 
 #include "base/text.h"
 #include "base/xdg_folders.h"
@@ -124,15 +124,83 @@ DatabaseTarget ResolveTarget(std::string_view option) {
   return ParseTarget(env ? std::string_view(env) : std::string_view());
 }
 
+namespace {
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// A URI's user info, scheme://user:password@host: each password replaced.
+std::string HideUriPasswords(std::string_view s) {
+  auto stopsUser = [](char c) {
+    return c == ':' || c == '/' || c == '@' || c == '?' || c == '"' || c == '\'' || IsBlank(c);
+  };
+  std::string out;
+  size_t copied = 0;
+  for (size_t at = s.find("://"); at != std::string_view::npos; at = s.find("://", at + 3)) {
+    if (at == 0 || !std::isalnum(static_cast<unsigned char>(s[at - 1]))) continue;
+    size_t colon = at + 3;
+    while (colon < s.size() && !stopsUser(s[colon])) ++colon;
+    if (colon >= s.size() || s[colon] != ':') continue;
+    size_t end = colon + 1;
+    while (end < s.size() && s[end] != '@' && !stopsUser(s[end])) ++end;
+    if (end >= s.size() || s[end] != '@') continue;
+    out.append(s.substr(copied, colon + 1 - copied)).append("***");
+    copied = end;
+  }
+  return out.append(s.substr(copied));
+}
+
+// Keyword form and a URI's parameters, password=...: each value (quoted with its escapes, or
+// up to a blank or '&') replaced.
+std::string HideKeywordPasswords(std::string_view s) {
+  static constexpr std::string_view kKey = "password";
+  std::string out;
+  size_t copied = 0;
+  for (size_t i = 0; i + kKey.size() <= s.size(); ++i) {
+    bool key = true;
+    for (size_t k = 0; k < kKey.size() && key; ++k)
+      key = std::tolower(static_cast<unsigned char>(s[i + k])) == kKey[k];
+    if (!key) continue;
+    size_t at = i + kKey.size();
+    while (at < s.size() && IsBlank(s[at])) ++at;
+    if (at >= s.size() || s[at] != '=') continue;
+    ++at;
+    while (at < s.size() && IsBlank(s[at])) ++at;
+    size_t end = at;
+    if (end < s.size() && s[end] == '\'') {
+      for (++end; end < s.size() && s[end] != '\''; ++end)
+        if (s[end] == '\\') ++end;
+      end = std::min(end + 1, s.size());
+    } else {
+      while (end < s.size() && !IsBlank(s[end]) && s[end] != '&') ++end;
+    }
+    out.append(s.substr(copied, at - copied)).append("***");
+    copied = end;
+    i = end > 0 ? end - 1 : 0;
+  }
+  return out.append(s.substr(copied));
+}
+
+}  // namespace
+
 std::string HidePassword(std::string_view connection) {
-  std::string s(connection);
-  // URI user info: scheme://user:password@host
-  static const std::regex kUri(R"(([A-Za-z][A-Za-z0-9+.-]*://[^:/@?\s"']*):[^@/?\s"']*@)");
-  s = std::regex_replace(s, kUri, "$1:***@");
-  // Keyword form and URI parameters: password=... (quoted or not)
-  static const std::regex kKeyword(R"((password\s*=\s*)('([^'\\]|\\.)*'|[^\s&]*))",
-                                   std::regex::icase);
-  return std::regex_replace(s, kKeyword, "$1***");
+  std::string hidden = HideKeywordPasswords(HideUriPasswords(connection));
+  // A connection text: the password libpq reads from it is shown nowhere, however the text
+  // spells it.
+  char* error = nullptr;
+  PQconninfoOption* options = PQconninfoParse(std::string(connection).c_str(), &error);
+  PQfreemem(error);
+  if (!options) return hidden;
+  std::string password;
+  for (const PQconninfoOption* o = options; o->keyword; ++o)
+    if (std::string_view(o->keyword) == "password" && o->val) password = o->val;
+  PQconninfoFree(options);
+  if (password.empty()) return hidden;
+  for (size_t at = hidden.find(password); at != std::string::npos;
+       at = hidden.find(password, at + 3))
+    hidden.replace(at, password.size(), "***");
+  return hidden;
 }
 
 }  // namespace vantrel::history

@@ -1,6 +1,8 @@
 #include "history/history_format.h"
 
 #include <nlohmann/json.hpp>
+#include <span>
+#include <string_view>
 
 #include "base/csv.h"
 #include "base/printf_text.h"
@@ -20,6 +22,20 @@ constexpr const char* kOwnColumns[] = {
 // Through the guarded CSV writer: texts from the instrument and imported files are cleaned of
 // control characters and never taken for formulas.
 std::string Join(const std::vector<std::string>& cells) { return vantrel::CsvLine(cells); }
+
+// The columns of names made of digits ("04173") that must stay texts: always quoted.
+std::vector<size_t> TextColumnsOf(std::span<const char* const> columns, size_t first) {
+  std::vector<size_t> out;
+  for (size_t i = 0; i < columns.size(); ++i)
+    for (std::string_view name : {"Serial", "Sample", "Event"})
+      if (name == columns[i]) out.push_back(first + i);
+  return out;
+}
+const std::vector<size_t>& ResultTextColumns() {
+  static const std::vector<size_t> kColumns =
+      TextColumnsOf(kOwnColumns, static_cast<size_t>(kResultColumnCount));
+  return kColumns;
+}
 
 nlohmann::json Opt(const std::optional<double>& v) {
   return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
@@ -71,7 +87,7 @@ std::string CsvLine(const HistoryEntry& e) {
   out.push_back(e.eventId);
   out.push_back(e.deletedAt);
   out.push_back(e.deletedBy);
-  return Join(out);
+  return vantrel::CsvLine(out, ResultTextColumns());
 }
 
 std::string ToJson(const HistoryEntry& e) {
@@ -190,9 +206,19 @@ std::string CorrectionCsvLine(const CorrectionRecord& c) {
   const auto delta = [](std::optional<double> v) {
     return v ? PrintfText("%.2f", *v) : std::string();
   };
-  return Join({c.time, c.instrumentId, c.serial, std::to_string(c.modeCode), c.modeName, c.action,
-               delta(c.beforeFirst), delta(c.beforeSecond), delta(c.afterFirst),
-               delta(c.afterSecond), c.operatorName});
+  static constexpr size_t kSerial[] = {2};
+  const std::vector<std::string> cells = {c.time,
+                                          c.instrumentId,
+                                          c.serial,
+                                          std::to_string(c.modeCode),
+                                          c.modeName,
+                                          c.action,
+                                          delta(c.beforeFirst),
+                                          delta(c.beforeSecond),
+                                          delta(c.afterFirst),
+                                          delta(c.afterSecond),
+                                          c.operatorName};
+  return vantrel::CsvLine(cells, kSerial);
 }
 
 std::string CorrectionJson(const CorrectionRecord& c) {

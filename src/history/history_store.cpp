@@ -25,6 +25,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/printf_text.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "measure/modes.h"
@@ -1069,6 +1070,17 @@ size_t HistoryStore::MarkDeleted(const HistoryEntry& like, const std::string& wh
 
 namespace {
 
+// The ISO day `days` away from an ISO day.
+std::string DayAway(const std::string& day, int days) {
+  using namespace std::chrono;
+  const auto number = [&day](size_t at, size_t n) { return std::stoi(day.substr(at, n)); };
+  const sys_days d = year_month_day{year{number(0, 4)}, month{static_cast<unsigned>(number(5, 2))},
+                                    std::chrono::day{static_cast<unsigned>(number(8, 2))}};
+  const year_month_day r{d + std::chrono::days{days}};
+  return PrintfText("%04d-%02u-%02u", static_cast<int>(r.year()), static_cast<unsigned>(r.month()),
+                    static_cast<unsigned>(r.day()));
+}
+
 std::string LikePattern(std::string_view text) {
   std::string p = "%";
   for (char c : text) {
@@ -1081,13 +1093,23 @@ std::string LikePattern(std::string_view text) {
 void AddWhere(Sql& q, const HistoryFilter& f) {
   q << " WHERE 1 = 1";
   if (!f.withDeleted) q << " AND deleted_at = ''";
+  // The days are the stations' own; the UTC order's column is bounded too, a day wider (no
+  // station is a day away from UTC), so the indexes that give the UTC order serve the dates.
   if (!f.from.empty()) {
     q << " AND result_time >= ";
     q.Text(f.from + " 00:00:00");
+    if (IsIsoDate(f.from)) {
+      q << " AND result_utc >= ";
+      q.Text(DayAway(f.from, -1) + " 00:00:00");
+    }
   }
   if (!f.to.empty()) {
     q << " AND result_time <= ";
     q.Text(f.to + " 23:59:59");
+    if (IsIsoDate(f.to)) {
+      q << " AND result_utc <= ";
+      q.Text(DayAway(f.to, 1) + " 23:59:59");
+    }
   }
   if (!f.place.empty()) {
     q << " AND place = ";
@@ -1257,35 +1279,30 @@ std::vector<ResultGroup> HistoryStore::Groups(const HistoryFilter& filter, Group
   f.limit = 0;
   std::vector<ResultGroup> out;
   Guarded([&] {
-    // The newest result of each group, by a window over the filtered rows.
-    Sql latest;
-    // The window runs over the narrow rows; only the newest of each group is read whole.
-    latest << "SELECT " << SelectColumns() << " FROM results WHERE id IN (SELECT id FROM "
-           << "(SELECT id, ROW_NUMBER() OVER (PARTITION BY " << keys
-           << " ORDER BY result_time DESC, id DESC) AS group_row FROM results";
-    AddWhere(latest, f);
-    latest << ") AS grouped WHERE group_row = 1) ORDER BY " << keys;
-    statements_->ForEachRow(latest, [&](const soci::row& r) {
-      out.emplace_back();
-      ReadEntryInto(out.back().latest, r);
-    });
-    Sql counts;
-    counts << "SELECT " << keys << ", COUNT(*), SUM(CASE WHEN result_time >= ";
-    counts.Text(since) << " THEN 1 ELSE 0 END) FROM results";
-    AddWhere(counts, f);
-    counts << " GROUP BY " << keys << " ORDER BY " << keys;
-    const size_t width = by == GroupBy::kInstrument ? 1 : 2;
-    std::map<std::pair<std::string, std::string>, ResultGroup*> byKey;
-    for (ResultGroup& g : out) {
-      const HistoryEntry& e = g.latest;
-      byKey[by == GroupBy::kInstrument ? std::pair{e.serial, std::string()}
-                                       : std::pair{e.place, e.product}] = &g;
-    }
-    statements_->ForEachRow(counts, [&](const soci::row& r) {
-      auto it = byKey.find({TextAt(r, 0), width == 2 ? TextAt(r, 1) : std::string()});
-      if (it == byKey.end()) return;
-      it->second->count = static_cast<size_t>(IntAt(r, width).value_or(0));
-      it->second->since = static_cast<size_t>(IntAt(r, width + 1).value_or(0));
+    // One pass over the filtered rows gives each group's counts and newest time (no sort of
+    // the rows); the newest row of a group is then found through the index on its names and
+    // time, and only it is read whole.
+    const char* const match = by == GroupBy::kInstrument ? " AND serial = g.g_a"
+                                                         : " AND place = g.g_a AND product = g.g_b";
+    Sql q;
+    q << "SELECT " << SelectColumns() << ", g.g_n, g.g_since FROM (SELECT "
+      << (by == GroupBy::kInstrument ? "serial AS g_a, '' AS g_b" : "place AS g_a, product AS g_b")
+      << ", COUNT(*) AS g_n, SUM(CASE WHEN result_time >= ";
+    q.Text(since) << " THEN 1 ELSE 0 END) AS g_since, MAX(result_time) AS g_newest FROM results";
+    AddWhere(q, f);
+    q << " GROUP BY " << keys << ") AS g JOIN results ON results.id = (SELECT MAX(id) FROM results";
+    AddWhere(q, f);
+    q << match << " AND result_time = g.g_newest) ORDER BY g.g_a, g.g_b";
+    static const size_t kCountAt = [] {
+      size_t n = 0;
+      for (const Column& c : kColumns) n += c.read ? 1 : 0;
+      return n;
+    }();
+    statements_->ForEachRow(q, [&](const soci::row& r) {
+      ResultGroup& g = out.emplace_back();
+      ReadEntryInto(g.latest, r);
+      g.count = static_cast<size_t>(IntAt(r, kCountAt).value_or(0));
+      g.since = static_cast<size_t>(IntAt(r, kCountAt + 1).value_or(0));
     });
   });
   return out;

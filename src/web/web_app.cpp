@@ -735,7 +735,10 @@ WebResponse WebApp::Download(Context& c, bool json) {
           row.push_back(*s);
         row.push_back(e.ResultTime());
         row.push_back(v.Text());
-        out += CsvLine(row);
+        // The sample and the serial stay texts ("04173") in a spreadsheet.
+        static constexpr size_t kSample = kResultColumnCount;
+        static constexpr size_t kTextColumns[] = {kSample, kSample + 3};
+        out += CsvLine(row, kTextColumns);
       }
       return true;
     });

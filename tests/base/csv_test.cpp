@@ -53,5 +53,13 @@ TEST(Csv, GuardedCellsAreNeverFormulasOrControls) {
   EXPECT_EQ(CsvWithCell("a", "x,y"), "a,\"x,y\"");
 }
 
+// A text column (a serial number) is always quoted, so a spreadsheet that takes quoted fields
+// as text keeps "04173"; it is guarded as every other cell.
+TEST(Csv, TextColumnsAreAlwaysQuoted) {
+  const std::array<std::string, 4> row = {"04173", "04173", "=1", "a,b"};
+  const std::array<size_t, 3> text = {0, 2, 3};
+  EXPECT_EQ(CsvLine(row, text), "\"04173\",04173,\"'=1\",\"a,b\"\n");
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -355,9 +355,9 @@ TEST_P(ReportCli, CorrectionLogListing) {
   EXPECT_EQ(r.out,
             "Time,Instrument,Serial,Mode code,Mode,Action,Before 1,Before 2,After 1,After 2,"
             "Operator\n"
-            "2026-12-18 09:05:07,H:Rivelgon FX-20 SN 04173,04173,1,Octane1,Set,0.00,0.00,0.80,"
+            "2026-12-18 09:05:07,H:Rivelgon FX-20 SN 04173,\"04173\",1,Octane1,Set,0.00,0.00,0.80,"
             "-0.25,\"\u0418\u0440\u0438\u043D\u0430, lab 2\"\n"
-            "2026-12-19 08:00:00,H:Rivelgon FX-20 SN 04173,04173,1,Octane1,Reset,,,0.00,0.00,"
+            "2026-12-19 08:00:00,H:Rivelgon FX-20 SN 04173,\"04173\",1,Octane1,Reset,,,0.00,0.00,"
             "\"\u0418\u0440\u0438\u043D\u0430, lab 2\"\n");
   r = Cli({"history", "--corrections", "--from", "2026-12-19", "--format", "json"});
   ASSERT_EQ(r.status, 0) << r.err;

@@ -1,8 +1,10 @@
 // vantrel-cli's history against the simulated instrument, into SQLite and PostgreSQL.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "history/history_recorder.h"
 #include "history/history_store.h"
@@ -173,6 +175,93 @@ TEST(HistoryCli, ASharedServerByDbAndByVantrelDb) {
   EXPECT_NE(r.err.find("1 still waiting for"), std::string::npos) << r.err;
   EXPECT_EQ(ReadQueue(queue).size(), 1u);
   ::unsetenv("XDG_DATA_HOME");
+}
+
+// The exports a spreadsheet opens: the workbook (read back by openpyxl) holds numbers as
+// numbers, times as dates and the serial as the text "04173"; the CSV quotes the serial, so a
+// spreadsheet that takes quoted fields as text keeps its zero.
+TEST(HistoryCli, TheWorkbookAndTheCsvKeepNumbersDatesAndSerialsApart) {
+  test::TempDir dir;
+  const std::string db = dir.File("h.sqlite");
+  {
+    HistoryStore store(ParseTarget(db));
+    for (int n = 0; n < 3; ++n) {
+      HistoryEntry e = test::LiveEntry(n);
+      e.note = n == 2 ? "=HYPERLINK(\"x\")\x1b" : "";
+      store.Record(e);
+    }
+  }
+  auto r = Cli({"history", "--db", db, "--format", "xlsx"}, dir.Path());
+  EXPECT_EQ(r.status, 2) << "a workbook needs its file";
+  r = Cli({"history", "--db", db, "--format", "xlsx", "--output", dir.File("h.xlsx")}, dir.Path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("3 results written to"), std::string::npos) << r.out;
+  // Each cell's kind (d date, n number, s text, f formula) and the texts.
+  const char* kRead =
+      "import sys, openpyxl\n"
+      "s = openpyxl.load_workbook(sys.argv[1]).active\n"
+      "h = [c.value for c in s[1]]\n"
+      "for row in s.iter_rows(min_row=2):\n"
+      "  c = dict(zip(h, row))\n"
+      "  print(*(c[k].data_type for k in ('Time', 'RON1', 'Serial', 'Id', 'Note', 'Verdict')),"
+      " c['Serial'].value, c['Time'].value, c['Note'].value)\n";
+  const auto read =
+      test::RunProcess({"/usr/bin/python3", "-c", kRead, dir.File("h.xlsx")}, dir.Path(), 60);
+  ASSERT_EQ(read.status, 0) << read.err;
+  EXPECT_EQ(read.out,
+            "d n s n n s 04173 2024-02-01 00:00:00 None\n"
+            "d n s n n s 04173 2024-02-01 00:01:00 None\n"
+            "d n s n s s 04173 2024-02-01 00:02:00 =HYPERLINK(\"x\")\xEF\xBF\xBD\n");
+
+  r = Cli({"history", "--db", db}, dir.Path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(",\"04173\","), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(",04173,"), std::string::npos) << r.out;
+}
+
+// A backup of the local history while a station goes on recording: a whole copy, which
+// opens as a history; the file named is replaced only by a whole copy. PostgreSQL's is
+// pg_dump's, which the message names.
+TEST(HistoryCli, ABackupIsAWholeCopyMadeWhileResultsGoOnBeingRecorded) {
+  test::TempDir dir;
+  const std::string db = dir.File("h.sqlite");
+  HistoryStore station(ParseTarget(db));
+  for (int n = 0; n < 200; ++n) {
+    HistoryEntry e = test::LiveEntry(n);
+    station.Record(e);
+  }
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    HistoryStore more(ParseTarget(db));
+    for (int n = 200; !stop; ++n) {
+      HistoryEntry e = test::LiveEntry(n);
+      more.Record(e);
+    }
+  });
+  auto r = Cli({"history", "--db", db, "backup", dir.File("copy.sqlite")}, dir.Path());
+  stop = true;
+  writer.join();
+  ASSERT_EQ(r.status, 0) << r.err;
+  HistoryStore copy(ParseTarget(dir.File("copy.sqlite")));
+  const size_t copied = copy.Count({});
+  EXPECT_GE(copied, 200u);
+  EXPECT_NE(r.out.find(std::to_string(copied) + " results of "), std::string::npos) << r.out;
+  // The history itself, and a folder that is not there, are refused; the copy stays.
+  EXPECT_EQ(Cli({"history", "--db", db, "backup", db}, dir.Path()).status, 1);
+  EXPECT_EQ(Cli({"history", "--db", db, "backup", dir.File("none/x.sqlite")}, dir.Path()).status,
+            1);
+  EXPECT_EQ(Cli({"history", "--db", dir.File("absent.sqlite"), "backup", dir.File("c2.sqlite")},
+                dir.Path())
+                .status,
+            1);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("absent.sqlite")));
+  r = Cli(
+      {"history", "--db", "postgresql://lab:s3cret@db.invalid/h", "backup", dir.File("pg.dump")},
+      dir.Path());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("pg_dump"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("s3cret"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("pg.dump")));
 }
 
 // A text that looks like a URI of another scheme names no database: an error naming the

@@ -120,6 +120,18 @@ TEST(Targets, WhichDatabaseATextNames) {
             "in URI: \"postgresql://lab:***@[bad\"");
   EXPECT_EQ(HidePassword("postgresql://db/h?password=s3cret&x=1"),
             "postgresql://db/h?password=***&x=1");
+  EXPECT_EQ(HidePassword("host=db password='it\\'s' user=lab"), "host=db password=*** user=lab");
+  EXPECT_EQ(HidePassword("host=db dbname=h"), "host=db dbname=h");
+  // A password of any length, quoted or not, in a connection text or a message quoting one
+  // (a long one used to overflow the stack).
+  for (const std::string& text :
+       {"host=db password='" + std::string(200000, 'a') + "' user=lab",
+        "connection to \"postgresql://lab:" + std::string(200000, 'b') + "@db/h\" failed",
+        "host=db password=" + std::string(200000, 'c')}) {
+    const std::string hidden = HidePassword(text);
+    EXPECT_LT(hidden.size(), 100u) << hidden.substr(0, 100);
+    EXPECT_NE(hidden.find("***"), std::string::npos) << hidden.substr(0, 100);
+  }
   // The database's identity is what is shown and what names its queue: no password in it.
   EXPECT_EQ(ParseTarget("postgresql://lab:s3cret@db/h").Display(), "postgresql://lab@db/h");
   EXPECT_EQ(

@@ -327,6 +327,20 @@ TEST_P(StoreTest, StationsInDifferentZonesSortByTheMoment) {
   HistoryFilter firstDay;
   firstDay.from = firstDay.to = "2024-02-01";
   EXPECT_EQ(store.Count(firstDay), 3u);
+  // So is it for stations as far from UTC as any zone, at the edges of their day, in every
+  // listing.
+  HistoryEntry east = at(5, "2024-02-01 00:00:00", 18 * 3600);    // 06:00 UTC on the 31st
+  HistoryEntry west = at(6, "2024-02-01 23:59:59", -18 * 3600);   // 17:59:59 UTC on the 2nd
+  HistoryEntry later = at(7, "2024-02-02 00:00:00", -18 * 3600);  // the next day
+  for (HistoryEntry* e : {&east, &west, &later}) ASSERT_EQ(store.Record(*e), RecordOutcome::kNew);
+  EXPECT_EQ(store.Count(firstDay), 5u);
+  ids.clear();
+  for (const HistoryEntry& e : store.QueryPage(firstDay, {})) ids.push_back(e.id);
+  EXPECT_EQ(ids, (std::vector<int64_t>{west.id, berlin.id, moscow.id, early.id, east.id}));
+  const auto groups = store.Groups(firstDay, GroupBy::kInstrument, "");
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].count, 5u);
+  EXPECT_EQ(groups[0].latest.id, west.id);
 }
 
 // Products are matched without regard to case in every alphabet, and by the other names the
