@@ -41,6 +41,10 @@ void Session::Tell(const std::function<void(const Events&)>& what) const {
   }
 }
 
+void Session::OpenHistory(history::DatabaseTarget target) {
+  if (!history_) history_ = std::make_unique<HistorySession>(std::move(target));
+}
+
 void Session::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;

@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "device/instrument.h"
 #include "device/time_source.h"
-#include "base/messages.h"
 #include "session/device_job_runner.h"
 #include "session/discovery_worker.h"
+#include "session/history_session.h"
 
 namespace vantrel {
 
@@ -47,6 +48,10 @@ class Session {
   Instrument& instrument() { return instrument_; }
   DeviceJobRunner& runner() { return runner_; }
   DiscoveryWorker& discovery() { return discovery_; }
+  // The results history the window records into, from now on (once).
+  void OpenHistory(history::DatabaseTarget target);
+  // Null until OpenHistory. It outlives Shutdown: its queued jobs run when the session ends.
+  HistorySession* history() { return history_.get(); }
 
   // Ends what runs: the running job's work (cancelled when it can be), the waiting jobs (not
   // run), the discovery round (after its current exchange), then the port. Nothing is
@@ -64,6 +69,7 @@ class Session {
   Instrument instrument_;
   DeviceJobRunner runner_;
   DiscoveryWorker discovery_;
+  std::unique_ptr<HistorySession> history_;
 };
 
 }  // namespace vantrel

@@ -173,12 +173,18 @@ QDateTime TimeOf(const std::string& iso) {
 
 HistoryPage::HistoryPage(QWidget* parent) : HistoryPage(history::ResolveTarget(""), parent) {}
 
-HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
-    : QWidget(parent),
-      target_(std::move(target)),
-      recorder_(std::make_unique<history::DatabaseRecorder>(target_)) {
-  worker_.setMaxThreadCount(1);  // one job at a time, in order
+HistoryPage::HistoryPage(HistorySession& history, QWidget* parent)
+    : HistoryPage(nullptr, &history, parent) {}
 
+HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
+    : HistoryPage(std::make_unique<HistorySession>(std::move(target)), nullptr, parent) {}
+
+HistoryPage::HistoryPage(std::unique_ptr<HistorySession> own, HistorySession* history,
+                         QWidget* parent)
+    : QWidget(parent),
+      ownHistory_(std::move(own)),
+      history_(history ? history : ownHistory_.get()),
+      target_(history_->target()) {
   from_ = new QDateEdit(QDate::currentDate().addDays(-30), this);
   to_ = new QDateEdit(QDate::currentDate(), this);
   for (QDateEdit* d : {from_, to_}) {
@@ -329,13 +335,13 @@ HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
   page->addWidget(split, 1);
   page->addLayout(bottom);
   SetStatus(tr("History: %1").arg(Q(target_.Display())));
-  ShowState(recorder_->State());
+  ShowState(history_->recorder().State());
   connect(sendNow_, &QPushButton::clicked, this, &HistoryPage::SendNow);
   {
     // Results an earlier run left waiting for this database are said at once.
     QPointer<HistoryPage> self(this);
-    history::DatabaseRecorder* recorder = recorder_.get();
-    worker_.start([self, recorder] {
+    history::DatabaseRecorder* recorder = &history_->recorder();
+    history_->jobs().Start([self, recorder] {
       const history::HistoryState state = recorder->RefreshState();
       QMetaObject::invokeMethod(
           self,
@@ -363,9 +369,9 @@ HistoryPage::HistoryPage(history::DatabaseTarget target, QWidget* parent)
 }
 
 HistoryPage::~HistoryPage() {
+  // The page's own history runs what is queued (results being recorded) as it ends; the
+  // window's is its session's.
   StopImport();
-  // What is left are results being recorded: they are waited for.
-  worker_.waitForDone(15000);
 }
 
 void HistoryPage::StopImport() {
@@ -373,7 +379,7 @@ void HistoryPage::StopImport() {
 }
 
 bool HistoryPage::WaitIdle(int msecs) {
-  const bool done = worker_.waitForDone(msecs);
+  const bool done = history_->jobs().WaitIdle(std::chrono::milliseconds(msecs));
   QCoreApplication::processEvents();
   return done;
 }
@@ -413,9 +419,9 @@ void HistoryPage::ShowState(const history::HistoryState& state) {
 
 void HistoryPage::SendNow() {
   QPointer<HistoryPage> self(this);
-  history::DatabaseRecorder* recorder = recorder_.get();
+  history::DatabaseRecorder* recorder = &history_->recorder();
   sendNow_->setEnabled(false);
-  worker_.start([self, recorder] {
+  history_->jobs().Start([self, recorder] {
     size_t sent = 0;
     const Failure failure = recorder->FlushQueue(&sent);
     const history::HistoryState state = recorder->RefreshState();
@@ -453,7 +459,7 @@ void HistoryPage::Search() {
   const history::HistoryFilter filter = Filter();
   const history::DatabaseTarget target = target_;
   QPointer<HistoryPage> self(this);
-  worker_.start([self, filter, target] {
+  history_->jobs().Start([self, filter, target] {
     std::vector<history::HistoryEntry> rows;
     QString error;
     try {
@@ -479,7 +485,7 @@ void HistoryPage::LoadCorrections() {
   const history::HistoryFilter filter = Filter();
   const history::DatabaseTarget target = target_;
   QPointer<HistoryPage> self(this);
-  worker_.start([self, filter, target] {
+  history_->jobs().Start([self, filter, target] {
     std::vector<history::CorrectionRecord> records;
     try {
       history::HistoryStore store(target);
@@ -685,7 +691,7 @@ void HistoryPage::WithdrawDeleted(const history::Cells& cells, const std::string
   const history::DatabaseTarget target = target_;
   QPointer<HistoryPage> self(this);
   const history::HistoryEntry like = history::EntryFromCells(cells, history::Origin::kLive);
-  worker_.start([self, target, like, who, why, told = std::move(told)] {
+  history_->jobs().Start([self, target, like, who, why, told = std::move(told)] {
     QString text;
     try {
       history::HistoryStore store(target);
@@ -711,7 +717,7 @@ void HistoryPage::WithdrawDeleted(const history::Cells& cells, const std::string
 void HistoryPage::RecordCorrection(const quality::CorrectionLogEntry& entry) {
   const history::DatabaseTarget target = target_;
   QPointer<HistoryPage> self(this);
-  worker_.start([self, target, entry] {
+  history_->jobs().Start([self, target, entry] {
     QString text;
     try {
       history::HistoryStore store(target);
@@ -735,7 +741,7 @@ void HistoryPage::RecordCorrection(const quality::CorrectionLogEntry& entry) {
 void HistoryPage::SuggestSampleId(std::function<void(const QString&)> then) {
   const history::DatabaseTarget target = target_;
   QPointer<HistoryPage> self(this);
-  worker_.start([self, target, then = std::move(then)] {
+  history_->jobs().Start([self, target, then = std::move(then)] {
     const std::time_t t = std::time(nullptr);
     std::tm today{};
     localtime_r(&t, &today);
@@ -920,7 +926,7 @@ void HistoryPage::ImportFolder(const QString& folder) {
   importStop_ = stop;
   import_->setText(tr("Stop import"));
   SetStatus(tr("Importing %1 ...").arg(folder));
-  worker_.start([self, folder, target, stop] {
+  history_->jobs().Start([self, folder, target, stop] {
     history::ImportControl control;
     control.stop = [stop] { return stop->load() != 0; };
     control.fileStarted = [self](size_t index, size_t count, const std::string& path) {
@@ -990,8 +996,9 @@ void HistoryPage::ImportFolder(const QString& folder) {
 void HistoryPage::Record(history::HistoryEntry entry, bool refresh,
                          std::function<void(const QString&)> told) {
   QPointer<HistoryPage> self(this);
-  history::DatabaseRecorder* recorder = recorder_.get();
-  worker_.start([self, recorder, entry = std::move(entry), refresh, told = std::move(told)] {
+  history::DatabaseRecorder* recorder = &history_->recorder();
+  history_->jobs().Start([self, recorder, entry = std::move(entry), refresh,
+                          told = std::move(told)] {
     const history::RecordStatus status = recorder->RecordResult(entry);
     const history::HistoryState state = recorder->State();
     QString text;

@@ -3,13 +3,12 @@
 // instrument and text; a sortable table, the count, CSV export of what is shown, the import of
 // a folder's daily files, and a chart of one value over time.
 //
-// The page owns the history recorder of the window: the measurement page hands it every result
-// it recorded (RecordSaved, RecordStored) with what its device job asked the instrument on the
-// device thread, so the page itself never talks to the instrument. Database work runs on the
-// page's own worker thread, one job at a time and in order, so the window never waits on a
-// database server.
+// The page shows the history of the window's session (its recorder and its database thread):
+// the measurement page hands it every result it recorded (RecordSaved, RecordStored) with what
+// its device job asked the instrument on the device thread, so the page itself never talks to
+// the instrument. Database work runs on the session's history thread, one job at a time and in
+// order, so the window never waits on a database server.
 
-#include <QThreadPool>
 #include <QWidget>
 #include <atomic>
 #include <functional>
@@ -24,6 +23,7 @@
 #include "history/recording.h"
 #include "quality/correction_log.h"
 #include "quality/product_catalogue.h"
+#include "session/history_session.h"
 
 class QCheckBox;
 class QChartView;
@@ -53,7 +53,11 @@ struct ProtocolHeader;
 class HistoryPage : public QWidget {
   Q_OBJECT
  public:
-  // target: where the history is (the settings' choice, VANTREL_DB or the default file).
+  // The window's: history is its session's, which may end before the page does (nothing of it
+  // is used once the page is going).
+  explicit HistoryPage(HistorySession& history, QWidget* parent = nullptr);
+  // A page with a history of its own. target: where the history is (the settings' choice,
+  // VANTREL_DB or the default file).
   explicit HistoryPage(history::DatabaseTarget target, QWidget* parent = nullptr);
   explicit HistoryPage(QWidget* parent = nullptr);
   ~HistoryPage() override;
@@ -188,13 +192,15 @@ class HistoryPage : public QWidget {
   void SetStatus(const QString& text);
   void ShowState(const history::HistoryState& state);
 
+  HistoryPage(std::unique_ptr<HistorySession> own, HistorySession* history, QWidget* parent);
+
+  std::unique_ptr<HistorySession> ownHistory_;  // a page's own history, null for the window's
+  HistorySession* history_;                     // the one the page shows and records into
   history::DatabaseTarget target_;
-  std::unique_ptr<history::DatabaseRecorder> recorder_;
   // The running import's stop, shared with its job on the worker: 0 it runs, 1 the operator
   // stopped it, 2 the page is going. Null while no import runs (this thread only).
   std::shared_ptr<std::atomic<int>> importStop_;
   QPushButton* import_ = nullptr;
-  QThreadPool worker_;
   std::vector<history::HistoryEntry> shown_;
   std::optional<quality::ProductCatalogue> catalogue_;
   QString catalogueError_;

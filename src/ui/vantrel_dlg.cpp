@@ -130,7 +130,8 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
   tabs_->addTab(FittingScrollArea(helpPage_, tabs_), QIcon(QStringLiteral(":/icons/tab_help.svg")),
                 tr("?"));
   // The results history: the measurement page records every saved result through it.
-  historyPage_ = new HistoryPage(WindowDatabaseTarget(*settings_));
+  session_.OpenHistory(WindowDatabaseTarget(*settings_));
+  historyPage_ = new HistoryPage(*session_.history());
   tabs_->addTab(FittingScrollArea(historyPage_, tabs_),
                 style()->standardIcon(QStyle::SP_FileDialogDetailedView), tr("History"));
   measurementPage_->SetHistory(historyPage_);

@@ -8,13 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <numeric>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "device/discovery.h"
 #include "owner_loop.h"
+#include "session/job_queue.h"
 #include "sim/simulated_instrument.h"
 #include "stand_ins.h"
 
@@ -119,6 +124,38 @@ TEST(Session, AShutdownEndsTheJobAndTheRoundAndTellsNothingAfter) {
   EXPECT_EQ(s.busy.size(), told);
   EXPECT_EQ(s.rounds, rounds);
   s.session.reset();
+}
+
+// The history's thread: jobs in the order given, one at a time on one thread; a bounded wait
+// for its idleness; its end runs what is still queued.
+TEST(JobQueue, RunsInOrderOnOneThreadAndFinishesWhatIsQueued) {
+  std::mutex mutex;
+  std::vector<int> order;
+  std::set<std::thread::id> threads;
+  std::promise<void> release;
+  {
+    JobQueue jobs;
+    jobs.Start([held = release.get_future().share()] { held.wait(); });
+    for (int n = 0; n < 20; ++n)
+      jobs.Start([&, n] {
+        std::lock_guard lock(mutex);
+        order.push_back(n);
+        threads.insert(std::this_thread::get_id());
+      });
+    EXPECT_FALSE(jobs.WaitIdle(20ms)) << "a job holds it";
+    release.set_value();
+    EXPECT_TRUE(jobs.WaitIdle(20s));
+    for (int n = 20; n < 40; ++n)
+      jobs.Start([&, n] {
+        std::lock_guard lock(mutex);
+        order.push_back(n);
+      });
+  }
+  std::vector<int> expected(40);
+  std::iota(expected.begin(), expected.end(), 0);
+  EXPECT_EQ(order, expected);
+  EXPECT_EQ(threads.size(), 1u);
+  EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 // sign a save gives.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -20,7 +22,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <string>
 
+#include "history/history_store.h"
 #include "journal/folder_lock.h"
 #include "sim/simulated_instrument.h"
 #include "ui/c_dlg2.h"
@@ -313,6 +317,33 @@ TEST_F(OperatorTraps, AFarInstrumentClockIsShownWithALinkThatSetsIt) {
         120);
     EXPECT_EQ(window.statusNote()->text(), "The instrument's clock is set to the PC's time.");
   }
+}
+
+// The history's database work is the session's: a result saved just before the window closes
+// still reaches the history, with its sample.
+TEST_F(OperatorTraps, AResultSavedAsTheWindowClosesReachesTheHistory) {
+  sim::SimulatedInstrument instrument(QuietInstrument());
+  auto program = std::make_unique<PollingProgram>(instrument);
+  CDlg2& page = program->page();
+  ASSERT_TRUE(Select(page, "Octane1"));
+  ASSERT_TRUE(ShowResult(instrument, page, Values(20.0f, 94.2f, 85.0f)));
+  const std::string sample = "closing-" + std::to_string(QDateTime::currentMSecsSinceEpoch()) +
+                             "-" + std::to_string(getpid());
+  page.sampleEdit()->setText(QString::fromStdString(sample));
+  const history::DatabaseTarget target = program->window->historyPage()->target();
+  const size_t rows = page.journal().list.size();
+  page.addButton()->click();
+  ASSERT_TRUE(WaitUntil([&] { return page.journal().list.size() == rows + 1; }));
+  program->window->close();
+  program.reset();
+  history::HistoryStore store(target);
+  history::HistoryFilter filter;
+  filter.from = "2000-01-01";
+  filter.to = "2100-01-01";
+  filter.text = sample;
+  const auto found = store.Query(filter);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].sampleId, sample);
 }
 
 // "Export CSV..." suggests the day's name in the data folder, not "history.csv" wherever the
