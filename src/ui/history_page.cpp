@@ -653,7 +653,7 @@ std::shared_future<HistoryPage::SampleClash> HistoryPage::CheckSampleKind(
   probe.sampleId = sampleId;
   probe.product = product;
   probe.modeCode = mode;
-  worker_.start([target = target_, probe, catalogue = *catalogue_, answer] {
+  history_->jobs().Start([target = target_, probe, catalogue = *catalogue_, answer] {
     SampleClash clash;
     try {
       history::HistoryStore store(target);
