@@ -2,6 +2,14 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <optional>
+#include <vector>
+
+#include "base/hex.h"
+#include "base/utf8.h"
+#include "journal/stored_results.h"
+#include "measure/readout.h"
+#include "tables/catalogue.h"
 
 namespace vantrel {
 
@@ -22,6 +30,37 @@ QString CountText(const RowCountDifference& c) {
       .arg(c.table)
       .arg(c.before)
       .arg(c.after);
+}
+
+// The catalogue's name of a table (the instrument's own, never translated).
+QString TableName(int table) {
+  return table >= 0 && table < static_cast<int>(kTableCatalogue.size())
+             ? QString::fromUtf8(kTableCatalogue[static_cast<size_t>(table)].name)
+             : QString();
+}
+
+QString Single(float value) { return QString::number(static_cast<double>(value), 'g', 6); }
+
+// The bytes a row text starts with, as far as it is whole hex pairs (at most `wanted`).
+std::vector<uint8_t> LeadingBytes(const std::string& text, size_t wanted) {
+  std::vector<uint8_t> bytes(wanted, 0);
+  bytes.resize(DecodeHexPrefix(text, bytes));
+  return bytes;
+}
+
+// A row with what it holds in brackets beside it.
+QString RowWithValues(int table, const std::optional<std::string>& text) {
+  QString shown = RowText(text);
+  if (text) {
+    if (const QString values = ShownRowValues(table, *text); !values.isEmpty())
+      shown += QStringLiteral(" [") + values + QLatin1Char(']');
+  }
+  return shown;
+}
+
+QString NamedTable(int table) {
+  const QString name = TableName(table);
+  return name.isEmpty() ? QString::number(table) : QStringLiteral("%1 \"%2\"").arg(table).arg(name);
 }
 
 }  // namespace
@@ -55,11 +94,60 @@ QString ShownDifferenceLines(const TableDifferences& d) {
   QString out;
   for (const RowDifference& r : d.rows)
     out += TransferText(QT_TRANSLATE_NOOP("vantrel::TransferTexts", "table %1, row %2: %3 -> %4"))
-               .arg(r.table)
+               .arg(NamedTable(r.table))
                .arg(r.row)
-               .arg(RowText(r.before), RowText(r.after)) +
+               .arg(RowWithValues(r.table, r.before), RowWithValues(r.table, r.after)) +
            QLatin1Char('\n');
-  for (const RowCountDifference& c : d.counts) out += CountText(c) + QLatin1Char('\n');
+  for (const RowCountDifference& c : d.counts)
+    out += TransferText(QT_TRANSLATE_NOOP("vantrel::TransferTexts", "table %1: %2 -> %3 rows"))
+               .arg(NamedTable(c.table))
+               .arg(c.before)
+               .arg(c.after) +
+           QLatin1Char('\n');
   return out;
 }
+
+QString ShownRowValues(int table, const std::string& rowText) {
+  switch (table) {
+    case kDirectoryTable: {
+      const std::vector<uint8_t> b = LeadingBytes(rowText, 2);
+      if (b.size() < 2) return {};
+      return TransferText(QT_TRANSLATE_NOOP("vantrel::TransferTexts", "%1 rows of %2 values"))
+          .arg(b[0])
+          .arg(b[1]);
+    }
+    case kManufacturerTable: {
+      if (LeadingBytes(rowText, kManufacturerNameOffset + 1).size() <= kManufacturerNameOffset)
+        return {};
+      return QStringLiteral("\"%1\"").arg(
+          QString::fromStdString(utf8::ReplaceControls(ManufacturerNameOfRow(rowText))));
+    }
+    case kCorrectionTable: {
+      const std::vector<uint8_t> b = LeadingBytes(rowText, kCorrectionRowBytes);
+      if (b.size() < kCorrectionRowBytes) return {};
+      return QStringLiteral("%1, %2, %3")
+          .arg(Single(ReadSingle(b, 0)), Single(ReadSingle(b, 4)), Single(ReadSingle(b, 8)));
+    }
+    case kEnableTable: {
+      const std::vector<uint8_t> b = LeadingBytes(rowText, 1);
+      if (b.empty()) return {};
+      if (b[0] == 1) return TransferText(QT_TRANSLATE_NOOP("vantrel::TransferTexts", "enabled"));
+      if (b[0] == 0) return TransferText(QT_TRANSLATE_NOOP("vantrel::TransferTexts", "disabled"));
+      return QString::number(b[0]);
+    }
+    case kStoredResultsTable: {
+      if (LeadingBytes(rowText, kStoredResultRowBytes).size() < kStoredResultRowBytes) return {};
+      const MeasurementRecord r = DecodeStoredRow(rowText);
+      return TransferText(QT_TRANSLATE_NOOP("vantrel::TransferTexts",
+                                            "No. %1, %2, mode %3, T %4, par1 %5, par2 %6"))
+          .arg(r.Num)
+          .arg(QString::fromStdString(StoredTimeText(r.date)).trimmed())
+          .arg(r.mode)
+          .arg(Single(r.temp1), Single(r.par1), Single(r.par2));
+    }
+    default:
+      return {};
+  }
+}
+
 }  // namespace vantrel

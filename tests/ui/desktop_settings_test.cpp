@@ -16,9 +16,15 @@
 #include <QTextBrowser>
 #include <QTranslator>
 #include <QTreeWidget>
+#include <cstring>
+#include <string>
+#include <utility>
 
+#include "base/text.h"
+#include "journal/stored_results.h"
 #include "measure/modes.h"
 #include "sim/simulated_instrument.h"
+#include "tables/catalogue.h"
 #include "ui/c_dlg1.h"
 #include "ui/c_dlg2.h"
 #include "ui/c_dlg_help.h"
@@ -329,10 +335,17 @@ TEST(Languages, RestoreChangesAndVerdictDetailsFollowTheWindowsLanguage) {
   spread.rows.push_back({7, 0, "01", std::nullopt});
   spread.tables = {7, 20};
   spread.counts = {{7, 48, 3}};
+  // The details are the command line's lines with each table's name after its number (none
+  // of these rows is long enough for its table's layout).
   for (const TableDifferences& d : {TableDifferences{}, one, two, spread}) {
     EXPECT_EQ(ShownDifferenceSummary(d).toStdString(), DifferenceSummary(d));
     std::string lines;
     for (const std::string& line : DifferenceLines(d)) lines += line + "\n";
+    for (const auto& [number, name] : {std::pair{"table 20", "table 20 \"Correction\""},
+                                       {"table 7", "table 7 \"Param. CETANE\""}})
+      for (size_t at = lines.find(number); at != std::string::npos;
+           at = lines.find(number, at + std::strlen(name)))
+        lines.replace(at, std::strlen(number), name);
     EXPECT_EQ(ShownDifferenceLines(d).toStdString(), lines);
   }
 
@@ -354,11 +367,59 @@ TEST(Languages, RestoreChangesAndVerdictDetailsFollowTheWindowsLanguage) {
   ASSERT_TRUE(russian.loaded());
   EXPECT_EQ(ShownDifferenceSummary(two).toStdString(), "Строк с отличиями: 2, в 1 таблице (20).");
   EXPECT_EQ(ShownDifferenceLines(two).toStdString(),
-            "таблица 20, строка 1: 00AB -> 00CD\nтаблица 20, строка 2: (нет) -> (пусто)\n");
+            "таблица 20 \"Correction\", строка 1: 00AB -> 00CD\n"
+            "таблица 20 \"Correction\", строка 2: (нет) -> (пусто)\n");
+  EXPECT_EQ(ShownRowValues(kDirectoryTable, "3004").toStdString(), "строк: 48, значений: 4");
+  EXPECT_EQ(ShownRowValues(kEnableTable, "01").toStdString(), "включён");
   EXPECT_TRUE(ShownDifferenceSummary(spread).endsWith("; таблица 7: строк 48 -> 3."))
       << ShownDifferenceSummary(spread).toStdString();
   EXPECT_EQ(ui::VerdictDetail(near).toStdString(), "ИОЧ 95.1 в пределах 0.3 от 95.0 (EN 228)");
   EXPECT_EQ(ui::VerdictDetail(none).toStdString(), "продукт не указан");
+}
+
+// The rows of the tables whose layout the window knows, as the details of a restore show them
+// beside the hex; a row too short for its layout, and the other tables, show nothing.
+TEST(RestoreDetails, RowsOfTablesWithALayoutShowWhatTheyHold) {
+  const std::string result =
+      "0501"
+      "0000AC41"  // temp1 21.5
+      "00000000"
+      "6666BC42"  // par1 94.2
+      "0000AA42"  // par2 85
+      + std::string(64, '0') + "00000000";
+  const struct {
+    int table;
+    std::string row;
+    std::string shown;
+  } cases[] = {
+      {kDirectoryTable, "3004", "48 rows of 4 values"},
+      {kDirectoryTable, "30", ""},
+      // A 32-bit value, then the name in code page 1251 (Lukoil in Cyrillic), its control
+      // character made harmless.
+      {kManufacturerTable, "01000000CBF3EAEEE9EB1B00", "\"Лукойл\xEF\xBF\xBD\""},
+      {kCorrectionTable, "00000000CDCC4C3F000080BF", "0, 0.8, -1"},
+      {kCorrectionTable, "00AB", ""},
+      {kEnableTable, "01", "enabled"},
+      {kEnableTable, "00", "disabled"},
+      {kEnableTable, "02", "2"},
+      {kStoredResultsTable, result,
+       "No. 5, " + TrimmedSpaces(StoredTimeText(0)) + ", mode 1, T 21.5, par1 94.2, par2 85"},
+      {kStoredResultsTable, result.substr(0, 100), ""},
+      {7, "0011223344", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    EXPECT_EQ(ShownRowValues(c.table, c.row).toStdString(), c.shown) << c.row;
+  }
+  // In the details, beside each side's hex.
+  TableDifferences d;
+  d.rows = {{kCorrectionTable, 1, "00000000CDCC4C3F000080BF", "000000000000803F000080BF"},
+            {kEnableTable, 3, "01", std::nullopt}};
+  d.tables = {kCorrectionTable, kEnableTable};
+  EXPECT_EQ(ShownDifferenceLines(d).toStdString(),
+            "table 20 \"Correction\", row 1: 00000000CDCC4C3F000080BF [0, 0.8, -1] -> "
+            "000000000000803F000080BF [0, 1, -1]\n"
+            "table 21 \"Enable Table\", row 3: 01 [enabled] -> (none)\n");
 }
 
 }  // namespace

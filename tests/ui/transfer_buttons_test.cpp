@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "sim/simulated_instrument.h"
+#include "tables/catalogue.h"
 #include "ui/c_dlg1.h"
 #include "ui_test_support.h"
 
@@ -134,8 +135,9 @@ TEST(TablesGroup, DownloadAfterChoiceAndConfirmation) {
     EXPECT_NE(q.text.find("1 row differs"), std::string::npos) << q.text;
   }
   ASSERT_EQ(program.notifier.details.size(), 2u);
-  EXPECT_EQ(program.notifier.details[1],
-            "table " + std::to_string(table) + ", row 0: " + original + " -> " + changed + "\n");
+  EXPECT_EQ(program.notifier.details[1], "table " + std::to_string(table) + " \"" +
+                                             kTableCatalogue[static_cast<size_t>(table)].name +
+                                             "\", row 0: " + original + " -> " + changed + "\n");
   EXPECT_TRUE(program.notifier.messages.empty());
   // The safety backup went into backups/ of the data folder, and the page says so.
   EXPECT_TRUE(page.backupWhere()->text().contains("before-restore-"))

@@ -1664,6 +1664,22 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
 <context>
     <name>vantrel::TransferTexts</name>
     <message>
+        <source>%1 rows of %2 values</source>
+        <translation>%1 rows of %2 values</translation>
+    </message>
+    <message>
+        <source>enabled</source>
+        <translation>enabled</translation>
+    </message>
+    <message>
+        <source>disabled</source>
+        <translation>disabled</translation>
+    </message>
+    <message>
+        <source>No. %1, %2, mode %3, T %4, par1 %5, par2 %6</source>
+        <translation>No. %1, %2, mode %3, T %4, par1 %5, par2 %6</translation>
+    </message>
+    <message>
         <source>(none)</source>
         <translation>(none)</translation>
     </message>

@@ -1667,6 +1667,22 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
 <context>
     <name>vantrel::TransferTexts</name>
     <message>
+        <source>%1 rows of %2 values</source>
+        <translation>строк: %1, значений: %2</translation>
+    </message>
+    <message>
+        <source>enabled</source>
+        <translation>включён</translation>
+    </message>
+    <message>
+        <source>disabled</source>
+        <translation>выключен</translation>
+    </message>
+    <message>
+        <source>No. %1, %2, mode %3, T %4, par1 %5, par2 %6</source>
+        <translation>№ %1, %2, режим %3, T %4, par1 %5, par2 %6</translation>
+    </message>
+    <message>
         <source>(none)</source>
         <translation>(нет)</translation>
     </message>
