@@ -420,11 +420,17 @@ class StreamReader {
     if (!Globals()) return false;
     content.exists = true;
     content.sheets.resize(sheets_.size());
+    // The sheets follow the globals and each other in the order of the sheet list, as every
+    // writer lays them out (the helper's reader walks them in that order); after the last
+    // only padding.
     for (size_t k = 0; k < sheets_.size(); ++k) {
       content.sheets[k].name = std::move(sheets_[k].name);
-      if (!Sheet(sheets_[k].position, content.sheets[k])) return false;
+      if (sheets_[k].position != end_ || !Sheet(sheets_[k].position, content.sheets[k])) {
+        return false;
+      }
     }
-    return true;
+    return std::all_of(s_.begin() + static_cast<ptrdiff_t>(end_), s_.end(),
+                       [](char c) { return c == 0; });
   }
 
  private:
@@ -469,6 +475,7 @@ class StreamReader {
       pos += 4 + data.size();
       if (id == kEof) {
         if (!data.empty()) return false;
+        end_ = pos;
         break;
       }
       if (id == kContinue) {
@@ -533,6 +540,7 @@ class StreamReader {
       pos += 4 + data.size();
       if (id == kEof) {
         if (!data.empty()) return false;
+        end_ = pos;
         break;
       }
       switch (id) {
@@ -571,7 +579,8 @@ class StreamReader {
           if (!IgnoredInSheet(id)) return false;
       }
     }
-    if (!dimensions) return false;
+    // A sheet of some extent without a single cell is left to the helper, which refuses some.
+    if (!dimensions || (rows > 0 && cells_.empty())) return false;
     const size_t area = rows * columns;
     if (area > kMaxCells || area > 16 * cells_.size() + 4096) return false;
     sheet.columns = columns;
@@ -606,6 +615,7 @@ class StreamReader {
   }
 
   std::string_view s_;
+  size_t end_ = 0;  // where the last substream read ends
   uint16_t codePage_ = 0;
   size_t xfCount_ = 0;
   std::vector<SheetEntry> sheets_;

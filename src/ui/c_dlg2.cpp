@@ -234,7 +234,9 @@ void CDlg2::InitPage(LocalClock& clock) {
 
   // Live temperature and the five value fields.
   auto* dataGroup = new QGroupBox(tr("Measuring data"), this);
-  auto* dataGrid = new QGridLayout(dataGroup);
+  auto* dataColumn = new QVBoxLayout(dataGroup);
+  auto* dataGrid = new QGridLayout;
+  dataColumn->addLayout(dataGrid);
   dataGrid->addWidget(new QLabel(tr("T°C"), dataGroup), 0, 0);
   temperatureValue_ = ValueLabel(fontB, dataGroup);
   dataGrid->addWidget(temperatureValue_, 0, 1);
@@ -248,19 +250,19 @@ void CDlg2::InitPage(LocalClock& clock) {
   resultTime_ = new QLabel(dataGroup);
   resultTime_->setObjectName(QStringLiteral("resultTime"));
   resultTime_->hide();
-  dataGrid->addWidget(resultTime_, kValueFieldCount + 1, 0, 1, 2);
+  dataColumn->addWidget(resultTime_);
   staleNote_ = new QLabel(dataGroup);
   staleNote_->setObjectName(QStringLiteral("staleNote"));
   staleNote_->setWordWrap(true);
   staleNote_->hide();
-  dataGrid->addWidget(staleNote_, kValueFieldCount + 1, 0, 1, 2);
+  dataColumn->addWidget(staleNote_);
   // The verdict of the live result for the product typed, beside the values.
   verdict_ = new ui::VerdictLabel(dataGroup);
   verdict_->setObjectName(QStringLiteral("verdict"));
   verdict_->setWordWrap(true);
-  dataGrid->addWidget(verdict_, kValueFieldCount + 2, 0, 1, 2);
+  dataColumn->addWidget(verdict_);
   dataGrid->setColumnStretch(1, 1);
-  dataGrid->setRowStretch(kValueFieldCount + 3, 1);
+  dataColumn->addStretch();
 
   // Correction.
   auto* controlGroup = new QGroupBox(tr("Control"), this);
@@ -268,7 +270,9 @@ void CDlg2::InitPage(LocalClock& clock) {
       PictureButton(tr("CORRECTION"), ":/icons/button_correction.svg", controlGroup);
   correctionButton_->setCheckable(true);
   auto* inputGroup = new QGroupBox(tr("Input parameters"), controlGroup);
-  auto* inputGrid = new QGridLayout(inputGroup);
+  auto* inputColumn = new QVBoxLayout(inputGroup);
+  auto* inputGrid = new QGridLayout;
+  inputColumn->addLayout(inputGrid);
   correctionFirstCaption_ = new QLabel(inputGroup);
   correctionSecondCaption_ = new QLabel(inputGroup);
   correctionFirstCaption_->setAlignment(Qt::AlignCenter);
@@ -304,7 +308,7 @@ void CDlg2::InitPage(LocalClock& clock) {
   inputGrid->addLayout(setReset, 5, 0, 1, 3);
   correctionState_ = new QLabel(inputGroup);
   correctionState_->setWordWrap(true);
-  inputGrid->addWidget(correctionState_, 6, 0, 1, 3);
+  inputColumn->addWidget(correctionState_);
   inputGrid->setColumnStretch(1, 1);
   auto* controlColumn = new QVBoxLayout(controlGroup);
   controlColumn->addWidget(correctionButton_);
@@ -313,7 +317,11 @@ void CDlg2::InitPage(LocalClock& clock) {
 
   // Recording.
   auto* saveGroup = new QGroupBox(tr("Save Measuring data"), this);
-  auto* saveGrid = new QGridLayout(saveGroup);
+  // The fields in a grid, the wrapping texts and the buttons under it across the box (a
+  // wrapping text across grid columns would be given too little height on a narrow page).
+  auto* saveColumn = new QVBoxLayout(saveGroup);
+  auto* saveGrid = new QGridLayout;
+  saveColumn->addLayout(saveGrid);
   placeCombo_ = EntryDropDown(saveGroup);
   productCombo_ = EntryDropDown(saveGroup);
   workbookCaption_ = new QLabel(saveGroup);
@@ -364,14 +372,11 @@ void CDlg2::InitPage(LocalClock& clock) {
   saveGrid->addWidget(operatorEdit_, 3, 1);
   saveGrid->addWidget(new QLabel(tr("Note"), saveGroup), 4, 0);
   saveGrid->addWidget(noteEdit_, 4, 1);
-  saveGrid->addWidget(workbookCaption_, 5, 0, 1, 2);
-  saveGrid->addWidget(filesLink_, 6, 0, 1, 2);
-  saveGrid->addWidget(historyState_, 7, 0, 1, 2);
-  saveGrid->addWidget(addButton_, 8, 0, 1, 2);
-  saveGrid->addWidget(deleteButton_, 9, 0, 1, 2);
-  saveGrid->addWidget(fromDeviceButton_, 10, 0, 1, 2);
   saveGrid->setColumnStretch(1, 1);
-  saveGrid->setRowStretch(11, 1);
+  for (QWidget* w : std::initializer_list<QWidget*>{workbookCaption_, filesLink_, historyState_,
+                                                    addButton_, deleteButton_, fromDeviceButton_})
+    saveColumn->addWidget(w);
+  saveColumn->addStretch();
 
   // Results list.
   resultsModel_ = new MeasurementResultsModel(journal_.list, this);

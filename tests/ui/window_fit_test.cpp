@@ -12,6 +12,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QScreen>
@@ -98,6 +99,22 @@ std::vector<std::string> CutOff(const QWidget& window) {
   return cut;
 }
 
+// The shown labels whose text is taller than the label (a wrapped text cut off below).
+std::vector<std::string> Squeezed(const QWidget& window) {
+  std::vector<std::string> squeezed;
+  for (const QLabel* label : window.findChildren<QLabel*>()) {
+    if (!label->isVisible() || !label->wordWrap() || label->text().isEmpty()) continue;
+    const int needed = label->heightForWidth(label->width());
+    if (label->height() < needed)
+      squeezed.push_back(QStringLiteral("%1 \"%2\" %3 high of %4")
+                             .arg(Name(label), label->text().left(40))
+                             .arg(label->height())
+                             .arg(needed)
+                             .toStdString());
+  }
+  return squeezed;
+}
+
 // How the scroll areas of the shown page would have to be scrolled to see all of it ("across",
 // "down"); the mode tree's column scrolls by itself.
 std::vector<std::string> Scrolled(const QWidget& page) {
@@ -179,6 +196,7 @@ TEST_P(WindowFit, EveryPageFitsTheScreen) {
         << "frame " << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
         << window.frameGeometry().width() << "x" << window.frameGeometry().height();
     EXPECT_EQ(CutOff(window), std::vector<std::string>());
+    EXPECT_EQ(Squeezed(window), std::vector<std::string>());
     // Nothing is cut off on the right: no page has to be scrolled across.
     if (FullScale()) {
       EXPECT_EQ(Across(Scrolled(*window.tabs()->currentWidget())), std::vector<std::string>());
