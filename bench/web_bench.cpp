@@ -77,7 +77,7 @@ void FillPostgres(const std::string& connection, size_t rows) {
   if (PQresultStatus(r) != PGRES_COMMAND_OK) std::fprintf(stderr, "%s\n", PQerrorMessage(c));
   PQclear(r);
   // As the server's autovacuum leaves a table that is read more than written.
-  PQclear(PQexec(c, "VACUUM ANALYZE results"));
+  PQclear(PQexec(c, "VACUUM ANALYZE"));
   PQfinish(c);
 }
 

@@ -83,7 +83,6 @@ std::string Instrument::PortOpenError() const { return port_ ? port_->OpenError(
 Reply Instrument::Exchange(std::string_view request) {
   Reply reply;
   if (port_) reply = Reply::Of(port_->Exchange(request));
-  lastReplyCode_ = reply.code;
   if (port_) unanswered_ = !reply.answered;
   return reply;
 }
@@ -132,14 +131,6 @@ Reply Instrument::Switch() { return Exchange(":0102"); }
 
 Reply Instrument::ClockOf() { return Exchange(":0110"); }
 
-int Instrument::Transact(std::string_view request, uint8_t* out) {
-  const Reply reply = Exchange(request);
-  if (reply.answered) std::memcpy(out, reply.bytes.data(), kReplySize);
-  return reply.answered ? 1 : 0;
-}
-
-int Instrument::LastReplyCode() { return lastReplyCode_; }
-
 Identification Instrument::Identify() {
   if (!port_) {
     pauser_.Pause(500ms);
@@ -149,42 +140,6 @@ Identification Instrument::Identify() {
   unanswered_ = !id.answered;
   if (id.answered) deviceType_ = id.type;
   return id;
-}
-
-int Instrument::IdentifyDevice() {
-  Identify();
-  return deviceType_;
-}
-
-int Instrument::ReadInfoString(int index, std::string* text) {
-  const Reply reply = InfoString(index);
-  if (reply.answered && text) *text = Cp1251ToUtf8(TextOf(reply.bytes.data()));
-  return reply.answered ? 1 : 0;
-}
-
-int Instrument::ReadMeasurement(uint8_t* out) {
-  const Reply reply = Measure();
-  if (reply.answered) std::memcpy(out, reply.bytes.data(), kReplySize);
-  return reply.answered ? 1 : 0;
-}
-
-int Instrument::SetMode(int mode) { return SelectMode(mode).answered ? 1 : 0; }
-
-int Instrument::ReadTableRow(int table, int row, char* out) {
-  const Reply reply = RowOf(table, row);
-  if (!reply.answered) return kNoReply;
-  std::memcpy(out, reply.bytes.data(), kReplySize);
-  out[kReplySize - 1] = '\0';
-  return static_cast<unsigned char>(out[0]) == 255 ? 0 : static_cast<unsigned char>(out[0]);
-}
-
-int Instrument::WriteTableRowText(int table, int row, std::string_view rowText) {
-  return StoreRow(table, row, rowText).answered ? 1 : 0;
-}
-
-int Instrument::WriteTableRowValues(int table, int row, uint32_t a, uint32_t b, uint32_t c) {
-  const Reply reply = StoreRowValues(table, row, a, b, c);
-  return reply.answered ? reply.bytes[0] : kNoReply;
 }
 
 std::optional<std::string> Instrument::AskProgramId() {

@@ -78,17 +78,9 @@ class Instrument {
   Reply Switch();     // ":0102"
   Reply ClockOf();    // ":0110"; text: the 14 clock digits
 
-  // The 1/0 and code-returning operations, as thin adapters over the ones above.
-  int Transact(std::string_view request, uint8_t* out);  // 1 answered (refusals too), else 0
-  int LastReplyCode();        // code of the last reply taken; -1 when the last request had none
-  int IdentifyDevice();       // the device type; the stored one when unanswered
-  Identification Identify();  // the same, telling whether it was answered
-  int ReadInfoString(int index, std::string* text);  // 1 answered (text UTF-8), else 0
-  int ReadMeasurement(uint8_t* out);                 // Transact ":0104"; 0 clears connected
-  int SetMode(int mode);                             // Transact ":0205" MM
-  int ReadTableRow(int table, int row, char* out);   // 255 no reply, else out[0]; out >= 256
-  int WriteTableRowText(int table, int row, std::string_view rowText);              // 1 answered
-  int WriteTableRowValues(int table, int row, uint32_t a, uint32_t b, uint32_t c);  // 255 or R[0]
+  // The device type, telling whether it was answered; an unanswered identification keeps the
+  // stored type.
+  Identification Identify();
   // ":020000": the program id of what runs (raw CP1251 bytes), or nothing when unanswered.
   std::optional<std::string> AskProgramId();
   int SwitchProgram();  // ":0102"; 1 answered
@@ -113,7 +105,6 @@ class Instrument {
   MessageSink& messages_;
   DeviceLock deviceLock_;
   std::unique_ptr<ComPort> port_;
-  int lastReplyCode_ = -1;
   // Set by every exchange on the thread that sends (under the device lock), read by any.
   std::atomic<bool> unanswered_{false};
   int deviceType_ = kTypeUnknown;

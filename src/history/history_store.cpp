@@ -1280,30 +1280,41 @@ std::vector<ResultGroup> HistoryStore::Groups(const HistoryFilter& filter, Group
   std::vector<ResultGroup> out;
   Guarded([&] {
     // One pass over the filtered rows gives each group's counts and newest time (no sort of
-    // the rows); the newest row of a group is then found through the index on its names and
-    // time, and only it is read whole.
+    // the rows), and the newest row of a group is found through the index on its names and
+    // time; then only those rows are read whole, by their ids.
     const char* const match = by == GroupBy::kInstrument ? " AND serial = g.g_a"
                                                          : " AND place = g.g_a AND product = g.g_b";
     Sql q;
-    q << "SELECT " << SelectColumns() << ", g.g_n, g.g_since FROM (SELECT "
+    q << "SELECT g.g_n, g.g_since, (SELECT MAX(id) FROM results";
+    AddWhere(q, f);
+    q << match << " AND result_time = g.g_newest) FROM (SELECT "
       << (by == GroupBy::kInstrument ? "serial AS g_a, '' AS g_b" : "place AS g_a, product AS g_b")
       << ", COUNT(*) AS g_n, SUM(CASE WHEN result_time >= ";
     q.Text(since) << " THEN 1 ELSE 0 END) AS g_since, MAX(result_time) AS g_newest FROM results";
     AddWhere(q, f);
-    q << " GROUP BY " << keys << ") AS g JOIN results ON results.id = (SELECT MAX(id) FROM results";
-    AddWhere(q, f);
-    q << match << " AND result_time = g.g_newest) ORDER BY g.g_a, g.g_b";
-    static const size_t kCountAt = [] {
-      size_t n = 0;
-      for (const Column& c : kColumns) n += c.read ? 1 : 0;
-      return n;
-    }();
+    q << " GROUP BY " << keys << ") AS g ORDER BY g.g_a, g.g_b";
+    std::map<long long, size_t> groupOf;  // the newest row's id: its group
     statements_->ForEachRow(q, [&](const soci::row& r) {
       ResultGroup& g = out.emplace_back();
-      ReadEntryInto(g.latest, r);
-      g.count = static_cast<size_t>(IntAt(r, kCountAt).value_or(0));
-      g.since = static_cast<size_t>(IntAt(r, kCountAt + 1).value_or(0));
+      g.count = static_cast<size_t>(IntAt(r, 0).value_or(0));
+      g.since = static_cast<size_t>(IntAt(r, 1).value_or(0));
+      if (const std::optional<long long> id = IntAt(r, 2)) groupOf[*id] = out.size() - 1;
     });
+    constexpr size_t kChunk = 500;
+    for (auto it = groupOf.begin(); it != groupOf.end();) {
+      Sql rows;
+      rows << "SELECT " << SelectColumns() << " FROM results WHERE id IN (";
+      for (size_t k = 0; k < kChunk && it != groupOf.end(); ++k, ++it) {
+        if (k) rows << ", ";
+        rows.Int(it->first);
+      }
+      rows << ")";
+      statements_->ForEachRow(rows, [&](const soci::row& r) {
+        HistoryEntry e;
+        ReadEntryInto(e, r);
+        if (auto g = groupOf.find(e.id); g != groupOf.end()) out[g->second].latest = std::move(e);
+      });
+    }
   });
   return out;
 }

@@ -272,11 +272,6 @@ bool ComPort::DispatchFrame(std::string_view frame) {
   return take;
 }
 
-void ComPort::ResetReplyCode() {
-  std::lock_guard lock(portLock_);
-  replyCode_ = -1;
-}
-
 int32_t ComPort::LastReplyCode() {
   std::lock_guard lock(portLock_);
   return replyCode_;

@@ -54,7 +54,6 @@ class ComPort {
   LinkReply Exchange(std::string_view request);
   // The same; out receives kReplySize bytes of the reply buffer. 1 when answered, else 0.
   int Transact(const char* request, uint8_t* out);
-  void ResetReplyCode();
   // The code of the reply the last exchange took; -1 when it took none.
   int32_t LastReplyCode();
 

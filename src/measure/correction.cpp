@@ -89,10 +89,11 @@ void RecomputeDeltas(MeasurementPageState& page) {
 
 int WriteCorrectionRow(Instrument& instrument, const MeasurementPageState& page, float first,
                        float second) {
-  const int r =
-      instrument.WriteTableRowValues(kCorrectionTable, BaseMode(page.selectedMode),
-                                     SingleBits(0.0f), SingleBits(first), SingleBits(second));
-  return r == kNoReply ? 0 : 1;
+  const Reply reply =
+      instrument.StoreRowValues(kCorrectionTable, BaseMode(page.selectedMode), SingleBits(0.0f),
+                                SingleBits(first), SingleBits(second));
+  // An answer whose first byte reads as "no reply" counts as none.
+  return reply.answered && reply.bytes[0] != kNoReply ? 1 : 0;
 }
 
 }  // namespace

@@ -17,10 +17,6 @@ namespace {
 constexpr const char* kSeparator = ",;.?";
 constexpr std::string_view kQuoteSeparatorQuote = "\",;.?\"";
 constexpr const char* kBackupSheet = "CSpreadSheetBackup";
-// Stands where the platform's spreadsheet driver stood: our own BIFF8 reader and writer.
-constexpr const char* kDriverName = "Vantrel Excel 97-2003 workbook (*.xls)";
-constexpr const char* kConnectionFormat =
-    "DRIVER={%s};DSN='';FIRSTROWHASNAMES=1;READONLY=FALSE;CREATE_DB=\"%s\";DBQ=%s";
 
 constexpr const char* kErrDuplicate = "Duplicate header row field:%s\n";
 constexpr const char* kErrAddingHeaders = "Problems with adding headers\n";
@@ -246,10 +242,6 @@ CSpreadSheet::CSpreadSheet(const std::string& file, const std::string& sheet, Fr
   }
   sheetName = sheet;
   separator = kSeparator;
-  // No driver list to search: the workbook format is built in.
-  driverName = kDriverName;
-  connectionText =
-      PrintfText(kConnectionFormat, driverName.c_str(), fileName.c_str(), fileName.c_str());
 }
 
 CSpreadSheet::~CSpreadSheet() { Remember(); }
@@ -262,7 +254,6 @@ CSpreadSheet::WorkbookSheet* CSpreadSheet::FindSheet(const std::string& name) {
 }
 
 bool CSpreadSheet::OpenSheet() {
-  queryText = "SELECT * FROM [" + sheetName + "$A1:IV65536]";
   const std::optional<sheet::FileIdentity> before = sheet::IdentifyFile(fileName);
   if (before && Recall(*before)) return FindSheet(sheetName) != nullptr;
 
@@ -578,9 +569,6 @@ bool CSpreadSheet::ComposeStream(std::string& stream) {
     lastError = kErrNoHeader;
     return false;
   }
-  queryText = (sheetExisted ? "DROP TABLE [" + sheetName + "$A1:IV65536]; " : std::string()) +
-              "CREATE TABLE [" + sheetName + "]";
-
   // Row 0 is the header; data rows split as FetchRow splits them, without moving the
   // current row.
   const bool reusing = matching && sameAs.size() == rows.size();

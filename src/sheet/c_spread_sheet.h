@@ -123,12 +123,9 @@ class CSpreadSheet {
   int32_t currentRow = 1;
   int32_t totalRows = 0;
   int16_t totalColumns = 0;
-  std::string queryText;       // the operation in progress, for messages
-  std::string connectionText;  // what the store is connected to: driver and workbook
-  std::string workText;        // scratch text for messages
+  std::string workText;  // scratch text for messages
   std::string workValue;
   std::string sheetName;
-  std::string driverName;
   std::string fileName;
   std::string separator;
   std::string lastError;

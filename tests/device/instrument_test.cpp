@@ -118,25 +118,30 @@ class DeviceOverPty : public ::testing::Test {
 TEST_F(DeviceOverPty, IdentifyKeepsTheStoredTypeWhenUnanswered) {
   script.SetSilent(true);
   ASSERT_TRUE(instrument.OpenPort(peer.SlavePath()));
-  EXPECT_EQ(instrument.IdentifyDevice(), -1);
+  EXPECT_FALSE(instrument.Identify().answered);
+  EXPECT_EQ(instrument.deviceType(), -1);
   script.SetSilent(false);
-  EXPECT_EQ(instrument.IdentifyDevice(), 2);
+  EXPECT_EQ(instrument.Identify().type, 2);
+  EXPECT_EQ(instrument.deviceType(), 2);
   script.SetSilent(true);
-  EXPECT_EQ(instrument.IdentifyDevice(), 2);  // the stored type
+  EXPECT_FALSE(instrument.Identify().answered);
+  EXPECT_EQ(instrument.deviceType(), 2);  // the stored type
   EXPECT_EQ(pauser.Taken(), (std::vector<int>{500, 500, 500}));
 }
 
 TEST_F(DeviceOverPty, SetModeFrame) {
   ASSERT_TRUE(instrument.OpenPort(peer.SlavePath()));
-  EXPECT_EQ(instrument.SetMode(0x1A), 1);
+  EXPECT_TRUE(instrument.SelectMode(0x1A).answered);
   EXPECT_EQ(Frames().back(), ":02051ADF");
 }
 
 TEST_F(DeviceOverPty, TableRowWritesCarryTheirLength) {
   ASSERT_TRUE(instrument.OpenPort(peer.SlavePath()));
-  EXPECT_EQ(instrument.WriteTableRowText(3, 5, "0102030"), 1);  // odd: LL counts whole bytes
+  EXPECT_TRUE(instrument.StoreRow(3, 5, "0102030").answered);  // odd: LL counts whole bytes
   EXPECT_EQ(Frames().back().substr(0, 16), ":060303050102030");
-  EXPECT_EQ(instrument.WriteTableRowValues(20, 1, 0, 0x3F4CCCCD, 0xBF800000), 0);
+  const Reply values = instrument.StoreRowValues(20, 1, 0, 0x3F4CCCCD, 0xBF800000);
+  EXPECT_TRUE(values.answered);
+  EXPECT_EQ(values.bytes[0], 0);
   EXPECT_EQ(Frames().back(), AppendChecksum(":0F031401"
                                             "00000000"
                                             "CDCC4C3F"
@@ -227,14 +232,14 @@ TEST(DeviceReplies, OnlyAnswersToTheRequestAreTaken) {
   const Reply refused = instrument.RowOf(0x15, 0x03);
   EXPECT_TRUE(refused.answered);
   EXPECT_TRUE(refused.refused);
-  EXPECT_EQ(instrument.LastReplyCode(), 0x83);
+  EXPECT_EQ(refused.code, 0x83);
   EXPECT_EQ(ReplyOutcomeText(refused), "refused (reply code 0x83)");
   EXPECT_EQ(FailureOf(refused).kind, Failure::Kind::kRefused);
   EXPECT_EQ(FailureOf(refused).text, "refused (reply code 0x83)");
 
   const Reply none = instrument.RowOf(0x15, 0x04);
   EXPECT_FALSE(none.answered);
-  EXPECT_EQ(instrument.LastReplyCode(), -1);
+  EXPECT_EQ(none.code, -1);
   EXPECT_EQ(ReplyOutcomeText(none), "no answer");
   EXPECT_EQ(FailureOf(none).kind, Failure::Kind::kNoAnswer);
   EXPECT_EQ(FailureOf(none).text, "no answer");
