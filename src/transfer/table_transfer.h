@@ -64,8 +64,6 @@ inline int TableProgressPercent(int done, int total) { return total > 0 ? done *
 
 // "New tables \n%s\n will write into device" with the path.
 std::string RestoreQuestion(const std::string& path);
-// The question with the summary of the changes under it (for a message box's text).
-std::string RestoreQuestionWithChanges(const std::string& path, const TableDifferences& changes);
 // What the state line shows after a failure: "Failed: " and the failure's text; "Cancelled"
 // when the operator stopped it.
 std::string FailureStateText(const TransferFailure& failure);

@@ -14,7 +14,7 @@ namespace vantrel {
 namespace {
 
 // What a desktop's title bar and borders take at most, in the window's own pixels.
-constexpr QMargins kFrameAllowance(4, 32, 4, 4);
+constexpr QMargins kFrameAllowance(8, 32, 8, 8);
 
 QRect AvailableArea(const QWidget& window) {
   const QScreen* screen = window.screen();
@@ -22,12 +22,11 @@ QRect AvailableArea(const QWidget& window) {
   return screen ? screen->availableGeometry() : QRect();
 }
 
-// Sets the window's inner geometry from a frame rectangle with these margins.
+// Sets the window's inner geometry from a frame rectangle with these margins. The inner
+// geometry, not the position: before the desktop has framed the window a position is taken
+// as the inner one (X11's static gravity), which would put the title bar above the screen.
 void PlaceFrame(QWidget& window, const QRect& frame, const QMargins& margins) {
-  const QRect inner = frame.marginsRemoved(margins);
-  window.resize(inner.size());
-  // A window's position is its frame's.
-  window.move(frame.topLeft());
+  window.setGeometry(frame.marginsRemoved(margins));
 }
 
 class ShownKeeper : public QObject {
