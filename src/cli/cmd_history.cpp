@@ -1,5 +1,6 @@
 // history, history import and --db; the history side of poll --save and results --save.
 #include <CLI/CLI.hpp>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -32,12 +33,22 @@ struct HistoryOptions {
   history::HistoryFilter filter;
   std::string mode;
   std::string format = "csv";
-  std::string output;        // --output: the workbook's file (xlsx)
-  std::string backupFile;    // history backup FILE
-  bool corrections = false;  // the correction log instead
-  std::string verdict;       // only results with this verdict
+  std::string output;          // --output: the workbook's file (xlsx)
+  std::string backupFile;      // history backup FILE
+  bool corrections = false;    // the correction log instead
+  std::string verdict;         // only results with this verdict
+  bool withdrawnOnly = false;  // --withdrawn
+  bool alsoWithdrawn = false;  // --deleted
   // history import
   std::vector<std::string> files;
+  // history amend / withdraw
+  std::string resultKey;
+  std::array<std::string, history::kAmendableFields.size()> amended;
+  std::array<CLI::Option*, history::kAmendableFields.size()> amendedGiven{};
+  std::string reason;
+  std::string by;
+  std::string at;
+  bool takeBack = false;
   // The instrument's identity, asked once a run.
   bool identityAsked = false;
   history::InstrumentIdentity identity;
@@ -188,6 +199,10 @@ void Backup() {
 void PrintHistory() {
   HistoryOptions& o = Options();
   history::HistoryFilter filter = o.filter;
+  if (o.withdrawnOnly)
+    filter.withdrawn = history::HistoryFilter::Withdrawn::kOnly;
+  else if (o.alsoWithdrawn)
+    filter.withdrawn = history::HistoryFilter::Withdrawn::kAlso;
   if (!o.mode.empty()) filter.mode = ParseModeOption(o.mode);
   for (const std::string* date : {&filter.from, &filter.to})
     if (!date->empty() && !history::IsIsoDate(*date))
@@ -229,6 +244,76 @@ void PrintHistory() {
   }
   if (std::fflush(stdout) != 0 || !written || std::ferror(stdout))
     throw CliFailure(kExitFailed, "the listing could not be written whole to the output");
+}
+
+// The store of --db, and the result a name given on the command line names.
+struct NamedResult {
+  std::unique_ptr<history::HistoryStore> store;
+  int64_t id = 0;
+};
+NamedResult OpenNamedResult() {
+  HistoryOptions& o = Options();
+  const history::DatabaseTarget target = history::ResolveTarget(o.db);
+  if (!target.ok()) throw CliFailure(kExitUsage, target.error);
+  NamedResult r;
+  try {
+    r.store = std::make_unique<history::HistoryStore>(target);
+    const std::optional<int64_t> id = r.store->IdOfKey(o.resultKey);
+    if (!id)
+      throw CliFailure(kExitFailed, "the history holds no result " + DisplayText(o.resultKey) +
+                                        " (give its Id or Event as the listing shows them)");
+    r.id = *id;
+  } catch (const history::HistoryError& e) {
+    throw CliFailure(kExitFailed, e.what());
+  }
+  return r;
+}
+
+// Who: --by, else the login name.
+std::string ActingName() {
+  HistoryOptions& o = Options();
+  return o.by.empty() ? history::LoginName() : o.by;
+}
+
+void Amend() {
+  HistoryOptions& o = Options();
+  std::vector<history::HistoryStore::FieldChange> changes;
+  for (size_t k = 0; k < history::kAmendableFields.size(); ++k)
+    if (o.amendedGiven[k] && o.amendedGiven[k]->count())
+      changes.push_back({history::kAmendableFields[k], o.amended[k]});
+  if (changes.empty())
+    throw CliFailure(kExitUsage,
+                     "history amend: give what changes (--place, --product, --sample, --operator "
+                     "or --note); measured values are never amended");
+  if (o.reason.empty()) throw CliFailure(kExitUsage, "history amend: --reason is required");
+  NamedResult r = OpenNamedResult();
+  std::vector<history::Amendment> made;
+  try {
+    made = r.store->Amend(r.id, changes, o.at, ActingName(), o.reason);
+  } catch (const history::HistoryError& e) {
+    throw CliFailure(kExitFailed, e.what());
+  }
+  for (const history::Amendment& a : made)
+    std::printf("result %lld amended: %s \"%s\" -> \"%s\"\n", static_cast<long long>(r.id),
+                std::string(history::AmendableFieldName(a.field)).c_str(),
+                DisplayText(a.from).c_str(), DisplayText(a.to).c_str());
+  std::fflush(stdout);
+}
+
+void Withdraw() {
+  HistoryOptions& o = Options();
+  NamedResult r = OpenNamedResult();
+  history::Withdrawal w;
+  try {
+    w = o.takeBack ? r.store->TakeBackWithdrawal(r.id, o.at, ActingName(), o.reason)
+                   : r.store->Withdraw(r.id, o.at, ActingName(), o.reason);
+  } catch (const history::HistoryError& e) {
+    throw CliFailure(kExitFailed, e.what());
+  }
+  std::printf("result %lld %s at %s%s\n", static_cast<long long>(r.id),
+              w.withdrawn ? "withdrawn" : "restored (its withdrawal taken back)", w.when.c_str(),
+              w.who.empty() ? "" : (" by " + DisplayText(w.who)).c_str());
+  std::fflush(stdout);
 }
 
 void Import() {
@@ -338,9 +423,15 @@ void RegisterHistoryCommands(CLI::App& app, CliRuntime&) {
       ->add_option("--verdict", o.verdict,
                    "only results with this verdict: pass, borderline, fail or not-judged")
       ->type_name("VERDICT");
-  history->add_flag("--deleted", o.filter.withDeleted,
-                    "also results deleted from the results list (\"Deleted\" says when, "
-                    "\"Deleted by\" who)");
+  auto* withdrawnOnly = history->add_flag(
+      "--withdrawn", o.withdrawnOnly,
+      "only withdrawn results (\"Withdrawn\" says when, \"Withdrawn by\" who, \"Withdrawal "
+      "reason\" why); they are never counted in statistics or protocols");
+  history
+      ->add_flag("--deleted", o.alsoWithdrawn,
+                 "also withdrawn results (deleted with \"Delete Item\"), marked in the "
+                 "\"Withdrawn\" columns")
+      ->excludes(withdrawnOnly);
   history->add_flag("--corrections", o.corrections,
                     "print the correction log instead (every Set and Reset; --from, --to, "
                     "--instrument and --format apply)");
@@ -367,6 +458,36 @@ void RegisterHistoryCommands(CLI::App& app, CliRuntime&) {
   backup->fallthrough();
   backup->callback([] { Backup(); });
   send->callback([] { SendNow(); });
+
+  auto* amend = history->add_subcommand(
+      "amend",
+      "amend a recorded result: its place, product, sample, operator or note (never a measured "
+      "value); the values recorded stay, the amendment (old -> new, when, who, why) is kept "
+      "beside them and verdicts are judged on the amended product");
+  amend->add_option("ID", o.resultKey, "the result's Id or Event, as the listing shows them")
+      ->required();
+  for (size_t k = 0; k < history::kAmendableFields.size(); ++k) {
+    const std::string name(history::AmendableFieldName(history::kAmendableFields[k]));
+    o.amendedGiven[k] = amend->add_option("--" + name, o.amended[k], "the new " + name);
+  }
+  amend->add_option("--reason", o.reason, "why (required)")->required();
+  amend->add_option("--by", o.by, "who amends (default: the login name)");
+  amend->add_option("--at", o.at, "when, YYYY-MM-DD HH:MM:SS (default: now)")->type_name("TIME");
+  amend->fallthrough();
+  amend->callback([] { Amend(); });
+
+  auto* withdraw = history->add_subcommand(
+      "withdraw",
+      "withdraw a recorded result: it stays in the history, marked, and is left out of "
+      "statistics, trends and protocols; --take-back restores it (both are kept)");
+  withdraw->add_option("ID", o.resultKey, "the result's Id or Event, as the listing shows them")
+      ->required();
+  withdraw->add_option("--reason", o.reason, "why");
+  withdraw->add_option("--by", o.by, "who withdraws (default: the login name)");
+  withdraw->add_option("--at", o.at, "when, YYYY-MM-DD HH:MM:SS (default: now)")->type_name("TIME");
+  withdraw->add_flag("--take-back", o.takeBack, "take the result's withdrawal back");
+  withdraw->fallthrough();
+  withdraw->callback([] { Withdraw(); });
   import->callback([] { Import();
 });
 history->callback([history] {

@@ -1,5 +1,8 @@
 #include "history/history_entry.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -8,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <random>
+#include <utility>
 
 #include "base/printf_text.h"
 #include "base/text.h"
@@ -108,6 +112,61 @@ std::optional<Origin> OriginOf(std::string_view name) {
   for (Origin o : {Origin::kLive, Origin::kStored, Origin::kImported})
     if (OriginName(o) == name) return o;
   return std::nullopt;
+}
+
+std::string_view AmendableFieldName(AmendableField field) {
+  switch (field) {
+    case AmendableField::kPlace:
+      return "place";
+    case AmendableField::kProduct:
+      return "product";
+    case AmendableField::kSample:
+      return "sample";
+    case AmendableField::kOperator:
+      return "operator";
+    case AmendableField::kNote:
+      return "note";
+  }
+  return "place";
+}
+
+std::optional<AmendableField> AmendableFieldOf(std::string_view name) {
+  for (AmendableField f : kAmendableFields)
+    if (AmendableFieldName(f) == name) return f;
+  return std::nullopt;
+}
+
+const std::string& FieldOf(const HistoryEntry& entry, AmendableField field) {
+  switch (field) {
+    case AmendableField::kPlace:
+      return entry.place;
+    case AmendableField::kProduct:
+      return entry.product;
+    case AmendableField::kSample:
+      return entry.sampleId;
+    case AmendableField::kOperator:
+      return entry.operatorName;
+    case AmendableField::kNote:
+      return entry.note;
+  }
+  return entry.place;
+}
+
+std::string& FieldOf(HistoryEntry& entry, AmendableField field) {
+  return const_cast<std::string&>(FieldOf(std::as_const(entry), field));
+}
+
+HistoryEntry AsRecorded(const HistoryEntry& entry) {
+  HistoryEntry e = entry;
+  // The amendments run oldest first: going back from the newest, the oldest one's old value
+  // is written last.
+  for (auto it = entry.amendments.rbegin(); it != entry.amendments.rend(); ++it)
+    FieldOf(e, it->field) = it->from;
+  e.amendments.clear();
+  e.withdrawnAt.clear();
+  e.withdrawnBy.clear();
+  e.withdrawnWhy.clear();
+  return e;
 }
 
 std::string IsoTime(int year, int month, int day, int hour, int minute, int second) {
@@ -263,6 +322,17 @@ std::string SerialOf(std::string_view identification) {
   size_t n = 0;
   while (n < rest.size() && std::isalnum(static_cast<unsigned char>(rest[n]))) ++n;
   return std::string(rest.substr(0, n));
+}
+
+std::string LoginName() {
+  std::array<char, 4096> buffer{};
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+      found->pw_name && *found->pw_name)
+    return found->pw_name;
+  const char* user = std::getenv("USER");
+  return user && utf8::IsValid(user) ? user : "";
 }
 
 std::string NewEventId() {

@@ -47,6 +47,43 @@ std::optional<Origin> OriginOf(std::string_view name);
 // Which time the workbook's "Time" column showed.
 enum class TimeSource { kInstrument, kPc };
 
+// The fields of a recorded result an amendment may change. Measured values never are.
+enum class AmendableField { kPlace, kProduct, kSample, kOperator, kNote };
+inline constexpr std::array<AmendableField, 5> kAmendableFields = {
+    AmendableField::kPlace, AmendableField::kProduct, AmendableField::kSample,
+    AmendableField::kOperator, AmendableField::kNote};
+// "place", "product", "sample", "operator", "note" (the names the database and the CLI use).
+std::string_view AmendableFieldName(AmendableField field);
+std::optional<AmendableField> AmendableFieldOf(std::string_view name);
+
+// One change of one field of a recorded result: the value before and after, when (PC local
+// time), by whom and why. Stored beside the result; the result's row keeps what was recorded.
+struct Amendment {
+  int64_t id = 0;  // given by the store
+  int64_t resultId = 0;
+  AmendableField field = AmendableField::kPlace;
+  std::string from;
+  std::string to;
+  std::string when;
+  std::string who;
+  std::string why;
+  std::string recordedAt;  // when it entered the history
+  bool operator==(const Amendment&) const = default;
+};
+
+// A withdrawal of a recorded result, or the taking back of one (withdrawn false): each is an
+// event of its own, kept in order; the last one says whether the result is withdrawn now.
+struct Withdrawal {
+  int64_t id = 0;  // given by the store
+  int64_t resultId = 0;
+  bool withdrawn = true;
+  std::string when;
+  std::string who;
+  std::string why;
+  std::string recordedAt;
+  bool operator==(const Withdrawal&) const = default;
+};
+
 struct HistoryEntry {
   int64_t id = 0;  // given by the store
   // The result's own identity, given when it is first recorded (a live result keeps it through
@@ -93,11 +130,20 @@ struct HistoryEntry {
 
   std::string recordedAt;  // when it entered the history (given by the store)
 
-  // Deleted from the results list ("Delete Item"): when (PC local time) and by whom. A deleted
-  // result stays in the history but is left out of statistics, trends and protocols.
-  std::string deletedAt;
-  std::string deletedBy;
-  bool deleted() const { return !deletedAt.empty(); }
+  // Withdrawn ("Delete Item", `history withdraw`): when (PC local time), by whom and why, as
+  // the history's withdrawals say now (empty when it is not withdrawn, or the withdrawal was
+  // taken back). A withdrawn result stays in the history but is left out of statistics, trends
+  // and protocols. Kept beside the result, never in its row.
+  std::string withdrawnAt;
+  std::string withdrawnBy;
+  std::string withdrawnWhy;
+  bool withdrawn() const { return !withdrawnAt.empty(); }
+
+  // The amendments of the result, oldest first. The entry's place, product, sample, operator
+  // and note are the current ones (every amendment applied); AsRecorded gives them back as
+  // they were recorded.
+  std::vector<Amendment> amendments;
+  bool amended() const { return !amendments.empty(); }
 
   // The time the workbook showed (the one the history sorts and filters by).
   const std::string& ResultTime() const {
@@ -119,12 +165,25 @@ struct HistoryFilter {
   std::string product;  // matched without regard to case (every alphabet) or blanks
   // Other names of that product (the catalogue's name and aliases); any of them matches.
   std::vector<std::string> productAliases;
-  std::optional<int> mode;   // mode code
-  std::string serial;        // instrument serial number
-  std::string text;          // found in place, product, mode, sample, operator or note
-  size_t limit = 0;          // at most this many, the newest ones; 0 = all
-  bool withDeleted = false;  // also results deleted from the results list
+  std::optional<int> mode;  // mode code
+  std::string serial;       // instrument serial number
+  std::string text;         // found in place, product, mode, sample, operator or note
+  size_t limit = 0;         // at most this many, the newest ones; 0 = all
+  // Withdrawn results: left out (statistics, trends, protocols), listed too, or only they.
+  enum class Withdrawn { kLeftOut, kAlso, kOnly };
+  Withdrawn withdrawn = Withdrawn::kLeftOut;
 };
+
+// The entry's field an amendment changes.
+std::string& FieldOf(HistoryEntry& entry, AmendableField field);
+const std::string& FieldOf(const HistoryEntry& entry, AmendableField field);
+// The entry as it was recorded: every amended field given back its first value, without the
+// amendments and the withdrawal kept beside it (what its content digest is taken of).
+HistoryEntry AsRecorded(const HistoryEntry& entry);
+
+// Who withdraws or amends when no operator is named: the login name of the user running the
+// program (its password entry, else $USER); "" when neither says.
+std::string LoginName();
 
 // A new event identity: 128 random bits as 32 hexadecimal digits.
 std::string NewEventId();

@@ -13,10 +13,12 @@ namespace {
 
 // The history's own columns after the 23.
 constexpr const char* kOwnColumns[] = {
-    "Instrument time", "PC time",    "Shown time", "Mode code", "Serial",     "Identification",
-    "Program version", "Sample",     "Operator",   "Note",      "Correction", "Origin",
-    "Import file",     "Import row", "Recorded",   "Id",        "Event",      "Deleted",
-    "Deleted by",
+    "Instrument time", "PC time",        "Shown time",      "Mode code",
+    "Serial",          "Identification", "Program version", "Sample",
+    "Operator",        "Note",           "Correction",      "Origin",
+    "Import file",     "Import row",     "Recorded",        "Id",
+    "Event",           "Withdrawn",      "Withdrawn by",    "Withdrawal reason",
+    "Amended",
 };
 
 // Through the guarded CSV writer: texts from the instrument and imported files are cleaned of
@@ -42,6 +44,18 @@ nlohmann::json Opt(const std::optional<double>& v) {
 }
 
 }  // namespace
+
+// The amendments of a result in one cell: "place: Lab 1 -> Lab 2 (2024-02-01 12:00:00, Ирина:
+// typed on the wrong station)", one after the other, separated by "; ".
+std::string AmendedText(const HistoryEntry& e) {
+  std::string out;
+  for (const Amendment& a : e.amendments) {
+    if (!out.empty()) out += "; ";
+    out += std::string(AmendableFieldName(a.field)) + ": " + a.from + " -> " + a.to + " (" +
+           a.when + (a.who.empty() ? "" : ", " + a.who) + ": " + a.why + ")";
+  }
+  return out;
+}
 
 Cells CellsOf(const HistoryEntry& e) {
   Cells cells;
@@ -85,8 +99,10 @@ std::string CsvLine(const HistoryEntry& e) {
   out.push_back(e.recordedAt);
   out.push_back(e.id ? std::to_string(e.id) : "");
   out.push_back(e.eventId);
-  out.push_back(e.deletedAt);
-  out.push_back(e.deletedBy);
+  out.push_back(e.withdrawnAt);
+  out.push_back(e.withdrawnBy);
+  out.push_back(e.withdrawnWhy);
+  out.push_back(AmendedText(e));
   return vantrel::CsvLine(out, ResultTextColumns());
 }
 
@@ -129,9 +145,22 @@ std::string ToJson(const HistoryEntry& e) {
   j["from_journal"] = e.fromJournal;
   if (e.memoryRecord) j["memory_record"] = true;
   j["recorded_at"] = e.recordedAt;
-  if (e.deleted()) {
-    j["deleted_at"] = e.deletedAt;
-    j["deleted_by"] = e.deletedBy;
+  if (e.withdrawn()) {
+    j["withdrawn_at"] = e.withdrawnAt;
+    j["withdrawn_by"] = e.withdrawnBy;
+    j["withdrawal_reason"] = e.withdrawnWhy;
+  }
+  if (e.amended()) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const Amendment& a : e.amendments)
+      list.push_back({{"id", a.id},
+                      {"field", AmendableFieldName(a.field)},
+                      {"from", a.from},
+                      {"to", a.to},
+                      {"at", a.when},
+                      {"by", a.who},
+                      {"reason", a.why}});
+    j["amendments"] = list;
   }
   // Texts from files and the instrument may hold bytes that are not UTF-8: replace them.
   return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -192,8 +221,6 @@ HistoryEntry FromJson(const std::string& line) {
   e.memoryRecord = j.value("memory_record", false);
   e.recordedAt = text("recorded_at");
   e.eventId = text("event");
-  e.deletedAt = text("deleted_at");
-  e.deletedBy = text("deleted_by");
   return e;
 }
 

@@ -17,6 +17,10 @@ std::string CsvLine(const HistoryEntry& entry);
 // The 23 cells as the results list would show them.
 Cells CellsOf(const HistoryEntry& entry);
 
+// The amendments of a result in one cell: "place: Lab 1 -> Lab 2 (2024-02-01 12:00:00, Ирина:
+// typed on the wrong station)", one after the other, separated by "; ".
+std::string AmendedText(const HistoryEntry& entry);
+
 // One JSON object (no line end) and back; FromJson throws std::exception on bad input.
 std::string ToJson(const HistoryEntry& entry);
 HistoryEntry FromJson(const std::string& line);

@@ -37,6 +37,11 @@ namespace {
 // result already there and adding it are one step for every station.
 constexpr int64_t kWriterLock = 0x56616e7472656cLL;  // "Vantrel"
 constexpr double kJournalTolerance = 0.06;  // journal lines round to 0.1, workbooks to 0.1-0.01
+// The results withdrawn now: those whose last withdrawal event is a withdrawal, not its
+// taking back.
+constexpr char kWithdrawnNow[] =
+    "SELECT w.result_id FROM withdrawals w WHERE w.withdrawn = 1 AND w.id = "
+    "(SELECT MAX(x.id) FROM withdrawals x WHERE x.result_id = w.result_id)";
 
 // Outside values for one statement, kept at stable addresses until it has run.
 class Params {
@@ -416,8 +421,6 @@ constexpr Column kEntryColumns[] = {
      [](HistoryEntry& e, const soci::row& r, size_t i) {
        e.memoryRecord = IntAt(r, i).value_or(0) != 0;
      }},
-    TextColumn<&HistoryEntry::deletedAt>("deleted_at"),
-    TextColumn<&HistoryEntry::deletedBy>("deleted_by"),
 };
 
 template <size_t... N>
@@ -556,6 +559,26 @@ std::vector<std::string> SchemaStep(int version, Backend backend) {
         "CREATE INDEX results_place_time ON results (place, result_time)",
         "CREATE INDEX results_mode_time ON results (mode_code, result_time)",
         "CREATE INDEX results_serial_time ON results (serial, result_time)",
+    };
+  }
+  if (version == 5) {
+    // Withdrawals and amendments: events beside the results, inserted and never changed. A
+    // result marked deleted by the earlier schema keeps its mark as a withdrawal (the mark's
+    // columns stay, no longer written).
+    const std::string event = id + ", result_id BIGINT NOT NULL REFERENCES results (id), ";
+    const std::string stamp =
+        "at_time TEXT NOT NULL, by_name TEXT NOT NULL DEFAULT '', "
+        "reason TEXT NOT NULL DEFAULT '', recorded_at TEXT NOT NULL DEFAULT ''";
+    return {
+        "CREATE TABLE withdrawals (" + event + "withdrawn INTEGER NOT NULL, " + stamp + ")",
+        "CREATE INDEX withdrawals_result ON withdrawals (result_id, id)",
+        "CREATE TABLE amendments (" + event +
+            "field TEXT NOT NULL, old_value TEXT NOT NULL, new_value TEXT NOT NULL, " + stamp + ")",
+        "CREATE INDEX amendments_result ON amendments (result_id, id)",
+        "CREATE INDEX amendments_field ON amendments (field, result_id)",
+        std::string("INSERT INTO withdrawals (result_id, withdrawn, at_time, by_name, reason, "
+                    "recorded_at) SELECT id, 1, deleted_at, deleted_by, '', deleted_at FROM "
+                    "results WHERE deleted_at <> '' ORDER BY id"),
     };
   }
   return {};
@@ -1045,27 +1068,300 @@ size_t HistoryStore::RecordReading(std::vector<HistoryEntry>& entries, size_t* p
   return added;
 }
 
-size_t HistoryStore::MarkDeleted(const HistoryEntry& like, const std::string& when,
-                                 const std::string& by) {
+// What is kept beside the results: the withdrawal in force of each withdrawn result and the
+// amendments of each amended one, read whole (they are few beside the results) once a listing.
+struct HistoryStore::Marks {
+  std::map<long long, Withdrawal> withdrawn;
+  std::map<long long, std::vector<Amendment>> amended;
+  std::array<bool, kAmendableFields.size()> fieldAmended{};
+
+  // The value a field of an amended result has now; nothing when that field was never amended.
+  static const std::string* CurrentOf(const std::vector<Amendment>& list, AmendableField field) {
+    const std::string* value = nullptr;
+    for (const Amendment& a : list)
+      if (a.field == field) value = &a.to;
+    return value;
+  }
+  void ApplyTo(HistoryEntry& e) const {
+    e.withdrawnAt.clear();
+    e.withdrawnBy.clear();
+    e.withdrawnWhy.clear();
+    e.amendments.clear();
+    if (auto w = withdrawn.find(e.id); w != withdrawn.end()) {
+      e.withdrawnAt = w->second.when;
+      e.withdrawnBy = w->second.who;
+      e.withdrawnWhy = w->second.why;
+    }
+    if (auto a = amended.find(e.id); a != amended.end()) {
+      e.amendments = a->second;
+      for (const Amendment& change : a->second) FieldOf(e, change.field) = change.to;
+    }
+  }
+};
+
+namespace {
+
+Withdrawal WithdrawalOf(const soci::row& r) {
+  Withdrawal w;
+  w.id = IntAt(r, 0).value_or(0);
+  w.resultId = IntAt(r, 1).value_or(0);
+  w.withdrawn = IntAt(r, 2).value_or(0) != 0;
+  w.when = TextAt(r, 3);
+  w.who = TextAt(r, 4);
+  w.why = TextAt(r, 5);
+  w.recordedAt = TextAt(r, 6);
+  return w;
+}
+constexpr char kWithdrawalColumns[] =
+    "id, result_id, withdrawn, at_time, by_name, reason, recorded_at";
+
+Amendment AmendmentOf(const soci::row& r) {
+  Amendment a;
+  a.id = IntAt(r, 0).value_or(0);
+  a.resultId = IntAt(r, 1).value_or(0);
+  a.field = AmendableFieldOf(TextAt(r, 2)).value_or(AmendableField::kNote);
+  a.from = TextAt(r, 3);
+  a.to = TextAt(r, 4);
+  a.when = TextAt(r, 5);
+  a.who = TextAt(r, 6);
+  a.why = TextAt(r, 7);
+  a.recordedAt = TextAt(r, 8);
+  return a;
+}
+constexpr char kAmendmentColumns[] =
+    "id, result_id, field, old_value, new_value, at_time, by_name, reason, recorded_at";
+
+// A text an operator gave (a name, a reason, a new value): UTF-8, surrounding blanks dropped.
+std::string OperatorText(const std::string& text, std::string_view what) {
+  if (!utf8::IsValid(text)) throw HistoryError(std::string(what) + " is not UTF-8 text");
+  return TrimmedSpaces(text);
+}
+
+// When a withdrawal or an amendment was made: "YYYY-MM-DD HH:MM:SS", now when empty.
+std::string EventTime(const std::string& when) {
+  if (when.empty()) return NowText();
+  if (!LocalOffsetAt(when))
+    throw HistoryError("not a time YYYY-MM-DD HH:MM:SS: " + utf8::ReplaceControls(when));
+  return when;
+}
+
+}  // namespace
+
+HistoryStore::Marks HistoryStore::ReadMarks() {
+  Marks m;
+  Sql w;
+  w << "SELECT " << kWithdrawalColumns << " FROM withdrawals ORDER BY id";
+  statements_->ForEachRow(w, [&](const soci::row& r) {
+    Withdrawal one = WithdrawalOf(r);
+    if (one.withdrawn)
+      m.withdrawn[one.resultId] = std::move(one);
+    else
+      m.withdrawn.erase(one.resultId);
+  });
+  Sql a;
+  a << "SELECT " << kAmendmentColumns << " FROM amendments ORDER BY id";
+  statements_->ForEachRow(a, [&](const soci::row& r) {
+    Amendment one = AmendmentOf(r);
+    m.fieldAmended[static_cast<size_t>(one.field)] = true;
+    m.amended[one.resultId].push_back(std::move(one));
+  });
+  return m;
+}
+
+std::optional<HistoryEntry> HistoryStore::FindRaw(int64_t resultId) {
+  std::optional<HistoryEntry> found;
+  Sql q;
+  q << "SELECT " << SelectColumns() << " FROM results WHERE id = ";
+  q.Int(resultId);
+  statements_->ForEachRow(q, [&](const soci::row& r) {
+    found.emplace();
+    ReadEntryInto(*found, r);
+  });
+  return found;
+}
+
+std::optional<HistoryEntry> HistoryStore::Find(int64_t resultId) {
+  return Guarded([&] {
+    std::optional<HistoryEntry> e = FindRaw(resultId);
+    if (e) ReadMarks().ApplyTo(*e);
+    return e;
+  });
+}
+
+std::optional<int64_t> HistoryStore::IdOfKey(const std::string& key) {
+  std::string_view digits = key;
+  if (digits.starts_with("row-")) digits.remove_prefix(4);
+  if (!digits.empty() && digits.size() <= 18 &&
+      std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    const int64_t id = std::stoll(std::string(digits));
+    return Guarded([&]() -> std::optional<int64_t> {
+      if (FindRaw(id)) return id;
+      return std::nullopt;
+    });
+  }
+  if (key.size() != 32) return std::nullopt;
+  return Guarded([&]() -> std::optional<int64_t> {
+    if (auto id = IdOfEvent(key)) return *id;
+    return std::nullopt;
+  });
+}
+
+Withdrawal HistoryStore::AddWithdrawal(int64_t resultId, bool withdrawn, const std::string& when,
+                                       const std::string& who, const std::string& why) {
+  Withdrawal w;
+  w.resultId = resultId;
+  w.withdrawn = withdrawn;
+  w.when = EventTime(when);
+  w.who = OperatorText(who, "the name");
+  w.why = OperatorText(why, "the reason");
+  w.recordedAt = NowText();
+  return InTransaction([&] {
+    if (!FindRaw(resultId))
+      throw HistoryError("the history holds no result " + std::to_string(resultId));
+    Sql q;
+    q << "SELECT withdrawn FROM withdrawals WHERE result_id = ";
+    q.Int(resultId) << " ORDER BY id DESC LIMIT 1";
+    bool now = false;
+    statements_->ForEachRow(q, [&](const soci::row& r) { now = IntAt(r, 0).value_or(0) != 0; });
+    if (withdrawn && now)
+      throw HistoryError("result " + std::to_string(resultId) + " is withdrawn already");
+    if (!withdrawn && !now)
+      throw HistoryError("result " + std::to_string(resultId) + " is not withdrawn");
+    Sql i;
+    i << "INSERT INTO withdrawals (result_id, withdrawn, at_time, by_name, reason, recorded_at) "
+         "VALUES (";
+    i.Int(resultId) << ", ";
+    i.Int(withdrawn ? 1 : 0) << ", ";
+    i.Text(w.when) << ", ";
+    i.Text(w.who) << ", ";
+    i.Text(w.why) << ", ";
+    i.Text(w.recordedAt) << ") RETURNING id";
+    statements_->ForEachRow(i, [&](const soci::row& r) { w.id = IntAt(r, 0).value_or(0); });
+    if (target_.backend == Backend::kPostgresql) *sql_ << "NOTIFY " << kResultsChannel;
+    return w;
+  });
+}
+
+Withdrawal HistoryStore::Withdraw(int64_t resultId, const std::string& when, const std::string& who,
+                                  const std::string& why) {
+  return AddWithdrawal(resultId, true, when, who, why);
+}
+
+Withdrawal HistoryStore::TakeBackWithdrawal(int64_t resultId, const std::string& when,
+                                            const std::string& who, const std::string& why) {
+  return AddWithdrawal(resultId, false, when, who, why);
+}
+
+std::vector<Amendment> HistoryStore::Amend(int64_t resultId,
+                                           const std::vector<FieldChange>& changes,
+                                           const std::string& when, const std::string& who,
+                                           const std::string& why) {
+  Amendment stamp;
+  stamp.resultId = resultId;
+  stamp.when = EventTime(when);
+  stamp.who = OperatorText(who, "the name");
+  stamp.why = OperatorText(why, "the reason");
+  stamp.recordedAt = NowText();
+  if (stamp.why.empty()) throw HistoryError("an amendment needs its reason");
+  std::vector<std::pair<AmendableField, std::string>> wanted;
+  wanted.reserve(changes.size());
+  for (const FieldChange& c : changes)
+    wanted.emplace_back(c.field,
+                        OperatorText(c.to, "the new " + std::string(AmendableFieldName(c.field))));
+  return InTransaction([&] {
+    // The values now, read inside the writer's transaction: an amendment made by another
+    // program a moment before is the one this one replaces.
+    std::optional<HistoryEntry> e = FindRaw(resultId);
+    if (!e) throw HistoryError("the history holds no result " + std::to_string(resultId));
+    Sql a;
+    a << "SELECT " << kAmendmentColumns << " FROM amendments WHERE result_id = ";
+    a.Int(resultId) << " ORDER BY id";
+    statements_->ForEachRow(a, [&](const soci::row& r) {
+      const Amendment one = AmendmentOf(r);
+      FieldOf(*e, one.field) = one.to;
+    });
+    std::vector<Amendment> made;
+    for (const auto& [field, to] : wanted) {
+      std::string& value = FieldOf(*e, field);
+      if (value == to) continue;
+      Amendment one = stamp;
+      one.field = field;
+      one.from = value;
+      one.to = to;
+      value = to;
+      Sql i;
+      i << "INSERT INTO amendments (result_id, field, old_value, new_value, at_time, by_name, "
+           "reason, recorded_at) VALUES (";
+      i.Int(resultId) << ", ";
+      i.Text(std::string(AmendableFieldName(field))) << ", ";
+      i.Text(one.from) << ", ";
+      i.Text(one.to) << ", ";
+      i.Text(one.when) << ", ";
+      i.Text(one.who) << ", ";
+      i.Text(one.why) << ", ";
+      i.Text(one.recordedAt) << ") RETURNING id";
+      statements_->ForEachRow(i, [&](const soci::row& r) { one.id = IntAt(r, 0).value_or(0); });
+      made.push_back(std::move(one));
+    }
+    if (made.empty())
+      throw HistoryError("the amendment changes nothing of result " + std::to_string(resultId));
+    if (target_.backend == Backend::kPostgresql) *sql_ << "NOTIFY " << kResultsChannel;
+    return made;
+  });
+}
+
+std::optional<int64_t> HistoryStore::WithdrawLike(const HistoryEntry& like, const std::string& when,
+                                                  const std::string& who, const std::string& why) {
   HistoryEntry e = like;
   Normalize(e);
-  return InTransaction([&]() -> size_t {
+  std::optional<long long> row = Guarded([&] {
     Sql q;
     q << "SELECT id FROM results WHERE fingerprint = ";
-    q.Text(Fingerprint(e)) << " AND deleted_at = '' AND (instrument_key = ";
+    q.Text(Fingerprint(e)) << " AND (instrument_key = ";
     q.Text(e.serial) << " OR instrument_key = '' OR ";
-    q.Text(e.serial) << " = '') ORDER BY id DESC LIMIT 1";
-    std::optional<long long> row;
-    statements_->ForEachRow(q, [&](const soci::row& r) { row = IntAt(r, 0); });
-    if (!row) return 0;
-    Sql u;
-    u << "UPDATE results SET deleted_at = ";
-    u.Text(when.empty() ? NowText() : when) << ", deleted_by = ";
-    u.Text(by) << " WHERE id = ";
-    u.Int(*row);
-    statements_->Execute(u);
-    return 1;
+    q.Text(e.serial) << " = '') AND id NOT IN (" << kWithdrawnNow << ") ORDER BY id DESC LIMIT 1";
+    std::optional<long long> found;
+    statements_->ForEachRow(q, [&](const soci::row& r) { found = IntAt(r, 0); });
+    return found;
   });
+  if (!row) return std::nullopt;
+  Withdraw(*row, when, who, why);
+  return *row;
+}
+
+size_t HistoryStore::MarkDeleted(const HistoryEntry& like, const std::string& when,
+                                 const std::string& by) {
+  return WithdrawLike(like, when, by, "") ? 1 : 0;
+}
+
+std::vector<Withdrawal> HistoryStore::Withdrawals(int64_t resultId) {
+  std::vector<Withdrawal> out;
+  Guarded([&] {
+    Sql q;
+    q << "SELECT " << kWithdrawalColumns << " FROM withdrawals";
+    if (resultId) {
+      q << " WHERE result_id = ";
+      q.Int(resultId);
+    }
+    q << " ORDER BY id";
+    statements_->ForEachRow(q, [&](const soci::row& r) { out.push_back(WithdrawalOf(r)); });
+  });
+  return out;
+}
+
+std::vector<Amendment> HistoryStore::Amendments(int64_t resultId) {
+  std::vector<Amendment> out;
+  Guarded([&] {
+    Sql q;
+    q << "SELECT " << kAmendmentColumns << " FROM amendments";
+    if (resultId) {
+      q << " WHERE result_id = ";
+      q.Int(resultId);
+    }
+    q << " ORDER BY id";
+    statements_->ForEachRow(q, [&](const soci::row& r) { out.push_back(AmendmentOf(r)); });
+  });
+  return out;
 }
 
 namespace {
@@ -1090,9 +1386,42 @@ std::string LikePattern(std::string_view text) {
   return p + "%";
 }
 
-void AddWhere(Sql& q, const HistoryFilter& f) {
+// A condition on a column an amendment may change: the rows of results whose field was never
+// amended by the condition in SQL (through the column's index), amended ones by the value
+// they have now (`matches`).
+void FieldCondition(Sql& q, const HistoryStore::Marks& m, AmendableField field,
+                    const std::function<void(Sql&)>& condition,
+                    const std::function<bool(const std::string&)>& matches) {
+  if (!m.fieldAmended[static_cast<size_t>(field)]) {
+    condition(q);
+    return;
+  }
+  std::vector<long long> now;
+  for (const auto& [id, list] : m.amended)
+    if (const std::string* value = HistoryStore::Marks::CurrentOf(list, field);
+        value && matches(*value))
+      now.push_back(id);
+  q << "((";
+  condition(q);
+  q << ") AND id NOT IN (SELECT result_id FROM amendments WHERE field = '"
+    << AmendableFieldName(field) << "')";
+  if (!now.empty()) {
+    q << " OR id IN (";
+    for (size_t k = 0; k < now.size(); ++k) {
+      if (k) q << ", ";
+      q.Int(now[k]);
+    }
+    q << ")";
+  }
+  q << ")";
+}
+
+void AddWhere(Sql& q, const HistoryFilter& f, const HistoryStore::Marks& m) {
   q << " WHERE 1 = 1";
-  if (!f.withDeleted) q << " AND deleted_at = ''";
+  if (f.withdrawn == HistoryFilter::Withdrawn::kLeftOut)
+    q << " AND id NOT IN (" << kWithdrawnNow << ")";
+  else if (f.withdrawn == HistoryFilter::Withdrawn::kOnly)
+    q << " AND id IN (" << kWithdrawnNow << ")";
   // The days are the stations' own; the UTC order's column is bounded too, a day wider (no
   // station is a day away from UTC), so the indexes that give the UTC order serve the dates.
   if (!f.from.empty()) {
@@ -1112,8 +1441,15 @@ void AddWhere(Sql& q, const HistoryFilter& f) {
     }
   }
   if (!f.place.empty()) {
-    q << " AND place = ";
-    q.Text(TrimmedSpaces(f.place));
+    const std::string place = TrimmedSpaces(f.place);
+    q << " AND ";
+    FieldCondition(
+        q, m, AmendableField::kPlace,
+        [&](Sql& c) {
+          c << "place = ";
+          c.Text(place);
+        },
+        [&](const std::string& value) { return value == place; });
   }
   if (!f.product.empty()) {
     // The typed name and the other names of the product, without regard to case.
@@ -1122,12 +1458,20 @@ void AddWhere(Sql& q, const HistoryFilter& f) {
       if (std::string key = utf8::NameKey(alias);
           !key.empty() && std::find(keys.begin(), keys.end(), key) == keys.end())
         keys.push_back(std::move(key));
-    q << " AND product_key IN (";
-    for (size_t k = 0; k < keys.size(); ++k) {
-      if (k) q << ", ";
-      q.Text(keys[k]);
-    }
-    q << ")";
+    q << " AND ";
+    FieldCondition(
+        q, m, AmendableField::kProduct,
+        [&](Sql& c) {
+          c << "product_key IN (";
+          for (size_t k = 0; k < keys.size(); ++k) {
+            if (k) c << ", ";
+            c.Text(keys[k]);
+          }
+          c << ")";
+        },
+        [&](const std::string& value) {
+          return std::find(keys.begin(), keys.end(), utf8::NameKey(value)) != keys.end();
+        });
   }
   if (f.mode) {
     q << " AND mode_code = ";
@@ -1139,37 +1483,53 @@ void AddWhere(Sql& q, const HistoryFilter& f) {
   }
   if (!f.text.empty()) {
     const std::string p = LikePattern(f.text);
+    std::string needle;
+    for (char c : f.text) needle += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto holds = [&needle](const std::string& value) {
+      std::string v;
+      for (char c : value) v += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      return v.find(needle) != std::string::npos;
+    };
+    static constexpr std::pair<const char*, std::optional<AmendableField>> kColumnsSearched[] = {
+        {"place", AmendableField::kPlace},
+        {"product", AmendableField::kProduct},
+        {"mode_name", std::nullopt},
+        {"sample_id", AmendableField::kSample},
+        {"operator_name", AmendableField::kOperator},
+        {"note", AmendableField::kNote},
+    };
     q << " AND (";
-    const char* columns[] = {"place", "product", "mode_name", "sample_id", "operator_name", "note"};
     bool first = true;
-    for (const char* c : columns) {
+    for (const auto& [column, field] : kColumnsSearched) {
       if (!first) q << " OR ";
       first = false;
-      q << "LOWER(" << c << ") LIKE ";
-      q.Text(p) << " ESCAPE '\\'";
+      auto like = [&p, column = column](Sql& c) {
+        c << "LOWER(" << column << ") LIKE ";
+        c.Text(p) << " ESCAPE '\\'";
+      };
+      if (field)
+        FieldCondition(q, m, *field, like, holds);
+      else
+        like(q);
     }
     q << ")";
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The listing's statement: oldest first by UTC; with a limit the newest `limit` of them, still
 // oldest first (the server picks them, the rows come in order).
-Sql ListingStatement(const HistoryFilter& filter) {
+Sql ListingStatement(const HistoryFilter& filter, const HistoryStore::Marks& marks) {
   Sql q;
   q << "SELECT " << SelectColumns();
   if (filter.limit) {
     q << " FROM (SELECT * FROM results";
-    AddWhere(q, filter);
+    AddWhere(q, filter, marks);
     q << " ORDER BY result_utc DESC, id DESC LIMIT ";
     q.Int(static_cast<long long>(filter.limit));
     q << ") AS newest";
   } else {
     q << " FROM results";
-    AddWhere(q, filter);
+    AddWhere(q, filter, marks);
   }
   q << " ORDER BY result_utc, id";
   return q;
@@ -1181,10 +1541,12 @@ void HistoryStore::ForEach(const HistoryFilter& filter,
                            const std::function<bool(const HistoryEntry&)>& visit) {
   std::exception_ptr visitFault;  // what visit threw goes on as it is
   Guarded([&] {
-    Sql q = ListingStatement(filter);
+    const Marks marks = ReadMarks();
+    Sql q = ListingStatement(filter, marks);
     HistoryEntry e;  // each row read into it in turn
     statements_->ForEachRowUntil(q, [&](const soci::row& r) {
       ReadEntryInto(e, r);
+      marks.ApplyTo(e);
       try {
         return visit(e);
       } catch (...) {
@@ -1200,24 +1562,26 @@ std::vector<HistoryEntry> HistoryStore::Query(const HistoryFilter& filter) {
   std::vector<HistoryEntry> out;
   if (filter.limit) out.reserve(std::min<size_t>(filter.limit, 4096));
   Guarded([&] {
-    Sql q = ListingStatement(filter);
+    const Marks marks = ReadMarks();
+    Sql q = ListingStatement(filter, marks);
     // Each row read straight into its place in the vector (no copy of a scratch entry).
     statements_->ForEachRow(q, [&](const soci::row& r) {
       out.emplace_back();
       ReadEntryInto(out.back(), r);
+      marks.ApplyTo(out.back());
     });
   });
   return out;
 }
 
 std::string HistoryStore::ListingText(const HistoryFilter& filter) {
-  return ListingStatement(filter).text();
+  return Guarded([&] { return ListingStatement(filter, ReadMarks()).text(); });
 }
 
 std::vector<std::string> HistoryStore::ListingPlan(const HistoryFilter& filter) {
   std::vector<std::string> plan;
   Guarded([&] {
-    Sql q = ListingStatement(filter);
+    Sql q = ListingStatement(filter, ReadMarks());
     Sql explain;
     const bool pg = target_.backend == Backend::kPostgresql;
     explain << (pg ? "EXPLAIN " : "EXPLAIN QUERY PLAN ") << q.text();
@@ -1253,11 +1617,12 @@ std::vector<HistoryEntry> HistoryStore::QueryPage(const HistoryFilter& filter,
   std::vector<HistoryEntry> out;
   out.reserve(std::min<size_t>(page.count, 1000));
   Guarded([&] {
+    const Marks marks = ReadMarks();
     Sql q;
     q << "SELECT " << SelectColumns() << " FROM results";
     HistoryFilter f = filter;
     f.limit = 0;
-    AddWhere(q, f);
+    AddWhere(q, f, marks);
     q << " ORDER BY " << column << dir;
     if (page.order != ResultOrder::kTime) q << ", result_utc" << dir;
     q << ", id" << dir << " LIMIT ";
@@ -1266,6 +1631,7 @@ std::vector<HistoryEntry> HistoryStore::QueryPage(const HistoryFilter& filter,
     statements_->ForEachRow(q, [&](const soci::row& r) {
       out.emplace_back();
       ReadEntryInto(out.back(), r);
+      marks.ApplyTo(out.back());
     });
   });
   return out;
@@ -1279,6 +1645,8 @@ std::vector<ResultGroup> HistoryStore::Groups(const HistoryFilter& filter, Group
   f.limit = 0;
   std::vector<ResultGroup> out;
   Guarded([&] {
+    // Grouped by the names as recorded; the newest of each shown as amended.
+    const Marks marks = ReadMarks();
     // One pass over the filtered rows gives each group's counts and newest time (no sort of
     // the rows), and the newest row of a group is found through the index on its names and
     // time; then only those rows are read whole, by their ids.
@@ -1286,12 +1654,12 @@ std::vector<ResultGroup> HistoryStore::Groups(const HistoryFilter& filter, Group
                                                          : " AND place = g.g_a AND product = g.g_b";
     Sql q;
     q << "SELECT g.g_n, g.g_since, (SELECT MAX(id) FROM results";
-    AddWhere(q, f);
+    AddWhere(q, f, marks);
     q << match << " AND result_time = g.g_newest) FROM (SELECT "
       << (by == GroupBy::kInstrument ? "serial AS g_a, '' AS g_b" : "place AS g_a, product AS g_b")
       << ", COUNT(*) AS g_n, SUM(CASE WHEN result_time >= ";
     q.Text(since) << " THEN 1 ELSE 0 END) AS g_since, MAX(result_time) AS g_newest FROM results";
-    AddWhere(q, f);
+    AddWhere(q, f, marks);
     q << " GROUP BY " << keys << ") AS g ORDER BY g.g_a, g.g_b";
     std::map<long long, size_t> groupOf;  // the newest row's id: its group
     statements_->ForEachRow(q, [&](const soci::row& r) {
@@ -1315,6 +1683,7 @@ std::vector<ResultGroup> HistoryStore::Groups(const HistoryFilter& filter, Group
         if (auto g = groupOf.find(e.id); g != groupOf.end()) out[g->second].latest = std::move(e);
       });
     }
+    for (ResultGroup& g : out) marks.ApplyTo(g.latest);
   });
   return out;
 }
@@ -1322,9 +1691,10 @@ std::vector<ResultGroup> HistoryStore::Groups(const HistoryFilter& filter, Group
 size_t HistoryStore::Count(const HistoryFilter& filter) {
   size_t n = 0;
   Guarded([&] {
+    const Marks marks = ReadMarks();
     Sql q;
     q << "SELECT COUNT(*) FROM results";
-    AddWhere(q, filter);
+    AddWhere(q, filter, marks);
     statements_->ForEachRow(
         q, [&](const soci::row& r) { n = static_cast<size_t>(IntAt(r, 0).value_or(0)); });
   });
@@ -1343,6 +1713,15 @@ std::vector<std::string> HistoryStore::Distinct(const std::string& column) {
     << column;
   Guarded([&] {
     statements_->ForEachRow(q, [&](const soci::row& r) { out.push_back(TextAt(r, 0)); });
+    // The names amendments gave.
+    const std::optional<AmendableField> field = AmendableFieldOf(column);
+    if (!field) return;
+    const size_t recorded = out.size();
+    for (const auto& [id, list] : ReadMarks().amended)
+      if (const std::string* value = Marks::CurrentOf(list, *field);
+          value && !value->empty() && std::find(out.begin(), out.end(), *value) == out.end())
+        out.push_back(*value);
+    if (out.size() > recorded) std::sort(out.begin(), out.end());
   });
   return out;
 }
@@ -1435,6 +1814,8 @@ std::optional<HistoryEntry> HistoryStore::ResultOfKey(const std::string& key) {
       found.emplace();
       ReadEntryInto(*found, r);
     });
+    // As the listings show it: amended, and withdrawn or not.
+    if (found) ReadMarks().ApplyTo(*found);
   });
   return found;
 }

@@ -27,8 +27,8 @@ class session;
 namespace vantrel::history {
 
 // 2: the correction log; 3: results as events; 4: the station's UTC offset, the UTC order
-// and the folded product
-inline constexpr int kSchemaVersion = 4;
+// and the folded product; 5: withdrawals and amendments beside the results
+inline constexpr int kSchemaVersion = 5;
 
 // The PostgreSQL notification channel every newly recorded result is announced on.
 inline constexpr char kResultsChannel[] = "vantrel_results";
@@ -86,6 +86,8 @@ class HistoryStore {
   HistoryStore& operator=(const HistoryStore&) = delete;
 
   const DatabaseTarget& target() const { return target_; }
+  // What is kept beside the results (withdrawals, amendments), read once a listing.
+  struct Marks;
   int schemaVersion();
 
   // Records one result. A live one is a new event (its eventId given when empty) unless its
@@ -106,10 +108,42 @@ class HistoryStore {
   size_t RecordMany(std::vector<HistoryEntry>& entries, size_t* duplicates,
                     const std::function<bool()>& stop, size_t* handled);
 
-  // Marks one row of this result (by time, mode, place, product and values, not yet deleted)
-  // as deleted from the results list at `when` (PC local time; now when empty) by `by`.
-  // 1 when a row was marked, 0 when the history holds none. Throws HistoryError.
+  // Withdrawals and amendments are events of their own, inserted beside the result (its row
+  // is never changed): `when` is PC local time (now when empty), `who` the operator (else the
+  // login name), `why` the reason. Each runs in one writing transaction, so two programs
+  // withdrawing or amending one result at once are both kept, one after the other. All throw
+  // HistoryError: no such result, a withdrawal of a withdrawn result, a taking back of one that
+  // is not withdrawn, an amendment without its reason or that changes nothing.
+  Withdrawal Withdraw(int64_t resultId, const std::string& when, const std::string& who,
+                      const std::string& why);
+  // Takes the withdrawal back (the Undo of "Delete Item"): a new event; the withdrawal stays.
+  Withdrawal TakeBackWithdrawal(int64_t resultId, const std::string& when, const std::string& who,
+                                const std::string& why);
+  // Changes the given fields to their new values (a field whose value is that already is left
+  // out); one Amendment a field, each with the value it replaces.
+  struct FieldChange {
+    AmendableField field;
+    std::string to;
+  };
+  std::vector<Amendment> Amend(int64_t resultId, const std::vector<FieldChange>& changes,
+                               const std::string& when, const std::string& who,
+                               const std::string& why);
+  // Withdraws the newest not withdrawn row of this result (by time, mode, place, product and
+  // values, as recorded): "Delete Item" on a row of the results list. The result's id, or
+  // nothing when the history holds no such row.
+  std::optional<int64_t> WithdrawLike(const HistoryEntry& like, const std::string& when,
+                                      const std::string& who, const std::string& why);
+  // WithdrawLike without a reason: 1 when a row was withdrawn, 0 when the history holds none.
   size_t MarkDeleted(const HistoryEntry& like, const std::string& when, const std::string& by);
+  // The withdrawals (and their takings back) and the amendments of one result, or of all
+  // results when resultId is 0, oldest first.
+  std::vector<Withdrawal> Withdrawals(int64_t resultId = 0);
+  std::vector<Amendment> Amendments(int64_t resultId = 0);
+  // One result as the listings show it (amended, withdrawn or not), by its id; nothing when the
+  // history holds none.
+  std::optional<HistoryEntry> Find(int64_t resultId);
+  // The id of the result a name names: its row id ("17"), its event id, or "row-<id>".
+  std::optional<int64_t> IdOfKey(const std::string& key);
 
   // The matching results, oldest first by their UTC time (with a limit: the newest `limit`,
   // oldest first).
@@ -139,7 +173,8 @@ class HistoryStore {
                                   const std::string& since);
 
   // The result a name outside the history stands for (ResultKey: an event id, or "row-<id>"),
-  // deleted or not; nothing when there is none. Throws HistoryError.
+  // as the listings show it (amended, withdrawn or not); nothing when there is none. Throws
+  // HistoryError.
   std::optional<HistoryEntry> ResultOfKey(const std::string& key);
 
   // Distinct places, products and serials, for the window's filter fields.
@@ -147,6 +182,10 @@ class HistoryStore {
 
  private:
   void Migrate();
+  Marks ReadMarks();
+  std::optional<HistoryEntry> FindRaw(int64_t resultId);
+  Withdrawal AddWithdrawal(int64_t resultId, bool withdrawn, const std::string& when,
+                           const std::string& who, const std::string& why);
   // Schema step 4 on the rows already there: their UTC order and folded product.
   void FillSortAndMatchColumns();
   struct JournalCandidates;

@@ -50,10 +50,29 @@ std::string OffsetText(std::optional<int> offset) {
 
 // The columns after the 23 of the results list.
 constexpr const char* kColumns[] = {
-    "Instrument time", "PC time",         "UTC offset", "Shown time", "Mode code", "Serial",
-    "Identification",  "Program version", "Sample",     "Operator",   "Note",      "Correction",
-    "Origin",          "Import file",     "Import row", "Recorded",   "Id",        "Event",
-    "Deleted",         "Deleted by",      "Verdict",
+    "Instrument time",
+    "PC time",
+    "UTC offset",
+    "Shown time",
+    "Mode code",
+    "Serial",
+    "Identification",
+    "Program version",
+    "Sample",
+    "Operator",
+    "Note",
+    "Correction",
+    "Origin",
+    "Import file",
+    "Import row",
+    "Recorded",
+    "Id",
+    "Event",
+    "Withdrawn",
+    "Withdrawn by",
+    "Withdrawal reason",
+    "Amended",
+    "Verdict",
 };
 
 }  // namespace
@@ -167,8 +186,10 @@ bool XlsxExport::Add(const HistoryEntry& e, const std::string& verdict) {
   b.Date(row, col, e.recordedAt);
   b.Number(row, col, e.id ? std::optional<double>(static_cast<double>(e.id)) : std::nullopt);
   b.Text(row, col, e.eventId);
-  b.Date(row, col, e.deletedAt);
-  b.Text(row, col, e.deletedBy);
+  b.Date(row, col, e.withdrawnAt);
+  b.Text(row, col, e.withdrawnBy);
+  b.Text(row, col, e.withdrawnWhy);
+  b.Text(row, col, AmendedText(e));
   b.Text(row, col, verdict);
   if (b.error != LXW_NO_ERROR)
     return Fail(std::string("cannot write the workbook ") + path_ + ": " + lxw_strerror(b.error));

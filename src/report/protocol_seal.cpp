@@ -335,9 +335,11 @@ std::vector<SealCheck> VerifySeal(history::HistoryStore& store, const ProtocolSe
       check.state = SealState::kMissing;
     } else if (history::ResultDigest(*entry) != sealed.digest) {
       check.state = SealState::kChanged;
-    } else if (entry->deleted()) {
+    } else if (entry->withdrawn()) {
       check.state = SealState::kWithdrawn;
-      check.detail = entry->deletedAt + (entry->deletedBy.empty() ? "" : ", " + entry->deletedBy);
+      check.detail = entry->withdrawnAt +
+                     (entry->withdrawnBy.empty() ? "" : ", " + entry->withdrawnBy) +
+                     (entry->withdrawnWhy.empty() ? "" : ": " + entry->withdrawnWhy);
     } else {
       check.state = SealState::kUnchanged;
     }

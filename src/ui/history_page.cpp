@@ -143,14 +143,14 @@ class PointNumbers : public QStyledItemDelegate {
   }
 };
 
-bool IsWithdrawn(const history::HistoryEntry& e) { return e.deleted(); }
+bool IsWithdrawn(const history::HistoryEntry& e) { return e.withdrawn(); }
 
 // What a withdrawn row's tooltip says: when, by whom.
 QString WithdrawnNote(const history::HistoryEntry& e) {
   QString note =
-      QCoreApplication::translate("vantrel::HistoryPage", "Withdrawn %1").arg(Q(e.deletedAt));
-  if (!e.deletedBy.empty())
-    note += QCoreApplication::translate("vantrel::HistoryPage", " by %1").arg(Q(e.deletedBy));
+      QCoreApplication::translate("vantrel::HistoryPage", "Withdrawn %1").arg(Q(e.withdrawnAt));
+  if (!e.withdrawnBy.empty())
+    note += QCoreApplication::translate("vantrel::HistoryPage", " by %1").arg(Q(e.withdrawnBy));
   return note;
 }
 
@@ -451,7 +451,7 @@ history::HistoryFilter HistoryPage::Filter() const {
   f.text = text_->text().trimmed().toStdString();
   const int mode = mode_->currentData().toInt();
   if (mode >= 0) f.mode = mode;
-  f.withDeleted = showWithdrawn_->isChecked();
+  if (showWithdrawn_->isChecked()) f.withdrawn = history::HistoryFilter::Withdrawn::kAlso;
   return f;
 }
 

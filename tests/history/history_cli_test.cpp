@@ -287,5 +287,76 @@ TEST(HistoryCli, AMisspeltSchemeIsAnErrorNotAFile) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "something was made in the folder";
 }
 
+// history amend and history withdraw: the listing shows the amended values, the verdict is
+// judged on the amended product, a withdrawn result is listed only when asked for.
+TEST(HistoryCli, AResultIsAmendedAndWithdrawnFromTheCommandLine) {
+  test::TempDir dir;
+  ::setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);  // the default catalogue
+  const std::string db = dir.File("h.sqlite");
+  HistoryEntry mislabelled = test::LiveEntry(1), other = test::LiveEntry(2);
+  mislabelled.product = "AI-95";
+  // RON and MON: fail AI-95, pass AI-92.
+  mislabelled.Value(4) = ValueOfCell("94.0");
+  mislabelled.Value(6) = ValueOfCell("85.0");
+  mislabelled.par1 = 94.0;
+  mislabelled.par2 = 85.0;
+  {
+    HistoryStore store(ParseTarget(db));
+    store.Record(mislabelled);
+    store.Record(other);
+  }
+  const std::string id = std::to_string(mislabelled.id);
+  auto listed = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"history", "--db", db});
+    const auto r = Cli(args, dir.Path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+  };
+  EXPECT_EQ(Lines(listed({"--verdict", "fail", "--product", "AI-95"})), 2u);
+
+  auto r = Cli({"history", "amend", mislabelled.eventId, "--db", db, "--product", "AI-92",
+                "--place", "Tank 7", "--reason", "sample mislabelled", "--by", "Ирина"},
+               dir.Path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("product \"AI-95\" -> \"AI-92\""), std::string::npos) << r.out;
+  std::string out = listed({"--verdict", "pass", "--format", "json"});
+  EXPECT_EQ(Lines(out), 1u) << out;
+  EXPECT_NE(out.find("\"place\":\"Tank 7\""), std::string::npos) << out;
+  EXPECT_NE(out.find("\"reason\":\"sample mislabelled\""), std::string::npos) << out;
+  EXPECT_EQ(Lines(listed({"--verdict", "fail", "--product", "AI-95"})), 1u) << "header only";
+
+  // Usage and refusals: nothing to change, no reason, no such result, a measured value.
+  for (const auto& [args, status] : std::vector<std::pair<std::vector<std::string>, int>>{
+           {{"history", "amend", id, "--reason", "x"}, 2},
+           {{"history", "amend", id, "--place", "Lab 9"}, 2},
+           {{"history", "amend", "99999", "--place", "Lab 9", "--reason", "x"}, 1},
+           {{"history", "amend", id, "--place", "Tank 7", "--reason", "the same"}, 1},
+           {{"history", "amend", id, "--ron1", "95", "--reason", "x"}, 2},
+           {{"history", "amend", id, "--note", "x", "--reason", "x", "--at", "noon"}, 1},
+       }) {
+    std::vector<std::string> full = args;
+    full.insert(full.end(), {"--db", db});
+    const auto refused = Cli(full, dir.Path());
+    EXPECT_EQ(refused.status, status) << args[2] << " " << args[3] << ": " << refused.err;
+  }
+
+  r = Cli({"history", "withdraw", "row-" + id, "--db", db, "--reason", "dirty cuvette"},
+          dir.Path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Lines(listed({})), 2u);
+  out = listed({"--withdrawn"});
+  EXPECT_EQ(Lines(out), 2u) << out;
+  EXPECT_NE(out.find("dirty cuvette"), std::string::npos) << out;
+  EXPECT_EQ(Lines(listed({"--deleted"})), 3u);
+  EXPECT_EQ(Cli({"history", "withdraw", id, "--db", db}, dir.Path()).status, 1);
+  EXPECT_EQ(Cli({"history", "--withdrawn", "--deleted", "--db", db}, dir.Path()).status, 2);
+  r = Cli({"history", "withdraw", id, "--take-back", "--db", db, "--reason", "clean after all"},
+          dir.Path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Lines(listed({})), 3u);
+  EXPECT_EQ(HistoryStore(ParseTarget(db)).Withdrawals(mislabelled.id).size(), 2u);
+  ::unsetenv("XDG_CONFIG_HOME");
+}
+
 }  // namespace
 }  // namespace vantrel::history

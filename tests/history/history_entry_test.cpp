@@ -316,7 +316,7 @@ TEST(ResultContent, EveryFieldOfTheResultChangesItsDigest) {
   // The bookkeeping beside the result is not its content.
   HistoryEntry same = base;
   same.id = 77;
-  same.deletedAt = "2024-02-02 08:00:00";
+  same.withdrawnAt = "2024-02-02 08:00:00";
   EXPECT_EQ(ResultDigest(same), digest);
 
   EXPECT_EQ(ResultKey(base), base.eventId);

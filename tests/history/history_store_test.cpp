@@ -97,12 +97,8 @@ TEST_P(StoreTest, AnEntryWithEveryFieldSetComesBackEqual) {
   e.memoryRecord = true;
   e.recordedAt = "2024-02-01 10:09:30";
   e.eventId = "4f1c0d2e9a8b7c6d5e4f3a2b1c0d9e8f";
-  e.deletedAt = "2024-02-01 11:00:00";
-  e.deletedBy = "Ирина";
   ASSERT_EQ(store.Record(e), RecordOutcome::kNew);
-  HistoryFilter withDeleted;
-  withDeleted.withDeleted = true;
-  const auto rows = store.Query(withDeleted);
+  const auto rows = store.Query({});
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_NE(rows[0].id, 0);
   EXPECT_TRUE(rows[0] == e) << "read:    " << ToJson(rows[0]) << "\nwritten: " << ToJson(e);
@@ -444,7 +440,8 @@ TEST_P(StoreTest, AHistoryOfTheEarlierSchemaIsBroughtForward) {
     for (const char* column : {"utc_offset", "result_utc", "product_key"})
       s << "ALTER TABLE results DROP COLUMN " << column;
     s << "CREATE INDEX results_product_time ON results (product, result_time)";
-    s << "DELETE FROM schema_version WHERE version = 4";
+    for (const char* table : {"withdrawals", "amendments"}) s << "DROP TABLE " << table;
+    s << "DELETE FROM schema_version WHERE version >= 4";
   }
   HistoryStore store(target);
   EXPECT_EQ(store.schemaVersion(), kSchemaVersion);

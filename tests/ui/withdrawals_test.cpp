@@ -39,7 +39,7 @@ class Withdrawals : public ::testing::Test {
   std::vector<history::HistoryEntry> Stored(bool withWithdrawn = false) {
     history::HistoryStore store(history::ParseTarget(database_));
     history::HistoryFilter f;
-    f.withDeleted = withWithdrawn;
+    if (withWithdrawn) f.withdrawn = history::HistoryFilter::Withdrawn::kAlso;
     return store.Query(f);
   }
   // Three results of one sample; the last one is the outlier to take back.
@@ -94,8 +94,8 @@ TEST_F(Withdrawals, DeleteItemWithdrawsTheResultFromStatisticsAndProtocols) {
   for (const auto& e : counted) EXPECT_LT(*e.par1, 96.0);
   const auto all = Stored(true);
   ASSERT_EQ(all.size(), 3u);
-  EXPECT_FALSE(all[2].deletedAt.empty());
-  EXPECT_EQ(all[2].deletedBy, "Петрова");
+  EXPECT_FALSE(all[2].withdrawnAt.empty());
+  EXPECT_EQ(all[2].withdrawnBy, "Петрова");
   EXPECT_DOUBLE_EQ(*all[2].par1, 98.2);
 
   // The tab shows it only behind "Show withdrawn", struck through; even selected it does not
