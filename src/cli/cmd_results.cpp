@@ -95,12 +95,16 @@ void Results(CliRuntime& rt, bool save) {
   std::vector<ResultRow> rows;
   for (size_t i = before; i < journal.list.size(); ++i) rows.push_back(journal.list[i].cells);
   PrintRows(rows);
-  const bool inHistory = RecordStoredResults(rt, rows);
-  // What was kept besides: the history has them even when the workbook does not.
+  // The history records only what the workbook kept. A workbook that was not rewritten kept
+  // none of them: they are recorded nowhere, and stay in the instrument's memory to be read
+  // again.
   if (!outcome.workbookWritten)
-    sink.Fail(outcome.failure, rows.empty() ? ""
-                               : inHistory  ? " The results read are in the history."
-                                            : " The results read wait in the history's queue.");
+    sink.Fail(outcome.failure,
+              rows.empty() ? ""
+                           : " The results read are not in the history either; they stay in "
+                             "the instrument's memory: read them again when the workbook can "
+                             "be written.");
+  static_cast<void>(RecordStoredResults(rt, rows));
   sink.PrintAll();
   FailOnGaps(outcome.gaps);
 }

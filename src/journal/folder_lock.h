@@ -24,6 +24,11 @@ namespace vantrel {
 inline constexpr char kWindowLockFile[] = ".vantrel-window.lock";
 // How long a journal operation waits for another program's read-modify-write to end.
 inline constexpr std::chrono::milliseconds kJournalLockWait{3000};
+// And as long again as another program may take to write the day's workbook: per MiB of it
+// (a 62,000-row day is 21 MiB and takes about 2 s to save; this allows five times that), up to
+// the limit.
+inline constexpr std::chrono::milliseconds kJournalLockWaitPerMiB{500};
+inline constexpr std::chrono::milliseconds kJournalLockWaitLimit{60000};
 
 class JournalLock {
  public:

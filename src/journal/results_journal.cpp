@@ -148,7 +148,7 @@ Failure OpenForRewrite(const ResultsJournal& journal, std::unique_ptr<CSpreadShe
 // The lock of the journal's folder; a read-only journal never has it (kBusy, saying why).
 Failure LockFolder(const ResultsJournal& journal, JournalLock& lock) {
   if (!journal.readOnly.empty()) return Failure::Of(Failure::Kind::kBusy, journal.readOnly);
-  return lock.Acquire(journal.folder, journal.lockWait);
+  return lock.Acquire(journal.folder, LockWaitOf(journal));
 }
 
 std::vector<std::string> ColumnNames() { return {kResultColumns.begin(), kResultColumns.end()}; }
@@ -171,10 +171,9 @@ Failure AppendToWorkbook(const std::string& path, const ResultRow& cells) {
 // The text of a drop-down for a record: the selection, else the typed text, which a new entry
 // is made of. Empty becomes "...".
 std::string ChosenText(EntryCombo& combo, const std::string& listPath, MessageSink& messages) {
-  if (combo.selection && *combo.selection < combo.entries.size())
-    return CleanEntryText(combo.entries[*combo.selection]);
-  std::string text = CleanEntryText(utf8::Prefix(combo.typed, EntryCombo::kTypedLimit));
-  if (text.empty()) return "...";
+  if (combo.selection && *combo.selection < combo.entries.size()) return EntryTextToRecord(combo);
+  std::string text = EntryTextToRecord(combo);
+  if (text == "...") return text;
   if (combo.HasEntryBeginningWith(text)) return text;
   // A failed append leaves the entry out of the drop-down too, and says so; recording goes on.
   if (const Failure added = AppendListLine(listPath, text); added.failed())
@@ -243,6 +242,27 @@ Failure LoadResults(ResultsJournal& journal, MessageSink& messages) {
 
 bool LoadResultsList(ResultsJournal& journal, MessageSink& messages) {
   return !LoadResults(journal, messages).failed();
+}
+
+std::chrono::milliseconds LockWaitOf(const ResultsJournal& journal) {
+  struct stat st {};
+  // Only the size of the file itself counts (a link is not followed).
+  if (journal.workbookName.empty() ||
+      ::lstat(journal.PathOf(journal.workbookName).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return journal.lockWait;
+  const double mib = static_cast<double>(st.st_size) / (1024.0 * 1024.0);
+  const double wait = static_cast<double>(journal.lockWait.count()) +
+                      mib * static_cast<double>(journal.lockWaitPerMiB.count());
+  // Never less than the journal's own wait, never more than the limit beyond it.
+  const auto limit = static_cast<double>(std::max(journal.lockWait, kJournalLockWaitLimit).count());
+  return std::chrono::milliseconds(static_cast<long long>(std::min(wait, limit)));
+}
+
+std::string EntryTextToRecord(const EntryCombo& combo) {
+  if (combo.selection && *combo.selection < combo.entries.size())
+    return CleanEntryText(combo.entries[*combo.selection]);
+  std::string text = CleanEntryText(utf8::Prefix(combo.typed, EntryCombo::kTypedLimit));
+  return text.empty() ? "..." : text;
 }
 
 SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,

@@ -38,6 +38,8 @@ struct ResultsJournal {
 
   // How long an operation waits for another program's use of the folder's files to end.
   std::chrono::milliseconds lockWait = kJournalLockWait;
+  // And for each MiB of the day's workbook: the longer another program's save of it takes.
+  std::chrono::milliseconds lockWaitPerMiB = kJournalLockWaitPerMiB;
   // Set (to why, e.g. WindowFolderLock's "the folder <...> is open in another window") for a
   // window that shows the folder read-only: the files are read, never written, and every
   // operation that would write them says why and changes nothing.
@@ -45,6 +47,11 @@ struct ResultsJournal {
 
   std::string PathOf(const std::string& name) const;
 };
+
+// How long an operation waits for another program's use of the folder: lockWait, and
+// lockWaitPerMiB for each MiB of the day's workbook as it is now (another program's save takes
+// as long as that workbook takes to write), at most kJournalLockWaitLimit in all.
+std::chrono::milliseconds LockWaitOf(const ResultsJournal& journal);
 
 // Page start: compose the page-start names from the PC date.
 void StartJournal(ResultsJournal& journal, const std::tm& pcNow);
@@ -70,6 +77,10 @@ struct SaveOutcome {
   Failure failure;               // why it is not complete (kLock, kFile), with the text shown
   bool Complete() const { return inList && inWorkbook && inTextFile; }
 };
+
+// The text "Add and Save" records for a drop-down (before the padding of its column): the
+// entry selected, else the typed text (cleaned, cut to its limit), "..." when it is empty.
+std::string EntryTextToRecord(const EntryCombo& combo);
 
 // "Add and Save": records page.current with the place and product of the drop-downs. Reads the
 // instrument clock (under the device lock) for the "Time" column; uses the PC time when it

@@ -58,6 +58,8 @@ constexpr int kResultRowsAlwaysShown = 5;
 constexpr auto kPollLockWait = std::chrono::milliseconds(100);
 // How long a recorded row stays selected.
 constexpr auto kRecordedRowShown = std::chrono::milliseconds(2500);
+// How long a save waits for the history to say whether its sample id holds another product.
+constexpr auto kSampleCheckWait = std::chrono::seconds(5);
 // Background of the results list and of its texts.
 constexpr QColor kListColour(255, 255, 224);
 
@@ -972,6 +974,54 @@ void CDlg2::AddAndSave() {
     Tell(RecordRefusalText(refusal));
     return;
   }
+  // One sample is one product: a result of another product or mode family under a sample id
+  // that has results already is offered a new id first (the history is asked off this thread).
+  const std::string sampleId = sampleEdit_->text().trimmed().toStdString();
+  if (!history_ || sampleId.empty()) {
+    SaveResult(state_);
+    return;
+  }
+  // A job, so the controls wait for it as for the save; its work only waits (bounded) for the
+  // history's answer, the database is asked on the history's own thread.
+  struct Check {
+    std::shared_future<HistoryPage::SampleClash> asked;
+    HistoryPage::SampleClash clash;
+  };
+  auto check = std::make_shared<Check>();
+  DeviceJob job;
+  job.title = tr("Recording the result...");
+  job.prepare = [this, check, sampleId] {
+    check->asked = history_->CheckSampleKind(sampleId, EntryTextToRecord(journal_.product),
+                                             state_.selectedMode);
+  };
+  job.work = [check](const std::atomic<bool>&) {
+    // A history busy with an import, or a server that does not answer, does not hold up the
+    // save: the result is then recorded as asked.
+    if (check->asked.wait_for(kSampleCheckWait) == std::future_status::ready)
+      check->clash = check->asked.get();
+  };
+  job.done = [this, check, clicked = state_, sample = Q(sampleId)] {
+    const HistoryPage::SampleClash& clash = check->clash;
+    if (clash.clash()) {
+      const QString question =
+          tr("The sample %1 already has results of %2; this result is of %3. One sample is one "
+             "product.\n\nRecord this result under the new sample id %4? Cancel records "
+             "nothing.")
+              .arg(sample, clash.others, clash.mine, clash.newId);
+      if (!mainWindow_->notifier().Confirm(tr("Attention!").toStdString(),
+                                           question.toStdString())) {
+        mainWindow_->ShowStatus(
+            tr("Not recorded: the sample %1 is of another product").arg(sample));
+        return;
+      }
+      sampleEdit_->setText(clash.newId);
+    }
+    SaveResult(clicked);
+  };
+  mainWindow_->RunDeviceOperation(std::move(job));
+}
+
+void CDlg2::SaveResult(const MeasurementPageState& clicked) {
   struct Save {
     MeasurementPageState page;
     ResultsJournal journal;
@@ -985,8 +1035,8 @@ void CDlg2::AddAndSave() {
   auto save = std::make_shared<Save>();
   DeviceJob job;
   job.title = tr("Recording the result...");
-  job.prepare = [this, save] {
-    save->page = state_;
+  job.prepare = [this, save, clicked] {
+    save->page = clicked;
     save->journal = journal_;
     save->toHistory = history_ != nullptr;
     save->identity = identity_;
@@ -1170,28 +1220,35 @@ void CDlg2::ReadStoredResults() {
     identityPort_ = read->identityPort;
     for (const ResultRow& row : read->rows) journal_.list.Add(row, false);
     // The workbook is rewritten in a job of its own, off the window's thread. One that is not
-    // rewritten has been told; the rows stay in the list.
+    // rewritten has been told; the rows stay in the list. The history records only what the
+    // workbook kept: the rows go into it once the workbook holds them.
     if (!read->rows.empty()) {
       auto rewrite = std::make_shared<ResultsJournal>();
+      auto written = std::make_shared<bool>(false);
       DeviceJob write;
       write.title = tr("Writing the workbook...");
       write.prepare = [this] { journalShared_ = true; };
-      write.work = [this, rewrite](const std::atomic<bool>&) {
+      write.work = [this, rewrite, written](const std::atomic<bool>&) {
         *rewrite = journal_;  // as for a delete
-        static_cast<void>(RewriteWorkbook(*rewrite, messages_));
+        *written = !RewriteWorkbook(*rewrite, messages_).failed();
       };
       // The list knows now which of its rows the workbook holds.
-      write.done = [this, rewrite] {
+      write.done = [this, rewrite, written, read] {
         journalShared_ = false;
         journal_.list = std::move(rewrite->list);
         ShowResults();
+        if (!history_) return;
+        if (!*written) {
+          mainWindow_->ShowStatus(
+              tr("The results read are in the list only: the workbook was not written, and the "
+                 "history does not record them"));
+          return;
+        }
+        std::vector<history::Cells> rows;
+        for (const ResultRow& row : read->rows) rows.push_back(row);
+        history_->RecordStored(rows, read->identity);
       };
       mainWindow_->RunDeviceOperation(std::move(write));
-    }
-    if (history_ && !read->rows.empty()) {
-      std::vector<history::Cells> rows;
-      for (const ResultRow& row : read->rows) rows.push_back(row);
-      history_->RecordStored(rows, read->identity);
     }
     ShowResults();
     // Rows the instrument did not answer are not in the list: the operator hears of it.

@@ -158,6 +158,8 @@ class CDlg2 : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The recording of the result the operator clicked on (after AddAndSave's checks).
+  void SaveResult(const MeasurementPageState& clicked);
   void InitPage(LocalClock& clock);
   void SelectMode(QTreeWidgetItem* item);
   // Draws state_.tree into the tree control and selects the node chosen before, or the first.

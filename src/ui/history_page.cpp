@@ -676,6 +676,50 @@ void HistoryPage::ProtocolClicked() {
     SetStatus(tr("Protocol written to %1").arg(path));
 }
 
+std::shared_future<HistoryPage::SampleClash> HistoryPage::CheckSampleKind(
+    const std::string& sampleId, const std::string& product, int mode) {
+  auto answer = std::make_shared<std::promise<SampleClash>>();
+  std::shared_future<SampleClash> future = answer->get_future().share();
+  if (sampleId.empty() || !catalogue_) {
+    answer->set_value({});
+    return future;
+  }
+  history::HistoryEntry probe;
+  probe.sampleId = sampleId;
+  probe.product = product;
+  probe.modeCode = mode;
+  history_->jobs().Start([target = target_, probe, catalogue = *catalogue_, answer] {
+    SampleClash clash;
+    try {
+      history::HistoryStore store(target);
+      const std::vector<history::HistoryEntry> sample =
+          report::ResultsOfSample(store, probe.sampleId);
+      const std::time_t t = std::time(nullptr);
+      std::tm today{};
+      localtime_r(&t, &today);
+      history::HistoryFilter f;
+      f.from = f.to =
+          history::IsoTime(today.tm_year + 1900, today.tm_mon + 1, today.tm_mday, 0, 0, 0)
+              .substr(0, 10);
+      std::vector<std::string> ids;
+      for (const auto& e : store.Query(f))
+        if (!e.sampleId.empty()) ids.push_back(e.sampleId);
+      if (!report::SampleKindWarning(sample, probe, catalogue, ids).empty()) {
+        ids.push_back(probe.sampleId);
+        QStringList others;
+        for (const std::string& kind : report::KindsOfResults(sample, catalogue)) others << Q(kind);
+        clash.others = others.join(QStringLiteral(", "));
+        clash.mine = Q(report::KindsOfResults({probe}, catalogue).front());
+        clash.newId = Q(quality::SuggestSampleId(today, ids));
+      }
+    } catch (const std::exception&) {
+      // Without the history nothing can be said of the sample; the result is recorded as asked.
+    }
+    answer->set_value(clash);
+  });
+  return future;
+}
+
 void HistoryPage::WithdrawDeleted(const history::Cells& cells, const std::string& who,
                                   const std::string& why,
                                   std::function<void(const QString&)> told) {

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,6 +81,20 @@ class HistoryPage : public QWidget {
                    std::function<void(const QString&)> told = {});
   void RecordStored(const std::vector<history::Cells>& rows,
                     const history::InstrumentIdentity& identity);
+
+  // Whether a result of this product and mode recorded under sampleId would join results of
+  // another product or mode family (one sample is one product): what the sample holds, what
+  // this result is and a free sample id to offer; nothing to say (clash() false) when it would
+  // not, or the history or the catalogue cannot tell. Asked on the page's worker after the
+  // results handed to it before; the answer may be waited for on any thread.
+  struct SampleClash {
+    QString others;  // "AI-95 (Octane(ron/mon))"
+    QString mine;
+    QString newId;
+    bool clash() const { return !newId.isEmpty(); }
+  };
+  std::shared_future<SampleClash> CheckSampleKind(const std::string& sampleId,
+                                                  const std::string& product, int mode);
 
   // After "Delete Item" took a row out of the day's files: the history's result of it is
   // withdrawn by who (the operator, else the login name) for why (may be empty); told hears

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "../sheet/sheet_test_support.h"
+#include "journal/folder_lock.h"
 #include "link/frame.h"
 #include "pty_peer.h"
 #include "reply_frames.h"
@@ -170,6 +171,31 @@ TEST_F(RecordsCli, MessagesNameWhatWasKept) {
   EXPECT_NE(r.err.find(" It is in the history.\n"), std::string::npos) << r.err;
   EXPECT_EQ(Lines(HistoryListing()), 2u) << HistoryListing();
   EXPECT_NE(ReadBytes(FindDaily(dir, "txt")).find("Lab 9"), std::string::npos);
+}
+
+// results --save records in the history only what the day's workbook kept: while another
+// program holds the folder the workbook keeps none of the results read, so neither does the
+// history (they stay in the instrument, and the message says so); once the folder is free both
+// have them.
+TEST_F(RecordsCli, ResultsSaveRecordsInTheHistoryOnlyWhatTheWorkbookKept) {
+  JournalLock other;
+  ASSERT_FALSE(other.Acquire(dir.Path(), 0ms).failed());
+  const auto held = Cli({"results", "--save"});
+  EXPECT_EQ(held.status, 1) << held.err;
+  EXPECT_NE(held.err.find("in use by another program"), std::string::npos) << held.err;
+  EXPECT_NE(held.err.find("The results read are not in the history either; they stay in the "
+                          "instrument's memory"),
+            std::string::npos)
+      << held.err;
+  EXPECT_EQ(Lines(HistoryListing()), 1u) << HistoryListing();
+  other.Release();
+
+  const auto free = Cli({"results", "--save"});
+  ASSERT_EQ(free.status, 0) << free.err;
+  const size_t stored = Lines(free.out) - 1;
+  ASSERT_GT(stored, 0u);
+  EXPECT_EQ(SheetRows(FindDaily(dir, "xls")).size(), 1 + stored);
+  EXPECT_EQ(Lines(HistoryListing()), 1 + stored) << HistoryListing();
 }
 
 // A poll answer or a clock answer of the right code and the wrong size is no answer: nothing

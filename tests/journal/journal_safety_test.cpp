@@ -264,6 +264,63 @@ TEST_F(JournalSafety, LockWaitsForTheOtherProcessAndNoLonger) {
   close(ready[1]);
 }
 
+// Another program's save of a large day takes a while: the wait for the folder grows with the
+// day's workbook, so a save does not give up while that save may still be running.
+TEST_F(JournalSafety, TheWaitForTheFolderGrowsWithTheDaysWorkbook) {
+  using std::chrono::milliseconds;
+  JournalProgram program(dir.Path());
+  program.journal.lockWait = milliseconds(3000);
+  program.journal.lockWaitPerMiB = milliseconds(500);
+  EXPECT_EQ(LockWaitOf(program.journal), milliseconds(3000)) << "no workbook yet";
+  const struct {
+    uintmax_t bytes;
+    milliseconds wait;
+  } cases[] = {{1u << 20, milliseconds(3500)},
+               {21u << 20, milliseconds(13500)},
+               {uintmax_t{4} << 30, kJournalLockWaitLimit}};
+  for (const auto& c : cases) {
+    WriteBytes(dir.File(kWorkbook), "");
+    fs::resize_file(dir.File(kWorkbook), c.bytes);  // sparse: only its size counts
+    EXPECT_EQ(LockWaitOf(program.journal), c.wait) << c.bytes;
+  }
+  // A longer wait of the journal's own stays what it is.
+  program.journal.lockWait = std::chrono::minutes(2);
+  EXPECT_EQ(LockWaitOf(program.journal), std::chrono::minutes(2));
+  // A link in the workbook's place counts for nothing.
+  fs::remove(dir.File(kWorkbook));
+  fs::create_symlink(dir.File("elsewhere.xls"), dir.File(kWorkbook));
+  WriteBytes(dir.File("elsewhere.xls"), std::string(1u << 20, 'x'));
+  program.journal.lockWait = milliseconds(3000);
+  EXPECT_EQ(LockWaitOf(program.journal), milliseconds(3000));
+}
+
+TEST_F(JournalSafety, ASaveWaitsWhileTheOtherProgramsSaveOfTheDayMayLast) {
+  WriteWorkbook({"Lab 1", "Lab 2"});
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = Spawn([&] {
+    JournalLock lock;
+    if (lock.Acquire(dir.Path(), std::chrono::milliseconds(0)).failed()) return 1;
+    char c = 'x';
+    if (write(ready[1], &c, 1) != 1) return 1;
+    usleep(300 * 1000);
+    return 0;
+  });
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  JournalProgram program(dir.Path());
+  program.Start();
+  // No wait of its own: only the day's workbook makes it wait (here up to the limit).
+  program.journal.lockWait = std::chrono::milliseconds(0);
+  program.journal.lockWaitPerMiB = std::chrono::hours(24);
+  const SaveOutcome outcome = program.Save("Lab 3");
+  EXPECT_TRUE(outcome.Complete()) << outcome.report;
+  EXPECT_EQ(SheetRows().size(), 3u);
+  EXPECT_EQ(Wait(holder), 0);
+  close(ready[0]);
+  close(ready[1]);
+}
+
 TEST_F(JournalSafety, SecondWindowOnTheFolderIsTold) {
   WindowFolderLock first;
   const Failure taken = first.TryAcquire(dir.Path());

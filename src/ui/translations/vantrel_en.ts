@@ -985,6 +985,22 @@
         <source>Deleted the result of %1</source>
         <translation>Deleted the result of %1</translation>
     </message>
+    <message>
+        <source>The sample %1 already has results of %2; this result is of %3. One sample is one product.
+
+Record this result under the new sample id %4? Cancel records nothing.</source>
+        <translation>The sample %1 already has results of %2; this result is of %3. One sample is one product.
+
+Record this result under the new sample id %4? Cancel records nothing.</translation>
+    </message>
+    <message>
+        <source>Not recorded: the sample %1 is of another product</source>
+        <translation>Not recorded: the sample %1 is of another product</translation>
+    </message>
+    <message>
+        <source>The results read are in the list only: the workbook was not written, and the history does not record them</source>
+        <translation>The results read are in the list only: the workbook was not written, and the history does not record them</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::CDlg_Help_</name>

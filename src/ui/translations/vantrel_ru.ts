@@ -985,6 +985,22 @@
         <source>Deleted the result of %1</source>
         <translation>Результат %1 удалён</translation>
     </message>
+    <message>
+        <source>The sample %1 already has results of %2; this result is of %3. One sample is one product.
+
+Record this result under the new sample id %4? Cancel records nothing.</source>
+        <translation>В пробе %1 уже есть результаты %2, а этот результат — %3. Одна проба — один продукт.
+
+Записать этот результат под новым номером пробы %4? «Отмена» ничего не записывает.</translation>
+    </message>
+    <message>
+        <source>Not recorded: the sample %1 is of another product</source>
+        <translation>Не записано: проба %1 — другого продукта</translation>
+    </message>
+    <message>
+        <source>The results read are in the list only: the workbook was not written, and the history does not record them</source>
+        <translation>Прочитанные результаты есть только в списке: рабочая книга не записана, и история их не записывает</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::CDlg_Help_</name>
