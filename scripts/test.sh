@@ -66,7 +66,9 @@ status=$tidy_status
 # The fuzz runs are bounded by time, not by work: all of them at once, at a low priority,
 # while the sanitizer tests run.
 step "fuzz targets, ${fuzz_seconds} s each, in the background"
-nice -n 10 ctest --test-dir build-fuzz -L '^fuzz$' --output-on-failure -j 16 >build-fuzz/fuzz.log 2>&1 &
+# (Verbose into its own log: the sanitizer tests run in the same tree meanwhile and write
+# its Testing/ logs.)
+nice -n 10 ctest --test-dir build-fuzz -L '^fuzz$' -V -j 16 >build-fuzz/fuzz.log 2>&1 &
 fuzz_pid=$!
 step "AddressSanitizer + UndefinedBehaviorSanitizer: core tests"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
@@ -81,8 +83,7 @@ cat build/tests.log
 step "fuzz targets: results"
 wait "$fuzz_pid" || status=1
 # Per target: executions, coverage and what was set aside; the whole log on a failure.
-grep -E '^[0-9]+/[0-9]+ Test: |DONE +cov:|^#[0-9]+: cov:|set aside' \
-  build-fuzz/Testing/Temporary/LastTest.log || true
+grep -E 'Test +#[0-9]+: |DONE +cov:|set aside' build-fuzz/fuzz.log || true
 grep -q '100% tests passed' build-fuzz/fuzz.log || cat build-fuzz/fuzz.log
 step "Debian package"
 # Packed from build/ (its programs are the ones the tests ran).
