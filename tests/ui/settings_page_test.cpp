@@ -150,6 +150,8 @@ TEST(SettingsPage, LockHeldElsewhereSaysNoAnswer) {
   CVantrelDlg& window = *program.window;
   CDlg1& page = *window.settingsPage();
   HeldElsewhere busy(window.instrument().deviceLock());
+  // A poll that had the lock before it was taken here may have gone out; nothing after it.
+  const size_t sentBefore = instrument.RequestLog().size();
   program.notifier.fileAnswers.push_back("/tmp/backup_tbl.hex");
   page.tablesBrowseButton()->click();
   program.notifier.confirmAnswers.push_back(true);
@@ -162,7 +164,7 @@ TEST(SettingsPage, LockHeldElsewhereSaysNoAnswer) {
         << button->text().toStdString();
   }
   EXPECT_EQ(RequestsWithoutPolls(instrument), std::vector<std::string>{});
-  EXPECT_TRUE(instrument.RequestLog().empty()) << instrument.RequestLog().size() << " requests";
+  EXPECT_EQ(instrument.RequestLog().size(), sentBefore);
 }
 
 }  // namespace
