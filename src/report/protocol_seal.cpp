@@ -222,6 +222,7 @@ SealReading ReadPacket(std::string_view packet, std::string_view prefix) {
     if (close == std::string_view::npos) return Damaged("its results list is cut short");
     rest.remove_prefix(close + 1);
   }
+  if (r.seal.results.empty()) return Damaged("its metadata names no results");
   if (ResultsDigest(r.seal.results) != r.seal.resultsDigest)
     return Damaged("its digest is not the digest of the results it names");
   r.outcome = SealReading::Outcome::kFound;
