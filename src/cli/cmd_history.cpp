@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/login_name.h"
 #include "cli/cli_history.h"
 #include "cli/cli_runtime.h"
 #include "device/text_codec.h"
@@ -277,7 +278,7 @@ NamedResult OpenNamedResult() {
 // Who: --by, else the login name.
 std::string ActingName() {
   HistoryOptions& o = Options();
-  return o.by.empty() ? history::LoginName() : o.by;
+  return o.by.empty() ? LoginName() : o.by;
 }
 
 void Amend() {
