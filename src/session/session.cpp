@@ -41,6 +41,38 @@ void Session::Tell(const std::function<void(const Events&)>& what) const {
   }
 }
 
+void Session::Connect(std::unique_ptr<ComPort> port) {
+  if (shutDown_) return;
+  ++connection_;
+  ConnectionListener listener(*this);
+  AcceptInstrumentPort(instrument_, std::move(port), listener);
+}
+
+void Session::TellLost() {
+  Tell([](const Events& e) {
+    if (e.lost) e.lost();
+  });
+}
+
+void Session::ConnectionListener::DeviceConnected() {
+  const int connection = session_.connection_;
+  session_.Tell([connection](const Events& e) {
+    if (e.connected) e.connected(connection);
+  });
+}
+
+void Session::ConnectionListener::ShowPortCaption(const std::string& path) {
+  session_.Tell([&path](const Events& e) {
+    if (e.portTaken) e.portTaken(path);
+  });
+}
+
+void Session::ConnectionListener::AfterConnect() {
+  session_.Tell([](const Events& e) {
+    if (e.afterConnect) e.afterConnect();
+  });
+}
+
 void Session::OpenHistory(history::DatabaseTarget target) {
   if (!history_) history_ = std::make_unique<HistorySession>(std::move(target));
 }

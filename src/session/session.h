@@ -2,7 +2,8 @@
 // Session: what a window works with, knowing no toolkit. It owns the Instrument (port, device
 // lock, connection flags), the device thread on which the window's device operations run one
 // after another (DeviceJobRunner), and discovery on a thread of its own (DiscoveryWorker).
-// The window and its pages hold a reference to it and subscribe to what it reports.
+// The window and its pages hold a reference to it and subscribe to what it reports: the
+// operator's jobs, the discovery rounds and the connections (found, then lost).
 //
 // Every member is called on the owner's thread (a window's). What the other threads report
 // comes back to it through the post function the owner gives: a Qt owner posts through its
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "device/discovery.h"
 #include "device/instrument.h"
 #include "device/time_source.h"
 #include "session/device_job_runner.h"
@@ -25,7 +27,8 @@ namespace vantrel {
 class Session {
  public:
   using Post = DeviceJobRunner::Post;
-  // What a subscriber hears, on the owner's thread. Each may be empty.
+  // What a subscriber hears, on the owner's thread, in the order the subscribers subscribed.
+  // Each may be empty.
   struct Events {
     // An operator's job (one with a title) started waiting or running, or the last one ended.
     std::function<void(bool busy)> operatorBusyChanged;
@@ -33,6 +36,13 @@ class Session {
     std::function<void(const RunnerJob& job)> jobStarted;
     // A discovery round has ended, found or not (DiscoveryWorker::TakeFound, Problems).
     std::function<void()> discoveryRoundEnded;
+    // A found port became the instrument's (Connect), in this order: the new connection, the
+    // port's path, then what the connection needs first (reading the instrument's tables).
+    std::function<void(int connection)> connected;
+    std::function<void(const std::string& port)> portTaken;
+    std::function<void()> afterConnect;
+    // The connection has ended (TellLost).
+    std::function<void()> lost;
   };
 
   // messages takes what the instrument's operations report (from any thread); post runs a
@@ -48,6 +58,14 @@ class Session {
   Instrument& instrument() { return instrument_; }
   DeviceJobRunner& runner() { return runner_; }
   DiscoveryWorker& discovery() { return discovery_; }
+  // Takes a port that discovery found as the instrument's (the caller holds the device lock):
+  // a new connection, told to the subscribers.
+  void Connect(std::unique_ptr<ComPort> port);
+  // Counts the connections since the start (0 before the first): a result is live only on the
+  // one it came on.
+  int connection() const { return connection_; }
+  // The owner has seen the instrument go (its port gone or silent): the subscribers hear it.
+  void TellLost();
   // The results history the window records into, from now on (once).
   void OpenHistory(history::DatabaseTarget target);
   // Null until OpenHistory. It outlives Shutdown: its queued jobs run when the session ends.
@@ -62,10 +80,23 @@ class Session {
  private:
   void Tell(const std::function<void(const Events&)>& what) const;
 
+  // What accepting a found port reports, told to the subscribers.
+  class ConnectionListener : public DiscoveryListener {
+   public:
+    explicit ConnectionListener(Session& session) : session_(session) {}
+    void DeviceConnected() override;
+    void ShowPortCaption(const std::string& path) override;
+    void AfterConnect() override;
+
+   private:
+    Session& session_;
+  };
+
   Post post_;
   // The owner's thread only: the subscribers and whether the session has ended.
   std::vector<Events> subscribers_;
   bool shutDown_ = false;
+  int connection_ = 0;
   Instrument instrument_;
   DeviceJobRunner runner_;
   DiscoveryWorker discovery_;

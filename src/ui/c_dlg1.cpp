@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -22,7 +23,9 @@
 #include <mutex>
 
 #include "device/instrument.h"
+#include "session/session.h"
 #include "ui/core_texts.h"
+#include "ui/device_operations.h"
 #include "ui/notifier.h"
 #include "ui/page_host.h"
 #include "ui/transfer_texts.h"
@@ -115,7 +118,7 @@ class CDlg1::DeviceSideView : public InfoView, public TransferView {
   const std::atomic<bool>& cancelled_;
 };
 
-CDlg1::CDlg1(QWidget* parent) : QWidget(parent) {
+CDlg1::CDlg1(Session& session, QWidget* parent) : QWidget(parent), session_(session) {
   QFont pageFont;
   pageFont.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Sans Serif")});
   pageFont.setPixelSize(14);
@@ -293,6 +296,18 @@ CDlg1::CDlg1(QWidget* parent) : QWidget(parent) {
   page->addLayout(right, 1);
   ScrollingPage(this, content);
 
+  // The page follows the session itself: its device controls rest while an operator's job
+  // runs, and the caption names the port the instrument was found on.
+  QPointer<CDlg1> self(this);
+  Session::Events events;
+  events.operatorBusyChanged = [self](bool busy) {
+    if (self) self->SetDeviceControlsEnabled(!busy);
+  };
+  events.portTaken = [self](const std::string& path) {
+    if (self) self->ShowPortCaption(path);
+  };
+  session_.Subscribe(std::move(events));
+
   connect(programInfoButton_, &QPushButton::clicked, this, &CDlg1::ShowProgramInfo);
   connect(bootInfoButton_, &QPushButton::clicked, this, &CDlg1::ShowBootInfo);
   connect(uploadButton_, &QPushButton::clicked, this, &CDlg1::UploadTables);
@@ -442,33 +457,31 @@ void CDlg1::Run(const QString& title, bool cancellable, bool waitOnClose,
     work(view);
   };
   job.done = std::move(done);
-  mainWindow_->RunDeviceOperation(std::move(job));
+  RunDeviceJob(session_, std::move(job));
 }
 
 void CDlg1::ShowProgramInfo() {
   if (!mainWindow_) return;
-  Run(tr("Reading the program information..."), false, false, [this](DeviceSideView& view) {
-    ::vantrel::ShowProgramInfo(mainWindow_->instrument(), view);
-  });
+  Run(tr("Reading the program information..."), false, false,
+      [this](DeviceSideView& view) { ::vantrel::ShowProgramInfo(session_.instrument(), view); });
 }
 
 void CDlg1::ShowBootInfo() {
   if (!mainWindow_) return;
   Run(tr("Reading the boot loader information..."), false, false,
-      [this](DeviceSideView& view) { ::vantrel::ShowBootInfo(mainWindow_->instrument(), view); });
+      [this](DeviceSideView& view) { ::vantrel::ShowBootInfo(session_.instrument(), view); });
 }
 
 void CDlg1::ShowDeviceClock() {
   if (!mainWindow_) return;
-  Run(tr("Reading the clock..."), false, false, [this](DeviceSideView& view) {
-    ::vantrel::ShowDeviceClock(mainWindow_->instrument(), view);
-  });
+  Run(tr("Reading the clock..."), false, false,
+      [this](DeviceSideView& view) { ::vantrel::ShowDeviceClock(session_.instrument(), view); });
 }
 
 void CDlg1::SetDeviceClock() {
   if (!mainWindow_) return;
   Run(tr("Setting the clock..."), false, false,
-      [this](DeviceSideView&) { ::vantrel::SetDeviceClock(mainWindow_->instrument()); });
+      [this](DeviceSideView&) { ::vantrel::SetDeviceClock(session_.instrument()); });
 }
 
 void CDlg1::UploadTables() {
@@ -479,7 +492,7 @@ void CDlg1::UploadTables() {
   Run(
       tr("Saving the instrument's tables..."), true, false,
       [this, path, failure, outcome](DeviceSideView& view) {
-        *failure = ::vantrel::UploadTables(mainWindow_->instrument(), view, path, outcome.get());
+        *failure = ::vantrel::UploadTables(session_.instrument(), view, path, outcome.get());
       },
       [this, path, failure, outcome] {
         const QString where = QDir(QDir::currentPath()).absoluteFilePath(Q(path));
@@ -518,7 +531,7 @@ void CDlg1::RunRestore(const QString& title, bool undo) {
   Run(
       title, false, true,
       [this, path, options, outcome, undo](DeviceSideView& view) {
-        Instrument& instrument = mainWindow_->instrument();
+        Instrument& instrument = session_.instrument();
         // The state line has told how it ended; the window shows where the safety backup went.
         static_cast<void>(
             undo ? ::vantrel::UndoLastDownload(instrument, view, options, outcome.get())

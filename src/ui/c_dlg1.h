@@ -1,8 +1,10 @@
 #pragma once
 // CDlg1: the settings page, the second tab. The port in use, the information strings of the
 // instrument's application and boot loader, the backup and restore of all tables and the
-// instrument's clock. Each button runs a core operation through the page's host on its device
-// thread; what the operation shows comes back to the window's thread.
+// instrument's clock. Each button runs a core operation as a job on the session's device
+// thread; what the operation shows comes back to the window's thread. The page holds the
+// session and subscribes to it (its jobs, the port taken); the window is its host (PageHost:
+// the operator's questions, the status line, the data folder).
 
 #include <QWidget>
 #include <functional>
@@ -25,12 +27,13 @@ class QVBoxLayout;
 namespace vantrel {
 
 class PageHost;
+class Session;
 class UserSettings;
 
 class CDlg1 : public QWidget, public InfoView, public TransferView {
   Q_OBJECT
  public:
-  explicit CDlg1(QWidget* parent = nullptr);
+  explicit CDlg1(Session& session, QWidget* parent = nullptr);
 
   // Stores the link to the main window and sets the captions that come with it; 1.
   int AttachSettingsPage(PageHost* mainWindow);
@@ -121,6 +124,7 @@ class CDlg1 : public QWidget, public InfoView, public TransferView {
   void RunRestore(const QString& title, bool undo);
 
   std::string tableFilePath_;
+  Session& session_;
   PageHost* mainWindow_ = nullptr;
   UserSettings* settings_ = nullptr;
   QString cataloguePath_;

@@ -1,5 +1,5 @@
-// The measurement page: what it is given (history, settings, catalogue), its verdict, and the
-// hooks the main window calls on a connection, a poll and a lost instrument.
+// The measurement page: what it is given (session, history, settings, catalogue), its verdict,
+// and what it does on the session's connections and at the window's polls.
 
 #include "ui/c_dlg2.h"
 
@@ -32,6 +32,8 @@
 #include "device/instrument.h"
 #include "device/time_source.h"
 #include "quality/verdict.h"
+#include "session/session.h"
+#include "ui/device_operations.h"
 #include "ui/history_page.h"
 #include "ui/live_chart.h"
 #include "ui/page_host.h"
@@ -55,10 +57,28 @@ std::string PcTimeNow() {
 
 }  // namespace
 
-CDlg2::CDlg2(LocalClock& clock, MessageSink& messages, QWidget* parent, std::string folder)
-    : QWidget(parent), messages_(messages) {
+CDlg2::CDlg2(Session& session, LocalClock& clock, MessageSink& messages, QWidget* parent,
+             std::string folder)
+    : QWidget(parent), session_(session), messages_(messages) {
   journal_.folder = std::move(folder);
   InitPage(clock);
+  // The page follows the session itself: its device controls rest while an operator's job
+  // runs, and it hears of each connection and of its end.
+  QPointer<CDlg2> self(this);
+  Session::Events events;
+  events.operatorBusyChanged = [self](bool busy) {
+    if (self) self->SetDeviceControlsEnabled(!busy);
+  };
+  events.connected = [self](int) {
+    if (self) self->DeviceConnected();
+  };
+  events.afterConnect = [self] {
+    if (self) self->AfterConnect();
+  };
+  events.lost = [self] {
+    if (self) self->DeviceLost();
+  };
+  session_.Subscribe(std::move(events));
 }
 
 CDlg2::~CDlg2() = default;
@@ -123,14 +143,14 @@ std::vector<QWidget*> CDlg2::CorrectionControls() const {
   return controls;
 }
 
-// ---- Hooks of the main window ----
+// ---- The session's connections and the window's timer ----
 
-int CDlg2::Connection() const { return mainWindow_ ? mainWindow_->ConnectionNumber() : 0; }
+int CDlg2::Connection() const { return session_.connection(); }
 
 void CDlg2::Tell(const char* text) { messages_.ShowMessage(kWarningTitle, tr(text).toStdString()); }
 
-void CDlg2::DeviceConnected(PageHost& host) {
-  mainWindow_ = &host;
+void CDlg2::DeviceConnected() {
+  found_ = true;
   lost_ = false;
   unanswered_ = false;
   // Another instrument may be on the same port now.
@@ -141,9 +161,9 @@ void CDlg2::DeviceConnected(PageHost& host) {
   DeviceJob job;
   job.prepare = [this, page] { *page = state_; };
   job.work = [this, page](const std::atomic<bool>&) {
-    AttachInstrument(mainWindow_->instrument(), *page);
+    AttachInstrument(session_.instrument(), *page);
   };
-  mainWindow_->RunDeviceOperation(std::move(job));
+  RunDeviceJob(session_, std::move(job));
   ShowValues();
   ShowCorrection();
 }
@@ -162,7 +182,7 @@ void CDlg2::ShowUnanswered(bool unanswered) {
 }
 
 int CDlg2::AfterConnect() {
-  if (!mainWindow_) return 0;
+  if (!found_) return 0;
   struct Read {
     MeasurementPageState page;
     ModeEnableFlags flags;
@@ -176,7 +196,7 @@ int CDlg2::AfterConnect() {
     read->flags = flags_;
   };
   job.work = [this, read](const std::atomic<bool>&) {
-    read->result = ::vantrel::AfterConnect(mainWindow_->instrument(), read->page, read->flags);
+    read->result = ::vantrel::AfterConnect(session_.instrument(), read->page, read->flags);
   };
   job.done = [this, read] {
     flags_ = read->flags;
@@ -184,12 +204,12 @@ int CDlg2::AfterConnect() {
     state_.tree = read->page.tree;
     ShowModeTree();
   };
-  mainWindow_->RunDeviceOperation(std::move(job));
+  RunDeviceJob(session_, std::move(job));
   return 1;
 }
 
 void CDlg2::StartPoll() {
-  if (!mainWindow_) return;
+  if (!found_) return;
   struct Poll {
     MeasurementPageState page;
     bool fresh = false;
@@ -199,9 +219,9 @@ void CDlg2::StartPoll() {
   job.prepare = [this, poll] { poll->page = state_; };
   job.work = [this, poll](const std::atomic<bool>&) {
     // A lock held elsewhere skips this poll; the next tick tries again.
-    DeviceLock& lock = mainWindow_->instrument().deviceLock();
+    DeviceLock& lock = session_.instrument().deviceLock();
     if (!lock.try_lock_for(kPollLockWait)) return;
-    DecodeMeasurement(mainWindow_->instrument(), poll->page, &poll->fresh);
+    DecodeMeasurement(session_.instrument(), poll->page, &poll->fresh);
     lock.unlock();
   };
   job.done = [this, poll] {
@@ -229,7 +249,7 @@ void CDlg2::StartPoll() {
                           shown(kFirstField), second->isHidden() ? QString() : second->text(),
                           shown(kSecondField), state_.current.temp1);
   };
-  mainWindow_->RunDeviceOperation(std::move(job));
+  RunDeviceJob(session_, std::move(job));
 }
 
 void CDlg2::SetDeviceControlsEnabled(bool enabled) {

@@ -7,7 +7,9 @@
 // every control hands its action to the core operation that does the work, then shows the
 // state again. Device operations run through the page's host (the main window) on its device
 // thread, on a copy of the state taken when they start; their outcome is merged back and
-// shown on the window's thread.
+// shown on the window's thread. The page holds the session (src/session) and subscribes to
+// it: the instrument, its jobs and its connections are the session's; the window's status
+// line and the operator's questions are the host's (PageHost).
 
 #include <QWidget>
 #include <array>
@@ -36,6 +38,7 @@ class QTreeWidgetItem;
 namespace vantrel {
 
 class PageHost;
+class Session;
 class LocalClock;
 class MessageSink;
 class MeasurementResultsModel;
@@ -58,15 +61,15 @@ class CDlg2 : public QWidget {
   // Page start: the controls, the list files and the day's workbook. The clock names the
   // page-start files; messages takes what reading them reports (there is no instrument yet).
   // The files are in folder (empty: the working directory).
-  CDlg2(LocalClock& clock, MessageSink& messages, QWidget* parent = nullptr,
+  CDlg2(Session& session, LocalClock& clock, MessageSink& messages, QWidget* parent = nullptr,
         std::string folder = {});
   ~CDlg2() override;
 
-  // The window the page lives in: its file jobs (the first load of the day's results, which
-  // starts here, and the rewrites after a delete) run on the host's device thread.
+  // The window the page lives in (its status line, the operator's questions); the first load
+  // of the day's results starts here, as a job on the session's device thread.
   void SetHost(PageHost& host);
-  // An instrument has been found: the page gets its host and sends the mode it shows.
-  void DeviceConnected(PageHost& host);
+  // The session has a new connection: the page sends the mode it shows.
+  void DeviceConnected();
   // Right after a find: reads the mode enable table and, when that went on, rebuilds the mode
   // tree and selects the node chosen before (when it is still there) or the first node, which
   // sends that node's mode. 1 when the read was started, 0 without a host.
@@ -104,7 +107,8 @@ class CDlg2 : public QWidget {
   void SuggestNextSample();
   LiveChart* liveChart() const { return liveChart_; }
 
-  PageHost* mainWindow() const { return mainWindow_; }
+  PageHost* host() const { return host_; }
+  Session& session() const { return session_; }
   const MeasurementPageState& state() const { return state_; }
   const ResultsJournal& journal() const { return journal_; }
   const ModeEnableFlags& enableFlags() const { return flags_; }
@@ -200,9 +204,10 @@ class CDlg2 : public QWidget {
   void RunLoggedChange(LoggedChange& change, quality::CorrectionAction action);  // device thread
   void FinishLoggedChange(LoggedChange& change, const QString& text);
 
+  Session& session_;
   MessageSink& messages_;
-  PageHost* mainWindow_ = nullptr;  // set once an instrument has been found
-  PageHost* host_ = nullptr;        // the window, for the file jobs
+  PageHost* host_ = nullptr;  // the window: its status line and the operator's questions
+  bool found_ = false;        // an instrument has been found since the page was made
   HistoryPage* history_ = nullptr;
   UserSettings* settings_ = nullptr;
   std::optional<quality::ProductCatalogue> catalogue_;

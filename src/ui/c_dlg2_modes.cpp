@@ -26,10 +26,12 @@
 #include "base/messages.h"
 #include "device/instrument.h"
 #include "quality/correction_log.h"
+#include "session/session.h"
 #include "tables/catalogue.h"
 #include "ui/c_dlg2.h"
 #include "ui/c_dlg2_parts.h"
 #include "ui/core_texts.h"
+#include "ui/device_operations.h"
 #include "ui/history_page.h"
 #include "ui/page_host.h"
 #include "ui/widget_helpers.h"
@@ -115,14 +117,14 @@ void CDlg2::ShowModeTree() {
 }
 
 void CDlg2::SelectMode(QTreeWidgetItem* item) {
-  if (!item || !mainWindow_) return;
+  if (!item || !found_) return;
   const QString text = ModeKey(item);
   auto page = std::make_shared<MeasurementPageState>();
   DeviceJob job;
   job.title = tr("Setting the mode...");
   job.prepare = [this, page] { *page = state_; };
   job.work = [this, page, name = text.toStdString()](const std::atomic<bool>&) {
-    ::vantrel::SelectMode(mainWindow_->instrument(), *page, name);
+    ::vantrel::SelectMode(session_.instrument(), *page, name);
   };
   job.done = [this, page, text] {
     const bool changed = page->selectedMode != state_.selectedMode;
@@ -138,7 +140,7 @@ void CDlg2::SelectMode(QTreeWidgetItem* item) {
     ShowValues();
     ShowVerdict();
   };
-  mainWindow_->RunDeviceOperation(std::move(job));
+  RunDeviceJob(session_, std::move(job));
 }
 
 void CDlg2::ShowLabels() {
@@ -181,7 +183,7 @@ void CDlg2::ShowValues() {
 
 // ---- Correction ----
 
-bool CDlg2::InstrumentConnected() const { return mainWindow_ && !lost_; }
+bool CDlg2::InstrumentConnected() const { return found_ && !lost_; }
 
 void CDlg2::ShowCorrection() {
   // Correction mode is entered only with an instrument connected; left whenever it is on.
@@ -201,7 +203,7 @@ void CDlg2::TakeCorrectionEdits() {
 
 void CDlg2::ToggleCorrection(bool checked) {
   TakeCorrectionEdits();
-  if (!mainWindow_ || (checked && !InstrumentConnected())) {
+  if (!found_ || (checked && !InstrumentConnected())) {
     // The button shows whether correction mode is on, also when it could not change.
     correctionState_->setText(tr("Correction mode needs a connected instrument."));
     ShowCorrection();
@@ -212,7 +214,7 @@ void CDlg2::ToggleCorrection(bool checked) {
   job.title = checked ? tr("Reading the correction...") : tr("Leaving correction...");
   job.prepare = [this, page] { *page = state_; };
   job.work = [this, page, checked](const std::atomic<bool>&) {
-    ::vantrel::ToggleCorrection(mainWindow_->instrument(), *page, checked);
+    ::vantrel::ToggleCorrection(session_.instrument(), *page, checked);
   };
   job.done = [this, page, checked] {
     static_cast<CorrectionState&>(state_) = *page;
@@ -224,7 +226,7 @@ void CDlg2::ToggleCorrection(bool checked) {
       correctionState_->clear();
     ShowCorrection();
   };
-  mainWindow_->RunDeviceOperation(std::move(job));
+  RunDeviceJob(session_, std::move(job));
   ShowCorrection();
 }
 
@@ -240,7 +242,7 @@ void CDlg2::StepCorrection(CorrectionStep step) {
 }
 
 void CDlg2::SetCorrection() {
-  if (!mainWindow_) return;
+  if (!found_) return;
   TakeCorrectionEdits();
   if (const auto problem = CorrectionInputProblem(state_)) {
     correctionState_->setText(ShownText(*problem));
@@ -272,11 +274,11 @@ void CDlg2::SetCorrection() {
                      : tr("Correction NOT written: the instrument did not "
                           "answer."));
   };
-  mainWindow_->RunDeviceOperation(std::move(job));
+  RunDeviceJob(session_, std::move(job));
 }
 
 void CDlg2::ResetCorrection() {
-  if (!mainWindow_) return;
+  if (!found_) return;
   TakeCorrectionEdits();
   auto change = std::make_shared<LoggedChange>();
   DeviceJob job;
@@ -293,7 +295,7 @@ void CDlg2::ResetCorrection() {
             ? tr("Correction reset: row %1 of table %2 holds zeros.").arg(row).arg(kCorrectionTable)
             : tr("Correction NOT reset: the instrument did not answer."));
   };
-  mainWindow_->RunDeviceOperation(std::move(job));
+  RunDeviceJob(session_, std::move(job));
 }
 
 void CDlg2::PrepareLoggedChange(LoggedChange& change) const {
@@ -304,7 +306,7 @@ void CDlg2::PrepareLoggedChange(LoggedChange& change) const {
 }
 
 void CDlg2::RunLoggedChange(LoggedChange& change, quality::CorrectionAction action) {
-  Instrument& instrument = mainWindow_->instrument();
+  Instrument& instrument = session_.instrument();
   {
     // Who the instrument is goes into the log; asked before the change, in its own hold.
     DeviceLockHold hold(instrument, instrument.messages());

@@ -31,9 +31,11 @@
 
 #include "base/messages.h"
 #include "device/instrument.h"
+#include "session/session.h"
 #include "ui/c_dlg2.h"
 #include "ui/c_dlg2_parts.h"
 #include "ui/core_texts.h"
+#include "ui/device_operations.h"
 #include "ui/history_page.h"
 #include "ui/measurement_results_model.h"
 #include "ui/notifier.h"
@@ -129,15 +131,15 @@ void CDlg2::ShowResults() {
 }
 
 void CDlg2::AddAndSave() {
-  if (!mainWindow_ || readOnly_) return;
+  if (!found_ || !host_ || readOnly_) return;
   TakeEntries();
   // Only a result of the selected mode from the connected instrument is recorded, and the
   // same one a second time only when the operator says so.
   // A lost instrument's result counts as one of no connection.
   const RecordRefusal refusal = WhyNotRecordable(state_, lost_ ? -1 : Connection());
   if (refusal == RecordRefusal::kAlreadyRecorded) {
-    if (!mainWindow_->notifier().Confirm(tr("Attention!").toStdString(),
-                                         ShownText(RecordRefusalText(refusal)).toStdString()))
+    if (!host_->notifier().Confirm(tr("Attention!").toStdString(),
+                                   ShownText(RecordRefusalText(refusal)).toStdString()))
       return;
   } else if (refusal != RecordRefusal::kNone) {
     Tell(RecordRefusalText(refusal));
@@ -177,17 +179,15 @@ void CDlg2::AddAndSave() {
              "product.\n\nRecord this result under the new sample id %4? Cancel records "
              "nothing.")
               .arg(sample, clash.others, clash.mine, clash.newId);
-      if (!mainWindow_->notifier().Confirm(tr("Attention!").toStdString(),
-                                           question.toStdString())) {
-        mainWindow_->ShowStatus(
-            tr("Not recorded: the sample %1 is of another product").arg(sample));
+      if (!host_->notifier().Confirm(tr("Attention!").toStdString(), question.toStdString())) {
+        host_->ShowStatus(tr("Not recorded: the sample %1 is of another product").arg(sample));
         return;
       }
       sampleEdit_->setText(clash.newId);
     }
     SaveResult(clicked);
   };
-  mainWindow_->RunDeviceOperation(std::move(job));
+  RunDeviceJob(session_, std::move(job));
 }
 
 void CDlg2::SaveResult(const MeasurementPageState& clicked) {
@@ -215,7 +215,7 @@ void CDlg2::SaveResult(const MeasurementPageState& clicked) {
                     noteEdit_->text().trimmed().toStdString()};
   };
   job.work = [this, save](const std::atomic<bool>&) {
-    Instrument& instrument = mainWindow_->instrument();
+    Instrument& instrument = session_.instrument();
     save->outcome = ::vantrel::AddAndSave(instrument, save->page, save->journal);
     if (!save->outcome.inList || !save->toHistory) return;
     // What the history keeps besides the row is asked here, on the device thread.
@@ -240,22 +240,22 @@ void CDlg2::SaveResult(const MeasurementPageState& clicked) {
               ? tr("Recorded at %1 in %2").arg(Q(cells[kTimeColumn]), Q(journal_.workbookName))
               : tr("Recorded at %1 in the list only; %2 was not written")
                     .arg(Q(cells[kTimeColumn]), Q(journal_.workbookName));
-      mainWindow_->ShowStatus(recorded);
+      host_->ShowStatus(recorded);
       ShowRecordedRow(row);
       if (history_) {
         QPointer<CDlg2> self(this);
         history_->RecordSaved(save->page, cells, save->outcome.instrumentClock, save->identity,
                               save->correction, save->sample,
                               [self, recorded](const QString& history) {
-                                if (self && self->mainWindow_)
-                                  self->mainWindow_->ShowStatus(recorded + "; " + history);
+                                if (self && self->host_)
+                                  self->host_->ShowStatus(recorded + "; " + history);
                               });
       }
       if (settings_) settings_->setOperatorName(Q(save->sample.operatorName));
       emit resultRecorded(row);
     }
   };
-  mainWindow_->RunDeviceOperation(std::move(job));
+  RunDeviceJob(session_, std::move(job));
 }
 
 void CDlg2::ShowRecordedRow(int row) {
@@ -286,7 +286,7 @@ void CDlg2::SetHost(PageHost& host) {
     journal_.list = std::move(loaded->list);
     ShowResults();
   };
-  host_->RunDeviceOperation(std::move(job));
+  RunDeviceJob(session_, std::move(job));
 }
 
 void CDlg2::DeleteResult() {
@@ -335,11 +335,11 @@ void CDlg2::DeleteResult() {
       if (self && self->host_) self->host_->ShowStatus(text + "; " + history);
     });
   };
-  host_->RunDeviceOperation(std::move(job));
+  RunDeviceJob(session_, std::move(job));
 }
 
 void CDlg2::ReadStoredResults() {
-  if (!mainWindow_ || readOnly_) return;
+  if (!found_ || !host_ || readOnly_) return;
   struct Read {
     std::string manufacturerName;
     std::vector<ResultRow> rows;
@@ -359,17 +359,20 @@ void CDlg2::ReadStoredResults() {
     read->identityPort = identityPort_;
   };
   job.work = [this, read](const std::atomic<bool>& cancelled) {
-    Instrument& instrument = mainWindow_->instrument();
+    Instrument& instrument = session_.instrument();
     DeviceLockHold hold(instrument, instrument.messages());
     if (!hold) return;
     read->started = true;
-    PageHost* host = mainWindow_;
+    PageHost* host = host_;
     QObject* page = this;
     read->rows =
         ReadStoredRows(instrument, read->manufacturerName, &read->gaps, [&](int done, int total) {
           const int percent = done * 100 / total;
           QMetaObject::invokeMethod(
-              page, [host, percent] { host->ShowOperationProgress(percent); },
+              page,
+              [host, percent] {
+                if (host) host->ShowOperationProgress(percent);
+              },
               Qt::QueuedConnection);
           return !cancelled;
         });
@@ -408,7 +411,7 @@ void CDlg2::ReadStoredResults() {
         ShowResults();
         if (!history_) return;
         if (!*written) {
-          mainWindow_->ShowStatus(
+          host_->ShowStatus(
               tr("The results read are in the list only: the workbook was not written, and the "
                  "history does not record them"));
           return;
@@ -417,7 +420,7 @@ void CDlg2::ReadStoredResults() {
         for (const ResultRow& row : read->rows) rows.push_back(row);
         history_->RecordStored(rows, read->identity);
       };
-      mainWindow_->RunDeviceOperation(std::move(write));
+      RunDeviceJob(session_, std::move(write));
     }
     ShowResults();
     // Rows the instrument did not answer are not in the list: the operator hears of it.
@@ -428,7 +431,7 @@ void CDlg2::ReadStoredResults() {
                                 .arg(read->gaps.unansweredRows.size())
                                 .toStdString());
   };
-  mainWindow_->RunDeviceOperation(std::move(job));
+  RunDeviceJob(session_, std::move(job));
 }
 
 }  // namespace vantrel

@@ -13,7 +13,7 @@ DeviceJobRunner::Post PostThrough(QObject* owner) {
 }
 
 DeviceOperationRunner::DeviceOperationRunner(Session& session, QObject* parent)
-    : QObject(parent), runner_(session.runner()) {
+    : QObject(parent), session_(session), runner_(session.runner()) {
   Session::Events events;
   events.operatorBusyChanged = [this](bool busy) { emit OperatorBusyChanged(busy); };
   events.jobStarted = [this](const RunnerJob& job) {
@@ -22,7 +22,7 @@ DeviceOperationRunner::DeviceOperationRunner(Session& session, QObject* parent)
   session.Subscribe(std::move(events));
 }
 
-void DeviceOperationRunner::Enqueue(DeviceJob job) {
+void RunDeviceJob(Session& session, DeviceJob job) {
   RunnerJob run;
   run.title = job.title.toStdString();
   run.cancellable = job.cancellable;
@@ -30,7 +30,9 @@ void DeviceOperationRunner::Enqueue(DeviceJob job) {
   run.prepare = std::move(job.prepare);
   run.work = std::move(job.work);
   run.done = std::move(job.done);
-  runner_.Enqueue(std::move(run));
+  session.runner().Enqueue(std::move(run));
 }
+
+void DeviceOperationRunner::Enqueue(DeviceJob job) { RunDeviceJob(session_, std::move(job)); }
 
 }  // namespace vantrel

@@ -25,6 +25,10 @@ struct DeviceJob {
   std::function<void()> done;
 };
 
+// Queues a device job on the session's device thread (see DeviceJobRunner): what the pages'
+// controls do with the instrument.
+void RunDeviceJob(Session& session, DeviceJob job);
+
 // How steps of the other threads reach an object's thread: its queued calls, which are
 // dropped when it is gone by then.
 DeviceJobRunner::Post PostThrough(QObject* owner);
@@ -51,6 +55,7 @@ class DeviceOperationRunner : public QObject {
   void Started(const QString& title, bool cancellable);
 
  private:
+  Session& session_;
   DeviceJobRunner& runner_;
 };
 

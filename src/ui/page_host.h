@@ -1,27 +1,20 @@
 #pragma once
-// What a page needs of the main window: the instrument, the operator, the one way to run a
-// device operation off the window's thread, and the data folder. The main window is the
-// host; tests may stand in for it.
+// What a page needs of the main window itself: the operator (message boxes and questions),
+// the status line and the data folder. The instrument, its jobs and its connections the pages
+// have from the session (src/session), which they hold and subscribe to. The main window is
+// the host; tests may stand in for it.
 
 #include <QString>
 #include <string>
 
-#include "ui/device_operations.h"
-
 namespace vantrel {
 
-class Instrument;
 class Notifier;
 
 class PageHost {
  public:
   virtual ~PageHost() = default;
-  virtual Instrument& instrument() = 0;
   virtual Notifier& notifier() = 0;
-  // Queues a device operation (see DeviceOperationRunner). The pages' device controls are
-  // disabled from now until the last operator's operation has ended.
-  virtual void RunDeviceOperation(DeviceJob job) = 0;
-  virtual bool DeviceOperationRunning() const = 0;
   // Progress of the running operation in the window's status line, 0-100.
   virtual void ShowOperationProgress(int percent) = 0;
   // What the status line says of the running operation, until it ends; empty: its own title
@@ -31,8 +24,6 @@ class PageHost {
   virtual void ShowStatus(const QString& text) = 0;
   // Folder of the day's workbook, the journal, the list files and the table backup.
   virtual std::string DataFolder() const = 0;
-  // Counts the connections since the start; a result is live only on the one it came on.
-  virtual int ConnectionNumber() const = 0;
 };
 
 }  // namespace vantrel

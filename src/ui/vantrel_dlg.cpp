@@ -112,8 +112,9 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
 
   tabs_ = new QTabWidget(this);
   tabs_->setIconSize(kTabPictureSize);
-  measurementPage_ = new CDlg2(clock, windowMessages_, tabs_, dataFolder_);
-  settingsPage_ = new CDlg1(tabs_);
+  // The pages subscribe to the session themselves.
+  measurementPage_ = new CDlg2(session_, clock, windowMessages_, tabs_, dataFolder_);
+  settingsPage_ = new CDlg1(session_, tabs_);
   helpPage_ = new CDlg_Help_;
   tabs_->addTab(measurementPage_, QIcon(QStringLiteral(":/icons/tab_measuring.svg")),
                 tr("Measuring"));
@@ -204,6 +205,14 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
     searches_ = false;
     problemLine_->setText(why);
   }
+
+  // What the window does once the pages have heard the session.
+  Session::Events after;
+  after.operatorBusyChanged = [this](bool busy) { AfterPagesHeardBusy(busy); };
+  after.portTaken = [this](const std::string&) { ShowProblems({}); };
+  after.afterConnect = [this] { CheckInstrumentClock(); };
+  after.lost = [this] { clockNote_->hide(); };
+  session_.Subscribe(std::move(after));
 
   measurementPage_->SetHost(*this);
 

@@ -3,7 +3,8 @@
 // discovery; see src/session) and the pages, and observes the session: it runs the 250 ms
 // timer that polls the instrument and drives the connection indicator, starts discovery rounds
 // while no instrument is connected, and hands the pages' device operations to the session's
-// device thread (PageHost).
+// device thread. The pages hold the session too and subscribe to it; what they need of the
+// window itself is its PageHost side (the operator, the status line, the data folder).
 
 #include <QDialog>
 #include <QIcon>
@@ -57,11 +58,14 @@ class CVantrelDlg : public QDialog, public PageHost {
               WindowOptions options = {}, QWidget* parent = nullptr);
   ~CVantrelDlg() override;
 
+  Instrument& instrument() { return instrument_; }
+  Session& session() { return session_; }
+  // Queues a device operation (see DeviceOperationRunner); none once the window has closed.
+  void RunDeviceOperation(DeviceJob job);
+  bool DeviceOperationRunning() const { return operations_->Busy(); }
+
   // PageHost
-  Instrument& instrument() override { return instrument_; }
   Notifier& notifier() override { return notifier_; }
-  void RunDeviceOperation(DeviceJob job) override;
-  bool DeviceOperationRunning() const override { return operations_->Busy(); }
   void ShowOperationProgress(int percent) override;
   void ShowStatus(const QString& text) override;
   void ShowOperationTitle(const QString& title) override;
@@ -72,8 +76,6 @@ class CVantrelDlg : public QDialog, public PageHost {
   bool IsPollingSuspended() const { return instrument_.pollingSuspended(); }
   int TimerId() const { return timerId_; }
   int DeviceType() const { return instrument_.deviceType(); }
-  // Counts connections: a result is live only while the connection it came on lasts.
-  int ConnectionNumber() const override { return connectionNumber_; }
 
   // One tick of the timer: poll or discover, then the indicator.
   void Tick();
@@ -119,18 +121,6 @@ class CVantrelDlg : public QDialog, public PageHost {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  // What a found instrument sets in motion, in the order discovery gives.
-  class Listener : public DiscoveryListener {
-   public:
-    explicit Listener(CVantrelDlg& window) : window_(window) {}
-    void DeviceConnected() override;
-    void ShowPortCaption(const std::string& path) override;
-    void AfterConnect() override;
-
-   private:
-    CVantrelDlg& window_;
-  };
-
   // Messages of the core: shown at once on the window's thread, handed over to it from
   // the device thread.
   class WindowMessages : public MessageSink {
@@ -143,8 +133,6 @@ class CVantrelDlg : public QDialog, public PageHost {
   };
 
   void StartTimer();
-  // The measurement page reads its tables and rebuilds what depends on them.
-  int AfterConnect();
   void StartDiscoveryRound();
   void AcceptFoundPort();
   void ShowIndicator(bool online);
@@ -156,7 +144,9 @@ class CVantrelDlg : public QDialog, public PageHost {
   void SetInstrumentClock();
   void ShowClockOffset(long long seconds, const QString& before);
   void ShowProblems(const std::vector<std::string>& problems);
+  // An operator's job starts or the last one has ended: before the pages hear it, and after.
   void OperatorBusyChanged(bool busy);
+  void AfterPagesHeardBusy(bool busy);
   void Shutdown();
 
   Notifier& notifier_;
@@ -173,7 +163,6 @@ class CVantrelDlg : public QDialog, public PageHost {
   Session session_;
   Instrument& instrument_ = session_.instrument();
   DiscoveryWorker& discovery_ = session_.discovery();
-  Listener listener_{*this};
   QIcon iconOffline_;
   QIcon iconOnline_;
   QIcon iconApp_;
@@ -195,7 +184,6 @@ class CVantrelDlg : public QDialog, public PageHost {
   DataFolderChoice* folderChoice_ = nullptr;
   DatabaseChoice* databaseChoice_ = nullptr;
   int timerId_ = -1;
-  int connectionNumber_ = 0;
   bool indicatorOnline_ = false;
   bool indicatorGreen_ = false;  // what the picture shows: connected and answering
   // The instrument's last request went unanswered, as the page and the indicator show it.
@@ -210,7 +198,9 @@ class CVantrelDlg : public QDialog, public PageHost {
   QString identification_;
   QString readOnlyNote_;
   DeviceOperationRunner* operations_ = nullptr;
-  // Where the keyboard focus was before an operator's job disabled it.
+  // Where the keyboard focus was as an operator's job started, and where it goes back after it
+  // when the job's disabled controls moved it.
+  QPointer<QWidget> focusAtJobStart_;
   QPointer<QWidget> focusBeforeJob_;
 };
 

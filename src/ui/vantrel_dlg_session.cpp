@@ -53,12 +53,6 @@ void CVantrelDlg::StartTimer() {
   timerId_ = startTimer(kTimerPeriodMs);
 }
 
-int CVantrelDlg::AfterConnect() {
-  const int started = measurementPage_->AfterConnect();
-  CheckInstrumentClock();
-  return started;
-}
-
 namespace {
 // "1 h 30 min" for a number of seconds, rounded to minutes.
 QString OffsetWords(long long seconds) {
@@ -83,13 +77,14 @@ void CVantrelDlg::CheckInstrumentClock() {
   };
   auto read = std::make_shared<Read>();
   DeviceJob job;
-  job.prepare = [this, read] { read->connection = connectionNumber_; };
+  job.prepare = [this, read] { read->connection = session_.connection(); };
   job.work = [this, read](const std::atomic<bool>&) {
     read->offset = ReadClockOffset(instrument_);
   };
   job.done = [this, read] {
     // A clock without an answer, or of a connection that has ended, shows nothing.
-    if (!read->offset || read->connection != connectionNumber_ || !instrument_.connected()) return;
+    if (!read->offset || read->connection != session_.connection() || !instrument_.connected())
+      return;
     ShowClockOffset(*read->offset, {});
   };
   RunDeviceOperation(std::move(job));
@@ -122,13 +117,13 @@ void CVantrelDlg::SetInstrumentClock() {
   auto set = std::make_shared<Set>();
   DeviceJob job;
   job.title = tr("Setting the instrument's clock...");
-  job.prepare = [this, set] { set->connection = connectionNumber_; };
+  job.prepare = [this, set] { set->connection = session_.connection(); };
   job.work = [this, set](const std::atomic<bool>&) {
     set->failure = SetClock(instrument_);
     if (!set->failure.failed()) set->offset = ReadClockOffset(instrument_);
   };
   job.done = [this, set] {
-    if (set->connection != connectionNumber_) return;
+    if (set->connection != session_.connection()) return;
     if (!set->failure.failed() && set->offset &&
         std::llabs(*set->offset) < kClockOffsetShownSeconds) {
       clockNote_->hide();
@@ -167,9 +162,13 @@ void CVantrelDlg::ShowOperationTitle(const QString& title) {
 
 void CVantrelDlg::OperatorBusyChanged(bool busy) {
   BusyCursor().Set(busy);
-  QWidget* focused = QApplication::focusWidget();
-  measurementPage_->SetDeviceControlsEnabled(!busy);
-  settingsPage_->SetDeviceControlsEnabled(!busy);
+  focusAtJobStart_ = busy ? QApplication::focusWidget() : nullptr;
+}
+
+void CVantrelDlg::AfterPagesHeardBusy(bool busy) {
+  // The pages have disabled (or enabled again) their device controls themselves.
+  QWidget* focused = focusAtJobStart_;
+  focusAtJobStart_.clear();
   if (busy && focused && focused != QApplication::focusWidget() && isAncestorOf(focused)) {
     // The disabled button handed the focus on to the next field, its text selected, where
     // the next keys would replace it: the focus rests on the window and goes back after.
@@ -217,10 +216,7 @@ void CVantrelDlg::Tick() {
   if (instrument_.connected() || instrument_.pollingSuspended()) {
     ShowIndicator(true);
   } else {
-    if (indicatorOnline_) {
-      measurementPage_->DeviceLost();
-      clockNote_->hide();
-    }
+    if (indicatorOnline_) session_.TellLost();
     ShowIndicator(false);
     StartDiscoveryRound();
   }
@@ -246,9 +242,8 @@ void CVantrelDlg::AcceptFoundPort() {
   if (!port || !port->IsOpen()) return;
   // Connected or suspended since the round began: the find is not needed and closes.
   if (instrument_.connected() || instrument_.pollingSuspended()) return;
-  ++connectionNumber_;
   identification_ = Q(identification).trimmed();
-  AcceptInstrumentPort(instrument_, std::move(port), listener_);
+  session_.Connect(std::move(port));
 }
 
 void CVantrelDlg::ShowAnswering() {
@@ -315,16 +310,5 @@ void CVantrelDlg::Shutdown() {
   historyPage_->StopImport();
   BusyCursor().Set(false);
 }
-
-void CVantrelDlg::Listener::DeviceConnected() {
-  window_.measurementPage_->DeviceConnected(window_);
-}
-
-void CVantrelDlg::Listener::ShowPortCaption(const std::string& path) {
-  window_.settingsPage_->ShowPortCaption(path);
-  window_.ShowProblems({});
-}
-
-void CVantrelDlg::Listener::AfterConnect() { window_.AfterConnect(); }
 
 }  // namespace vantrel

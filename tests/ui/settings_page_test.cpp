@@ -7,10 +7,15 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <future>
+#include <mutex>
 
 #include "device/text_codec.h"
+#include "session/session.h"
 #include "sim/simulated_instrument.h"
 #include "ui/c_dlg1.h"
+#include "ui/c_dlg2.h"
+#include "ui/device_operations.h"
 #include "ui_test_support.h"
 
 namespace vantrel::test {
@@ -165,6 +170,48 @@ TEST(SettingsPage, LockHeldElsewhereSaysNoAnswer) {
   }
   EXPECT_EQ(RequestsWithoutPolls(instrument), std::vector<std::string>{});
   EXPECT_EQ(instrument.RequestLog().size(), sentBefore);
+}
+
+// The pages follow the session themselves, with no window: an operator's job rests their
+// device controls until it has ended, and a found port is named and taken up.
+TEST(PagesOnASession, WithoutAWindowTheyHearTheJobsAndTheConnection) {
+  sim::SimulatedInstrument instrument(QuietInstrument());
+  RecordingPauser pauser;
+  FixedClock clock{SampleTime()};
+  RecordingSink messages;
+  QObject owner;
+  Session session(pauser, clock, messages, PostThrough(&owner));
+  CDlg1 settings(session);
+  CDlg2 page(session, clock, messages);
+
+  std::promise<void> release;
+  DeviceJob job;
+  job.title = QStringLiteral("Waiting");
+  job.work = [released = release.get_future().share()](const std::atomic<bool>&) {
+    released.wait_for(std::chrono::seconds(60));
+  };
+  RunDeviceJob(session, std::move(job));
+  EXPECT_TRUE(WaitUntil(
+      [&] { return !settings.uploadButton()->isEnabled() && !page.addButton()->isEnabled(); }));
+  release.set_value();
+  ASSERT_TRUE(Settle(session));
+  EXPECT_TRUE(settings.uploadButton()->isEnabled());
+  EXPECT_TRUE(page.addButton()->isEnabled());
+
+  Session::Events found;
+  found.discoveryRoundEnded = [&session] {
+    std::lock_guard lock(session.instrument().deviceLock());
+    if (auto port = session.discovery().TakeFound()) session.Connect(std::move(port));
+  };
+  session.Subscribe(std::move(found));
+  ASSERT_TRUE(session.discovery().StartRound({instrument.SlavePath()}));
+  EXPECT_TRUE(WaitUntil([&] {
+    return settings.portCaption()->text().toStdString() == "COM-port -> " + instrument.SlavePath();
+  }));
+  EXPECT_EQ(session.connection(), 1);
+  EXPECT_TRUE(page.state().attached);
+  EXPECT_TRUE(Settle(session));
+  session.Shutdown();
 }
 
 }  // namespace

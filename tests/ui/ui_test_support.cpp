@@ -119,8 +119,8 @@ void RunEvents(std::chrono::milliseconds duration) {
   QTest::qWait(static_cast<int>(duration.count()));
 }
 
-bool Settle(PageHost& host) {
-  const bool idle = WaitUntil([&] { return !host.DeviceOperationRunning(); });
+bool Settle(Session& session) {
+  const bool idle = WaitUntil([&] { return !session.runner().Busy(); });
   QCoreApplication::processEvents();
   return idle;
 }
@@ -202,7 +202,7 @@ bool Select(CDlg2& page, const char* text) {
   QTreeWidgetItem* item = Node(page, text);
   if (!item) return false;
   page.modeTree()->setCurrentItem(item);
-  return !page.mainWindow() || Settle(*page.mainWindow());
+  return Settle(page.session());
 }
 
 bool ShowResult(sim::SimulatedInstrument& instrument, CDlg2& page,

@@ -105,9 +105,10 @@ bool WaitUntil(const std::function<bool()>& cond,
                std::chrono::milliseconds limit = std::chrono::seconds(60));
 // Runs the event loop for the given time.
 void RunEvents(std::chrono::milliseconds duration);
-// Runs the event loop until the host's device operations have all ended (bounded); whether
-// they did.
-bool Settle(PageHost& host);
+// Runs the event loop until the session's (or the window's) device operations have all ended
+// (bounded); whether they did.
+bool Settle(Session& session);
+inline bool Settle(CVantrelDlg& window) { return Settle(window.session()); }
 
 // The program's object graph with stand-ins, as main.cpp builds it.
 struct Program {

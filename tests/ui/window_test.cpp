@@ -142,7 +142,7 @@ TEST(MainWindow, FindsTheSimulatedInstrument) {
   EXPECT_EQ(window.DeviceType(), kTypeInstrument);
   EXPECT_EQ(window.settingsPage()->portCaption()->text().toStdString(),
             "COM-port -> " + instrument.SlavePath());
-  EXPECT_EQ(window.measurementPage()->mainWindow(), &window);
+  EXPECT_EQ(window.measurementPage()->host(), &window);
   EXPECT_TRUE(program.notifier.messages.empty());
   // Connected, the timer polls the instrument.
   instrument.ClearLog();
