@@ -186,7 +186,7 @@ int CDlg2::AfterConnect() {
   struct Read {
     MeasurementPageState page;
     ModeEnableFlags flags;
-    int result = 0;
+    Failure result;
   };
   auto read = std::make_shared<Read>();
   DeviceJob job;
@@ -200,7 +200,7 @@ int CDlg2::AfterConnect() {
   };
   job.done = [this, read] {
     flags_ = read->flags;
-    if (!read->result) return;
+    if (read->result.failed()) return;
     state_.tree = read->page.tree;
     ShowModeTree();
   };
@@ -221,7 +221,8 @@ void CDlg2::StartPoll() {
     // A lock held elsewhere skips this poll; the next tick tries again.
     DeviceLock& lock = session_.instrument().deviceLock();
     if (!lock.try_lock_for(kPollLockWait)) return;
-    DecodeMeasurement(session_.instrument(), poll->page, &poll->fresh);
+    // An unanswered poll shows through the instrument's unanswered flag.
+    static_cast<void>(DecodeMeasurement(session_.instrument(), poll->page, &poll->fresh));
     lock.unlock();
   };
   job.done = [this, poll] {
