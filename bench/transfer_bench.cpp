@@ -54,7 +54,7 @@ struct Bench {
   // checksum), 11 + the row text per reply (":" LL "03" TT RR, the row, the checksum).
   double LineSeconds() {
     BackupPlan plan;
-    if (!LoadBackupPlan(file, plan, nullptr)) return 0;
+    if (LoadBackupPlan(file, plan).failed()) return 0;
     double chars = 0;
     for (const auto* part : {&plan.directory, &plan.rows})
       for (const BackupRow& row : *part) chars += 11 + 11 + static_cast<double>(row.text.size());
@@ -73,20 +73,22 @@ struct Bench {
 
 int RowsOf(const std::string& file) {
   BackupPlan plan;
-  return LoadBackupPlan(file, plan, nullptr)
+  return !LoadBackupPlan(file, plan).failed()
              ? static_cast<int>(plan.directory.size() + plan.rows.size())
              : 0;
 }
 
 void BM_BackupPaced(benchmark::State& state) {
   Bench b;
-  if (!BackupTables(b.instrument, b.file, b.view)) return state.SkipWithError("backup failed");
+  if (BackupTables(b.instrument, b.file, b.view).failed())
+    return state.SkipWithError("backup failed");
   const double bound = b.LineSeconds();
   b.sim.SetPacing(true);
   double measured = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    if (!BackupTables(b.instrument, b.file, b.view)) return state.SkipWithError("backup failed");
+    if (BackupTables(b.instrument, b.file, b.view).failed())
+      return state.SkipWithError("backup failed");
     measured += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   measured /= static_cast<double>(state.iterations());
@@ -104,7 +106,8 @@ BENCHMARK(BM_BackupPaced)
 void BM_BackupUnpaced(benchmark::State& state) {
   Bench b;
   for (auto _ : state)
-    if (!BackupTables(b.instrument, b.file, b.view)) return state.SkipWithError("backup failed");
+    if (BackupTables(b.instrument, b.file, b.view).failed())
+      return state.SkipWithError("backup failed");
   const int rows = RowsOf(b.file);
   state.counters["rows"] = rows;
   state.counters["per_row"] =
@@ -115,9 +118,11 @@ BENCHMARK(BM_BackupUnpaced)->Unit(benchmark::kMillisecond)->UseRealTime()->Repet
 
 void BM_RestoreUnpaced(benchmark::State& state) {
   Bench b;
-  if (!BackupTables(b.instrument, b.file, b.view)) return state.SkipWithError("backup failed");
+  if (BackupTables(b.instrument, b.file, b.view).failed())
+    return state.SkipWithError("backup failed");
   for (auto _ : state)
-    if (!RestoreTables(b.instrument, b.file, b.view)) return state.SkipWithError("restore failed");
+    if (RestoreTables(b.instrument, b.file, b.view).failed())
+      return state.SkipWithError("restore failed");
   const int rows = RowsOf(b.file);
   state.counters["rows"] = rows;
   state.counters["per_row"] =
@@ -130,12 +135,13 @@ BENCHMARK(BM_RestoreUnpaced)->Unit(benchmark::kMillisecond)->UseRealTime()->Repe
 // row written. About a backup plus a restore.
 void BM_DownloadWithSafetyBackupUnpaced(benchmark::State& state) {
   Bench b;
-  if (!BackupTables(b.instrument, b.file, b.view)) return state.SkipWithError("backup failed");
+  if (BackupTables(b.instrument, b.file, b.view).failed())
+    return state.SkipWithError("backup failed");
   RestoreOptions options;
   options.ask = RestoreOptions::Ask::kNever;
   options.safetyFolder = b.dir + "/backups";
   for (auto _ : state)
-    if (!DownloadTables(b.instrument, b.view, b.file, nullptr, options))
+    if (DownloadTables(b.instrument, b.view, b.file, options).failed())
       return state.SkipWithError("download failed");
   state.counters["rows"] = RowsOf(b.file);
 }
@@ -147,9 +153,10 @@ BENCHMARK(BM_DownloadWithSafetyBackupUnpaced)
 // The comparison behind the preview: two full backups, every row of one table changed.
 void BM_CompareTables(benchmark::State& state) {
   Bench b;
-  if (!BackupTables(b.instrument, b.file, b.view)) return state.SkipWithError("backup failed");
+  if (BackupTables(b.instrument, b.file, b.view).failed())
+    return state.SkipWithError("backup failed");
   BackupPlan before, after;
-  if (!LoadBackupPlan(b.file, before, nullptr)) return state.SkipWithError("load failed");
+  if (LoadBackupPlan(b.file, before).failed()) return state.SkipWithError("load failed");
   after = before;
   for (BackupRow& row : after.rows)
     if (row.table == 6) row.text[0] = row.text[0] == '0' ? '1' : '0';

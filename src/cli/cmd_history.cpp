@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/login_name.h"
 #include "cli/cli_history.h"
 #include "cli/cli_runtime.h"
 #include "device/text_codec.h"
@@ -272,7 +273,7 @@ NamedResult OpenNamedResult() {
 // Who: --by, else the login name.
 std::string ActingName() {
   HistoryOptions& o = Options();
-  return o.by.empty() ? history::LoginName() : o.by;
+  return o.by.empty() ? LoginName() : o.by;
 }
 
 void Amend() {

@@ -13,6 +13,7 @@
 
 #include "base/atomic_file.h"
 #include "base/csv.h"
+#include "base/login_name.h"
 #include "cli/cli_history.h"
 #include "cli/cli_runtime.h"
 #include "device/text_codec.h"
@@ -142,8 +143,7 @@ void Report(const ReportOptions& given) {
   try {
     std::error_code ec;
     const std::filesystem::path file = std::filesystem::absolute(o.output, ec);
-    report::KeepMadeProtocol(*store, protocol, pdf, ec ? o.output : file.string(),
-                             report::LoginName());
+    report::KeepMadeProtocol(*store, protocol, pdf, ec ? o.output : file.string(), LoginName());
   } catch (const history::HistoryError& e) {
     throw CliFailure(kExitFailed, o.output +
                                       " is written, but the history could not keep the "

@@ -86,9 +86,9 @@ void PrintDifferences(const TableDifferences& changes) {
 void Backup(CliRuntime& rt, const std::string& file) {
   rt.Connect();
   CliTransferView view;
-  Failure failure;
   TransferOutcome outcome;
-  if (!UploadTables(rt.instrument(), view, file, &failure, &outcome)) throw CliFailure(failure);
+  if (const Failure failure = UploadTables(rt.instrument(), view, file, &outcome); failure.failed())
+    throw CliFailure(failure);
   Warn(outcome);
 }
 
@@ -102,8 +102,8 @@ struct RestoreFlags {
 void Restore(CliRuntime& rt, const RestoreFlags& flags) {
   // A damaged file would write nothing anyway: say so before asking or connecting.
   BackupPlan plan;
-  Failure failure;
-  if (!LoadBackupPlan(flags.file, plan, &failure)) throw CliFailure(failure);
+  if (const Failure failure = LoadBackupPlan(flags.file, plan); failure.failed())
+    throw CliFailure(failure);
   RestoreOptions options;
   options.ask = RestoreOptions::Ask::kNever;
   options.safetyBackup = !flags.noSafetyBackup;
@@ -119,7 +119,8 @@ void Restore(CliRuntime& rt, const RestoreFlags& flags) {
   rt.Connect();
   CliTransferView view(true);
   TransferOutcome outcome;
-  if (!DownloadTables(rt.instrument(), view, flags.file, &failure, options, &outcome)) {
+  if (const Failure failure = DownloadTables(rt.instrument(), view, flags.file, options, &outcome);
+      failure.failed()) {
     // What the safety backup lacks is worth knowing even when the writing failed.
     Warn(outcome);
     throw CliFailure(failure);
@@ -130,9 +131,9 @@ void Restore(CliRuntime& rt, const RestoreFlags& flags) {
 
 void Diff(const std::string& a, const std::string& b) {
   BackupPlan before, after;
-  Failure failure;
-  if (!LoadBackupPlan(a, before, &failure) || !LoadBackupPlan(b, after, &failure))
-    throw CliFailure(failure);
+  Failure failure = LoadBackupPlan(a, before);
+  if (!failure.failed()) failure = LoadBackupPlan(b, after);
+  if (failure.failed()) throw CliFailure(failure);
   PrintDifferences(CompareTables(before, after));
 }
 

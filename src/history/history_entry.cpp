@@ -1,8 +1,5 @@
 #include "history/history_entry.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -322,17 +319,6 @@ std::string SerialOf(std::string_view identification) {
   size_t n = 0;
   while (n < rest.size() && std::isalnum(static_cast<unsigned char>(rest[n]))) ++n;
   return std::string(rest.substr(0, n));
-}
-
-std::string LoginName() {
-  std::array<char, 4096> buffer{};
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-      found->pw_name && *found->pw_name)
-    return found->pw_name;
-  const char* user = std::getenv("USER");
-  return user && utf8::IsValid(user) ? user : "";
 }
 
 std::string NewEventId() {

@@ -181,10 +181,6 @@ const std::string& FieldOf(const HistoryEntry& entry, AmendableField field);
 // amendments and the withdrawal kept beside it (what its content digest is taken of).
 HistoryEntry AsRecorded(const HistoryEntry& entry);
 
-// Who withdraws or amends when no operator is named: the login name of the user running the
-// program (its password entry, else $USER); "" when neither says.
-std::string LoginName();
-
 // A new event identity: 128 random bits as 32 hexadecimal digits.
 std::string NewEventId();
 

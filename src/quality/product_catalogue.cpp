@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "base/atomic_file.h"
+#include "base/json_depth.h"
 #include "base/utf8.h"
 #include "base/xdg_folders.h"
 
@@ -130,29 +131,6 @@ std::string PathText(const Path& path) {
       out += "[" + std::to_string(std::get<size_t>(step)) + "]";
   }
   return out;
-}
-
-// Where the text first opens an object or a list deeper than kMaxCatalogueDepth, if it does.
-// Brackets inside strings do not count.
-std::optional<size_t> TooDeepAt(std::string_view text) {
-  size_t depth = 0;
-  bool inString = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '{' || c == '[') {
-      if (++depth > kMaxCatalogueDepth) return i;
-    } else if ((c == '}' || c == ']') && depth > 0) {
-      --depth;
-    }
-  }
-  return std::nullopt;
 }
 
 // ---- reading the document ----
@@ -382,7 +360,7 @@ std::string CatalogueError::Text(const std::string& path) const {
 std::optional<ProductCatalogue> ParseCatalogue(std::string_view text, CatalogueError* error) {
   // Nesting counted before anything is built from the text: a catalogue is five levels deep,
   // and a deeper text is refused at the line where it goes too deep.
-  if (const std::optional<size_t> deep = TooDeepAt(text)) {
+  if (const std::optional<size_t> deep = JsonTooDeepAt(text, kMaxCatalogueDepth)) {
     if (error) {
       error->line = 1 + static_cast<int>(std::count(
                             text.begin(), text.begin() + static_cast<std::ptrdiff_t>(*deep), '\n'));

@@ -1,10 +1,8 @@
 #include "report/kept_protocol.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
 
+#include "base/json_depth.h"
 #include "history/result_content.h"
 #include "quality/verdict.h"
 #include "quality/wording.h"
@@ -65,29 +63,6 @@ bool TextOf(const Json& j, const char* name, std::string& out, std::string* why)
   return true;
 }
 
-// Whether the text opens an object or a list deeper than kMaxKeptDepth (brackets in strings do
-// not count).
-bool NestedTooDeep(std::string_view text) {
-  int depth = 0;
-  bool inString = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '{' || c == '[') {
-      if (++depth > kMaxKeptDepth) return true;
-    } else if ((c == '}' || c == ']') && depth > 0) {
-      --depth;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 std::string JsonOfProtocol(const Protocol& p) {
@@ -117,7 +92,7 @@ std::optional<Protocol> ProtocolOfJson(std::string_view text, std::string* why) 
     return std::nullopt;
   }
   // Deeper nesting than a protocol has is refused before the parser sees it.
-  if (NestedTooDeep(text)) {
+  if (JsonTooDeepAt(text, kMaxKeptDepth)) {
     Fail(why, "nested deeper than a protocol");
     return std::nullopt;
   }
@@ -211,11 +186,6 @@ history::KeptProtocol KeepMadeProtocol(history::HistoryStore& store, const Proto
   history::KeptProtocol k = KeptRecordOf(protocol, pdf, fileName, madeBy);
   store.KeepProtocol(k);
   return k;
-}
-
-std::string LoginName() {
-  if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name) return pw->pw_name;
-  return {};
 }
 
 }  // namespace vantrel::report

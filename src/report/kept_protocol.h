@@ -30,7 +30,4 @@ history::KeptProtocol KeepMadeProtocol(history::HistoryStore& store, const Proto
                                        const std::string& pdf, const std::string& fileName,
                                        const std::string& madeBy);
 
-// Who makes a protocol when the operator's name is not known: the login name ("" when none).
-std::string LoginName();
-
 }  // namespace vantrel::report

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "base/markup.h"
+#include "base/text.h"
+#include "base/utf8.h"
 #include "history/history_store.h"
 #include "history/result_content.h"
 
@@ -15,60 +18,12 @@ constexpr std::string_view kPrefix = "vseal";
 constexpr std::string_view kPacketBegin = "<?xpacket begin=";
 constexpr std::string_view kPacketEnd = "<?xpacket end=";
 
-std::string XmlEscaped(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      case '\r':
-        out += "&#13;";
-        break;  // a bare one would be read as a line end
-      default:
-        // Other control characters have no place in XML 1.0 text.
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n')
-          out += ' ';
-        else
-          out += c;
-    }
-  }
-  return out;
-}
-
 // Appends the UTF-8 form of a code point (one XML 1.0 allows); false for any other.
 bool AppendCodePoint(std::string& out, unsigned long cp) {
   const bool allowed = cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
                        (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
   if (!allowed) return false;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  utf8::Append(out, static_cast<char32_t>(cp));
   return true;
 }
 
@@ -126,11 +81,7 @@ std::optional<std::string> XmlText(std::string_view text) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-std::string_view Trimmed(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
+std::string_view Trimmed(std::string_view s) { return Trim(s, " \t\n\r"); }
 
 // The prefix the packet binds our namespace to: the name in xmlns:NAME="<namespace>" (either
 // quote); nothing when it declares none.
@@ -222,6 +173,7 @@ SealReading ReadPacket(std::string_view packet, std::string_view prefix) {
     if (close == std::string_view::npos) return Damaged("its results list is cut short");
     rest.remove_prefix(close + 1);
   }
+  if (r.seal.results.empty()) return Damaged("its metadata names no results");
   if (ResultsDigest(r.seal.results) != r.seal.resultsDigest)
     return Damaged("its digest is not the digest of the results it names");
   r.outcome = SealReading::Outcome::kFound;
@@ -269,21 +221,21 @@ std::string SealXmp(const ProtocolSeal& seal, const std::string& title) {
        "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"";
   if (sealed) x += " xmlns:" + p + "=\"" + std::string(kNamespace) + "\"";
   x += ">\n";
-  x += "   <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" + XmlEscaped(title) +
+  x += "   <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" + MarkupEscaped(title) +
        "</rdf:li></rdf:Alt></dc:title>\n";
   x += "   <xmp:CreatorTool>Vantrel</xmp:CreatorTool>\n";
-  x += "   <xmp:CreateDate>" + XmlEscaped(seal.madeAt) + "</xmp:CreateDate>\n";
+  x += "   <xmp:CreateDate>" + MarkupEscaped(seal.madeAt) + "</xmp:CreateDate>\n";
   if (!sealed) {
     x += "  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"r\"?>";
     return x;
   }
-  x += "   <" + p + ":ProtocolNumber>" + XmlEscaped(seal.protocolNumber) + "</" + p +
+  x += "   <" + p + ":ProtocolNumber>" + MarkupEscaped(seal.protocolNumber) + "</" + p +
        ":ProtocolNumber>\n";
-  x += "   <" + p + ":MadeAt>" + XmlEscaped(seal.madeAt) + "</" + p + ":MadeAt>\n";
+  x += "   <" + p + ":MadeAt>" + MarkupEscaped(seal.madeAt) + "</" + p + ":MadeAt>\n";
   x += "   <" + p + ":ResultsDigest>" + seal.resultsDigest + "</" + p + ":ResultsDigest>\n";
   x += "   <" + p + ":Results><rdf:Seq>\n";
   for (const SealedResult& r : seal.results)
-    x += "    <rdf:li>" + XmlEscaped(r.key) + " " + XmlEscaped(r.digest) + "</rdf:li>\n";
+    x += "    <rdf:li>" + MarkupEscaped(r.key) + " " + MarkupEscaped(r.digest) + "</rdf:li>\n";
   x += "   </rdf:Seq></" + p + ":Results>\n";
   x += "  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"r\"?>";
   return x;

@@ -73,7 +73,9 @@ class LineReader {
 
 class PlanReader {
  public:
-  PlanReader(std::istream& in, TransferFailure* failure) : reader_(in), failure_(failure) {}
+  explicit PlanReader(std::istream& in) : reader_(in) {}
+  // Why the last Take returned false.
+  const TransferFailure& failure() const { return failure_; }
 
   // The next row line, for row r of table t, checked.
   bool Take(int t, int r, BackupRow& out) {
@@ -86,8 +88,7 @@ class PlanReader {
     for (;;) {
       if (!reader_.Next(line)) {
         const int n = reader_.number() + 1;
-        return Fail(
-            failure_, TransferFailure::Kind::kBadLine,
+        return Damaged(
             PrintfText("line %d: the file ends where row %d of table %d is expected", n, r, t), t,
             r, n);
       }
@@ -109,33 +110,35 @@ class PlanReader {
       wrongText = lastText;
     }
     if (wrongLine != 0)
-      return Fail(failure_, TransferFailure::Kind::kBadLine,
-                  PrintfText("line %d: header \"%s\" where row %d of table %d is expected",
-                             wrongLine, wrongText.c_str(), r, t),
-                  t, r, wrongLine);
+      return Damaged(PrintfText("line %d: header \"%s\" where row %d of table %d is expected",
+                                wrongLine, wrongText.c_str(), r, t),
+                     t, r, wrongLine);
     const int n = reader_.number();
     if (lastNamed < 0 && r == 0 && t > 0 && headersUsed_)
-      return Fail(failure_, TransferFailure::Kind::kBadLine,
-                  PrintfText("line %d: table %d has more rows than its directory row gives", n,
-                             previousTable_),
-                  previousTable_, -1, n);
+      return Damaged(PrintfText("line %d: table %d has more rows than its directory row gives", n,
+                                previousTable_),
+                     previousTable_, -1, n);
     const RowTextProblem problem = Problem(line);
     if (problem != RowTextProblem::kNone)
-      return Fail(
-          failure_, TransferFailure::Kind::kBadLine,
+      return Damaged(
           PrintfText("line %d: row %d of table %d %s", n, r, t, RowTextProblemText(problem)), t, r,
           n);
     // A row line without its line end is where a copy or a write was cut off: the row may be
     // cut too, and the rows after it are missing.
     if (!line.ended)
-      return Fail(failure_, TransferFailure::Kind::kBadLine,
-                  PrintfText("line %d: the file ends inside row %d of table %d", n, r, t), t, r, n);
+      return Damaged(PrintfText("line %d: the file ends inside row %d of table %d", n, r, t), t, r,
+                     n);
     out = {t, r, n, line.text};
     previousTable_ = t;
     return true;
   }
 
  private:
+  bool Damaged(std::string text, int table, int row, int line) {
+    failure_ = {TransferFailure::Kind::kBadLine, table, row, line, std::move(text), {}};
+    return false;
+  }
+
   // Anything a row read can return is a row; what a row write cannot carry is for the
   // restore to skip and name, not a damage of the file.
   static RowTextProblem Problem(const Line& line) {
@@ -146,7 +149,7 @@ class PlanReader {
   }
 
   LineReader reader_;
-  TransferFailure* failure_;
+  TransferFailure failure_;
   bool headersUsed_ = false;
   int previousTable_ = -1;
 };
@@ -221,14 +224,14 @@ std::vector<const BackupRow*> BackupPlan::TableRows(int table) const {
   return out;
 }
 
-bool ReadBackupPlan(std::istream& in, BackupPlan& plan, TransferFailure* failure) {
+TransferFailure ReadBackupPlan(std::istream& in, BackupPlan& plan) {
   plan = {};
-  PlanReader reader(in, failure);
+  PlanReader reader(in);
   int counts[kBackupTableCount] = {};
   plan.directory.resize(kBackupTableCount);
   for (int i = 0; i < kBackupTableCount; ++i) {
     BackupRow& row = plan.directory[static_cast<size_t>(i)];
-    if (!reader.Take(kDirectoryTable, i, row)) return false;
+    if (!reader.Take(kDirectoryTable, i, row)) return reader.failure();
     // Rows are hexadecimal here, so only an empty or one-digit row gives no count: a row the
     // instrument refused to read, which describes an empty table, as a backup reads it.
     counts[i] = std::max(RowCountOf(row.text), 0);
@@ -239,19 +242,19 @@ bool ReadBackupPlan(std::istream& in, BackupPlan& plan, TransferFailure* failure
   for (int t = 1; t < kBackupTableCount; ++t) {
     for (int r = 0; r < counts[t]; ++r) {
       BackupRow row;
-      if (!reader.Take(t, r, row)) return false;
+      if (!reader.Take(t, r, row)) return reader.failure();
       plan.rows.push_back(std::move(row));
     }
   }
-  return true;
+  return {};
 }
 
-bool LoadBackupPlan(const std::string& path, BackupPlan& plan, TransferFailure* failure) {
+TransferFailure LoadBackupPlan(const std::string& path, BackupPlan& plan) {
   using Kind = TransferFailure::Kind;
   // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0)
-    return Fail(failure, Kind::kFile, "cannot open " + path + ": " + std::strerror(errno));
+    return TransferFailure::Of(Kind::kFile, "cannot open " + path + ": " + std::strerror(errno));
   struct stat st {};
   std::string text;
   std::string problem;
@@ -284,9 +287,9 @@ bool LoadBackupPlan(const std::string& path, BackupPlan& plan, TransferFailure* 
                            kMaxBackupFileBytes / (1024 * 1024));
   }
   ::close(fd);
-  if (!problem.empty()) return Fail(failure, Kind::kFile, problem);
+  if (!problem.empty()) return TransferFailure::Of(Kind::kFile, problem);
   std::istringstream in(std::move(text));
-  return ReadBackupPlan(in, plan, failure);
+  return ReadBackupPlan(in, plan);
 }
 
 std::string FormatBackupFile(const BackupPlan& plan) {

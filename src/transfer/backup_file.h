@@ -66,14 +66,14 @@ struct BackupPlan {
 
 // Takes the row lines the file's directory calls for and checks every one: each must be a
 // row a row read can return (at most 128 upper-case hexadecimal characters; empty and odd
-// lengths too) and end with its line end. On a damaged file (a cut one included) it returns
-// false and names the line; what follows the last row is not read. A directory row too
+// lengths too) and end with its line end. A damaged file (a cut one included) is a kBadLine
+// failure naming the line; what follows the last row is not read. A directory row too
 // short for a row count gives an empty table. Comparing, the dry run and a restore all take
 // a file by this one check; the rows of it a restore cannot send are UnsendableRows.
-bool ReadBackupPlan(std::istream& in, BackupPlan& plan, TransferFailure* failure);
+TransferFailure ReadBackupPlan(std::istream& in, BackupPlan& plan);
 // The same from a file, which must be a regular file of at most kMaxBackupFileBytes (a
 // device, a FIFO or a huge file is refused before anything is read from it).
-bool LoadBackupPlan(const std::string& path, BackupPlan& plan, TransferFailure* failure);
+TransferFailure LoadBackupPlan(const std::string& path, BackupPlan& plan);
 
 // The backup file of a plan: header lines, every row text as it stands, the closing line,
 // CR LF line ends.

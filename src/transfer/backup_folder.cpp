@@ -34,14 +34,13 @@ std::string BackupsFolderOf(const std::string& path) {
 namespace {
 
 // The folder exists (made when missing) and is a folder.
-bool MakeFolder(const std::string& folder, TransferFailure* failure) {
-  if (::mkdir(folder.c_str(), 0777) == 0) return true;
+TransferFailure MakeFolder(const std::string& folder) {
+  if (::mkdir(folder.c_str(), 0777) == 0) return {};
   const int made = errno;
   struct stat st {};
-  if (made == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
-  return Fail(
-      failure, Kind::kFile,
-      "cannot make the folder " + folder + ": " + std::strerror(made == EEXIST ? ENOTDIR : made));
+  if (made == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
+  return TransferFailure::Of(Kind::kFile, "cannot make the folder " + folder + ": " +
+                                              std::strerror(made == EEXIST ? ENOTDIR : made));
 }
 
 // folder/stem + extension, or with "-2", "-3", ... before the extension when that is taken.
@@ -103,15 +102,15 @@ bool KeepBeside(const std::string& path, const std::string& name, bool& moved) {
 // When backups/ cannot take it the operator still gets today's tables: the earlier file is
 // kept beside path, and the warning says why it is not in backups/. Only when it can be kept
 // nowhere is path left as it is (and the upload fails), as is a path that is no regular file.
-int ReplaceBackup(const std::string& path, const std::string& content, AtomicFileWriter& file,
-                  TransferOutcome& out, TransferFailure* f) {
+TransferFailure ReplaceBackup(const std::string& path, const std::string& content,
+                              AtomicFileWriter& file, TransferOutcome& out) {
   struct stat st {};
   const bool earlier = ::lstat(path.c_str(), &st) == 0;
   if (earlier && !S_ISREG(st.st_mode))
-    return Fail(f, Kind::kFile, path + " is not a regular file; it is left as it is");
-  TransferFailure notKept;
-  const bool kept = KeepEarlierBackup(path, content, &notKept, &out.earlierKept);
-  if (!file.Write(content)) return Fail(f, Kind::kFile, file.error());
+    return TransferFailure::Of(Kind::kFile, path + " is not a regular file; it is left as it is");
+  const TransferFailure notKept = KeepEarlierBackup(path, content, &out.earlierKept);
+  const bool kept = !notKept.failed();
+  if (!file.Write(content)) return TransferFailure::Of(Kind::kFile, file.error());
   std::string beside;
   bool moved = false;
   if (!kept) {
@@ -125,8 +124,8 @@ int ReplaceBackup(const std::string& path, const std::string& content, AtomicFil
     const auto target = FreeName(FolderOf(path), stem, extension);
     if (!target || !KeepBeside(path, *target, moved)) {
       const std::string why = target ? std::strerror(errno) : "no free name";
-      return Fail(f, Kind::kFile,
-                  notKept.text + "; nor beside it: " + why + "; " + path + " is left as it is");
+      return TransferFailure::Of(Kind::kFile, notKept.text + "; nor beside it: " + why + "; " +
+                                                  path + " is left as it is");
     }
     beside = target->starts_with("./") ? target->substr(2) : *target;
   }
@@ -135,49 +134,52 @@ int ReplaceBackup(const std::string& path, const std::string& content, AtomicFil
       static_cast<void>(::rename(beside.c_str(), path.c_str()));
     else if (!beside.empty())
       static_cast<void>(::unlink(beside.c_str()));
-    return Fail(f, Kind::kFile, file.error());
+    return TransferFailure::Of(Kind::kFile, file.error());
   }
   if (!kept) {
     std::string note = notKept.text + "; it is kept as " + beside;
     out.earlierKept = beside;
     out.warning = out.warning.empty() ? note : note + "; " + out.warning;
   }
-  return 1;
+  return {};
 }
 
-int CopyEarlierBackup(const std::string& path, const std::string& newContent,
-                      TransferFailure* failure, std::string* kept);
+namespace {
+TransferFailure CopyEarlierBackup(const std::string& path, const std::string& newContent,
+                                  std::string* kept);
+}  // namespace
 
-int KeepEarlierBackup(const std::string& path, const std::string& newContent,
-                      TransferFailure* failure, std::string* kept) {
-  if (CopyEarlierBackup(path, newContent, failure, kept)) return 1;
-  if (failure) failure->text = "cannot keep the earlier backup: " + failure->text;
-  return 0;
+TransferFailure KeepEarlierBackup(const std::string& path, const std::string& newContent,
+                                  std::string* kept) {
+  TransferFailure failure = CopyEarlierBackup(path, newContent, kept);
+  if (failure.failed()) failure.text = "cannot keep the earlier backup: " + failure.text;
+  return failure;
 }
 
-int CopyEarlierBackup(const std::string& path, const std::string& newContent,
-                      TransferFailure* failure, std::string* kept) {
+namespace {
+TransferFailure CopyEarlierBackup(const std::string& path, const std::string& newContent,
+                                  std::string* kept) {
   if (kept) kept->clear();
   const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.get() < 0) {
-    if (errno == ENOENT) return 1;
-    return Fail(failure, Kind::kFile,
-                "cannot read the earlier backup " + path + ": " + std::strerror(errno));
+    if (errno == ENOENT) return {};
+    return TransferFailure::Of(
+        Kind::kFile, "cannot read the earlier backup " + path + ": " + std::strerror(errno));
   }
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-    return Fail(failure, Kind::kFile, path + " is not a regular file");
+    return TransferFailure::Of(Kind::kFile, path + " is not a regular file");
 
   auto readFailed = [&] {
-    return Fail(failure, Kind::kFile,
-                "cannot read the earlier backup " + path + ": " + std::strerror(errno));
+    return TransferFailure::Of(
+        Kind::kFile, "cannot read the earlier backup " + path + ": " + std::strerror(errno));
   };
   if (static_cast<unsigned long long>(st.st_size) == newContent.size()) {
     std::string old(newContent.size() + 1, '\0');
     size_t got = 0;
     if (!ReadFully(fd.get(), old.data(), old.size(), got)) return readFailed();
     old.resize(got);
-    if (old == newContent) return 1;  // the same tables: nothing to keep
+    if (old == newContent) return {};  // the same tables: nothing to keep
     if (::lseek(fd.get(), 0, SEEK_SET) != 0) return readFailed();
   }
 
@@ -186,42 +188,41 @@ int CopyEarlierBackup(const std::string& path, const std::string& newContent,
   const time_t mtime = st.st_mtim.tv_sec;
   localtime_r(&mtime, &when);
   const std::string folder = BackupsFolderOf(path);
-  if (!MakeFolder(folder, failure)) return 0;
+  if (TransferFailure made = MakeFolder(folder); made.failed()) return made;
   const std::string name = fs::path(path).filename().string();
   const std::string extension = fs::path(name).extension().string();
   const std::string stem = name.substr(0, name.size() - extension.size()) + "-" + TimeStamp(when);
   const auto target = FreeName(folder, stem, extension);
-  if (!target) return Fail(failure, Kind::kFile, "no free name in " + folder + " for " + stem);
+  if (!target)
+    return TransferFailure::Of(Kind::kFile, "no free name in " + folder + " for " + stem);
 
   AtomicFileWriter copy;
-  if (!copy.Open(*target)) return Fail(failure, Kind::kFile, copy.error());
+  if (!copy.Open(*target)) return TransferFailure::Of(Kind::kFile, copy.error());
   std::string piece(kCopyPiece, '\0');
   for (;;) {
     size_t got = 0;
     if (!ReadFully(fd.get(), piece.data(), piece.size(), got)) return readFailed();
     if (got == 0) break;
     if (!copy.Write(std::string_view(piece.data(), got)))
-      return Fail(failure, Kind::kFile, copy.error());
+      return TransferFailure::Of(Kind::kFile, copy.error());
   }
-  if (!copy.Commit()) return Fail(failure, Kind::kFile, copy.error());
+  if (!copy.Commit()) return TransferFailure::Of(Kind::kFile, copy.error());
   if (kept) *kept = *target;
-  return 1;
+  return {};
 }
+}  // namespace
 
-std::optional<std::string> SaveSafetyBackup(const BackupPlan& plan, const std::string& folder,
-                                            const std::tm& now, TransferFailure* failure) {
-  if (!MakeFolder(folder, failure)) return std::nullopt;
+TransferFailure SaveSafetyBackup(const BackupPlan& plan, const std::string& folder,
+                                 const std::tm& now, std::string& saved) {
+  saved.clear();
+  if (TransferFailure made = MakeFolder(folder); made.failed()) return made;
   auto target = FreeName(folder, kSafetyBackupPrefix + TimeStamp(now), ".hex");
-  if (!target) {
-    Fail(failure, Kind::kSafety, "no free name in " + folder);
-    return std::nullopt;
-  }
+  if (!target) return TransferFailure::Of(Kind::kSafety, "no free name in " + folder);
   if (const Failure written = ReplaceFileContents(*target, FormatBackupFile(plan));
-      written.failed()) {
-    Fail(failure, Kind::kSafety, written.text);
-    return std::nullopt;
-  }
-  return target;
+      written.failed())
+    return TransferFailure::Of(Kind::kSafety, written.text);
+  saved = *target;
+  return {};
 }
 
 std::optional<std::string> LastSafetyBackup(const std::string& folder) {

@@ -15,8 +15,8 @@ namespace vantrel {
 std::string BackupsFolderOf(const std::string& path);
 
 // Puts content in place of the backup file at path through file, the earlier file first kept
-// in backups/ (else beside path, said in out.warning). 1, or 0 with the failure.
-int ReplaceBackup(const std::string& path, const std::string& content, AtomicFileWriter& file,
-                  TransferOutcome& out, TransferFailure* f);
+// in backups/ (else beside path, said in out.warning). What stopped it, or no failure.
+TransferFailure ReplaceBackup(const std::string& path, const std::string& content,
+                              AtomicFileWriter& file, TransferOutcome& out);
 
 }  // namespace vantrel

@@ -36,7 +36,7 @@ Reply ReadRow(Instrument& instrument, int table, int row, std::string& text) {
 
 // Failure of a row exchange that was not answered or refused; line is the backup file's line
 // of the row (0 for a backup).
-int RowFailure(TransferFailure* failure, const Reply& reply, int table, int row, int line) {
+TransferFailure RowFailure(const Reply& reply, int table, int row, int line) {
   std::string text;
   Kind kind = Kind::kRefused;
   if (!reply.answered) {
@@ -48,7 +48,7 @@ int RowFailure(TransferFailure* failure, const Reply& reply, int table, int row,
   }
   if (line > 0) text += PrintfText(" (line %d)", line);
   Trace("table transfer: %s\n", text.c_str());
-  return Fail(failure, kind, std::move(text), table, row, line);
+  return {kind, table, row, line, std::move(text), {}};
 }
 
 // "table 3, row 2; table 5, row 0" (with " is empty" and the like when given), the first
@@ -110,23 +110,23 @@ std::string NotSentText(const std::vector<UnsendableRow>& rows, size_t total,
          ProblemList(rows);
 }
 
-// The transfers run in the application; leave the boot loader first. False when the
+// The transfers run in the application; leave the boot loader first. A failure when the
 // program question goes unanswered: then nothing is transferred.
-bool LeaveBootLoader(Instrument& instrument, TransferFailure* failure) {
+TransferFailure LeaveBootLoader(Instrument& instrument) {
   const Reply id = instrument.ProgramId();
-  if (!id.answered) return Fail(failure, Kind::kNoAnswer, "no answer from device");
+  if (!id.answered) return TransferFailure::Of(Kind::kNoAnswer, "no answer from device");
   // The switch's answer is not looked at: the first table request tells whether it worked.
   if (id.ok() && ShowsBootLoader5(id.text)) static_cast<void>(instrument.Switch());
-  return true;
+  return {};
 }
 
 void EmptyBar(TransferView& view, int total) { view.ShowTableProgress(0, total > 0 ? total : 1); }
 
-int RestoreLocked(Instrument& instrument, TransferView& view, const std::string& path,
-                  const RestoreOptions& options, TransferOutcome& out, TransferFailure* f) {
+TransferFailure RestoreLocked(Instrument& instrument, TransferView& view, const std::string& path,
+                              const RestoreOptions& options, TransferOutcome& out) {
   BackupPlan plan;
-  if (!LoadBackupPlan(path, plan, f)) return 0;
-  if (!LeaveBootLoader(instrument, f)) return 0;
+  if (TransferFailure loaded = LoadBackupPlan(path, plan); loaded.failed()) return loaded;
+  if (TransferFailure left = LeaveBootLoader(instrument); left.failed()) return left;
 
   BackupPlan before;
   const bool read =
@@ -134,11 +134,11 @@ int RestoreLocked(Instrument& instrument, TransferView& view, const std::string&
   const std::string which =
       !options.dryRun && options.safetyBackup ? "the safety backup" : "the comparison";
   if (read) {
-    if (!ReadTables(instrument, view, before, f, &out.unreadable)) {
+    if (TransferFailure f = ReadTables(instrument, view, before, &out.unreadable); f.failed()) {
       if (!options.dryRun)
-        f->text = (options.safetyBackup ? "no safety backup: " : "cannot compare: ") + f->text +
-                  "; nothing was written";
-      return 0;
+        f.text = (options.safetyBackup ? "no safety backup: " : "cannot compare: ") + f.text +
+                 "; nothing was written";
+      return f;
     }
     out.changes = CompareTables(before, plan);
     out.compared = true;
@@ -151,7 +151,7 @@ int RestoreLocked(Instrument& instrument, TransferView& view, const std::string&
       if (!out.warning.empty()) out.warning += "; ";
       out.warning += NotSentText(out.notSent, rows, "would not be sent");
     }
-    return 1;
+    return {};
   }
 
   if (options.ask == RestoreOptions::Ask::kAfterComparing) {
@@ -164,21 +164,21 @@ int RestoreLocked(Instrument& instrument, TransferView& view, const std::string&
     view.SetWaitCursor(false);
     const bool yes = view.ConfirmRestore(kConfirmTitle, question, out.changes);
     view.SetWaitCursor(true);
-    if (!yes) return Fail(f, Kind::kCancelled, kCancelledText);
+    if (!yes) return TransferFailure::Of(Kind::kCancelled, kCancelledText);
   }
   if (options.safetyBackup) {
-    const auto saved = SaveSafetyBackup(before, options.safetyFolder, instrument.clock().Now(), f);
-    if (!saved) {
-      f->kind = Kind::kSafety;
-      f->text = "no safety backup: " + f->text + "; nothing was written";
-      return 0;
+    TransferFailure f =
+        SaveSafetyBackup(before, options.safetyFolder, instrument.clock().Now(), out.safetyBackup);
+    if (f.failed()) {
+      f.kind = Kind::kSafety;
+      f.text = "no safety backup: " + f.text + "; nothing was written";
+      return f;
     }
-    out.safetyBackup = *saved;
     // Such a safety backup cannot undo this restore whole: say so now, not at the undo.
     out.unsendable = UnsendableRows(before);
   }
   out.warning = BackupWarning(out.unreadable, out.unsendable, which);
-  return WriteTables(instrument, plan, view, f, &out.notSent);
+  return WriteTables(instrument, plan, view, &out.notSent);
 }
 
 }  // namespace
@@ -198,8 +198,8 @@ std::string DoneStateText(const TransferOutcome& outcome) {
                                  : std::string(kDoneText) + "; warning: " + outcome.warning;
 }
 
-int ReadTables(Instrument& instrument, TransferView& view, BackupPlan& plan,
-               TransferFailure* failure, std::vector<std::pair<int, int>>* refused) {
+TransferFailure ReadTables(Instrument& instrument, TransferView& view, BackupPlan& plan,
+                           std::vector<std::pair<int, int>>* refused) {
   plan = {};
   if (refused) refused->clear();
   int line = 1;  // the header of table 0
@@ -207,14 +207,14 @@ int ReadTables(Instrument& instrument, TransferView& view, BackupPlan& plan,
   std::optional<Reply> firstRefusal;
   std::pair<int, int> firstRefused;
   size_t answered = 0;
-  auto take = [&](int table, int row, BackupRow& out) {
+  auto take = [&](int table, int row, BackupRow& out) -> TransferFailure {
     out = {table, row, ++line, {}};
     const Reply reply = ReadRow(instrument, table, row, out.text);
     if (reply.ok()) {
       ++answered;
-      return 1;
+      return {};
     }
-    if (!reply.refused || !refused) return RowFailure(failure, reply, table, row, 0);
+    if (!reply.refused || !refused) return RowFailure(reply, table, row, 0);
     // A refusal is not a row: the row stays empty, which is how the file keeps it.
     Trace("table transfer: reading table %d, row %d refused (reply code 0x%02X)\n", table, row,
           reply.code);
@@ -223,21 +223,21 @@ int ReadTables(Instrument& instrument, TransferView& view, BackupPlan& plan,
       firstRefused = {table, row};
     }
     refused->push_back({table, row});
-    return 1;
+    return {};
   };
 
   plan.directory.resize(kBackupTableCount);
   int counts[kBackupTableCount] = {};
   for (int i = 0; i < kBackupTableCount; ++i) {
     BackupRow& row = plan.directory[static_cast<size_t>(i)];
-    if (!take(kDirectoryTable, i, row)) return 0;
+    if (TransferFailure f = take(kDirectoryTable, i, row); f.failed()) return f;
     // A directory row too short for a count describes an empty table.
     counts[i] = std::max(RowCountOf(row.text), 0);
     plan.total += counts[i];
   }
   plan.directoryRows = counts[0];
   if (answered == 0 && firstRefusal)  // nothing at all could be read: no backup
-    return RowFailure(failure, *firstRefusal, firstRefused.first, firstRefused.second, 0);
+    return RowFailure(*firstRefusal, firstRefused.first, firstRefused.second, 0);
 
   int done = counts[0];
   plan.rows.reserve(static_cast<size_t>(plan.total - counts[0]));
@@ -245,25 +245,25 @@ int ReadTables(Instrument& instrument, TransferView& view, BackupPlan& plan,
     ++line;  // the header of table t
     for (int r = 0; r < counts[t]; ++r) {
       BackupRow row;
-      if (!take(t, r, row)) {
+      if (TransferFailure f = take(t, r, row); f.failed()) {
         EmptyBar(view, plan.total);
-        return 0;
+        return f;
       }
       plan.rows.push_back(std::move(row));
       ++done;
       view.ShowTableProgress(done, plan.total);
       if (view.StopRequested()) {
         EmptyBar(view, plan.total);
-        return Fail(failure, Kind::kCancelled, "cancelled");
+        return TransferFailure::Of(Kind::kCancelled, "cancelled");
       }
     }
   }
   EmptyBar(view, plan.total);
-  return 1;
+  return {};
 }
 
-int WriteTables(Instrument& instrument, const BackupPlan& plan, TransferView& view,
-                TransferFailure* failure, std::vector<UnsendableRow>* notSent) {
+TransferFailure WriteTables(Instrument& instrument, const BackupPlan& plan, TransferView& view,
+                            std::vector<UnsendableRow>* notSent) {
   // The file's directory goes in first: its row counts tell the instrument how many rows
   // each table has before they are written. A refused row is noted and the rest still go
   // in, so the instrument is not left with the file's directory and part of its tables. A
@@ -272,6 +272,7 @@ int WriteTables(Instrument& instrument, const BackupPlan& plan, TransferView& vi
   std::vector<std::pair<int, int>> refused;
   std::vector<UnsendableRow> skipped;
   if (notSent) notSent->clear();
+  TransferFailure failure;
   auto send = [&](const BackupRow& row) {
     if (const RowTextProblem problem = CheckRowText(row.text); problem != RowTextProblem::kNone) {
       Trace("table transfer: table %d, row %d not sent: it %s\n", row.table, row.row,
@@ -287,33 +288,33 @@ int WriteTables(Instrument& instrument, const BackupPlan& plan, TransferView& vi
       return true;
     }
     if (reply.answered) return true;
-    RowFailure(failure, reply, row.table, row.row, row.line);
-    if (failure && !refused.empty()) {
-      failure->text += PrintfText("; refused before it: %zu %s", refused.size(),
-                                  RowsWord(refused.size()).c_str());
-      failure->refusedRows = refused;
+    failure = RowFailure(reply, row.table, row.row, row.line);
+    if (!refused.empty()) {
+      failure.text += PrintfText("; refused before it: %zu %s", refused.size(),
+                                 RowsWord(refused.size()).c_str());
+      failure.refusedRows = refused;
     }
-    if (failure && !skipped.empty())
-      failure->text += PrintfText("; not sent before it (no row write can carry them): %zu %s",
-                                  skipped.size(), RowsWord(skipped.size()).c_str());
+    if (!skipped.empty())
+      failure.text += PrintfText("; not sent before it (no row write can carry them): %zu %s",
+                                 skipped.size(), RowsWord(skipped.size()).c_str());
     if (notSent) *notSent = skipped;
     return false;
   };
 
   for (const BackupRow& row : plan.directory)
-    if (!send(row)) return 0;
+    if (!send(row)) return failure;
   int done = plan.directoryRows;
   for (const BackupRow& row : plan.rows) {
     if (!send(row)) {
       EmptyBar(view, plan.total);
-      return 0;
+      return failure;
     }
     ++done;
     view.ShowTableProgress(done, plan.total);
   }
   EmptyBar(view, plan.total);
   if (notSent) *notSent = skipped;
-  if (refused.empty() && skipped.empty()) return 1;
+  if (refused.empty() && skipped.empty()) return {};
   const size_t total = plan.directory.size() + plan.rows.size();
   std::string text;
   if (!refused.empty())
@@ -323,107 +324,104 @@ int WriteTables(Instrument& instrument, const BackupPlan& plan, TransferView& vi
   const std::pair<int, int> first = refused.empty()
                                         ? std::make_pair(skipped.front().table, skipped.front().row)
                                         : refused.front();
-  Fail(failure, refused.empty() ? Kind::kBadRow : Kind::kRefused, text, first.first, first.second);
-  if (failure) failure->refusedRows = std::move(refused);
-  return 0;
+  return {refused.empty() ? Kind::kBadRow : Kind::kRefused,
+          first.first,
+          first.second,
+          0,
+          std::move(text),
+          std::move(refused)};
 }
 
-int BackupTables(Instrument& instrument, const std::string& path, TransferView& view,
-                 TransferFailure* failure, TransferOutcome* outcome) {
+TransferFailure BackupTables(Instrument& instrument, const std::string& path, TransferView& view,
+                             TransferOutcome* outcome) {
   // Created first: a folder that cannot take the file fails before the instrument is read.
   AtomicFileWriter file;
-  if (!file.Open(path)) return Fail(failure, Kind::kFile, file.error());
+  if (!file.Open(path)) return TransferFailure::Of(Kind::kFile, file.error());
   BackupPlan plan;
   RowAddresses unreadable;
-  if (!ReadTables(instrument, view, plan, failure, &unreadable)) return 0;
+  if (TransferFailure f = ReadTables(instrument, view, plan, &unreadable); f.failed()) return f;
   if (!file.Write(FormatBackupFile(plan)) || !file.Commit())
-    return Fail(failure, Kind::kFile, file.error());
+    return TransferFailure::Of(Kind::kFile, file.error());
   if (outcome) {
     outcome->unsendable = UnsendableRows(plan);
     outcome->unreadable = std::move(unreadable);
     outcome->warning = BackupWarning(outcome->unreadable, outcome->unsendable);
   }
-  return 1;
+  return {};
 }
 
-int RestoreTables(Instrument& instrument, const std::string& path, TransferView& view,
-                  TransferFailure* failure) {
+TransferFailure RestoreTables(Instrument& instrument, const std::string& path, TransferView& view) {
   BackupPlan plan;
-  if (!LoadBackupPlan(path, plan, failure)) return 0;
-  return WriteTables(instrument, plan, view, failure);
+  if (TransferFailure loaded = LoadBackupPlan(path, plan); loaded.failed()) return loaded;
+  return WriteTables(instrument, plan, view);
 }
 
-int UploadTables(Instrument& instrument, TransferView& view, const std::string& path,
-                 TransferFailure* failure, TransferOutcome* outcome) {
-  TransferFailure local;
-  TransferFailure* f = failure ? failure : &local;
+TransferFailure UploadTables(Instrument& instrument, TransferView& view, const std::string& path,
+                             TransferOutcome* outcome) {
   TransferOutcome localOutcome;
   TransferOutcome& out = outcome ? *outcome : localOutcome;
   out = {};
-  int result = 0;
+  TransferFailure result;
   // Temporary files of a backup, an earlier copy or a safety backup whose writer was killed.
   RemoveStaleTemporaryFiles(FolderOf(path));
   RemoveStaleTemporaryFiles(BackupsFolderOf(path));
   BusyScope busy;  // until the state line says how it ended
   {
     DeviceLockHold hold(instrument, instrument.messages());
-    if (!hold) return Fail(failure, Kind::kLock, kNoAnswerText);
+    if (!hold) return DeviceLockFailure();
     view.SetStateText(kReadingText);
     busy.Begin(&view);
     result = [&] {
       AtomicFileWriter file;
-      if (!file.Open(path)) return Fail(f, Kind::kFile, file.error());
-      if (!LeaveBootLoader(instrument, f)) return 0;
+      if (!file.Open(path)) return TransferFailure::Of(Kind::kFile, file.error());
+      if (TransferFailure left = LeaveBootLoader(instrument); left.failed()) return left;
       BackupPlan plan;
-      if (!ReadTables(instrument, view, plan, f, &out.unreadable)) return 0;
+      if (TransferFailure f = ReadTables(instrument, view, plan, &out.unreadable); f.failed())
+        return f;
       const std::string content = FormatBackupFile(plan);
       out.unsendable = UnsendableRows(plan);
       out.warning = BackupWarning(out.unreadable, out.unsendable);
-      return ReplaceBackup(path, content, file, out, f);
+      return ReplaceBackup(path, content, file, out);
     }();
   }
-  view.SetStateText(result ? DoneStateText(out) : FailureStateText(*f));
+  view.SetStateText(result.failed() ? FailureStateText(result) : DoneStateText(out));
   return result;
 }
 
-int DownloadTables(Instrument& instrument, TransferView& view, const std::string& path,
-                   TransferFailure* failure, const RestoreOptions& options,
-                   TransferOutcome* outcome) {
+TransferFailure DownloadTables(Instrument& instrument, TransferView& view, const std::string& path,
+                               const RestoreOptions& options, TransferOutcome* outcome) {
   if (!options.dryRun && options.ask == RestoreOptions::Ask::kFirst &&
       !view.Confirm(kConfirmTitle, RestoreQuestion(path)))
-    return Fail(failure, Kind::kCancelled, "cancelled");
-  TransferFailure local;
-  TransferFailure* f = failure ? failure : &local;
+    return TransferFailure::Of(Kind::kCancelled, "cancelled");
   TransferOutcome localOutcome;
   TransferOutcome& out = outcome ? *outcome : localOutcome;
   out = {};
-  int result = 0;
+  TransferFailure result;
   BusyScope busy;  // until the device lock is given back
   {
     DeviceLockHold hold(instrument, instrument.messages());
-    if (!hold) return Fail(failure, Kind::kLock, kNoAnswerText);
+    if (!hold) return DeviceLockFailure();
     busy.Begin(&view);
     view.SetStateText(options.dryRun ? kReadingText : kWritingText);
-    result = RestoreLocked(instrument, view, path, options, out, f);
-    if (result)
+    result = RestoreLocked(instrument, view, path, options, out);
+    if (!result.failed())
       view.SetStateText(DoneStateText(out));
     else
-      view.SetStateText(f->kind == Kind::kCancelled ? std::string(kCancelledText)
-                                                    : FailureStateText(*f));
+      view.SetStateText(result.kind == Kind::kCancelled ? std::string(kCancelledText)
+                                                        : FailureStateText(result));
   }
   return result;
 }
 
-int UndoLastDownload(Instrument& instrument, TransferView& view, TransferFailure* failure,
-                     const RestoreOptions& options, TransferOutcome* outcome) {
+TransferFailure UndoLastDownload(Instrument& instrument, TransferView& view,
+                                 const RestoreOptions& options, TransferOutcome* outcome) {
   const auto last = LastSafetyBackup(options.safetyFolder);
   if (!last) {
-    view.SetStateText(kFailedPrefix + std::string("no backup made before a download in ") +
-                      options.safetyFolder);
-    return Fail(failure, Kind::kFile,
-                "no backup made before a download in " + options.safetyFolder);
+    const std::string text = "no backup made before a download in " + options.safetyFolder;
+    view.SetStateText(kFailedPrefix + text);
+    return TransferFailure::Of(Kind::kFile, text);
   }
-  return DownloadTables(instrument, view, *last, failure, options, outcome);
+  return DownloadTables(instrument, view, *last, options, outcome);
 }
 
 }  // namespace vantrel

@@ -99,44 +99,37 @@ std::string DoneStateText(const TransferOutcome& outcome);
 // Reads tables 0-27 of the instrument into plan, every row exactly as it comes; progress as
 // a backup shows it, and view.StopRequested() ends it after a row ("cancelled"). A row the
 // instrument refuses to read is kept as an empty row and added to *refused; without refused,
-// or when it refused every row, a refusal ends the reading. An unanswered row ends it. 1 when
-// every row was answered, else 0. Neither locks nor switches.
-[[nodiscard]] int ReadTables(Instrument& instrument, TransferView& view, BackupPlan& plan,
-                             TransferFailure* failure = nullptr,
-                             std::vector<std::pair<int, int>>* refused = nullptr);
+// or when it refused every row, a refusal ends the reading. An unanswered row ends it. No
+// failure when every row was answered. Neither locks nor switches.
+TransferFailure ReadTables(Instrument& instrument, TransferView& view, BackupPlan& plan,
+                           std::vector<std::pair<int, int>>* refused = nullptr);
 // Writes plan into the instrument, directory first. Rows no row write can carry (empty, odd,
 // longer than 118 characters: UnsendableRows) are not sent and go into *notSent; a refused
 // row does not stop it either. Every other row is sent, and what was not written is named at
 // the end (failure kRefused with refusedRows, or kBadRow when only rows were not sent). An
-// unanswered row ends it. 1 when every row was written, else 0.
-[[nodiscard]] int WriteTables(Instrument& instrument, const BackupPlan& plan, TransferView& view,
-                              TransferFailure* failure = nullptr,
-                              std::vector<UnsendableRow>* notSent = nullptr);
+// unanswered row ends it. No failure when every row was written.
+TransferFailure WriteTables(Instrument& instrument, const BackupPlan& plan, TransferView& view,
+                            std::vector<UnsendableRow>* notSent = nullptr);
 
-// Reads tables 0-27 into path (replaced only when complete). 1 when complete, else 0; rows
+// Reads tables 0-27 into path (replaced only when complete). No failure when complete; rows
 // refused and rows a restore cannot write back are kept and named in outcome (a warning).
-[[nodiscard]] int BackupTables(Instrument& instrument, const std::string& path, TransferView& view,
-                               TransferFailure* failure = nullptr,
-                               TransferOutcome* outcome = nullptr);
+TransferFailure BackupTables(Instrument& instrument, const std::string& path, TransferView& view,
+                             TransferOutcome* outcome = nullptr);
 // Writes the backup file at path into the instrument, directory first. The file is checked
 // whole before anything is written; rows no row write carries are skipped and named (as
-// WriteTables). 1 when every row was written, else 0.
-[[nodiscard]] int RestoreTables(Instrument& instrument, const std::string& path, TransferView& view,
-                                TransferFailure* failure = nullptr);
+// WriteTables). No failure when every row was written.
+TransferFailure RestoreTables(Instrument& instrument, const std::string& path, TransferView& view);
 
 // Before path is replaced by newContent: when path exists and holds something else, it is
 // copied into backups/ beside it as "<name>-YYYYMMDD-HHMMSS<extension>", the time being
-// that of the file. 1 when done (kept names the copy, or is empty); 0 when path is no
-// regular file or the copy cannot be made ("cannot keep the earlier backup: ...").
-[[nodiscard]] int KeepEarlierBackup(const std::string& path, const std::string& newContent,
-                                    TransferFailure* failure = nullptr,
-                                    std::string* kept = nullptr);
+// that of the file. No failure when done (kept names the copy, or is empty); a failure when
+// path is no regular file or the copy cannot be made ("cannot keep the earlier backup: ...").
+TransferFailure KeepEarlierBackup(const std::string& path, const std::string& newContent,
+                                  std::string* kept = nullptr);
 // Saves plan as "before-restore-YYYYMMDD-HHMMSS.hex" (with "-2", "-3", ... when the name is
-// taken) in folder, made when missing. The path, or nothing (failure says why).
-[[nodiscard]] std::optional<std::string> SaveSafetyBackup(const BackupPlan& plan,
-                                                          const std::string& folder,
-                                                          const std::tm& now,
-                                                          TransferFailure* failure = nullptr);
+// taken) in folder, made when missing; saved gets its path (empty on a failure).
+TransferFailure SaveSafetyBackup(const BackupPlan& plan, const std::string& folder,
+                                 const std::tm& now, std::string& saved);
 // The newest safety backup in folder, by the time in its name; nothing when there is none.
 std::optional<std::string> LastSafetyBackup(const std::string& folder = kBackupsFolder);
 
@@ -144,11 +137,10 @@ std::optional<std::string> LastSafetyBackup(const std::string& folder = kBackups
 // "Reading...", leave the boot loader, read every row, keep the earlier file in backups/
 // (when that fails: beside path, with a warning), replace path, "OK" (with the warning) or
 // "Failed: ...". An earlier file kept nowhere, or that is no regular file, is never replaced.
-// 1 when the backup is complete.
-[[nodiscard]] int UploadTables(Instrument& instrument, TransferView& view,
-                               const std::string& path = kBackupFileName,
-                               TransferFailure* failure = nullptr,
-                               TransferOutcome* outcome = nullptr);
+// No failure when the backup is complete.
+TransferFailure UploadTables(Instrument& instrument, TransferView& view,
+                             const std::string& path = kBackupFileName,
+                             TransferOutcome* outcome = nullptr);
 
 struct RestoreOptions {
   enum class Ask {
@@ -168,17 +160,16 @@ struct RestoreOptions {
 // "Download": the question (per options.ask), device lock, "Writing...", check the file,
 // leave the boot loader, read the tables (safety backup, comparison), write every row, "OK"
 // or "Failed: ...". The device lock is held from the first request to the last, the
-// question after comparing included. 1 when every row was written (a dry run: compared).
-[[nodiscard]] int DownloadTables(Instrument& instrument, TransferView& view,
-                                 const std::string& path, TransferFailure* failure = nullptr,
-                                 const RestoreOptions& options = {},
-                                 TransferOutcome* outcome = nullptr);
+// question after comparing included. No failure when every row was written (a dry run:
+// compared).
+TransferFailure DownloadTables(Instrument& instrument, TransferView& view, const std::string& path,
+                               const RestoreOptions& options = {},
+                               TransferOutcome* outcome = nullptr);
 // "Restore the backup made before the last download": DownloadTables of
 // LastSafetyBackup(options.safetyFolder). That restore makes its own safety backup, so an
 // undo can itself be undone.
-[[nodiscard]] int UndoLastDownload(Instrument& instrument, TransferView& view,
-                                   TransferFailure* failure = nullptr,
-                                   const RestoreOptions& options = {},
-                                   TransferOutcome* outcome = nullptr);
+TransferFailure UndoLastDownload(Instrument& instrument, TransferView& view,
+                                 const RestoreOptions& options = {},
+                                 TransferOutcome* outcome = nullptr);
 
 }  // namespace vantrel

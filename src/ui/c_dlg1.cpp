@@ -474,20 +474,19 @@ void CDlg1::UploadTables() {
   const std::string path = BackupPath();
   auto failure = std::make_shared<TransferFailure>();
   auto outcome = std::make_shared<TransferOutcome>();
-  auto result = std::make_shared<int>(0);
   Run(
       tr("Saving the instrument's tables..."), true, false,
-      [this, path, failure, outcome, result](DeviceSideView& view) {
-        *result = ::vantrel::UploadTables(mainWindow_->instrument(), view, path, failure.get(),
-                                          outcome.get());
+      [this, path, failure, outcome](DeviceSideView& view) {
+        *failure = ::vantrel::UploadTables(mainWindow_->instrument(), view, path, outcome.get());
       },
-      [this, path, failure, outcome, result] {
+      [this, path, failure, outcome] {
         const QString where = QDir(QDir::currentPath()).absoluteFilePath(Q(path));
-        if (*result && !outcome->earlierKept.empty())
+        const bool saved = !failure->failed();
+        if (saved && !outcome->earlierKept.empty())
           backupWhere_->setText(
               tr("Tables saved to %1; the previous backup was kept as %2")
                   .arg(where, QDir(QDir::currentPath()).absoluteFilePath(Q(outcome->earlierKept))));
-        else if (*result)
+        else if (saved)
           backupWhere_->setText(tr("Tables saved to %1").arg(where));
         else if (failure->kind == TransferFailure::Kind::kCancelled)
           backupWhere_->setText(tr("Cancelled: %1 is as it was before.").arg(where));
@@ -514,17 +513,16 @@ void CDlg1::RunRestore(const QString& title, bool undo) {
   options.ask = RestoreOptions::Ask::kAfterComparing;
   options.safetyFolder = SafetyFolder();
   auto outcome = std::make_shared<TransferOutcome>();
-  auto result = std::make_shared<int>(0);
   Run(
       title, false, true,
-      [this, path, options, outcome, result, undo](DeviceSideView& view) {
+      [this, path, options, outcome, undo](DeviceSideView& view) {
         Instrument& instrument = mainWindow_->instrument();
-        *result =
-            undo ? ::vantrel::UndoLastDownload(instrument, view, nullptr, options, outcome.get())
-                 : ::vantrel::DownloadTables(instrument, view, path, nullptr, options,
-                                             outcome.get());
+        // The state line has told how it ended; the window shows where the safety backup went.
+        static_cast<void>(
+            undo ? ::vantrel::UndoLastDownload(instrument, view, options, outcome.get())
+                 : ::vantrel::DownloadTables(instrument, view, path, options, outcome.get()));
       },
-      [this, outcome, result] {
+      [this, outcome] {
         if (!outcome->safetyBackup.empty())
           backupWhere_->setText(
               tr("The instrument's tables before this download were saved to %1")

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QStringList>
 
+#include "base/login_name.h"
 #include "report/kept_protocol.h"
 #include "report/protocol_pdf.h"
 
@@ -60,7 +61,7 @@ bool ExportProtocol(const std::vector<history::HistoryEntry>& results,
   const std::string pdf = report::RenderProtocolPdf(protocol);
   const Failure written = report::WritePdfFile(pdf, path.toStdString());
   if (!written.failed()) {
-    if (kept) *kept = report::KeptRecordOf(protocol, pdf, path.toStdString(), report::LoginName());
+    if (kept) *kept = report::KeptRecordOf(protocol, pdf, path.toStdString(), LoginName());
     return true;
   }
   if (error) *error = QString::fromStdString(written.text);

@@ -1,5 +1,6 @@
 #include "web/escape.h"
 
+#include "base/markup.h"
 #include "base/utf8.h"
 
 namespace vantrel::web {
@@ -27,33 +28,7 @@ std::string CleanText(std::string_view text) {
   return out;
 }
 
-std::string Html(std::string_view text) {
-  const std::string clean = CleanText(text);
-  std::string out;
-  out.reserve(clean.size() + clean.size() / 8);
-  for (char c : clean) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
+std::string Html(std::string_view text) { return MarkupEscaped(CleanText(text)); }
 
 std::string ScriptJson(std::string_view json) {
   std::string out;

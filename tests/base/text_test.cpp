@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "base/json_depth.h"
+#include "base/markup.h"
 #include "base/xdg_folders.h"
 
 namespace vantrel {
@@ -34,6 +36,33 @@ TEST(Text, EachCharacterSetHasItsTrim) {
   EXPECT_EQ(TrimmedSpacesAndCr("\r Lab \r\n"), "Lab \r\n");
   EXPECT_EQ(TrimWhiteSpace("\v 18.12.2026 \n"), "18.12.2026");
   EXPECT_EQ(TrimmedMessage(" cannot open\n\r "), " cannot open");
+}
+
+TEST(Text, MarkupEscapedLeavesNoMarkupAndNoBareControl) {
+  const struct {
+    std::string_view text, escaped;
+  } cases[] = {
+      {"A-92 <5%> & \"Lab\" 'B'", "A-92 &lt;5%&gt; &amp; &quot;Lab&quot; &#39;B&#39;"},
+      {"line\r\nnext\tcell", "line&#13;\nnext\tcell"},
+      {std::string_view("a\0b\x1b[31m", 8), "a b [31m"},
+      {"Проба №1", "Проба №1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MarkupEscaped(c.text), c.escaped) << c.text;
+}
+
+TEST(Text, JsonDepthCountsOnlyBracketsOutsideStrings) {
+  const struct {
+    std::string_view text;
+    size_t maxDepth;
+    std::optional<size_t> tooDeepAt;
+  } cases[] = {
+      {R"({"a":[1,{"b":2}]})", 3, std::nullopt},
+      {R"({"a":[1,{"b":2}]})", 2, 8},
+      {R"({"a":"[[[[\"{{{{"})", 1, std::nullopt},
+      {R"([[]][[]])", 2, std::nullopt},
+      {"]]]][[", 1, 5},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JsonTooDeepAt(c.text, c.maxDepth), c.tooDeepAt) << c.text;
 }
 
 // The variable when it holds an absolute path, else under the home folder, else under ".".

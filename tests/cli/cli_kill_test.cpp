@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "failure_check.h"
 #include "run_process.h"
 #include "sheet/xls_workbook.h"
 #include "sim/simulated_instrument.h"
@@ -25,6 +26,8 @@
 
 namespace vantrel {
 namespace {
+
+using test::Succeeded;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -115,8 +118,7 @@ void ExpectCompleteVersion(const fs::path& folder, const Snapshot& before, const
       if (bytes == oldBytes) continue;
       std::istringstream in(bytes);
       BackupPlan plan;
-      TransferFailure failure;
-      EXPECT_TRUE(ReadBackupPlan(in, plan, &failure)) << failure.text;
+      EXPECT_TRUE(Succeeded(ReadBackupPlan(in, plan)));
       EXPECT_TRUE(bytes.ends_with(ClosingLine(28) + kBackupLineEnd));
     }
   }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "failure_check.h"
 #include "run_process.h"
 #include "sim/simulated_instrument.h"
 #include "test_files.h"
@@ -22,6 +23,8 @@
 
 namespace vantrel {
 namespace {
+
+using test::Succeeded;
 
 namespace fs = std::filesystem;
 using test::ReadBytes;
@@ -100,8 +103,7 @@ TEST_F(CliTransferTest, BackupThenRestoreSucceedQuietly) {
   EXPECT_EQ(backup.out, "");
   EXPECT_EQ(backup.err, "");
   BackupPlan plan;
-  TransferFailure failure;
-  EXPECT_TRUE(LoadBackupPlan(Path("x.hex"), plan, &failure)) << failure.text;
+  EXPECT_TRUE(Succeeded(LoadBackupPlan(Path("x.hex"), plan)));
   EXPECT_TRUE(ReadBytes(Path("x.hex")).ends_with("\r\nFINISH  = 28 tables\r\n"));
 
   const auto restore = Cli({"restore", Path("x.hex"), "--yes"}, dir);
@@ -211,7 +213,7 @@ class CliTransferSimTest : public CliTransferTest {
   }
   size_t RowsOf(const std::string& file) {
     BackupPlan plan;
-    EXPECT_TRUE(LoadBackupPlan(file, plan, nullptr));
+    EXPECT_TRUE(Succeeded(LoadBackupPlan(file, plan)));
     return plan.directory.size() + plan.rows.size();
   }
   sim::SimulatedInstrument sim;

@@ -11,8 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   vantrel::BackupPlan plan;
-  vantrel::TransferFailure failure;
-  if (!vantrel::ReadBackupPlan(in, plan, &failure)) return 0;
+  if (vantrel::ReadBackupPlan(in, plan).failed()) return 0;
   for (const auto* part : {&plan.directory, &plan.rows}) {
     for (const vantrel::BackupRow& row : *part) {
       const vantrel::RowTextProblem problem = vantrel::CheckRowText(row.text);
@@ -22,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (plan.rows.size() != static_cast<size_t>(plan.total - plan.directoryRows)) std::abort();
   std::istringstream again(vantrel::FormatBackupFile(plan));
   vantrel::BackupPlan replan;
-  if (!vantrel::ReadBackupPlan(again, replan, &failure)) std::abort();
+  if (vantrel::ReadBackupPlan(again, replan).failed()) std::abort();
   if (vantrel::FormatBackupFile(replan) != vantrel::FormatBackupFile(plan)) std::abort();
   return 0;
 }

@@ -75,6 +75,12 @@ TEST(ProtocolSeal, PacketsThatDoNotHoldTogether) {
   std::string many = "<vseal:Results><rdf:Seq>";
   for (size_t i = 0; i <= kMaxSealedResults; ++i)
     many += "<rdf:li>row-" + std::to_string(i + 1) + " " + digest + "</rdf:li>";
+  // An empty list with the digest of no results holds together but seals nothing.
+  const size_t listFrom = packet.find("<vseal:Results>");
+  const size_t listTo = packet.find("</vseal:Results>");
+  const std::string noResults = Replaced(
+      packet.substr(0, listFrom) + "<vseal:Results><rdf:Seq></rdf:Seq>" + packet.substr(listTo),
+      digest + "</", ResultsDigest({}) + "</");
   const struct {
     const char* what;
     std::string pdf;
@@ -108,6 +114,7 @@ TEST(ProtocolSeal, PacketsThatDoNotHoldTogether) {
        SealReading::Outcome::kDamaged},
       {"an entity without end", InPdf(Replaced(packet, "42/2026", "&amp")),
        SealReading::Outcome::kDamaged},
+      {"no results", InPdf(noResults), SealReading::Outcome::kDamaged},
       {"too many results", InPdf(Replaced(packet, "<vseal:Results><rdf:Seq>", many)),
        SealReading::Outcome::kDamaged},
       {"a packet larger than any",

@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "failure_check.h"
 #include "test_files.h"
 #include "transfer/table_diff.h"
 
 namespace vantrel {
 namespace {
+
+using test::Succeeded;
 
 // Directory row for a table of n rows (V = 4).
 std::string Dir(int n) {
@@ -67,7 +70,8 @@ std::vector<std::string> Summary(const BackupPlan& plan) {
 
 bool Read(const std::string& text, BackupPlan& plan, TransferFailure& failure) {
   std::istringstream in(text);
-  return ReadBackupPlan(in, plan, &failure);
+  failure = ReadBackupPlan(in, plan);
+  return !failure.failed();
 }
 
 TEST(BackupFileLines, HeaderAndClosingLines) {
@@ -242,7 +246,8 @@ TEST(BackupFilePlan, DamagedFilesNameTheLine) {
 TEST(BackupFilePlan, MissingFileSaysWhy) {
   BackupPlan plan;
   TransferFailure failure;
-  EXPECT_FALSE(LoadBackupPlan("/nonexistent/backup_tbl.hex", plan, &failure));
+  failure = LoadBackupPlan("/nonexistent/backup_tbl.hex", plan);
+  EXPECT_TRUE(failure.failed());
   EXPECT_EQ(failure.kind, TransferFailure::Kind::kFile);
   EXPECT_EQ(failure.text, "cannot open /nonexistent/backup_tbl.hex: No such file or directory");
 }
@@ -267,7 +272,8 @@ TEST(BackupFilePlan, OnlyRegularFilesOfSaneSizeAreRead) {
   for (const auto& c : cases) {
     BackupPlan plan;
     TransferFailure failure;
-    EXPECT_FALSE(LoadBackupPlan(c.path, plan, &failure)) << c.path;
+    failure = LoadBackupPlan(c.path, plan);
+    EXPECT_TRUE(failure.failed()) << c.path;
     EXPECT_EQ(failure.kind, TransferFailure::Kind::kFile) << c.path;
     EXPECT_EQ(failure.text, c.says);
   }
@@ -311,7 +317,7 @@ TEST(TableDiff, ChangedRowsRowsOnOneSideAndRowCounts) {
   TransferFailure failure;
   ASSERT_TRUE(Read(Build(a), pa, failure));
   std::istringstream in(Build(b));
-  ASSERT_TRUE(ReadBackupPlan(in, pb, &failure)) << failure.text;
+  ASSERT_TRUE(Succeeded(ReadBackupPlan(in, pb)));
   const TableDifferences d = CompareTables(pa, pb);
   EXPECT_EQ(DifferenceLines(d), (std::vector<std::string>{
                                     "table 0, row 1: 0204 -> 0304",

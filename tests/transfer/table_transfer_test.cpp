@@ -30,8 +30,7 @@ std::string RowOf(int count, int values = 4) {
 // The rows of tables 0-27 that a backup file calls for.
 std::vector<std::vector<std::string>> TablesOf(const std::string& path) {
   BackupPlan plan;
-  TransferFailure failure;
-  EXPECT_TRUE(LoadBackupPlan(path, plan, &failure)) << failure.text;
+  EXPECT_TRUE(Succeeded(LoadBackupPlan(path, plan)));
   std::vector<std::vector<std::string>> tables(kBackupTableCount);
   for (const auto* part : {&plan.directory, &plan.rows})
     for (const BackupRow& r : *part) tables[static_cast<size_t>(r.table)].push_back(r.text);
@@ -55,8 +54,7 @@ std::string ToLineFeeds(std::string text) {
 
 TEST_F(TransferTest, UploadWritesTheInstrumentsTablesToTheByte) {
   const std::string file = Path("backup_tbl.hex");
-  TransferFailure failure;
-  ASSERT_EQ(UploadTables(instrument, view, file, &failure), 1) << failure.text;
+  ASSERT_TRUE(Succeeded(UploadTables(instrument, view, file)));
   EXPECT_TRUE(SameLines(ReadBytes(file), DumpOf(sim)));
   EXPECT_EQ(view.states, (std::vector<std::string>{"Reading...", "OK"}));
   EXPECT_EQ(view.cursor, (std::vector<bool>{true, false}));
@@ -75,7 +73,7 @@ TEST_F(TransferTest, UploadWritesTheInstrumentsTablesToTheByte) {
 }
 
 TEST_F(TransferTest, ProgressCountsRowsFromTheDirectoryAndEndsEmpty) {
-  ASSERT_EQ(BackupTables(instrument, Path("b.hex"), view), 1);
+  ASSERT_TRUE(Succeeded(BackupTables(instrument, Path("b.hex"), view)));
   int total = 0;
   const auto tables = TablesOf(sim);
   for (const auto& row : tables[0]) total += RowCountOf(row);
@@ -88,7 +86,7 @@ TEST_F(TransferTest, ProgressCountsRowsFromTheDirectoryAndEndsEmpty) {
 
 TEST_F(TransferTest, RoundTripRestoresWhatWasBackedUp) {
   const std::string file = Path("backup_tbl.hex");
-  ASSERT_EQ(UploadTables(instrument, view, file), 1);
+  ASSERT_TRUE(Succeeded(UploadTables(instrument, view, file)));
   const auto saved = TablesOf(file);
   ASSERT_TRUE(sim.SetTableRow(3, 2, "00112233445566778899AABB"));
   ASSERT_TRUE(sim.SetTableRow(0, 7, RowOf(3)));  // table 7 shrinks to 3 rows
@@ -96,8 +94,7 @@ TEST_F(TransferTest, RoundTripRestoresWhatWasBackedUp) {
   ASSERT_NE(TablesOf(sim), saved);
 
   RecordingView restoreView;
-  TransferFailure failure;
-  ASSERT_EQ(DownloadTables(instrument, restoreView, file, &failure), 1) << failure.text;
+  ASSERT_TRUE(Succeeded(DownloadTables(instrument, restoreView, file)));
   EXPECT_EQ(TablesOf(sim), saved);
   EXPECT_EQ(restoreView.questions, (std::vector<std::string>{"Attention!|New tables \n" + file +
                                                              "\n will write into device"}));
@@ -109,7 +106,7 @@ TEST_F(TransferTest, RoundTripRestoresWhatWasBackedUp) {
 // Files the program did not write itself restore like those it did.
 TEST_F(TransferTest, LineFeedsOnlyAndNoClosingLineRestoreAlike) {
   const std::string file = Path("crlf.hex");
-  ASSERT_EQ(BackupTables(instrument, file, view), 1);
+  ASSERT_TRUE(Succeeded(BackupTables(instrument, file, view)));
   std::string noClosing = ReadBytes(file);
   noClosing.resize(noClosing.rfind("FINISH"));
   WriteBytes(dir / "lf.hex", ToLineFeeds(ReadBytes(file)));
@@ -118,9 +115,7 @@ TEST_F(TransferTest, LineFeedsOnlyAndNoClosingLineRestoreAlike) {
   std::vector<std::string> reference;
   for (const char* name : {"crlf.hex", "lf.hex", "open.hex"}) {
     sim.ClearLog();
-    TransferFailure failure;
-    ASSERT_EQ(RestoreTables(instrument, Path(name), view, &failure), 1)
-        << name << ": " << failure.text;
+    ASSERT_TRUE(Succeeded(RestoreTables(instrument, Path(name), view))) << name;
     if (reference.empty())
       reference = Requests();
     else
@@ -132,12 +127,11 @@ TEST_F(TransferTest, LineFeedsOnlyAndNoClosingLineRestoreAlike) {
 TEST_F(TransferTest, EmptyTableIsAHeaderFollowedByTheNextHeader) {
   ASSERT_TRUE(sim.SetTableRow(0, 5, RowOf(0, 3)));
   const std::string file = Path("b.hex");
-  ASSERT_EQ(BackupTables(instrument, file, view), 1);
+  ASSERT_TRUE(Succeeded(BackupTables(instrument, file, view)));
   EXPECT_NE(ReadBytes(file).find("\r\nTable5\r\nTable6\r\n"), std::string::npos);
 
   ASSERT_TRUE(sim.SetTableRow(0, 5, RowOf(2, 3)));  // the instrument has rows there again
-  TransferFailure failure;
-  ASSERT_EQ(RestoreTables(instrument, file, view, &failure), 1) << failure.text;
+  ASSERT_TRUE(Succeeded(RestoreTables(instrument, file, view)));
   EXPECT_TRUE(sim.TableRows(5).empty());
   EXPECT_EQ(TablesOf(sim), TablesOf(file));
 }
@@ -146,12 +140,12 @@ TEST_F(TransferTest, CountsOf0x80OrMoreAreUnsigned) {
   for (int r = static_cast<int>(sim.TableRows(14).size()); r < 0xC8; ++r)
     ASSERT_TRUE(sim.SetTableRow(14, r, RowOf(r, 0) + "ABCDEF01"));
   const std::string file = Path("b.hex");
-  ASSERT_EQ(BackupTables(instrument, file, view), 1);
+  ASSERT_TRUE(Succeeded(BackupTables(instrument, file, view)));
   EXPECT_EQ(TablesOf(file)[14].size(), 0xC8u);
 
   ASSERT_TRUE(sim.SetTableRow(0, 14, RowOf(1, 2)));
   sim.ClearLog();
-  ASSERT_EQ(RestoreTables(instrument, file, view), 1);
+  ASSERT_TRUE(Succeeded(RestoreTables(instrument, file, view)));
   EXPECT_EQ(sim.TableRows(14), TablesOf(file)[14]);
   EXPECT_EQ(sim.TableRows(14).size(), 0xC8u);
 }
@@ -159,11 +153,11 @@ TEST_F(TransferTest, CountsOf0x80OrMoreAreUnsigned) {
 // The file's row counts decide, not the instrument's.
 TEST_F(TransferTest, TheFilesDirectoryWins) {
   const std::string file = Path("b.hex");
-  ASSERT_EQ(BackupTables(instrument, file, view), 1);
+  ASSERT_TRUE(Succeeded(BackupTables(instrument, file, view)));
   const auto fromFile = TablesOf(file);
   ASSERT_TRUE(sim.SetTableRow(0, 3, RowOf(2, 3)));   // fewer rows than the file has
   ASSERT_TRUE(sim.SetTableRow(0, 8, RowOf(40, 2)));  // more
-  ASSERT_EQ(RestoreTables(instrument, file, view), 1);
+  ASSERT_TRUE(Succeeded(RestoreTables(instrument, file, view)));
   EXPECT_EQ(sim.TableRows(0)[3], fromFile[0][3]);
   EXPECT_EQ(sim.TableRows(3), fromFile[3]);
   EXPECT_EQ(sim.TableRows(8), fromFile[8]);
@@ -171,16 +165,15 @@ TEST_F(TransferTest, TheFilesDirectoryWins) {
 
 TEST_F(TransferTest, BootLoaderIsLeftOnceBeforeTheTransferAndTheApplicationStays) {
   const std::string file = Path("b.hex");
-  ASSERT_EQ(BackupTables(instrument, file, view), 1);
+  ASSERT_TRUE(Succeeded(BackupTables(instrument, file, view)));
   for (bool boot : {false, true}) {
     for (bool upload : {true, false}) {
       sim.SetBootLoader(boot);
       sim.ClearLog();
       RecordingView v;
-      TransferFailure failure;
-      const int result = upload ? UploadTables(instrument, v, Path("up.hex"), &failure)
-                                : DownloadTables(instrument, v, file, &failure);
-      ASSERT_EQ(result, 1) << boot << upload << failure.text;
+      ASSERT_TRUE(Succeeded(upload ? UploadTables(instrument, v, Path("up.hex"))
+                                   : DownloadTables(instrument, v, file)))
+          << boot << upload;
       const auto requests = Requests();
       ASSERT_GE(requests.size(), 3u);
       EXPECT_EQ(requests[0], ":020000");
@@ -194,10 +187,10 @@ TEST_F(TransferTest, BootLoaderIsLeftOnceBeforeTheTransferAndTheApplicationStays
 
 TEST_F(TransferTest, SecondUploadReplacesTheFileWithoutAsking) {
   const std::string file = Path("backup_tbl.hex");
-  ASSERT_EQ(UploadTables(instrument, view, file), 1);
+  ASSERT_TRUE(Succeeded(UploadTables(instrument, view, file)));
   const std::string first = ReadBytes(file);
   ASSERT_TRUE(sim.SetTableRow(2, 0, "0102030405060708090A0B0C"));
-  ASSERT_EQ(UploadTables(instrument, view, file), 1);
+  ASSERT_TRUE(Succeeded(UploadTables(instrument, view, file)));
   EXPECT_NE(ReadBytes(file), first);
   EXPECT_TRUE(SameLines(ReadBytes(file), DumpOf(sim)));
   EXPECT_TRUE(view.questions.empty());
@@ -213,7 +206,8 @@ TEST_F(TransferTest, UnansweredRowReadKeepsTheOldBackup) {
     if (++seen == 33) sim.SetSilent(true);
   });
   TransferFailure failure;
-  EXPECT_EQ(UploadTables(instrument, view, file, &failure), 0);
+  failure = UploadTables(instrument, view, file);
+  EXPECT_TRUE(failure.failed());
   sim.SetRequestObserver(nullptr);
   EXPECT_EQ(failure.kind, Kind::kNoAnswer);
   EXPECT_EQ(failure.text, "no answer at table 1, row 4");
@@ -231,7 +225,8 @@ TEST_F(TransferTest, SilentInstrumentTransfersNothing) {
   const std::string file = Path("backup_tbl.hex");
   WriteBytes(file, "kept\r\n");
   TransferFailure failure;
-  EXPECT_EQ(UploadTables(instrument, view, file, &failure), 0);
+  failure = UploadTables(instrument, view, file);
+  EXPECT_TRUE(failure.failed());
   EXPECT_EQ(view.states.back(), "Failed: no answer from device");
   EXPECT_EQ(Requests(), (std::vector<std::string>(4, ":020000")));  // the question, sent four times
   EXPECT_EQ(ReadBytes(file), "kept\r\n");
@@ -242,18 +237,20 @@ TEST_F(TransferTest, SilentInstrumentTransfersNothing) {
 // nothing at all could be read, which is no backup.
 TEST_F(TransferTest, InstrumentRefusingEveryRowGivesNoBackup) {
   const std::string good = Path("good.hex");
-  ASSERT_EQ(BackupTables(instrument, good, view), 1);
+  ASSERT_TRUE(Succeeded(BackupTables(instrument, good, view)));
   sim.SetInfoString(sim::SimState::kBootLoader, 0, "A:looks like the application");
   sim.SetBootLoader(true);
   TransferFailure failure;
-  EXPECT_EQ(UploadTables(instrument, view, Path("b.hex"), &failure), 0);
+  failure = UploadTables(instrument, view, Path("b.hex"));
+  EXPECT_TRUE(failure.failed());
   EXPECT_EQ(failure.kind, Kind::kRefused);
   EXPECT_EQ(failure.text, "the instrument refused table 0, row 0 (reply code 0x83)");
   EXPECT_FALSE(fs::exists(Path("b.hex")));
 
   // The tables cannot be read for the safety backup, so nothing is written.
   sim.ClearLog();
-  EXPECT_EQ(DownloadTables(instrument, view, good, &failure), 0);
+  failure = DownloadTables(instrument, view, good);
+  EXPECT_TRUE(failure.failed());
   EXPECT_EQ(failure.text,
             "no safety backup: the instrument refused table 0, row 0 (reply code 0x83); nothing "
             "was written");
@@ -264,9 +261,10 @@ TEST_F(TransferTest, InstrumentRefusingEveryRowGivesNoBackup) {
   RestoreOptions noSafety;
   noSafety.safetyBackup = false;
   sim.ClearLog();
-  EXPECT_EQ(DownloadTables(instrument, view, good, &failure, noSafety), 0);
+  failure = DownloadTables(instrument, view, good, noSafety);
+  EXPECT_TRUE(failure.failed());
   BackupPlan plan;
-  ASSERT_TRUE(LoadBackupPlan(good, plan, nullptr));
+  ASSERT_TRUE(Succeeded(LoadBackupPlan(good, plan)));
   const size_t rows = plan.directory.size() + plan.rows.size();
   EXPECT_EQ(RowWrites(), rows);
   EXPECT_EQ(failure.kind, Kind::kRefused);
@@ -314,7 +312,7 @@ std::vector<fs::path> FilesIn(const fs::path& folder) {
 // all the others and names the refused ones at the end.
 TEST_F(TransferTest, RefusedRowsDoNotStopTheRestore) {
   const std::string file = Path("b.hex");
-  ASSERT_EQ(BackupTables(instrument, file, view), 1);
+  ASSERT_TRUE(Succeeded(BackupTables(instrument, file, view)));
   const auto saved = TablesOf(file);
   ASSERT_TRUE(sim.SetTableRow(4, 1, "0102030405060708090A0B0C"));   // before the refused rows
   ASSERT_TRUE(sim.SetTableRow(27, 0, "0102030405060708090A0B0C"));  // after them
@@ -327,9 +325,10 @@ TEST_F(TransferTest, RefusedRowsDoNotStopTheRestore) {
   noSafety.safetyBackup = false;
   RecordingView v;
   TransferFailure failure;
-  EXPECT_EQ(DownloadTables(instrument, v, file, &failure, noSafety), 0);
+  failure = DownloadTables(instrument, v, file, noSafety);
+  EXPECT_TRUE(failure.failed());
   BackupPlan plan;
-  ASSERT_TRUE(LoadBackupPlan(file, plan, nullptr));
+  ASSERT_TRUE(Succeeded(LoadBackupPlan(file, plan)));
   EXPECT_EQ(RowWrites(), plan.directory.size() + plan.rows.size());
   std::vector<std::pair<int, int>> refused{{3, 2}};
   for (int r = 0; r < static_cast<int>(saved[8].size()); ++r) refused.push_back({8, r});
@@ -358,11 +357,11 @@ TEST_F(TransferTest, BackupKeepsEmptyAndLongRowsExactlyAndWarns) {
   const std::string file = Path("backup_tbl.hex");
   TransferFailure failure;
   TransferOutcome outcome;
-  ASSERT_EQ(UploadTables(instrument, view, file, &failure, &outcome), 1) << failure.text;
+  ASSERT_TRUE(Succeeded(UploadTables(instrument, view, file, &outcome)));
   EXPECT_TRUE(SameLines(ReadBytes(file), DumpOf(sim)));
   EXPECT_NE(ReadBytes(file).find("\r\nTable3\r\n"), std::string::npos);
   BackupPlan plan;
-  ASSERT_TRUE(LoadBackupPlan(file, plan, &failure)) << failure.text;
+  ASSERT_TRUE(Succeeded(LoadBackupPlan(file, plan)));
   EXPECT_EQ(plan.TableRows(3)[2]->text, "");
   EXPECT_EQ(plan.TableRows(5)[0]->text, long60);
 
@@ -381,7 +380,8 @@ TEST_F(TransferTest, BackupKeepsEmptyAndLongRowsExactlyAndWarns) {
   ASSERT_TRUE(sim.SetTableRow(27, 0, "0E0F"));
   sim.ClearLog();
   RecordingView v;
-  EXPECT_EQ(DownloadTables(instrument, v, file, &failure), 0);
+  failure = DownloadTables(instrument, v, file);
+  EXPECT_TRUE(failure.failed());
   const size_t rows = plan.directory.size() + plan.rows.size();
   EXPECT_EQ(RowWrites(), rows - 2);
   EXPECT_EQ(failure.kind, Kind::kBadRow);
@@ -401,7 +401,7 @@ TEST_F(TransferTest, BackupKeepsEmptyAndLongRowsExactlyAndWarns) {
 TEST_F(TransferTest, SafetyBackupFirstAndThePreviewListsTheChangedRows) {
   clock.now = At(2026, 12, 18, 19, 30, 5);
   const std::string file = Path("b.hex");
-  ASSERT_EQ(BackupTables(instrument, file, view), 1);
+  ASSERT_TRUE(Succeeded(BackupTables(instrument, file, view)));
   const std::string table3row2 = sim.TableRows(3)[2];
   const std::string dir7 = sim.TableRows(0)[7];
   ASSERT_TRUE(sim.SetTableRow(3, 2, "00112233445566778899AABB"));
@@ -420,9 +420,8 @@ TEST_F(TransferTest, SafetyBackupFirstAndThePreviewListsTheChangedRows) {
   v.writesSoFar = [this] { return RowWrites(); };
   RestoreOptions options;
   options.ask = RestoreOptions::Ask::kAfterComparing;
-  TransferFailure failure;
   TransferOutcome outcome;
-  ASSERT_EQ(DownloadTables(instrument, v, file, &failure, options, &outcome), 1) << failure.text;
+  ASSERT_TRUE(Succeeded(DownloadTables(instrument, v, file, options, &outcome)));
   sim.SetRequestObserver(nullptr);
 
   EXPECT_TRUE(safetyAtFirstWrite);
@@ -450,12 +449,11 @@ TEST_F(TransferTest, SafetyBackupFirstAndThePreviewListsTheChangedRows) {
 // A safety backup that could not be written back whole says so at once.
 TEST_F(TransferTest, SafetyBackupWithRowsARestoreCannotSendWarns) {
   const std::string file = Path("b.hex");
-  ASSERT_EQ(BackupTables(instrument, file, view), 1);
+  ASSERT_TRUE(Succeeded(BackupTables(instrument, file, view)));
   ASSERT_TRUE(sim.SetTableRow(3, 2, ""));
   RecordingView v;
-  TransferFailure failure;
   TransferOutcome outcome;
-  ASSERT_EQ(DownloadTables(instrument, v, file, &failure, {}, &outcome), 1) << failure.text;
+  ASSERT_TRUE(Succeeded(DownloadTables(instrument, v, file, {}, &outcome)));
   const std::string warning =
       "the safety backup holds 1 row a restore cannot write back: table 3, row 2 is empty";
   EXPECT_EQ(outcome.warning, warning);
@@ -471,19 +469,21 @@ TEST_F(TransferTest, StopWhileReadingKeepsTheOldFileAndWritesNothing) {
     bool StopRequested() override { return progress.size() >= 10; }
   };
   const std::string file = Path("backup_tbl.hex");
-  ASSERT_EQ(BackupTables(instrument, file, view), 1);
+  ASSERT_TRUE(Succeeded(BackupTables(instrument, file, view)));
   const std::string before = ReadBytes(file);
   ASSERT_TRUE(sim.SetTableRow(3, 2, "00112233445566778899AABB"));
   StoppingView up;
   TransferFailure failure;
-  EXPECT_EQ(UploadTables(instrument, up, file, &failure), 0);
+  failure = UploadTables(instrument, up, file);
+  EXPECT_TRUE(failure.failed());
   EXPECT_EQ(failure.kind, Kind::kCancelled);
   EXPECT_EQ(ReadBytes(file), before);
   EXPECT_EQ(up.progress.back().first, 0);
 
   sim.ClearLog();
   StoppingView down;
-  EXPECT_EQ(DownloadTables(instrument, down, file, &failure), 0);
+  failure = DownloadTables(instrument, down, file);
+  EXPECT_TRUE(failure.failed());
   EXPECT_EQ(failure.kind, Kind::kCancelled);
   EXPECT_EQ(RowWrites(), 0u);
   EXPECT_EQ(down.states.back(), "Cancelled: nothing was written");
@@ -492,7 +492,7 @@ TEST_F(TransferTest, StopWhileReadingKeepsTheOldFileAndWritesNothing) {
 
 TEST_F(TransferTest, CancelAfterThePreviewWritesNothingAndKeepsNoSafetyBackup) {
   const std::string file = Path("b.hex");
-  ASSERT_EQ(BackupTables(instrument, file, view), 1);
+  ASSERT_TRUE(Succeeded(BackupTables(instrument, file, view)));
   ASSERT_TRUE(sim.SetTableRow(3, 2, "00112233445566778899AABB"));
   sim.ClearLog();
   ComparingView v;
@@ -500,7 +500,8 @@ TEST_F(TransferTest, CancelAfterThePreviewWritesNothingAndKeepsNoSafetyBackup) {
   RestoreOptions options;
   options.ask = RestoreOptions::Ask::kAfterComparing;
   TransferFailure failure;
-  EXPECT_EQ(DownloadTables(instrument, v, file, &failure, options), 0);
+  failure = DownloadTables(instrument, v, file, options);
+  EXPECT_TRUE(failure.failed());
   EXPECT_EQ(failure.kind, Kind::kCancelled);
   EXPECT_EQ(RowWrites(), 0u);
   EXPECT_FALSE(fs::exists(dir / "backups"));
@@ -509,13 +510,14 @@ TEST_F(TransferTest, CancelAfterThePreviewWritesNothingAndKeepsNoSafetyBackup) {
 
 TEST_F(TransferTest, FailingSafetyBackupWritesNothing) {
   const std::string file = Path("b.hex");
-  ASSERT_EQ(BackupTables(instrument, file, view), 1);
+  ASSERT_TRUE(Succeeded(BackupTables(instrument, file, view)));
   ASSERT_TRUE(sim.SetTableRow(3, 2, "00112233445566778899AABB"));
   WriteBytes(dir / "backups", "a file where the folder should be\n");
   sim.ClearLog();
   RecordingView v;
   TransferFailure failure;
-  EXPECT_EQ(DownloadTables(instrument, v, file, &failure), 0);
+  failure = DownloadTables(instrument, v, file);
+  EXPECT_TRUE(failure.failed());
   EXPECT_EQ(failure.kind, Kind::kSafety);
   const std::string says =
       "no safety backup: cannot make the folder backups: Not a directory; nothing was written";
@@ -527,15 +529,14 @@ TEST_F(TransferTest, FailingSafetyBackupWritesNothing) {
 
 TEST_F(TransferTest, DryRunComparesAndSendsNoWriteFrame) {
   const std::string file = Path("b.hex");
-  ASSERT_EQ(BackupTables(instrument, file, view), 1);
+  ASSERT_TRUE(Succeeded(BackupTables(instrument, file, view)));
   ASSERT_TRUE(sim.SetTableRow(21, 4, "00"));
   sim.ClearLog();
   RecordingView v;
   RestoreOptions options;
   options.dryRun = true;
-  TransferFailure failure;
   TransferOutcome outcome;
-  ASSERT_EQ(DownloadTables(instrument, v, file, &failure, options, &outcome), 1) << failure.text;
+  ASSERT_TRUE(Succeeded(DownloadTables(instrument, v, file, options, &outcome)));
   EXPECT_EQ(RowWrites(), 0u);
   EXPECT_GT(Requests().size(), 28u);
   EXPECT_TRUE(v.questions.empty());
@@ -548,7 +549,7 @@ TEST_F(TransferTest, DryRunComparesAndSendsNoWriteFrame) {
 // The previous backup file goes into backups/, named by its own time, when it differs.
 TEST_F(TransferTest, SecondUploadKeepsTheFirstInBackups) {
   const std::string file = Path("backup_tbl.hex");
-  ASSERT_EQ(UploadTables(instrument, view, file), 1);
+  ASSERT_TRUE(Succeeded(UploadTables(instrument, view, file)));
   const std::string first = ReadBytes(file);
   std::tm made = At(2026, 3, 4, 5, 6, 7);
   made.tm_isdst = -1;
@@ -556,13 +557,13 @@ TEST_F(TransferTest, SecondUploadKeepsTheFirstInBackups) {
   ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
 
   TransferOutcome outcome;
-  ASSERT_EQ(UploadTables(instrument, view, file, nullptr, &outcome), 1);
+  ASSERT_TRUE(Succeeded(UploadTables(instrument, view, file, &outcome)));
   EXPECT_TRUE(outcome.earlierKept.empty());  // the same tables: nothing to keep
   EXPECT_FALSE(fs::exists(dir / "backups"));
 
   ASSERT_TRUE(sim.SetTableRow(2, 0, "0102030405060708090A0B0C"));
   ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
-  ASSERT_EQ(UploadTables(instrument, view, file, nullptr, &outcome), 1);
+  ASSERT_TRUE(Succeeded(UploadTables(instrument, view, file, &outcome)));
   const fs::path kept = dir / "backups" / "backup_tbl-20260304-050607.hex";
   EXPECT_EQ(outcome.earlierKept, kept.string());
   EXPECT_EQ(FilesIn(dir / "backups"), (std::vector<fs::path>{kept}));
@@ -583,7 +584,7 @@ TEST_F(TransferTest, EarlierBackupThatCannotGoIntoBackupsIsKeptBeside) {
   WriteBytes(dir / "backups", "not a folder");
   TransferFailure failure;
   TransferOutcome outcome;
-  ASSERT_EQ(UploadTables(instrument, view, file, &failure, &outcome), 1) << failure.text;
+  ASSERT_TRUE(Succeeded(UploadTables(instrument, view, file, &outcome)));
   EXPECT_TRUE(SameLines(ReadBytes(file), DumpOf(sim)));
   const std::string beside = Path("backup_tbl-20260304-050607.hex");
   EXPECT_EQ(ReadBytes(beside), "an earlier backup\r\n");
@@ -602,7 +603,8 @@ TEST_F(TransferTest, EarlierBackupThatCannotGoIntoBackupsIsKeptBeside) {
   WriteBytes(beside, "taken");
   for (int n = 2; n < 1000; ++n)
     WriteBytes(Path(("backup_tbl-20260304-050607-" + std::to_string(n) + ".hex").c_str()), "");
-  EXPECT_EQ(UploadTables(instrument, view, file, &failure), 0);
+  failure = UploadTables(instrument, view, file);
+  EXPECT_TRUE(failure.failed());
   EXPECT_EQ(failure.text, "cannot keep the earlier backup: cannot make the folder " +
                               Path("backups") + ": Not a directory; nor beside it: no free name; " +
                               file + " is left as it is");
@@ -614,7 +616,8 @@ TEST_F(TransferTest, EarlierBackupThatCannotGoIntoBackupsIsKeptBeside) {
   // A backup file that is no regular file is never replaced.
   fs::remove(file);
   fs::create_directory(file);
-  EXPECT_EQ(UploadTables(instrument, view, file, &failure), 0);
+  failure = UploadTables(instrument, view, file);
+  EXPECT_TRUE(failure.failed());
   EXPECT_EQ(failure.text, file + " is not a regular file; it is left as it is");
   EXPECT_TRUE(fs::is_directory(file));
 }
@@ -627,9 +630,8 @@ TEST_F(TransferTest, RefusedRowReadsAreKeptEmptyAndNamed) {
   const auto instrumentTables = TablesOf(sim);
   sim.SetRefusedReads({{3, 2}, {0, 9}, {5, -1}});
   const std::string file = Path("backup_tbl.hex");
-  TransferFailure failure;
   TransferOutcome outcome;
-  ASSERT_EQ(UploadTables(instrument, view, file, &failure, &outcome), 1) << failure.text;
+  ASSERT_TRUE(Succeeded(UploadTables(instrument, view, file, &outcome)));
   const size_t table5 = instrumentTables[5].size();
   ASSERT_GE(table5, 2u);
   std::string warning = "the backup lacks " + std::to_string(table5 + 2) +
@@ -655,10 +657,10 @@ TEST_F(TransferTest, RefusedRowReadsAreKeptEmptyAndNamed) {
   options.ask = RestoreOptions::Ask::kAfterComparing;
   const std::string good = Path("good.hex");
   sim.SetRefusedReads({});
-  ASSERT_EQ(BackupTables(instrument, good, view), 1);
+  ASSERT_TRUE(Succeeded(BackupTables(instrument, good, view)));
   ASSERT_TRUE(sim.SetTableRow(4, 0, "0102"));
   sim.SetRefusedReads({{3, 2}});
-  ASSERT_EQ(DownloadTables(instrument, v, good, &failure, options, &outcome), 1) << failure.text;
+  ASSERT_TRUE(Succeeded(DownloadTables(instrument, v, good, options, &outcome)));
   const std::string lacks =
       "the safety backup lacks 1 row the instrument refused to read (kept empty): table 3, row 2";
   EXPECT_EQ(v.questions, (std::vector<std::string>{"Attention!|" + RestoreQuestion(good) + "\n\nT" +
@@ -683,7 +685,7 @@ TEST_F(TransferTest, UploadRemovesStaleTemporaryFiles) {
       TemporaryNameFor((dir / "backups" / "backup_tbl-20260304-050607.hex").string(), gone, 2);
   const std::string live = TemporaryNameFor(Path("backup_tbl.hex"), getppid(), 3);
   for (const std::string& f : {stale, staleCopy, live}) WriteBytes(f, "part");
-  ASSERT_EQ(UploadTables(instrument, view, Path("backup_tbl.hex")), 1);
+  ASSERT_TRUE(Succeeded(UploadTables(instrument, view, Path("backup_tbl.hex"))));
   EXPECT_FALSE(fs::exists(stale));
   EXPECT_FALSE(fs::exists(staleCopy));
   EXPECT_TRUE(fs::exists(live));
@@ -694,7 +696,7 @@ TEST_F(TransferTest, UploadRemovesStaleTemporaryFiles) {
 TEST_F(TransferTest, UndoBringsTheTablesBackByteForByte) {
   clock.now = At(2026, 12, 18, 19, 30, 5);
   const std::string file = Path("b.hex");
-  ASSERT_EQ(BackupTables(instrument, file, view), 1);
+  ASSERT_TRUE(Succeeded(BackupTables(instrument, file, view)));
   const std::string downloaded = DumpOf(sim);
   ASSERT_TRUE(sim.SetTableRow(3, 2, "00112233445566778899AABB"));
   ASSERT_TRUE(sim.SetTableRow(0, 7, RowOf(3)));
@@ -703,14 +705,15 @@ TEST_F(TransferTest, UndoBringsTheTablesBackByteForByte) {
   ASSERT_NE(original, downloaded);
 
   TransferFailure failure;
-  EXPECT_EQ(UndoLastDownload(instrument, view, &failure), 0);
+  failure = UndoLastDownload(instrument, view);
+  EXPECT_TRUE(failure.failed());
   EXPECT_EQ(failure.text, "no backup made before a download in backups");
 
-  ASSERT_EQ(DownloadTables(instrument, view, file, &failure), 1) << failure.text;
+  ASSERT_TRUE(Succeeded(DownloadTables(instrument, view, file)));
   ASSERT_EQ(DumpOf(sim), downloaded);
   TransferOutcome outcome;
   RecordingView v;
-  ASSERT_EQ(UndoLastDownload(instrument, v, &failure, {}, &outcome), 1) << failure.text;
+  ASSERT_TRUE(Succeeded(UndoLastDownload(instrument, v, {}, &outcome)));
   EXPECT_EQ(DumpOf(sim), original);
   EXPECT_EQ(v.questions,
             (std::vector<std::string>{
@@ -718,7 +721,7 @@ TEST_F(TransferTest, UndoBringsTheTablesBackByteForByte) {
   EXPECT_EQ(outcome.safetyBackup, "backups/before-restore-20261218-193005-2.hex");
   EXPECT_EQ(LastSafetyBackup(), outcome.safetyBackup);
 
-  ASSERT_EQ(UndoLastDownload(instrument, view, &failure), 1) << failure.text;
+  ASSERT_TRUE(Succeeded(UndoLastDownload(instrument, view)));
   EXPECT_EQ(DumpOf(sim), downloaded);
 }
 
@@ -747,8 +750,7 @@ TEST_F(TransferTest, FramesSentUnaskedDoNotEndUpInTheBackup) {
   ASSERT_TRUE(patient.OpenPort(sim.SlavePath()));
   sim.SetPacing(true);
   sim.SetUnasked(std::chrono::milliseconds(130));
-  TransferFailure failure;
-  ASSERT_EQ(BackupTables(patient, file, view, &failure), 1) << failure.text;
+  ASSERT_TRUE(Succeeded(BackupTables(patient, file, view)));
   sim.SetUnasked(std::chrono::milliseconds(0));
   EXPECT_EQ(pauses.count, 0);
   EXPECT_TRUE(SameLines(ReadBytes(file), DumpOf(sim)));
@@ -757,7 +759,7 @@ TEST_F(TransferTest, FramesSentUnaskedDoNotEndUpInTheBackup) {
 // A damaged file writes nothing into the instrument and names its line.
 TEST_F(TransferTest, DamagedFileWritesNothingAndNamesTheLine) {
   const std::string file = Path("b.hex");
-  ASSERT_EQ(BackupTables(instrument, file, view), 1);
+  ASSERT_TRUE(Succeeded(BackupTables(instrument, file, view)));
   const std::string good = ReadBytes(file);
   const size_t table3 = good.find("\r\nTable3\r\n") + 10;  // row 0 of table 3
   const int line =
@@ -792,7 +794,8 @@ TEST_F(TransferTest, DamagedFileWritesNothingAndNamesTheLine) {
     sim.ClearLog();
     RecordingView v;
     TransferFailure failure;
-    EXPECT_EQ(DownloadTables(instrument, v, file, &failure), 0) << c.name;
+    failure = DownloadTables(instrument, v, file);
+    EXPECT_TRUE(failure.failed()) << c.name;
     EXPECT_EQ(RowWrites(), 0u) << c.name;
     EXPECT_EQ(failure.kind, Kind::kBadLine) << c.name;
     EXPECT_EQ(failure.line, c.line) << c.name;
@@ -805,12 +808,13 @@ TEST_F(TransferTest, DamagedFileWritesNothingAndNamesTheLine) {
 
 TEST_F(TransferTest, CancelledDownloadSendsNothing) {
   const std::string file = Path("b.hex");
-  ASSERT_EQ(BackupTables(instrument, file, view), 1);
+  ASSERT_TRUE(Succeeded(BackupTables(instrument, file, view)));
   sim.ClearLog();
   RecordingView v;
   v.answer = false;
   TransferFailure failure;
-  EXPECT_EQ(DownloadTables(instrument, v, file, &failure), 0);
+  failure = DownloadTables(instrument, v, file);
+  EXPECT_TRUE(failure.failed());
   EXPECT_EQ(failure.kind, Kind::kCancelled);
   EXPECT_TRUE(Requests().empty());
   EXPECT_TRUE(v.states.empty());
@@ -820,12 +824,14 @@ TEST_F(TransferTest, CancelledDownloadSendsNothing) {
 TEST_F(TransferTest, MissingFileFailsAfterTheQuestion) {
   TransferFailure failure;
   const std::string file = Path("none.hex");
-  EXPECT_EQ(DownloadTables(instrument, view, file, &failure), 0);
+  failure = DownloadTables(instrument, view, file);
+  EXPECT_TRUE(failure.failed());
   EXPECT_EQ(failure.kind, Kind::kFile);
   EXPECT_EQ(view.states.back(), "Failed: cannot open " + file + ": No such file or directory");
   EXPECT_EQ(RowWrites(), 0u);
 
-  EXPECT_EQ(UploadTables(instrument, view, Path("no/backup_tbl.hex"), &failure), 0);
+  failure = UploadTables(instrument, view, Path("no/backup_tbl.hex"));
+  EXPECT_TRUE(failure.failed());
   EXPECT_EQ(failure.text,
             "cannot create " + Path("no/backup_tbl.hex") + ": No such file or directory");
 }
@@ -840,7 +846,8 @@ TEST_F(TransferTest, BusyDeviceShowsNoAnswerAndSendsNothing) {
   });
   held.get_future().wait();
   TransferFailure failure;
-  EXPECT_EQ(UploadTables(instrument, view, Path("b.hex"), &failure), 0);
+  failure = UploadTables(instrument, view, Path("b.hex"));
+  EXPECT_TRUE(failure.failed());
   release.set_value();
   other.join();
   EXPECT_EQ(failure.kind, Kind::kLock);

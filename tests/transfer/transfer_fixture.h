@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "device/instrument.h"
+#include "failure_check.h"
 #include "sim/simulated_instrument.h"
 #include "stand_ins.h"
 #include "test_files.h"

@@ -1,0 +1,260 @@
+#include <algorithm>
+#include <cmath>
+
+#include "history/history_store_sql.h"
+
+namespace vantrel::history {
+using namespace detail;  // NOLINT(google-build-using-namespace)
+
+namespace {
+
+constexpr double kJournalTolerance = 0.06;  // journal lines round to 0.1, workbooks to 0.1-0.01
+
+bool Near(const std::optional<double>& a, const std::optional<double>& b) {
+  return !a || !b || std::fabs(*a - *b) <= kJournalTolerance;
+}
+
+}  // namespace
+
+RecordOutcome HistoryStore::Record(HistoryEntry& entry) {
+  return InTransaction([&] { return RecordOne(entry, false); });
+}
+
+RecordOutcome HistoryStore::RecordLate(HistoryEntry& entry) {
+  return InTransaction([&] { return RecordOne(entry, true); });
+}
+
+size_t HistoryStore::RecordMany(std::vector<HistoryEntry>& entries, size_t* duplicates) {
+  return RecordMany(entries, duplicates, {}, nullptr);
+}
+
+size_t HistoryStore::RecordMany(std::vector<HistoryEntry>& entries, size_t* duplicates,
+                                const std::function<bool()>& stop, size_t* handled) {
+  size_t present = 0;
+  const size_t added =
+      InTransaction([&] { return RecordReading(entries, &present, stop, handled); });
+  if (duplicates) *duplicates = present;
+  return added;
+}
+
+// The rows of one day's files that a journal line may be: the same PC day, product mode,
+// place and product; split into journal-only rows (which a workbook row completes) and the
+// rest. Loaded once a reading; rows matched or added during it are not offered again.
+struct HistoryStore::JournalCandidates {
+  struct Row {
+    long long id;
+    std::optional<double> par2, temp1;
+  };
+  using Rows = std::multimap<double, Row>;  // by par1 (NaN-free: rows without par1 are left out)
+  Rows journalOnly;
+  Rows others;
+};
+
+HistoryStore::JournalCandidates& HistoryStore::CandidatesOf(const HistoryEntry& e,
+                                                            CandidateCache& cache) {
+  const std::string key =
+      PcDayOf(e) + '\x1f' + ProductModeOf(e) + '\x1f' + e.place + '\x1f' + e.product;
+  auto [it, fresh] = cache.try_emplace(key);
+  if (!fresh) return it->second;
+  Sql q;
+  q << "SELECT id, par1, par2, temp1, from_journal FROM results WHERE pc_day = ";
+  q.Text(PcDayOf(e)) << " AND product_mode = ";
+  q.Text(ProductModeOf(e)) << " AND place = ";
+  q.Text(e.place) << " AND product = ";
+  q.Text(e.product) << " ORDER BY id";
+  JournalCandidates& c = it->second;
+  statements_->ForEachRow(q, [&](const soci::row& r) {
+    const auto par1 = RealAt(r, 1);
+    if (!par1) return;
+    const JournalCandidates::Row row{IntAt(r, 0).value_or(0), RealAt(r, 2), RealAt(r, 3)};
+    (IntAt(r, 4).value_or(0) ? c.journalOnly : c.others).emplace(*par1, row);
+  });
+  return c;
+}
+
+std::optional<long long> HistoryStore::TakeTwin(JournalCandidates& c, const HistoryEntry& e,
+                                                bool anyRow) {
+  if (!e.par1) return std::nullopt;
+  for (JournalCandidates::Rows* rows : {&c.journalOnly, anyRow ? &c.others : nullptr}) {
+    if (!rows) continue;
+    auto it = rows->lower_bound(*e.par1 - kJournalTolerance);
+    for (; it != rows->end() && it->first <= *e.par1 + kJournalTolerance; ++it) {
+      if (Near(e.par2, it->second.par2) && Near(e.temp1, it->second.temp1)) {
+        const long long id = it->second.id;
+        rows->erase(it);
+        return id;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<long long> HistoryStore::IdOfEvent(const std::string& eventId) {
+  if (eventId.empty()) return std::nullopt;
+  Sql q;
+  q << "SELECT id FROM results WHERE event_id = ";
+  q.Text(eventId);
+  std::optional<long long> found;
+  statements_->ForEachRow(q, [&](const soci::row& r) { found = IntAt(r, 0); });
+  return found;
+}
+
+void HistoryStore::Insert(HistoryEntry& entry, const std::string* fingerprint) {
+  Sql q;
+  q << "INSERT INTO results (" << EntryColumnNames() << ") VALUES (";
+  AddEntryColumns(q, entry, fingerprint);
+  q << ") RETURNING id";
+  statements_->ForEachRow(q, [&](const soci::row& r) { entry.id = IntAt(r, 0).value_or(0); });
+  // Tells the servers that watch the history (the web view) at commit; SQLite's watchers see
+  // the file's data version change instead.
+  if (target_.backend == Backend::kPostgresql) *sql_ << "NOTIFY " << kResultsChannel;
+}
+
+// The row of a file (or a journal line) that stood for this result takes its fuller record,
+// keeping where it was imported from and, when the entry does not know it, the PC time.
+void HistoryStore::Complete(long long id, HistoryEntry& entry) {
+  Sql pc;
+  pc << "SELECT pc_time, import_file, import_row FROM results WHERE id = ";
+  pc.Int(id);
+  statements_->ForEachRow(pc, [&](const soci::row& r) {
+    if (entry.pcTime.empty()) entry.pcTime = TextAt(r, 0);
+    if (entry.importFile.empty()) {
+      entry.importFile = TextAt(r, 1);
+      if (auto row = IntAt(r, 2)) entry.importRow = static_cast<int>(*row);
+    }
+  });
+  entry.id = id;
+  Sql u;
+  u << "UPDATE results SET (" << EntryColumnNames() << ") = (";
+  AddEntryColumns(u, entry);
+  u << ") WHERE id = ";
+  u.Int(id);
+  statements_->Execute(u);
+}
+
+RecordOutcome HistoryStore::RecordOne(HistoryEntry& entry, bool late) {
+  Normalize(entry);
+  if (entry.origin != Origin::kLive || entry.fromJournal) {
+    std::vector<HistoryEntry> one{entry};
+    size_t present = 0;
+    RecordReading(one, &present);
+    entry = one.front();
+    return present ? RecordOutcome::kDuplicate : RecordOutcome::kNew;
+  }
+  // A live result is an event of its own: only the same event seen again is the same.
+  if (entry.eventId.empty()) entry.eventId = NewEventId();
+  if (auto id = IdOfEvent(entry.eventId)) {
+    entry.id = *id;
+    return RecordOutcome::kDuplicate;
+  }
+  if (late) {
+    // It waited: meanwhile its workbook row or journal line may have been imported.
+    Sql q;
+    q << "SELECT id FROM results WHERE fingerprint = ";
+    q.Text(Fingerprint(entry)) << " AND event_id = '' AND origin = 'imported' ORDER BY id LIMIT 1";
+    std::optional<long long> row;
+    statements_->ForEachRow(q, [&](const soci::row& r) { row = IntAt(r, 0); });
+    if (!row) {
+      CandidateCache cache;
+      row = TakeTwin(CandidatesOf(entry, cache), entry, false);
+    }
+    if (row) {
+      Complete(*row, entry);
+      return RecordOutcome::kDuplicate;
+    }
+  }
+  Insert(entry);
+  return RecordOutcome::kNew;
+}
+
+// One reading of a source (a daily file, the instrument's stored results) matched against the
+// history as a multiset: n equal rows read where the history holds m of them add n - m. A
+// workbook row is recognised by its time, mode, place, product and values; a journal line by
+// its PC day, product mode, place, product and main values, against any row of that day.
+size_t HistoryStore::RecordReading(std::vector<HistoryEntry>& entries, size_t* present,
+                                   const std::function<bool()>& stop, size_t* handled) {
+  size_t added = 0, same = 0;
+  // Asked before each group of equal rows and each line: a group is matched as a whole, so
+  // what a stopped reading keeps is a part of the source's multiset.
+  bool stopped = false;
+  auto stopping = [&] {
+    stopped = stopped || (stop && stop());
+    return stopped;
+  };
+  std::map<std::string, std::vector<size_t>> rows;  // by fingerprint and instrument
+  std::vector<size_t> lines;
+  const std::string now = NowText();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    HistoryEntry& e = entries[i];
+    Normalize(e, now);
+    if (auto id = IdOfEvent(e.eventId)) {
+      e.id = *id;
+      ++same;
+    } else if (e.fromJournal) {
+      lines.push_back(i);
+    } else {
+      rows[Fingerprint(e) + '\x1e' + e.serial].push_back(i);
+    }
+  }
+  CandidateCache cache;
+  // The rows a journal line may be are read before this reading adds any: a line is never
+  // taken for a row of the same file.
+  for (size_t i : lines) CandidatesOf(entries[i], cache);
+  size_t done = entries.size() - lines.size();
+  for (const auto& [key, group] : rows) done -= group.size();
+  for (auto& [key, group] : rows) {
+    if (stopping()) break;
+    done += group.size();
+    const HistoryEntry& first = entries[group.front()];
+    const std::string fingerprint = key.substr(0, key.rfind('\x1e'));
+    Sql q;
+    q << "SELECT id FROM results WHERE fingerprint = ";
+    q.Text(fingerprint) << " AND (instrument_key = ";
+    q.Text(first.serial) << " OR instrument_key = '' OR ";
+    q.Text(first.serial) << " = '') ORDER BY id";
+    std::vector<long long> there;
+    statements_->ForEachRow(q,
+                            [&](const soci::row& r) { there.push_back(IntAt(r, 0).value_or(0)); });
+    // A record of the instrument's memory is one record however often it was read.
+    if (first.memoryRecord && there.size() > 1) there.resize(1);
+    size_t k = 0;
+    for (size_t i : group) {
+      HistoryEntry& e = entries[i];
+      if (k < there.size() || (first.memoryRecord && !there.empty())) {
+        e.id = there[std::min(k++, there.size() - 1)];
+        ++same;
+      } else if (auto twin = TakeTwin(CandidatesOf(e, cache), e, false)) {
+        // The journal's line of this result was recorded first: the row completes it.
+        Complete(*twin, e);
+        ++same;
+      } else {
+        Insert(e, &fingerprint);
+        ++added;
+        if (e.memoryRecord) there.push_back(e.id);
+      }
+    }
+  }
+  for (size_t i : lines) {
+    if (stopping()) break;
+    ++done;
+    HistoryEntry& e = entries[i];
+    if (auto twin = TakeTwin(CandidatesOf(e, cache), e, true)) {
+      // The line tells the PC time of a row that did not know it.
+      e.id = *twin;
+      Sql u;
+      u << "UPDATE results SET pc_time = ";
+      u.Text(e.pcTime) << " WHERE pc_time = '' AND id = ";
+      u.Int(*twin);
+      statements_->Execute(u);
+      ++same;
+    } else {
+      Insert(e);
+      ++added;
+    }
+  }
+  if (present) *present = same;
+  if (handled) *handled = done;
+  return added;
+}
+
+}  // namespace vantrel::history
