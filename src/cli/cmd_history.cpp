@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/login_name.h"
@@ -15,6 +17,7 @@
 #include "history/history_format.h"
 #include "history/history_import.h"
 #include "history/history_recorder.h"
+#include "history/history_roles.h"
 #include "history/history_store.h"
 #include "history/history_xlsx.h"
 #include "history/recording.h"
@@ -50,6 +53,8 @@ struct HistoryOptions {
   std::string by;
   std::string at;
   bool takeBack = false;
+  // history roles
+  history::HistoryRoles roles;
   // The instrument's identity, asked once a run.
   bool identityAsked = false;
   history::InstrumentIdentity identity;
@@ -349,6 +354,24 @@ void Import() {
                                       " rows or files could not be read; the rest is imported");
 }
 
+// The SQL of the owner and the station role, on standard output (to be piped into psql).
+void PrintRoles() {
+  HistoryOptions& o = Options();
+  const std::pair<const char*, const std::string*> names[] = {{"--owner", &o.roles.owner},
+                                                              {"--station", &o.roles.station}};
+  for (const auto& [option, name] : names)
+    if (const std::string why = history::RoleNameProblem(*name); !why.empty())
+      throw CliFailure(kExitUsage, std::string(option) + " " + DisplayText(*name) + ": " + why);
+  std::string sql;
+  try {
+    sql = history::RolesSql(o.roles);
+  } catch (const std::invalid_argument& e) {
+    throw CliFailure(kExitUsage, e.what());
+  }
+  if (std::fputs(sql.c_str(), stdout) == EOF || std::fflush(stdout) != 0)
+    throw CliFailure(kExitFailed, "the SQL could not be written whole to the output");
+}
+
 }  // namespace
 
 history::RecordStatus RecordSavedResult(CliRuntime& rt, const MeasurementPageState& page,
@@ -489,6 +512,19 @@ void RegisterHistoryCommands(CLI::App& app, CliRuntime&) {
   withdraw->add_flag("--take-back", o.takeBack, "take the result's withdrawal back");
   withdraw->fallthrough();
   withdraw->callback([] { Withdraw(); });
+  auto* roles = history->add_subcommand(
+      "roles",
+      "print the SQL that sets up a shared PostgreSQL history's two roles: an owner role that "
+      "owns the tables and brings them forward, and a station role for the stations that may "
+      "read and add but never update, delete or truncate; run it with psql as a superuser in "
+      "the history's database");
+  roles->add_option("--owner", o.roles.owner, "the owner role's name")
+      ->default_str(history::kDefaultOwnerRole)
+      ->type_name("NAME");
+  roles->add_option("--station", o.roles.station, "the station role's name")
+      ->default_str(history::kDefaultStationRole)
+      ->type_name("NAME");
+  roles->callback([] { PrintRoles(); });
   import->callback([] { Import();
 });
 history->callback([history] {

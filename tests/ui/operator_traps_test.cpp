@@ -246,10 +246,14 @@ TEST_F(OperatorTraps, DeleteItemWaitsForTheFolderOffTheWindowsThread) {
   page.resultsView()->selectRow(0);
   program.notifier.confirmAnswers.push_back(true);
   page.deleteButton()->click();
-  // The click came back at once: the job waits for the folder on the device thread.
+  // The click came back at once: the job waits for the folder on the device thread, shown in
+  // the status line, while the window goes on.
   EXPECT_EQ(page.journal().list.size(), 2u);
-  EXPECT_TRUE(program.window->operationText()->isVisible());
-  EXPECT_EQ(program.window->operationText()->text(), "Deleting the result...");
+  EXPECT_TRUE(WaitUntil([&] {
+    return program.window->operationText()->isVisible() &&
+           program.window->operationText()->text() == "Deleting the result...";
+  })) << program.window->operationText()->text().toStdString();
+  EXPECT_EQ(page.journal().list.size(), 2u);
   other.Release();
   ASSERT_TRUE(WaitUntil([&] { return page.journal().list.size() == 1; }, 30s));
   ASSERT_TRUE(Settle(*program.window));
