@@ -28,6 +28,7 @@
 #include "ui/device_operations.h"
 #include "ui/notifier.h"
 #include "ui/page_host.h"
+#include "ui/startup_choices.h"
 #include "ui/transfer_texts.h"
 #include "ui/user_settings.h"
 #include "ui/widget_helpers.h"
@@ -275,8 +276,8 @@ CDlg1::CDlg1(Session& session, QWidget* parent) : QWidget(parent), session_(sess
   dataFolderLink_->setTextFormat(Qt::RichText);
   dataFolderLink_->setOpenExternalLinks(true);
   dataFolderLink_->setWordWrap(true);
-  filesRow_ = new QHBoxLayout(filesGroup);
-  filesRow_->addWidget(dataFolderLink_, 1);
+  filesColumn_ = new QVBoxLayout(filesGroup);
+  filesColumn_->addWidget(dataFolderLink_);
 
   auto* left = leftColumn_ = new QVBoxLayout;
   left->addWidget(portGroup);
@@ -381,8 +382,11 @@ void CDlg1::ShowPortChoice(const std::vector<std::string>& listed, const std::st
   }
 }
 
-void CDlg1::AddStartupChoices(QWidget* folderChoice, QWidget* databaseChoice) {
-  filesRow_->addWidget(folderChoice);
+void CDlg1::AddStartupChoices(DataFolderChoice* folderChoice, QWidget* databaseChoice) {
+  // The link and "Change..." in one row, what the next start uses under them.
+  filesColumn_->removeWidget(dataFolderLink_);
+  folderChoice->PutFirst(dataFolderLink_);
+  filesColumn_->addWidget(folderChoice);
   // Before the column's closing stretch.
   leftColumn_->insertWidget(leftColumn_->count() - 1, databaseChoice);
 }

@@ -21,11 +21,11 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
-class QHBoxLayout;
 class QVBoxLayout;
 
 namespace vantrel {
 
+class DataFolderChoice;
 class PageHost;
 class Session;
 class UserSettings;
@@ -44,7 +44,7 @@ class CDlg1 : public QWidget, public InfoView, public TransferView {
   void ShowPortChoice(const std::vector<std::string>& listed, const std::string& chosen);
   // Places the data folder's choice under its link and the database's group in the left
   // column (the window makes them: they need its settings).
-  void AddStartupChoices(QWidget* folderChoice, QWidget* databaseChoice);
+  void AddStartupChoices(DataFolderChoice* folderChoice, QWidget* databaseChoice);
   // While an operator's device operation runs, the page's device controls rest.
   void SetDeviceControlsEnabled(bool enabled);
   // Where the organisation of the protocols is kept (none: the fields are not remembered).
@@ -135,7 +135,7 @@ class CDlg1 : public QWidget, public InfoView, public TransferView {
   QComboBox* portChoice_ = nullptr;
   QLabel* backupWhere_ = nullptr;
   QLabel* dataFolderLink_ = nullptr;
-  QHBoxLayout* filesRow_ = nullptr;
+  QVBoxLayout* filesColumn_ = nullptr;
   QVBoxLayout* leftColumn_ = nullptr;
   QLabel* infoLines_[kInfoStringCount] = {};
   QLabel* clockDisplay_ = nullptr;

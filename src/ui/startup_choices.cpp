@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,13 +53,16 @@ DataFolderChoice::DataFolderChoice(UserSettings& settings, Notifier& notifier, c
   note_->setObjectName(QStringLiteral("dataFolderNote"));
   note_->setWordWrap(true);
   note_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->addWidget(note_, 1);
-  row->addWidget(change_, 0, Qt::AlignTop);
+  grid_ = new QGridLayout(this);
+  grid_->setContentsMargins(0, 0, 0, 0);
+  grid_->addWidget(change_, 0, 1, Qt::AlignTop);
+  grid_->addWidget(note_, 1, 0, 1, 2);
+  grid_->setColumnStretch(0, 1);
   connect(change_, &QPushButton::clicked, this, &DataFolderChoice::Change);
   ShowNote();
 }
+
+void DataFolderChoice::PutFirst(QWidget* lead) { grid_->addWidget(lead, 0, 0, Qt::AlignTop); }
 
 void DataFolderChoice::Change() {
   const QString remembered = settings_.dataFolder();
@@ -92,8 +96,8 @@ void DataFolderChoice::ShowNote() {
   if (!next.isEmpty() && next != inUse_)
     lines << tr("From the next start: %1 (this window keeps its folder until it closes).")
                  .arg(QDir::toNativeSeparators(next));
-  // Stays in the row even when empty, so that the button keeps its place on the right.
   note_->setText(lines.join('\n'));
+  note_->setVisible(!lines.isEmpty());
 }
 
 DatabaseChoice::DatabaseChoice(UserSettings& settings, const history::DatabaseTarget& inUse,

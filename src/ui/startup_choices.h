@@ -10,6 +10,7 @@
 
 #include "history/database_target.h"
 
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -33,6 +34,9 @@ class DataFolderChoice : public QWidget {
                    bool fromCommandLine, QWidget* parent = nullptr);
 
   void Change();
+  // Puts lead (the folder's link) first in the choice's row, the button beside it and the
+  // note, when there is one, under both.
+  void PutFirst(QWidget* lead);
   QPushButton* changeButton() const { return change_; }
   QLabel* note() const { return note_; }
 
@@ -45,6 +49,7 @@ class DataFolderChoice : public QWidget {
   bool fromCommandLine_;
   QPushButton* change_;
   QLabel* note_;
+  QGridLayout* grid_ = nullptr;
 };
 
 // The history's connection: empty for the default SQLite file (shown as the field's
