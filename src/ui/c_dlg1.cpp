@@ -1,6 +1,7 @@
 #include "ui/c_dlg1.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -15,8 +16,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -45,7 +48,8 @@ constexpr char kTableFileFilter[] =
 
 QPushButton* ShadedButton(const QString& caption, const char* icon, QWidget* parent) {
   QPushButton* b = PictureButton(caption, icon, parent);
-  b->setMinimumWidth(110);
+  // Never narrower than its text.
+  b->setMinimumWidth(std::max(110, b->sizeHint().width()));
   return b;
 }
 
@@ -285,16 +289,16 @@ CDlg1::CDlg1(Session& session, QWidget* parent) : QWidget(parent), session_(sess
   left->addWidget(timeGroup);
   left->addWidget(filesGroup);
   left->addStretch();
-  auto* right = new QVBoxLayout;
+  auto* right = rightColumn_ = new QVBoxLayout;
   right->addWidget(microcodeGroup);
   right->addWidget(tablesGroup);
   right->addWidget(protocolGroup);
   right->addStretch();
   // The page scrolls as a whole on a small screen, as the measurement page does.
   auto* content = new QWidget;
-  auto* page = new QHBoxLayout(content);
-  page->addLayout(left, 1);
-  page->addLayout(right, 1);
+  columns_ = new QBoxLayout(QBoxLayout::LeftToRight, content);
+  columns_->addLayout(left, 1);
+  columns_->addLayout(right, 1);
   ScrollingPage(this, content);
 
   // The page follows the session itself: its device controls rest while an operator's job
@@ -380,6 +384,19 @@ void CDlg1::ShowPortChoice(const std::vector<std::string>& listed, const std::st
     if (at >= 0) portChoice_->setCurrentIndex(at);
     portChoice_->setEditText(Q(chosen));
   }
+}
+
+void CDlg1::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The two columns side by side where the page is wide enough for both, else one above the
+  // other: the page then scrolls down, never across, and no button's text is cut.
+  const QMargins margins = columns_->contentsMargins();
+  const int sideBySide = leftColumn_->minimumSize().width() + rightColumn_->minimumSize().width() +
+                         columns_->spacing() + margins.left() + margins.right();
+  const auto direction = width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent) >= sideBySide
+                             ? QBoxLayout::LeftToRight
+                             : QBoxLayout::TopToBottom;
+  if (columns_->direction() != direction) columns_->setDirection(direction);
 }
 
 void CDlg1::AddStartupChoices(DataFolderChoice* folderChoice, QWidget* databaseChoice) {

@@ -21,6 +21,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QBoxLayout;
 class QVBoxLayout;
 
 namespace vantrel {
@@ -115,6 +116,9 @@ class CDlg1 : public QWidget, public InfoView, public TransferView {
   // The operator asks for the product catalogue to be read again.
   void catalogueReloadRequested();
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   class DeviceSideView;
   // Runs work on the device thread with a view that hands what it shows to this page.
@@ -136,7 +140,9 @@ class CDlg1 : public QWidget, public InfoView, public TransferView {
   QLabel* backupWhere_ = nullptr;
   QLabel* dataFolderLink_ = nullptr;
   QVBoxLayout* filesColumn_ = nullptr;
+  QBoxLayout* columns_ = nullptr;
   QVBoxLayout* leftColumn_ = nullptr;
+  QVBoxLayout* rightColumn_ = nullptr;
   QLabel* infoLines_[kInfoStringCount] = {};
   QLabel* clockDisplay_ = nullptr;
   QLabel* firmwareState_ = nullptr;

@@ -116,6 +116,23 @@ std::vector<std::string> Squeezed(const QWidget& window) {
   return squeezed;
 }
 
+// The shown buttons narrower than their text and picture (a cut caption).
+std::vector<std::string> NarrowButtons(const QWidget& window) {
+  std::vector<std::string> narrow;
+  for (const QPushButton* b : window.findChildren<QPushButton*>()) {
+    if (!b->isVisible() || b->text().isEmpty()) continue;
+    const int needed = b->fontMetrics().horizontalAdvance(b->text().remove(QLatin1Char('&'))) +
+                       (b->icon().isNull() ? 0 : b->iconSize().width() + 4) + 8;
+    if (b->width() < needed)
+      narrow.push_back(QStringLiteral("%1 %2 wide of %3")
+                           .arg(Name(b))
+                           .arg(b->width())
+                           .arg(needed)
+                           .toStdString());
+  }
+  return narrow;
+}
+
 // How the scroll areas of the shown page would have to be scrolled to see all of it ("across",
 // "down"); the mode tree's column scrolls by itself.
 std::vector<std::string> Scrolled(const QWidget& page) {
@@ -198,6 +215,7 @@ TEST_P(WindowFit, EveryPageFitsTheScreen) {
         << window.frameGeometry().width() << "x" << window.frameGeometry().height();
     EXPECT_EQ(CutOff(window), std::vector<std::string>());
     EXPECT_EQ(Squeezed(window), std::vector<std::string>());
+    EXPECT_EQ(NarrowButtons(window), std::vector<std::string>());
     // Nothing is cut off on the right: no page has to be scrolled across, the settings page
     // not even at the larger scale.
     const QWidget& shown = *window.tabs()->currentWidget();
