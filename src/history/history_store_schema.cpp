@@ -118,6 +118,19 @@ std::vector<std::string> SchemaStep(int version, Backend backend) {
                     "results WHERE deleted_at <> '' ORDER BY id"),
     };
   }
+  if (version == 8) {
+    // Rows are only ever added: a result completed by a fuller record is a new row that
+    // replaces the one before it. An event's rows share its id; each new one is recognised
+    // by the event id under the writing lock.
+    return {
+        "ALTER TABLE results ADD COLUMN replaces BIGINT",
+        "ALTER TABLE results ADD COLUMN root_id BIGINT",
+        "CREATE INDEX results_replaces ON results (replaces) WHERE replaces IS NOT NULL",
+        "CREATE INDEX results_root ON results (root_id) WHERE root_id IS NOT NULL",
+        "DROP INDEX results_event",
+        "CREATE INDEX results_event ON results (event_id) WHERE event_id <> ''",
+    };
+  }
   if (version == 7) {
     // Every protocol of analysis made, with what makes it again.
     return {
@@ -153,6 +166,45 @@ std::string LocalZoneName() {
   return link.substr(at + 9);
 }
 
+constexpr char kVersionTable[] =
+    "schema_version (version INTEGER NOT NULL, applied_at TEXT NOT NULL)";
+
+// On a shared server, inside the migration's transaction: a role that does not own the tables
+// (the station role, which may only read and add) is refused before anything is done when
+// they need making or bringing forward, with the role that may; else the version table is
+// made when it is missing.
+void PrepareServerSchema(soci::session& sql, const DatabaseTarget& target) {
+  int exists = 0, mayCreate = 0, ownsTables = 0;
+  std::string owner, user;
+  sql << "SELECT (to_regclass('schema_version') IS NOT NULL)::int, "
+         "COALESCE(has_schema_privilege(current_schema(), 'CREATE'), false)::int, "
+         "COALESCE((SELECT pg_has_role(relowner, 'USAGE') FROM pg_class "
+         "WHERE oid = to_regclass('schema_version')), true)::int, "
+         "COALESCE((SELECT pg_get_userbyid(relowner) FROM pg_class "
+         "WHERE oid = to_regclass('schema_version')), (SELECT pg_get_userbyid(nspowner) "
+         "FROM pg_namespace WHERE nspname = current_schema()), ''), current_user",
+      soci::into(exists), soci::into(mayCreate), soci::into(ownsTables), soci::into(owner),
+      soci::into(user);
+  int version = 0;
+  soci::indicator ind = soci::i_null;
+  if (exists) sql << "SELECT MAX(version) FROM schema_version", soci::into(version, ind);
+  if (ind != soci::i_ok) version = 0;
+  if (version >= kSchemaVersion) return;
+  if (!mayCreate || !ownsTables) {
+    throw HistoryError(
+        "history database " + target.Display() +
+        (version == 0 ? std::string(" has no history tables yet")
+                      : " is of schema version " + std::to_string(version)) +
+        ", and this program needs version " + std::to_string(kSchemaVersion) +
+        ": only the role that owns the history, \"" + owner + "\", may make or bring forward " +
+        "its tables, and this program connects as \"" + user +
+        "\", which may only read and add. Start the program once as \"" + owner +
+        "\" (vantrel-cli --db \"postgresql://" + owner + "@HOST/DATABASE\" history --last 1), " +
+        "then again as \"" + user + "\"; nothing was changed");
+  }
+  if (!exists) sql << std::string("CREATE TABLE ") + kVersionTable;
+}
+
 }  // namespace
 
 int HistoryStore::schemaVersion() {
@@ -163,10 +215,11 @@ int HistoryStore::schemaVersion() {
 }
 
 void HistoryStore::Migrate() {
-  *sql_ << "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL, "
-           "applied_at TEXT NOT NULL)";
+  const bool server = target_.backend == Backend::kPostgresql;
+  if (!server) *sql_ << std::string("CREATE TABLE IF NOT EXISTS ") + kVersionTable;
   Begin();
   try {
+    if (server) PrepareServerSchema(*sql_, target_);
     const int from = schemaVersion();
     if (from > kSchemaVersion) {
       throw HistoryError("history database " + target_.Display() + " is of schema version " +

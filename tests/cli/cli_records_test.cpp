@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "../sheet/sheet_test_support.h"
+#include "daily_files.h"
 #include "journal/folder_lock.h"
 #include "link/frame.h"
 #include "pty_peer.h"
@@ -24,29 +25,10 @@ namespace vantrel {
 namespace {
 
 using namespace std::chrono_literals;
+using test::DailyNames;
+using test::FindDaily;
 using test::ReadBytes;
 using test::TempDir;
-
-// The day's file name as the tool composes it, for today and tomorrow (a run may cross midnight).
-std::vector<std::string> DailyNames(const char* extension) {
-  std::vector<std::string> names;
-  for (int days : {0, 1}) {
-    const std::time_t t = std::time(nullptr) + days * 86400;
-    std::tm local{};
-    localtime_r(&t, &local);
-    char name[64];
-    std::snprintf(name, sizeof name, "Octane %02d-%02d-%02d.%s", local.tm_mday, local.tm_mon + 1,
-                  local.tm_year % 100, extension);
-    names.push_back(name);
-  }
-  return names;
-}
-
-std::string FindDaily(const TempDir& dir, const char* extension) {
-  for (const std::string& name : DailyNames(extension))
-    if (std::filesystem::exists(dir.File(name))) return dir.File(name);
-  return {};
-}
 
 std::vector<std::vector<std::string>> SheetRows(const std::string& path) {
   CSpreadSheet sheet(path, "Octane_sheet", false);

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "../sheet/sheet_test_support.h"
+#include "daily_files.h"
 #include "run_process.h"
 #include "sheet/c_spread_sheet.h"
 #include "sim/simulated_instrument.h"
@@ -14,6 +15,8 @@
 namespace vantrel {
 namespace {
 
+using test::DailyNames;
+using test::FindDaily;
 using test::ReadBytes;
 using test::ResultColumns;
 using test::TempDir;
@@ -32,27 +35,6 @@ sim::SimOptions Quiet(int stored) {
   o.resultPeriod = std::chrono::milliseconds(0);
   o.storedResults = stored;
   return o;
-}
-
-// The day's file name as the tool composes it, for today and tomorrow (a run may cross midnight).
-std::vector<std::string> DailyNames(const char* extension) {
-  std::vector<std::string> names;
-  for (int days : {0, 1}) {
-    const std::time_t t = std::time(nullptr) + days * 86400;
-    std::tm local{};
-    localtime_r(&t, &local);
-    char name[64];
-    std::snprintf(name, sizeof name, "Octane %02d-%02d-%02d.%s", local.tm_mday, local.tm_mon + 1,
-                  local.tm_year % 100, extension);
-    names.push_back(name);
-  }
-  return names;
-}
-
-std::string FindDaily(const TempDir& dir, const char* extension) {
-  for (const std::string& name : DailyNames(extension))
-    if (std::filesystem::exists(dir.File(name))) return dir.File(name);
-  return {};
 }
 
 // Whether text has the shape of pattern, each '9' of which stands for any digit.

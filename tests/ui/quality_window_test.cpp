@@ -24,6 +24,7 @@
 
 #include "history/database_target.h"
 #include "history/history_store.h"
+#include "history_fixture.h"
 #include "quality/product_catalogue.h"
 #include "run_process.h"
 #include "sim/simulated_instrument.h"
@@ -41,23 +42,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Each test in a folder of its own, with a history of its own.
-class QualityWindow : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(folder_.Entered());
-    // Beside the day's files, not among them.
-    database_ = folder_.filePath(QStringLiteral("db/history.sqlite")).toStdString();
-    qputenv("VANTREL_DB", QByteArray::fromStdString(database_));
-  }
-  void TearDown() override { qunsetenv("VANTREL_DB"); }
-  std::vector<history::HistoryEntry> Stored() {
-    history::HistoryStore store(history::ParseTarget(database_));
-    return store.Query({});
-  }
-
-  ScratchFolder folder_;
-  std::string database_;
-};
+class QualityWindow : public WindowWithHistory {};
 
 TEST_F(QualityWindow, TheVerdictFollowsTheResultAndTheProduct) {
   sim::SimulatedInstrument instrument(QuietInstrument());

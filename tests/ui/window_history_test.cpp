@@ -11,6 +11,7 @@
 
 #include "history/database_target.h"
 #include "history/history_store.h"
+#include "history_fixture.h"
 #include "journal/folder_lock.h"
 #include "sim/simulated_instrument.h"
 #include "ui/c_dlg2.h"
@@ -20,22 +21,7 @@
 namespace vantrel::test {
 namespace {
 
-class WindowHistory : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(folder_.Entered());
-    database_ = folder_.filePath(QStringLiteral("db/history.sqlite")).toStdString();
-    qputenv("VANTREL_DB", QByteArray::fromStdString(database_));
-  }
-  void TearDown() override { qunsetenv("VANTREL_DB"); }
-  std::vector<history::HistoryEntry> Stored() {
-    history::HistoryStore store(history::ParseTarget(database_));
-    return store.Query({});
-  }
-
-  ScratchFolder folder_;
-  std::string database_;
-};
+class WindowHistory : public WindowWithHistory {};
 
 TEST_F(WindowHistory, AnotherProductUnderASampleIdIsOfferedANewId) {
   sim::SimulatedInstrument instrument(QuietInstrument());

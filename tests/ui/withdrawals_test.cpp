@@ -16,6 +16,7 @@
 
 #include "history/database_target.h"
 #include "history/history_store.h"
+#include "history_fixture.h"
 #include "journal/results_journal.h"
 #include "run_process.h"
 #include "sim/simulated_instrument.h"
@@ -30,20 +31,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class Withdrawals : public ::testing::Test {
+class Withdrawals : public WindowWithHistory {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(folder_.Entered());
-    database_ = folder_.filePath(QStringLiteral("db/history.sqlite")).toStdString();
-    qputenv("VANTREL_DB", QByteArray::fromStdString(database_));
-  }
-  void TearDown() override { qunsetenv("VANTREL_DB"); }
-  std::vector<history::HistoryEntry> Stored(bool withWithdrawn = false) {
-    history::HistoryStore store(history::ParseTarget(database_));
-    history::HistoryFilter f;
-    if (withWithdrawn) f.withdrawn = history::HistoryFilter::Withdrawn::kAlso;
-    return store.Query(f);
-  }
   // Three results of one sample; the last one is the outlier to take back.
   void RecordThree(sim::SimulatedInstrument& instrument, PollingProgram& program) {
     CDlg2& page = program.page();
@@ -60,9 +49,6 @@ class Withdrawals : public ::testing::Test {
     ASSERT_TRUE(program.history().WaitIdle());
     ASSERT_EQ(Stored().size(), 3u);
   }
-
-  ScratchFolder folder_;
-  std::string database_;
 };
 
 TEST_F(Withdrawals, DeleteItemWithdrawsTheResultFromStatisticsAndProtocols) {
