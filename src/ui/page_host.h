@@ -33,7 +33,7 @@ class PageHost {
   // The same note with an "Undo" button beside it for kUndoSeconds; undo runs (once) when it
   // is pressed. The next note takes the button away. Without a button of its own, the note.
   static constexpr int kUndoSeconds = 10;
-  virtual void ShowStatusWithUndo(const QString& text, std::function<void()> /*undo*/) {
+  virtual void ShowStatusWithUndo(const QString& text, const std::function<void()>& /*undo*/) {
     ShowStatus(text);
   }
   // Folder of the day's workbook, the journal, the list files and the table backup.

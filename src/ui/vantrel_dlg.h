@@ -66,7 +66,7 @@ class CVantrelDlg : public QDialog, public PageHost {
   bool DeviceOperationRunning() const override { return operations_->Busy(); }
   void ShowOperationProgress(int percent) override;
   void ShowStatus(const QString& text) override;
-  void ShowStatusWithUndo(const QString& text, std::function<void()> undo) override;
+  void ShowStatusWithUndo(const QString& text, const std::function<void()>& undo) override;
   void ShowOperationTitle(const QString& title) override;
   std::string DataFolder() const override;
 

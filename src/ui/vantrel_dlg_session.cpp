@@ -166,9 +166,9 @@ void CVantrelDlg::ShowStatus(const QString& text) {
   statusNote_->setText(text);
 }
 
-void CVantrelDlg::ShowStatusWithUndo(const QString& text, std::function<void()> undo) {
+void CVantrelDlg::ShowStatusWithUndo(const QString& text, const std::function<void()>& undo) {
   ShowStatus(text);
-  undo_ = std::move(undo);
+  undo_ = undo;
   undoButton_->show();
   undoTimer_->start();
 }
