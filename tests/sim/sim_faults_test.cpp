@@ -190,7 +190,7 @@ TEST_F(SimFaults, UnaskedFrameIsNotTakenAsTheReply) {
   sim.SetUnasked(10ms);
   const Reply reply = Ask(port, ":020001");
   EXPECT_EQ(reply.ok, 0);
-  EXPECT_EQ(port.LastReplyCode(), -1);
+  EXPECT_EQ(reply.code, -1);
   sim.SetDropProbability(0.0);
   const Reply answered = Ask(port, ":020001");
   EXPECT_EQ(answered.ok, 1);
