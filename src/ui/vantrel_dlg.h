@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QIcon>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 class QMenuBar;
 
 namespace vantrel {
@@ -68,6 +70,7 @@ class CVantrelDlg : public QDialog, public PageHost {
   Notifier& notifier() override { return notifier_; }
   void ShowOperationProgress(int percent) override;
   void ShowStatus(const QString& text) override;
+  void ShowStatusWithUndo(const QString& text, const std::function<void()>& undo) override;
   void ShowOperationTitle(const QString& title) override;
   std::string DataFolder() const override;
 
@@ -104,6 +107,8 @@ class CVantrelDlg : public QDialog, public PageHost {
   // "The instrument's clock is 1 h 30 min behind the PC's. Set clock": shown once a
   // connection when the two are far apart; its link sets the instrument's clock.
   QLabel* clockNote() const { return clockNote_; }
+  // "Undo" beside the status note, while the last action may be undone.
+  QPushButton* undoButton() const { return undoButton_; }
   // How far the clocks may differ before the window says so.
   static constexpr long long kClockOffsetShownSeconds = 120;
   QPushButton* cancelButton() const { return cancelButton_; }
@@ -174,7 +179,10 @@ class CVantrelDlg : public QDialog, public PageHost {
   QLabel* operationText_ = nullptr;
   QLabel* statusNote_ = nullptr;
   QLabel* clockNote_ = nullptr;
-  long long clockOffset_ = 0;  // the instrument's clock minus the PC's, as the note shows it
+  QPushButton* undoButton_ = nullptr;
+  QTimer* undoTimer_ = nullptr;
+  std::function<void()> undo_;  // what undoButton_ undoes
+  long long clockOffset_ = 0;   // the instrument's clock minus the PC's, as the note shows it
   QProgressBar* operationProgress_ = nullptr;
   QPushButton* cancelButton_ = nullptr;
   CDlg2* measurementPage_ = nullptr;
