@@ -346,7 +346,7 @@ void CDlg2::DeleteResult() {
           });
         });
   };
-  host_->RunDeviceOperation(std::move(job));
+  RunDeviceJob(session_, std::move(job));
 }
 
 std::string CDlg2::WhoActs() const {
