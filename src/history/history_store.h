@@ -125,6 +125,18 @@ class HistoryStore {
   // receives how many of the entries were dealt with (all of them unless it stopped).
   size_t RecordMany(std::vector<HistoryEntry>& entries, size_t* duplicates,
                     const std::function<bool()>& stop, size_t* handled);
+  // A workbook row that equals no result of the history while a result of its instrument, time
+  // and mode is there that no other row of the reading stands for (as a multiset, and not
+  // withdrawn): the row was edited by hand after it was saved. It is held back, neither added
+  // nor counted as present, and named with that result (the closest, when there are several).
+  struct HeldBackRow {
+    size_t entry = 0;      // its index in the entries
+    int64_t resultId = 0;  // the history's result of the same instrument, time and mode
+  };
+  // RecordMany holding such rows back (a daily workbook's reading), into heldBack.
+  size_t RecordMany(std::vector<HistoryEntry>& entries, size_t* duplicates,
+                    const std::function<bool()>& stop, size_t* handled,
+                    std::vector<HeldBackRow>* heldBack);
 
   // Withdrawals and amendments are events of their own, inserted beside the result (its row
   // is never changed): `when` is PC local time (now when empty), `who` the operator (else the
@@ -217,7 +229,11 @@ class HistoryStore {
   using CandidateCache = std::map<std::string, JournalCandidates>;
   RecordOutcome RecordOne(HistoryEntry& entry, bool late);
   size_t RecordReading(std::vector<HistoryEntry>& entries, size_t* present,
-                       const std::function<bool()>& stop = {}, size_t* handled = nullptr);
+                       const std::function<bool()>& stop = {}, size_t* handled = nullptr,
+                       std::vector<HeldBackRow>* heldBack = nullptr);
+  struct EditedCandidates;
+  EditedCandidates LoadEditedCandidates(const std::vector<HistoryEntry>& entries,
+                                        const std::map<std::string, std::vector<size_t>>& rows);
   JournalCandidates& CandidatesOf(const HistoryEntry& e, CandidateCache& cache);
   std::optional<long long> TakeTwin(JournalCandidates& c, const HistoryEntry& e, bool anyRow);
   std::optional<long long> IdOfEvent(const std::string& eventId);
