@@ -365,8 +365,9 @@ void Import() {
     failure = std::to_string(report.unreadable.size()) + " rows or files could not be read";
   if (!report.edited.empty())
     failure += (failure.empty() ? "" : "; ") + std::to_string(report.edited.size()) +
-               " workbook rows were changed after they were saved and are not added (where the "
-               "workbook is right, amend the history: vantrel-cli history amend ID)";
+               (report.edited.size() == 1 ? " workbook row differs" : " workbook rows differ") +
+               " from the history's results, changed after saving: not added (a place or product "
+               "that the workbook has right is amended with vantrel-cli history amend ID)";
   if (!failure.empty()) throw CliFailure(kExitFailed, failure + "; the rest is imported");
 }
 
