@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/csv.h"
 #include "cli/cli_runtime.h"
 #include "device/info_operations.h"
 #include "device/text_codec.h"
@@ -113,8 +114,8 @@ void Tables(CliRuntime& rt) {
         continue;
       }
       const DirectoryEntry e = DecodeDirectoryRow(row.text);
-      out += std::to_string(t) + "," + kTableCatalogue[static_cast<size_t>(t)].name + "," +
-             std::to_string(e.rows) + "," + std::to_string(e.values) + "\n";
+      out += CsvLine({std::to_string(t), std::string(kTableCatalogue[static_cast<size_t>(t)].name),
+                      std::to_string(e.rows), std::to_string(e.values)});
     }
   }
   std::fputs(out.c_str(), stdout);

@@ -277,11 +277,9 @@ void ListKept(const std::string& number) {
   for (const history::KeptProtocol& k : kept) {
     std::string results;
     for (const std::string& key : k.results) results += (results.empty() ? "" : " ") + key;
-    out += std::to_string(k.id) + "," + CsvCell(DisplayText(k.number)) + "," +
-           CsvCell(DisplayText(k.sampleId)) + "," + CsvCell(k.language) + "," +
-           CsvCell(DisplayText(k.madeAt)) + "," + CsvCell(DisplayText(k.madeBy)) + "," +
-           CsvCell(DisplayText(k.fileName)) + "," + CsvCell(results) + "," + CsvCell(k.pdfSha256) +
-           "\n";
+    out += CsvLine({std::to_string(k.id), DisplayText(k.number), DisplayText(k.sampleId),
+                    k.language, DisplayText(k.madeAt), DisplayText(k.madeBy),
+                    DisplayText(k.fileName), results, k.pdfSha256});
   }
   std::fputs(out.c_str(), stdout);
 }

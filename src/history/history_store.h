@@ -28,8 +28,10 @@ namespace vantrel::history {
 
 // 2: the correction log; 3: results as events; 4: the station's UTC offset, the UTC order
 // and the folded product; 5: withdrawals and amendments beside the results; 6: the indexes
-// that give a product's or a place's results in the UTC order; 7: the protocols made
-inline constexpr int kSchemaVersion = 7;
+// that give a product's or a place's results in the UTC order; 7: the protocols made; 8: a
+// result completed (by its workbook row, its journal line, its live record) is a new row that
+// replaces the one it completes
+inline constexpr int kSchemaVersion = 8;
 
 // The PostgreSQL notification channel every newly recorded result is announced on.
 inline constexpr char kResultsChannel[] = "vantrel_results";
@@ -237,8 +239,19 @@ class HistoryStore {
   JournalCandidates& CandidatesOf(const HistoryEntry& e, CandidateCache& cache);
   std::optional<long long> TakeTwin(JournalCandidates& c, const HistoryEntry& e, bool anyRow);
   std::optional<long long> IdOfEvent(const std::string& eventId);
-  void Insert(HistoryEntry& entry, const std::string* fingerprint = nullptr);
+  // A result's row in force: the result's id (that of its first row) and the row's.
+  struct RowInForce {
+    long long result = 0;
+    long long row = 0;
+  };
+  // The row in force of a result, by the result's id or that of any row of it.
+  std::optional<RowInForce> RowOf(long long id);
+  // Adds the entry as a row: a new result, or (replacing) the row in force of a result.
+  void Insert(HistoryEntry& entry, const std::string* fingerprint = nullptr,
+              const RowInForce* replacing = nullptr);
   void Complete(long long id, HistoryEntry& entry);
+  // The PC time a journal line tells, for a result whose row did not know it.
+  void GivePcTime(long long id, const std::string& pcTime);
   void Begin();
   void Commit();
   void Rollback();

@@ -146,8 +146,8 @@ void Normalize(HistoryEntry& entry, const std::string& now) {
 
 namespace {
 
-// One column of the results table: how an entry's value is written into it (INSERT and
-// UPDATE) and read back from it (every query). The keys and the columns derived from other
+// One column of the results table: how an entry's value is written into it (INSERT) and
+// read back from it (every query). The keys and the columns derived from other
 // fields are written but never read; the id is read but given by the database.
 struct Column {
   using Write = void (*)(Sql& q, const HistoryEntry& e);
@@ -200,7 +200,7 @@ constexpr Column ValueColumn() {
 
 // The columns before the value columns, in the order the statements name them.
 constexpr Column kEntryColumns[] = {
-    {"", "id", nullptr,
+    {"", kResultId, nullptr,
      [](HistoryEntry& e, const soci::row& r, size_t i) { e.id = IntAt(r, i).value_or(0); }},
     TextColumn<&HistoryEntry::eventId>("event_id"),
     Written("fingerprint", [](Sql& q, const HistoryEntry& e) { q.Text(Fingerprint(e)); }),
@@ -294,8 +294,8 @@ const std::string& EntryColumnNames() {
 }
 
 // Every field of e from the row (e may hold the previous row: its texts keep their room).
-void ReadEntryInto(HistoryEntry& e, const soci::row& r) {
-  size_t i = 0;
+void ReadEntryInto(HistoryEntry& e, const soci::row& r, size_t first) {
+  size_t i = first;
   for (const Column& c : kColumns)
     if (c.read) c.read(e, r, i++);
 }

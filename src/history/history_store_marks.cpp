@@ -77,9 +77,11 @@ HistoryStore::Marks HistoryStore::ReadMarks() {
 
 std::optional<HistoryEntry> HistoryStore::FindRaw(int64_t resultId) {
   std::optional<HistoryEntry> found;
+  const std::optional<RowInForce> in = RowOf(resultId);
+  if (!in) return found;
   Sql q;
   q << "SELECT " << SelectColumns() << " FROM results WHERE id = ";
-  q.Int(resultId);
+  q.Int(in->row);
   statements_->ForEachRow(q, [&](const soci::row& r) {
     found.emplace();
     ReadEntryInto(*found, r);
@@ -102,7 +104,7 @@ std::optional<int64_t> HistoryStore::IdOfKey(const std::string& key) {
       std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     const int64_t id = std::stoll(std::string(digits));
     return Guarded([&]() -> std::optional<int64_t> {
-      if (FindRaw(id)) return id;
+      if (const std::optional<HistoryEntry> e = FindRaw(id)) return e->id;
       return std::nullopt;
     });
   }
@@ -123,8 +125,10 @@ Withdrawal HistoryStore::AddWithdrawal(int64_t resultId, bool withdrawn, const s
   w.why = OperatorText(why, "the reason");
   w.recordedAt = NowText();
   return InTransaction([&] {
-    if (!FindRaw(resultId))
-      throw HistoryError("the history holds no result " + std::to_string(resultId));
+    const std::optional<HistoryEntry> e = FindRaw(resultId);
+    if (!e) throw HistoryError("the history holds no result " + std::to_string(resultId));
+    resultId = e->id;  // the result's, whichever row of it was named
+    w.resultId = resultId;
     Sql q;
     q << "SELECT withdrawn FROM withdrawals WHERE result_id = ";
     q.Int(resultId) << " ORDER BY id DESC LIMIT 1";
@@ -180,6 +184,8 @@ std::vector<Amendment> HistoryStore::Amend(int64_t resultId,
     // program a moment before is the one this one replaces.
     std::optional<HistoryEntry> e = FindRaw(resultId);
     if (!e) throw HistoryError("the history holds no result " + std::to_string(resultId));
+    resultId = e->id;  // the result's, whichever row of it was named
+    stamp.resultId = resultId;
     Sql a;
     a << "SELECT " << kAmendmentColumns << " FROM amendments WHERE result_id = ";
     a.Int(resultId) << " ORDER BY id";
@@ -223,10 +229,11 @@ std::optional<int64_t> HistoryStore::WithdrawLike(const HistoryEntry& like, cons
   Normalize(e);
   std::optional<long long> row = Guarded([&] {
     Sql q;
-    q << "SELECT id FROM results WHERE fingerprint = ";
+    q << "SELECT " << kResultId << " FROM results WHERE fingerprint = ";
     q.Text(Fingerprint(e)) << " AND (instrument_key = ";
     q.Text(e.serial) << " OR instrument_key = '' OR ";
-    q.Text(e.serial) << " = '') AND id NOT IN (" << kWithdrawnNow << ") ORDER BY id DESC LIMIT 1";
+    q.Text(e.serial) << " = '') AND " << kInForce << " AND " << kResultId << " NOT IN ("
+                     << kWithdrawnNow << ") ORDER BY id DESC LIMIT 1";
     std::optional<long long> found;
     statements_->ForEachRow(q, [&](const soci::row& r) { found = IntAt(r, 0); });
     return found;

@@ -104,16 +104,11 @@ std::optional<HistoryEntry> HistoryStore::ResultOfKey(const std::string& key) {
     if (key.size() == 4) return found;
   }
   Guarded([&] {
-    Sql q;
-    q << "SELECT " << SelectColumns() << " FROM results WHERE ";
+    // The row in force of the result.
     if (row)
-      q << "id = ", q.Int(id);
-    else
-      q << "event_id = ", q.Text(key);
-    statements_->ForEachRow(q, [&](const soci::row& r) {
-      found.emplace();
-      ReadEntryInto(*found, r);
-    });
+      found = FindRaw(id);
+    else if (const std::optional<long long> event = IdOfEvent(key))
+      found = FindRaw(*event);
     // As the listings show it: amended, and withdrawn or not.
     if (found) ReadMarks().ApplyTo(*found);
   });

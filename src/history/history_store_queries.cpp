@@ -49,10 +49,10 @@ void FieldCondition(Sql& q, const HistoryStore::Marks& m, AmendableField field,
       now.push_back(id);
   q << "((";
   condition(q);
-  q << ") AND id NOT IN (SELECT result_id FROM amendments WHERE field = '"
+  q << ") AND " << kResultId << " NOT IN (SELECT result_id FROM amendments WHERE field = '"
     << AmendableFieldName(field) << "')";
   if (!now.empty()) {
-    q << " OR id IN (";
+    q << " OR " << kResultId << " IN (";
     for (size_t k = 0; k < now.size(); ++k) {
       if (k) q << ", ";
       q.Int(now[k]);
@@ -63,11 +63,11 @@ void FieldCondition(Sql& q, const HistoryStore::Marks& m, AmendableField field,
 }
 
 void AddWhere(Sql& q, const HistoryFilter& f, const HistoryStore::Marks& m) {
-  q << " WHERE 1 = 1";
+  q << " WHERE " << kInForce;
   if (f.withdrawn == HistoryFilter::Withdrawn::kLeftOut)
-    q << " AND id NOT IN (" << kWithdrawnNow << ")";
+    q << " AND " << kResultId << " NOT IN (" << kWithdrawnNow << ")";
   else if (f.withdrawn == HistoryFilter::Withdrawn::kOnly)
-    q << " AND id IN (" << kWithdrawnNow << ")";
+    q << " AND " << kResultId << " IN (" << kWithdrawnNow << ")";
   // The days are the stations' own; the UTC order's column is bounded too, a day wider (no
   // station is a day away from UTC), so the indexes that give the UTC order serve the dates.
   if (!f.from.empty()) {
@@ -317,7 +317,7 @@ std::vector<ResultGroup> HistoryStore::Groups(const HistoryFilter& filter, Group
     constexpr size_t kChunk = 500;
     for (auto it = groupOf.begin(); it != groupOf.end();) {
       Sql rows;
-      rows << "SELECT " << SelectColumns() << " FROM results WHERE id IN (";
+      rows << "SELECT id, " << SelectColumns() << " FROM results WHERE id IN (";
       for (size_t k = 0; k < kChunk && it != groupOf.end(); ++k, ++it) {
         if (k) rows << ", ";
         rows.Int(it->first);
@@ -325,8 +325,9 @@ std::vector<ResultGroup> HistoryStore::Groups(const HistoryFilter& filter, Group
       rows << ")";
       statements_->ForEachRow(rows, [&](const soci::row& r) {
         HistoryEntry e;
-        ReadEntryInto(e, r);
-        if (auto g = groupOf.find(e.id); g != groupOf.end()) out[g->second].latest = std::move(e);
+        ReadEntryInto(e, r, 1);
+        if (auto g = groupOf.find(IntAt(r, 0).value_or(0)); g != groupOf.end())
+          out[g->second].latest = std::move(e);
       });
     }
     for (ResultGroup& g : out) marks.ApplyTo(g.latest);
@@ -355,8 +356,8 @@ std::vector<std::string> HistoryStore::Distinct(const std::string& column) {
     throw HistoryError("no such history column: " + column);
   std::vector<std::string> out;
   Sql q;
-  q << "SELECT DISTINCT " << column << " FROM results WHERE " << column << " <> '' ORDER BY "
-    << column;
+  q << "SELECT DISTINCT " << column << " FROM results WHERE " << column << " <> '' AND " << kInForce
+    << " ORDER BY " << column;
   Guarded([&] {
     statements_->ForEachRow(q, [&](const soci::row& r) { out.push_back(TextAt(r, 0)); });
     // The names amendments gave.

@@ -68,11 +68,11 @@ HistoryStore::JournalCandidates& HistoryStore::CandidatesOf(const HistoryEntry& 
   auto [it, fresh] = cache.try_emplace(key);
   if (!fresh) return it->second;
   Sql q;
-  q << "SELECT id, par1, par2, temp1, from_journal FROM results WHERE pc_day = ";
+  q << "SELECT " << kResultId << ", par1, par2, temp1, from_journal FROM results WHERE pc_day = ";
   q.Text(PcDayOf(e)) << " AND product_mode = ";
   q.Text(ProductModeOf(e)) << " AND place = ";
   q.Text(e.place) << " AND product = ";
-  q.Text(e.product) << " ORDER BY id";
+  q.Text(e.product) << " AND " << kInForce << " ORDER BY id";
   JournalCandidates& c = it->second;
   statements_->ForEachRow(q, [&](const soci::row& r) {
     const auto par1 = RealAt(r, 1);
@@ -103,30 +103,55 @@ std::optional<long long> HistoryStore::TakeTwin(JournalCandidates& c, const Hist
 std::optional<long long> HistoryStore::IdOfEvent(const std::string& eventId) {
   if (eventId.empty()) return std::nullopt;
   Sql q;
-  q << "SELECT id FROM results WHERE event_id = ";
+  q << "SELECT " << kResultId << " FROM results WHERE event_id = ";
   q.Text(eventId);
   std::optional<long long> found;
   statements_->ForEachRow(q, [&](const soci::row& r) { found = IntAt(r, 0); });
   return found;
 }
 
-void HistoryStore::Insert(HistoryEntry& entry, const std::string* fingerprint) {
+std::optional<HistoryStore::RowInForce> HistoryStore::RowOf(long long id) {
   Sql q;
-  q << "INSERT INTO results (" << EntryColumnNames() << ") VALUES (";
+  q << "SELECT " << kResultId << " FROM results WHERE id = ";
+  q.Int(id);
+  std::optional<long long> result;
+  statements_->ForEachRow(q, [&](const soci::row& r) { result = IntAt(r, 0); });
+  if (!result) return std::nullopt;
+  // Each row that replaces another comes after it.
+  Sql newest;
+  newest << "SELECT MAX(id) FROM results WHERE id = ";
+  newest.Int(*result) << " OR root_id = ";
+  newest.Int(*result);
+  RowInForce in{*result, *result};
+  statements_->ForEachRow(newest,
+                          [&](const soci::row& r) { in.row = IntAt(r, 0).value_or(in.row); });
+  return in;
+}
+
+void HistoryStore::Insert(HistoryEntry& entry, const std::string* fingerprint,
+                          const RowInForce* replacing) {
+  Sql q;
+  q << "INSERT INTO results (" << EntryColumnNames() << ", replaces, root_id) VALUES (";
   AddEntryColumns(q, entry, fingerprint);
-  q << ") RETURNING id";
+  q << ", ";
+  q.Int(replacing ? std::optional<long long>(replacing->row) : std::nullopt) << ", ";
+  q.Int(replacing ? std::optional<long long>(replacing->result) : std::nullopt);
+  q << ") RETURNING " << kResultId;
   statements_->ForEachRow(q, [&](const soci::row& r) { entry.id = IntAt(r, 0).value_or(0); });
   // Tells the servers that watch the history (the web view) at commit; SQLite's watchers see
   // the file's data version change instead.
   if (target_.backend == Backend::kPostgresql) *sql_ << "NOTIFY " << kResultsChannel;
 }
 
-// The row of a file (or a journal line) that stood for this result takes its fuller record,
-// keeping where it was imported from and, when the entry does not know it, the PC time.
+// The row of a file (or a journal line) that stood for this result is replaced by its fuller
+// record, which keeps where it was imported from and, when the entry does not know it, the PC
+// time. The result keeps its id.
 void HistoryStore::Complete(long long id, HistoryEntry& entry) {
+  const std::optional<RowInForce> in = RowOf(id);
+  if (!in) throw HistoryError("the history holds no result " + std::to_string(id));
   Sql pc;
   pc << "SELECT pc_time, import_file, import_row FROM results WHERE id = ";
-  pc.Int(id);
+  pc.Int(in->row);
   statements_->ForEachRow(pc, [&](const soci::row& r) {
     if (entry.pcTime.empty()) entry.pcTime = TextAt(r, 0);
     if (entry.importFile.empty()) {
@@ -134,13 +159,23 @@ void HistoryStore::Complete(long long id, HistoryEntry& entry) {
       if (auto row = IntAt(r, 2)) entry.importRow = static_cast<int>(*row);
     }
   });
-  entry.id = id;
-  Sql u;
-  u << "UPDATE results SET (" << EntryColumnNames() << ") = (";
-  AddEntryColumns(u, entry);
-  u << ") WHERE id = ";
-  u.Int(id);
-  statements_->Execute(u);
+  Insert(entry, nullptr, &*in);
+}
+
+void HistoryStore::GivePcTime(long long id, const std::string& pcTime) {
+  const std::optional<RowInForce> in = RowOf(id);
+  if (!in) return;
+  Sql q;
+  q << "SELECT " << SelectColumns() << " FROM results WHERE pc_time = '' AND id = ";
+  q.Int(in->row);
+  std::optional<HistoryEntry> row;
+  statements_->ForEachRow(q, [&](const soci::row& r) {
+    row.emplace();
+    ReadEntryInto(*row, r);
+  });
+  if (!row) return;  // it knows its PC time
+  row->pcTime = pcTime;
+  Insert(*row, nullptr, &*in);
 }
 
 RecordOutcome HistoryStore::RecordOne(HistoryEntry& entry, bool late) {
@@ -161,8 +196,9 @@ RecordOutcome HistoryStore::RecordOne(HistoryEntry& entry, bool late) {
   if (late) {
     // It waited: meanwhile its workbook row or journal line may have been imported.
     Sql q;
-    q << "SELECT id FROM results WHERE fingerprint = ";
-    q.Text(Fingerprint(entry)) << " AND event_id = '' AND origin = 'imported' ORDER BY id LIMIT 1";
+    q << "SELECT " << kResultId << " FROM results WHERE fingerprint = ";
+    q.Text(Fingerprint(entry)) << " AND event_id = '' AND origin = 'imported' AND " << kInForce
+                               << " ORDER BY id LIMIT 1";
     std::optional<long long> row;
     statements_->ForEachRow(q, [&](const soci::row& r) { row = IntAt(r, 0); });
     if (!row) {
@@ -328,10 +364,10 @@ size_t HistoryStore::RecordReading(std::vector<HistoryEntry>& entries, size_t* p
     const HistoryEntry& first = entries[group.front()];
     const std::string fingerprint = key.substr(0, key.rfind('\x1e'));
     Sql q;
-    q << "SELECT id FROM results WHERE fingerprint = ";
+    q << "SELECT " << kResultId << " FROM results WHERE fingerprint = ";
     q.Text(fingerprint) << " AND (instrument_key = ";
     q.Text(first.serial) << " OR instrument_key = '' OR ";
-    q.Text(first.serial) << " = '') ORDER BY id";
+    q.Text(first.serial) << " = '') AND " << kInForce << " ORDER BY id";
     std::vector<long long> there;
     statements_->ForEachRow(q,
                             [&](const soci::row& r) { there.push_back(IntAt(r, 0).value_or(0)); });
@@ -363,11 +399,7 @@ size_t HistoryStore::RecordReading(std::vector<HistoryEntry>& entries, size_t* p
     if (auto twin = TakeTwin(CandidatesOf(e, cache), e, true)) {
       // The line tells the PC time of a row that did not know it.
       e.id = *twin;
-      Sql u;
-      u << "UPDATE results SET pc_time = ";
-      u.Text(e.pcTime) << " WHERE pc_time = '' AND id = ";
-      u.Int(*twin);
-      statements_->Execute(u);
+      GivePcTime(*twin, e.pcTime);
       ++same;
     } else {
       Insert(e);

@@ -118,6 +118,19 @@ std::vector<std::string> SchemaStep(int version, Backend backend) {
                     "results WHERE deleted_at <> '' ORDER BY id"),
     };
   }
+  if (version == 8) {
+    // Rows are only ever added: a result completed by a fuller record is a new row that
+    // replaces the one before it. An event's rows share its id; each new one is recognised
+    // by the event id under the writing lock.
+    return {
+        "ALTER TABLE results ADD COLUMN replaces BIGINT",
+        "ALTER TABLE results ADD COLUMN root_id BIGINT",
+        "CREATE INDEX results_replaces ON results (replaces) WHERE replaces IS NOT NULL",
+        "CREATE INDEX results_root ON results (root_id) WHERE root_id IS NOT NULL",
+        "DROP INDEX results_event",
+        "CREATE INDEX results_event ON results (event_id) WHERE event_id <> ''",
+    };
+  }
   if (version == 7) {
     // Every protocol of analysis made, with what makes it again.
     return {

@@ -29,6 +29,14 @@ inline constexpr char kWithdrawnNow[] =
     "SELECT w.result_id FROM withdrawals w WHERE w.withdrawn = 1 AND w.id = "
     "(SELECT MAX(x.id) FROM withdrawals x WHERE x.result_id = w.result_id)";
 
+// A result's rows: the one it was first recorded in, and each row that replaced the one before
+// it with a fuller record (root_id: that first row, replaces: the row before). The result goes
+// by the id of its first row; its newest row is the one in force.
+inline constexpr char kResultId[] = "COALESCE(root_id, id)";
+// The rows in force: those no other row replaced.
+inline constexpr char kInForce[] =
+    "id NOT IN (SELECT replaces FROM results WHERE replaces IS NOT NULL)";
+
 // Outside values for one statement, kept at stable addresses until it has run.
 class Params {
  public:
@@ -126,8 +134,9 @@ void Normalize(HistoryEntry& entry, const std::string& now = NowText());
 // writes (AddEntryColumns follows theirs).
 const std::string& SelectColumns();
 const std::string& EntryColumnNames();
-// Every field of e from the row (e may hold the previous row: its texts keep their room).
-void ReadEntryInto(HistoryEntry& e, const soci::row& r);
+// Every field of e from the row, from its column `first` on (e may hold the previous row: its
+// texts keep their room). Its id is the result's (kResultId).
+void ReadEntryInto(HistoryEntry& e, const soci::row& r, size_t first = 0);
 // fingerprint: the entry's, when the caller has it already (it costs more than the rest).
 void AddEntryColumns(Sql& q, const HistoryEntry& e, const std::string* fingerprint = nullptr);
 

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "base/utf8.h"
+#include "sheet/biff_records.h"
 #include "sheet/xls_workbook.h"
 
 namespace vantrel {
@@ -28,29 +29,7 @@ constexpr size_t kMaxUniqueStrings = 1048576;
 constexpr size_t kRowsPerBlock = 32;
 constexpr uint16_t kCellXf = 15;  // the default cell format, after the 15 style formats
 
-enum RecordId : uint16_t {
-  kBof = 0x0809,
-  kEof = 0x000A,
-  kCodePage = 0x0042,
-  kWindow1 = 0x003D,
-  kDateMode = 0x0022,
-  kFont = 0x0031,
-  kXf = 0x00E0,
-  kStyle = 0x0293,
-  kBoundSheet = 0x0085,
-  kSst = 0x00FC,
-  kContinue = 0x003C,
-  kExtSst = 0x00FF,
-  kIndex = 0x020B,
-  kDefaultRowHeight = 0x0225,
-  kWsBool = 0x0081,
-  kDefColWidth = 0x0055,
-  kDimensions = 0x0200,
-  kRow = 0x0208,
-  kLabelSst = 0x00FD,
-  kDbCell = 0x00D7,
-  kWindow2 = 0x023E,
-};
+using namespace biff;  // the record ids
 
 std::string ColumnName(size_t column) {
   std::string name;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "sheet/biff_records.h"
 
 namespace vantrel::sheet {
 namespace {
@@ -226,20 +227,7 @@ class Compound {
   std::string dir_;
 };
 
-enum Record : uint16_t {
-  kBof = 0x0809,
-  kEof = 0x000A,
-  kCodePage = 0x0042,
-  kXf = 0x00E0,
-  kBoundSheet = 0x0085,
-  kSst = 0x00FC,
-  kContinue = 0x003C,
-  kDimensions = 0x0200,
-  kRow = 0x0208,
-  kLabelSst = 0x00FD,
-  kBlank = 0x0201,
-  kMulBlank = 0x00BE,
-};
+using namespace biff;  // the record ids
 
 // Records of the workbook globals that say nothing about the cells: window, protection flags,
 // fonts, formats, styles, colours, file-sharing and application records, drawing groups.
@@ -497,7 +485,7 @@ class StreamReader {
         case kXf:
           ++xfCount_;
           break;
-        case 0x0022:  // the date system: 1900 or 1904, nothing else
+        case kDateMode:  // the date system: 1900 or 1904, nothing else
           if (data.size() != 2 || U16(data, 0) > 1) return false;
           break;
         case kBoundSheet: {

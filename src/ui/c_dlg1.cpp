@@ -139,12 +139,12 @@ CDlg1::CDlg1(QWidget* parent) : QWidget(parent) {
   portChoice_->setToolTip(
       tr("Automatic finds the instrument among the USB serial ports; or "
          "type or pick the device path of its port."));
-  auto* portRow = new QHBoxLayout;
+  // One row each where it can be, so that the page fits a 1366x768 screen without scrolling.
+  auto* portRow = new QHBoxLayout(portGroup);
+  portRow->addWidget(portCaption_);
+  portRow->addSpacing(12);
   portRow->addWidget(new QLabel(tr("Port:"), portGroup));
   portRow->addWidget(portChoice_, 1);
-  auto* portColumn = new QVBoxLayout(portGroup);
-  portColumn->addWidget(portCaption_);
-  portColumn->addLayout(portRow);
   auto choose = [this] {
     const QString text = portChoice_->currentText().trimmed();
     emit portChosen(text == tr("Automatic") ? QString() : text);
@@ -170,6 +170,7 @@ CDlg1::CDlg1(QWidget* parent) : QWidget(parent) {
   infoButtons->addStretch();
   firmwareGrid->addLayout(infoButtons, kInfoStringCount, 0, 1, 2);
   firmwareGrid->setColumnStretch(1, 1);
+  firmwareGrid->setVerticalSpacing(2);
 
   // Firmware update: shown, never enabled.
   auto* microcodeGroup = new QGroupBox(tr("Update microcode"), this);
@@ -185,8 +186,8 @@ CDlg1::CDlg1(QWidget* parent) : QWidget(parent) {
   firmwareProgress_->setTextVisible(false);
   microcodeGrid->addWidget(firmwareBrowseButton_, 0, 0);
   microcodeGrid->addWidget(firmwareUpdateButton_, 0, 1);
-  microcodeGrid->addWidget(firmwareState_, 1, 0, 1, 2);
-  microcodeGrid->addWidget(firmwareProgress_, 2, 0, 1, 2);
+  microcodeGrid->addWidget(firmwareState_, 1, 0);
+  microcodeGrid->addWidget(firmwareProgress_, 1, 1);
 
   // Backup and restore of all tables.
   auto* tablesGroup = new QGroupBox(tr("Update tables"), this);
@@ -220,10 +221,11 @@ CDlg1::CDlg1(QWidget* parent) : QWidget(parent) {
   tablesGrid->addWidget(uploadButton_, 1, 2);
   tablesGrid->addWidget(new QLabel(tr("Download table into device"), tablesGroup), 2, 0, 1, 2);
   tablesGrid->addWidget(downloadButton_, 2, 2);
-  tablesGrid->addWidget(tablesState_, 3, 0, 1, 3);
-  tablesGrid->addWidget(tablesProgress_, 4, 0, 1, 3);
-  tablesGrid->addWidget(backupWhere_, 5, 0, 1, 3);
-  tablesGrid->addWidget(undoButton_, 6, 0, 1, 3);
+  // The state beside its progress, under the buttons.
+  tablesGrid->addWidget(tablesState_, 3, 0, 1, 2);
+  tablesGrid->addWidget(tablesProgress_, 3, 2, Qt::AlignTop);
+  tablesGrid->addWidget(backupWhere_, 4, 0, 1, 3);
+  tablesGrid->addWidget(undoButton_, 5, 0, 1, 3);
   tablesGrid->setColumnStretch(1, 1);
 
   // The instrument's clock.
@@ -270,18 +272,18 @@ CDlg1::CDlg1(QWidget* parent) : QWidget(parent) {
   dataFolderLink_->setTextFormat(Qt::RichText);
   dataFolderLink_->setOpenExternalLinks(true);
   dataFolderLink_->setWordWrap(true);
-  filesColumn_ = new QVBoxLayout(filesGroup);
-  filesColumn_->addWidget(dataFolderLink_);
+  filesRow_ = new QHBoxLayout(filesGroup);
+  filesRow_->addWidget(dataFolderLink_, 1);
 
   auto* left = leftColumn_ = new QVBoxLayout;
   left->addWidget(portGroup);
   left->addWidget(firmwareGroup);
+  left->addWidget(timeGroup);
   left->addWidget(filesGroup);
   left->addStretch();
   auto* right = new QVBoxLayout;
   right->addWidget(microcodeGroup);
   right->addWidget(tablesGroup);
-  right->addWidget(timeGroup);
   right->addWidget(protocolGroup);
   right->addStretch();
   // The page scrolls as a whole on a small screen, as the measurement page does.
@@ -365,7 +367,7 @@ void CDlg1::ShowPortChoice(const std::vector<std::string>& listed, const std::st
 }
 
 void CDlg1::AddStartupChoices(QWidget* folderChoice, QWidget* databaseChoice) {
-  filesColumn_->addWidget(folderChoice);
+  filesRow_->addWidget(folderChoice);
   // Before the column's closing stretch.
   leftColumn_->insertWidget(leftColumn_->count() - 1, databaseChoice);
 }

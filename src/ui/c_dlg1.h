@@ -19,6 +19,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace vantrel {
@@ -130,7 +131,7 @@ class CDlg1 : public QWidget, public InfoView, public TransferView {
   QComboBox* portChoice_ = nullptr;
   QLabel* backupWhere_ = nullptr;
   QLabel* dataFolderLink_ = nullptr;
-  QVBoxLayout* filesColumn_ = nullptr;
+  QHBoxLayout* filesRow_ = nullptr;
   QVBoxLayout* leftColumn_ = nullptr;
   QLabel* infoLines_[kInfoStringCount] = {};
   QLabel* clockDisplay_ = nullptr;

@@ -155,6 +155,7 @@ class CDlg2 : public QWidget {
   void resultRecorded(int row);
 
  protected:
+  QSize sizeHint() const override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:

@@ -40,6 +40,8 @@ namespace {
 
 constexpr int kModeTreeMinimumWidth = 180;
 constexpr int kResultRowsAlwaysShown = 5;
+// How many the list asks for when the window opens: as many as the screen leaves room for.
+constexpr int kResultRowsAskedFor = 12;
 // Background of the results list and of its texts.
 constexpr QColor kListColour(255, 255, 224);
 
@@ -381,6 +383,14 @@ void CDlg2::FitModeColumn() {
   modeTree_->setMaximumWidth(width);
   modeScroll_->setFixedWidth(width + 2 * modeScroll_->frameWidth() +
                              modeScroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+}
+
+QSize CDlg2::sizeHint() const {
+  // The page asks for the rows it wants beyond those it always shows (the list itself gives
+  // the layout only its least height): the window opens that tall where the screen has room.
+  const int more = (kResultRowsAskedFor - kResultRowsAlwaysShown) *
+                   resultsView_->verticalHeader()->defaultSectionSize();
+  return QWidget::sizeHint() + QSize(0, more);
 }
 
 void CDlg2::resizeEvent(QResizeEvent* event) {

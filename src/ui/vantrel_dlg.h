@@ -70,28 +70,10 @@ class CVantrelDlg : public QDialog, public PageHost {
   void SuspendPolling() { instrument_.setPollingSuspended(true); }
   void ResumePolling() { instrument_.setPollingSuspended(false); }
   bool IsPollingSuspended() const { return instrument_.pollingSuspended(); }
-  void MarkConnected() { instrument_.setConnected(true); }
-  void MarkDisconnected() { instrument_.setConnected(false); }
-  void StartTimer();
   int TimerId() const { return timerId_; }
   int DeviceType() const { return instrument_.deviceType(); }
-  // The measurement page reads its tables and rebuilds what depends on them.
-  int AfterConnect();
   // Counts connections: a result is live only while the connection it came on lasts.
   int ConnectionNumber() const override { return connectionNumber_; }
-
-  // A page operation that may run a modal loop (a message box) while it holds the device
-  // lock marks itself with this; while one runs, discovery neither starts nor swaps the port.
-  class PageOperation {
-   public:
-    explicit PageOperation(CVantrelDlg& window) : window_(window) { ++window_.pageOperations_; }
-    ~PageOperation() { --window_.pageOperations_; }
-    PageOperation(const PageOperation&) = delete;
-    PageOperation& operator=(const PageOperation&) = delete;
-
-   private:
-    CVantrelDlg& window_;
-  };
 
   // One tick of the timer: poll or discover, then the indicator.
   void Tick();
@@ -122,7 +104,6 @@ class CVantrelDlg : public QDialog, public PageHost {
   QLabel* clockNote() const { return clockNote_; }
   // How far the clocks may differ before the window says so.
   static constexpr long long kClockOffsetShownSeconds = 120;
-  QProgressBar* operationProgress() const { return operationProgress_; }
   QPushButton* cancelButton() const { return cancelButton_; }
   UserSettings& settings() { return *settings_; }
   // Whether this window holds its data folder; without it nothing is recorded there.
@@ -161,6 +142,9 @@ class CVantrelDlg : public QDialog, public PageHost {
     CVantrelDlg& window_;
   };
 
+  void StartTimer();
+  // The measurement page reads its tables and rebuilds what depends on them.
+  int AfterConnect();
   void StartDiscoveryRound();
   void AcceptFoundPort();
   void ShowIndicator(bool online);
@@ -211,7 +195,6 @@ class CVantrelDlg : public QDialog, public PageHost {
   DataFolderChoice* folderChoice_ = nullptr;
   DatabaseChoice* databaseChoice_ = nullptr;
   int timerId_ = -1;
-  int pageOperations_ = 0;
   int connectionNumber_ = 0;
   bool indicatorOnline_ = false;
   bool indicatorGreen_ = false;  // what the picture shows: connected and answering

@@ -227,8 +227,7 @@ void CVantrelDlg::Tick() {
 }
 
 void CVantrelDlg::StartDiscoveryRound() {
-  if (closed_ || !searches_ || pageOperations_ > 0 || discovery_.Busy() || operations_->Busy())
-    return;
+  if (closed_ || !searches_ || discovery_.Busy() || operations_->Busy()) return;
   std::unique_lock lock(instrument_.deviceLock(), std::try_to_lock);
   if (!lock.owns_lock()) return;
   // The lost port closes first: a port opened exclusively cannot be opened a second time,
@@ -239,7 +238,7 @@ void CVantrelDlg::StartDiscoveryRound() {
 
 void CVantrelDlg::AcceptFoundPort() {
   // A found port waits with the worker while an operation runs.
-  if (closed_ || pageOperations_ > 0 || operations_->Busy()) return;
+  if (closed_ || operations_->Busy()) return;
   std::unique_lock lock(instrument_.deviceLock(), std::try_to_lock);
   if (!lock.owns_lock()) return;
   std::string identification;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "earlier_schema.h"
 #include "history/history_store.h"
 #include "history/result_content.h"
 #include "history_test_support.h"
@@ -248,6 +249,7 @@ TEST_P(MarksTest, ResultsMarkedDeletedByTheEarlierSchemaAreWithdrawn) {
     // As the earlier program left it: no withdrawals table, the mark in the result's row.
     soci::session s;
     Plain(s);
+    test::UndoStepsAfterProtocols(s);
     for (const char* table : {"protocols", "withdrawals", "amendments"})
       s << "DROP TABLE " << table;
     for (const char* index : {"results_product_utc", "results_place_utc"})

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "earlier_schema.h"
 #include "history/history_format.h"
 #include "history/recording.h"
 #include "history/result_content.h"
@@ -173,29 +174,31 @@ TEST_P(StoreTest, AFileReadAgainAddsOnlyWhatTheHistoryLacks) {
   EXPECT_EQ(store.RecordMany(memory), 0u);
 }
 
+// The line of the day's text journal that stands for a workbook row.
+HistoryEntry JournalLine(const HistoryEntry& row) {
+  HistoryEntry j;
+  j.origin = Origin::kImported;
+  j.fromJournal = true;
+  j.shownTime = TimeSource::kPc;
+  j.pcTime = row.instrumentTime.substr(0, 17) + "00";
+  j.pcTime[15] = '9';  // the PC's clock is a few minutes off the instrument's
+  j.place = row.place;
+  j.product = row.product;
+  j.modeName = "Octane(ron/mon)";
+  j.modeCode = 0;
+  j.par1 = row.par1;
+  j.par2 = row.par2;
+  j.temp1 = row.temp1;
+  return j;
+}
+
 TEST_P(StoreTest, AJournalLineAndItsWorkbookRowAreOneResultInEitherOrder) {
   HistoryStore store(target);
-  auto journalLine = [](const HistoryEntry& row) {
-    HistoryEntry j;
-    j.origin = Origin::kImported;
-    j.fromJournal = true;
-    j.shownTime = TimeSource::kPc;
-    j.pcTime = row.instrumentTime.substr(0, 17) + "00";
-    j.pcTime[15] = '9';  // the PC's clock is a few minutes off the instrument's
-    j.place = row.place;
-    j.product = row.product;
-    j.modeName = "Octane(ron/mon)";
-    j.modeCode = 0;
-    j.par1 = row.par1;
-    j.par2 = row.par2;
-    j.temp1 = row.temp1;
-    return j;
-  };
   HistoryEntry row = test::LiveEntry(3);
-  HistoryEntry line = journalLine(row);
+  HistoryEntry line = JournalLine(row);
   ASSERT_EQ(store.Record(row), RecordOutcome::kNew);
   EXPECT_EQ(store.Record(line), RecordOutcome::kDuplicate);
-  HistoryEntry lineAgain = journalLine(row);
+  HistoryEntry lineAgain = JournalLine(row);
   EXPECT_EQ(store.Record(lineAgain), RecordOutcome::kDuplicate);
   EXPECT_EQ(store.Count({}), 1u);
   EXPECT_EQ(store.Query({})[0].pcTime, row.pcTime) << "the row keeps its own PC time";
@@ -204,10 +207,10 @@ TEST_P(StoreTest, AJournalLineAndItsWorkbookRowAreOneResultInEitherOrder) {
   HistoryEntry row2 = test::LiveEntry(4, "");
   row2.origin = Origin::kImported;
   row2.pcTime.clear();
-  HistoryEntry line2 = journalLine(row2);
+  HistoryEntry line2 = JournalLine(row2);
   ASSERT_EQ(store.Record(line2), RecordOutcome::kNew);
   EXPECT_EQ(store.Record(row2), RecordOutcome::kDuplicate);
-  HistoryEntry line2Again = journalLine(row2);
+  HistoryEntry line2Again = JournalLine(row2);
   EXPECT_EQ(store.Record(line2Again), RecordOutcome::kDuplicate);
   ASSERT_EQ(store.Count({}), 2u);
   const HistoryEntry merged = store.Query({})[1];
@@ -217,12 +220,106 @@ TEST_P(StoreTest, AJournalLineAndItsWorkbookRowAreOneResultInEitherOrder) {
 
   // Two equal readings of one day are two lines of the journal: read together, the second
   // finds no row of its own and is a result.
-  std::vector<HistoryEntry> journal{journalLine(row), journalLine(row)};
+  std::vector<HistoryEntry> journal{JournalLine(row), JournalLine(row)};
   journal[1].pcTime[15] = '8';
   size_t present = 0;
   EXPECT_EQ(store.RecordMany(journal, &present), 1u);
   EXPECT_EQ(present, 1u);
   EXPECT_EQ(store.RecordMany(journal, &present), 0u);
+}
+
+// A station's work only adds rows and reads them (a database role without UPDATE and DELETE
+// runs it): a result completed by its workbook row, its journal line or its late live record
+// is a new row that replaces the one before it, and the result keeps its id.
+TEST_P(StoreTest, RecordingCompletingAndMarkingOnlyAddRows) {
+  { HistoryStore create(target); }
+  {
+    soci::session s;
+    if (target.backend == Backend::kSqlite)
+      s.open(soci::sqlite3, "db=" + target.location);
+    else
+      s.open(soci::postgresql, target.location);
+    if (target.backend == Backend::kPostgresql)
+      s << "CREATE FUNCTION only_added() RETURNS trigger LANGUAGE plpgsql AS "
+           "$$ BEGIN RAISE EXCEPTION 'rows are only added'; END $$";
+    for (const char* table :
+         {"results", "withdrawals", "amendments", "correction_log", "protocols"}) {
+      const std::string t = table;
+      if (target.backend == Backend::kSqlite) {
+        for (const char* what : {"UPDATE", "DELETE"})
+          s << "CREATE TRIGGER keep_" + t + "_" + what + " BEFORE " + what + " ON " + t +
+                   " BEGIN SELECT RAISE(ABORT, 'rows are only added'); END";
+      } else {
+        s << "CREATE TRIGGER keep_" + t + " BEFORE UPDATE OR DELETE ON " + t +
+                 " FOR EACH ROW EXECUTE FUNCTION only_added()";
+      }
+    }
+  }
+  HistoryStore store(target);
+  auto imported = [](int n) {
+    HistoryEntry e = test::LiveEntry(n, "");
+    e.origin = Origin::kImported;
+    e.pcTime.clear();
+    e.importFile = "/data/Octane 01-02-24.xls";
+    e.importRow = n;
+    return e;
+  };
+  // Journal line first, then its workbook row.
+  HistoryEntry line = JournalLine(imported(1));
+  ASSERT_EQ(store.Record(line), RecordOutcome::kNew);
+  HistoryEntry row = imported(1);
+  ASSERT_EQ(store.Record(row), RecordOutcome::kDuplicate);
+  EXPECT_EQ(row.id, line.id);
+  // A workbook row first, then the journal line that tells its PC time.
+  HistoryEntry row2 = imported(2);
+  ASSERT_EQ(store.Record(row2), RecordOutcome::kNew);
+  HistoryEntry line2 = JournalLine(row2);
+  ASSERT_EQ(store.Record(line2), RecordOutcome::kDuplicate);
+  EXPECT_EQ(line2.id, row2.id);
+  // An imported row, then the live result that waited in a queue.
+  HistoryEntry row3 = imported(3);
+  ASSERT_EQ(store.Record(row3), RecordOutcome::kNew);
+  HistoryEntry live = test::LiveEntry(3, "");
+  live.pcTime.clear();
+  ASSERT_EQ(store.RecordLate(live), RecordOutcome::kDuplicate);
+  EXPECT_EQ(live.id, row3.id);
+  HistoryEntry again = live;
+  EXPECT_EQ(store.Record(again), RecordOutcome::kDuplicate) << "the same event seen again";
+
+  const std::vector<HistoryEntry> rows = store.Query({});
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].id, line.id);
+  EXPECT_FALSE(rows[0].fromJournal) << "the workbook row's record";
+  EXPECT_EQ(rows[0].pcTime, line.pcTime);
+  EXPECT_EQ(rows[1].id, row2.id);
+  EXPECT_EQ(rows[1].pcTime, line2.pcTime);
+  EXPECT_EQ(rows[2].id, row3.id);
+  EXPECT_EQ(rows[2].eventId, live.eventId);
+  EXPECT_EQ(rows[2].origin, Origin::kLive);
+  EXPECT_EQ(rows[2].importFile, row3.importFile);
+  EXPECT_EQ(store.ResultOfKey(ResultKey(rows[2]))->id, row3.id);
+  EXPECT_EQ(store.Find(line.id)->instrumentTime, row.instrumentTime);
+  // The files read again add nothing; the journal's lines find their rows.
+  std::vector<HistoryEntry> files{imported(1), imported(2), imported(3), JournalLine(imported(1)),
+                                  JournalLine(imported(2))};
+  EXPECT_EQ(store.RecordMany(files), 0u);
+
+  // Marks, the correction log and the protocols are inserts too.
+  store.Withdraw(row2.id, "", "Ирина", "spilt");
+  EXPECT_EQ(store.Count({}), 2u);
+  store.TakeBackWithdrawal(row2.id, "", "Ирина", "");
+  store.Amend(row3.id, {{AmendableField::kPlace, "Lab 9"}}, "", "Ирина", "mistyped");
+  EXPECT_EQ(store.Find(row3.id)->place, "Lab 9");
+  CorrectionRecord c;
+  c.time = "2024-02-01 10:00:00";
+  c.action = "Set";
+  store.AppendCorrection(c);
+  KeptProtocol p;
+  p.number = "1/2024";
+  p.madeAt = "2024-02-01T10:00:00Z";
+  p.results = {ResultKey(rows[2])};
+  store.KeepProtocol(p);
+  EXPECT_EQ(store.Count({}), 3u);
 }
 
 TEST_P(StoreTest, FiltersNarrowAndOutsideTextStaysText) {
@@ -434,6 +531,7 @@ TEST_P(StoreTest, AHistoryOfTheEarlierSchemaIsBroughtForward) {
       s.open(soci::sqlite3, "db=" + target.location);
     else
       s.open(soci::postgresql, target.location);
+    test::UndoStepsAfterProtocols(s);
     for (const char* index :
          {"results_product_utc", "results_place_utc", "results_utc", "results_product_key_time",
           "results_place_time", "results_mode_time", "results_serial_time"})
@@ -505,8 +603,9 @@ TEST_P(StoreTest, ProtocolsMadeAreKeptNewestFirst) {
       s.open(soci::sqlite3, "db=" + target.location);
     else
       s.open(soci::postgresql, target.location);
+    test::UndoStepsAfterProtocols(s);
     s << "DROP TABLE protocols";
-    s << "DELETE FROM schema_version WHERE version = " << kSchemaVersion;
+    s << "DELETE FROM schema_version WHERE version = 7";
   }
   HistoryStore store(target);
   EXPECT_EQ(store.schemaVersion(), kSchemaVersion);

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "sim/simulated_instrument.h"
+#include "ui/c_dlg1.h"
 #include "ui/c_dlg2.h"
 #include "ui/live_chart.h"
 #include "ui/remembered_state.h"
@@ -197,9 +198,11 @@ TEST_P(WindowFit, EveryPageFitsTheScreen) {
         << window.frameGeometry().width() << "x" << window.frameGeometry().height();
     EXPECT_EQ(CutOff(window), std::vector<std::string>());
     EXPECT_EQ(Squeezed(window), std::vector<std::string>());
-    // Nothing is cut off on the right: no page has to be scrolled across.
-    if (FullScale()) {
-      EXPECT_EQ(Across(Scrolled(*window.tabs()->currentWidget())), std::vector<std::string>());
+    // Nothing is cut off on the right: no page has to be scrolled across, the settings page
+    // not even at the larger scale.
+    const QWidget& shown = *window.tabs()->currentWidget();
+    if (FullScale() || &shown == window.settingsPage()) {
+      EXPECT_EQ(Across(Scrolled(shown)), std::vector<std::string>());
     }
   }
   // The live chart's axes read as numbers, not "...".
@@ -217,14 +220,18 @@ TEST_P(WindowFit, EveryPageFitsTheScreen) {
   EXPECT_GE(numbers.size(), 6u);  // three or more on each of the two value axes
   if (!FullScale()) return;
 
-  // The values, the Control and Save boxes and five rows of the list in view at once, also
-  // where a desktop's panel takes 40 pixels of the screen's height.
-  window.tabs()->setCurrentIndex(0);
+  // The values, the Control and Save boxes and five rows of the list in view at once, and the
+  // whole settings page, also where a desktop's panel takes 40 pixels of the screen's height.
+  const int opened = window.height();
   for (int panel : {0, 40}) {
     SCOPED_TRACE(panel);
-    if (panel > 0) window.resize(window.width(), window.height() - panel);
-    Settled(window);
-    EXPECT_EQ(Scrolled(*window.tabs()->currentWidget()), std::vector<std::string>());
+    window.resize(window.width(), opened - panel);
+    for (int tab : {1, 0}) {  // the settings page, then the measuring page
+      window.tabs()->setCurrentIndex(tab);
+      Settled(window);
+      SCOPED_TRACE(window.tabs()->tabText(tab).toStdString());
+      EXPECT_EQ(Scrolled(*window.tabs()->currentWidget()), std::vector<std::string>());
+    }
     const QTableView* list = window.measurementPage()->resultsView();
     EXPECT_GE(list->viewport()->height(), 5 * list->verticalHeader()->defaultSectionSize());
   }

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <atomic>
@@ -208,21 +209,38 @@ TEST(MainWindow, SuspensionKeepsIndicatorOnline) {
   EXPECT_TRUE(WaitUntil([&] { return !window.IndicatorOnline(); }));
 }
 
-// While a page operation runs (it may sit in a message box holding the device lock), a
-// newly found instrument waits; the port is taken over once the operation has ended.
-TEST(MainWindow, FindWaitsForARunningPageOperation) {
-  sim::SimulatedInstrument instrument;
-  Program program;
-  CVantrelDlg& window = program.Start();
-  {
-    CVantrelDlg::PageOperation operation(window);
-    program.ports.SetPaths({instrument.SlavePath()});
+// While an operator's job waits for an answer (the Download question holds the device thread),
+// the instrument moved to another port is not taken over; it is once the job has ended.
+TEST(MainWindow, AnInstrumentOnANewPortWaitsForTheQuestionOfARunningJob) {
+  ScratchFolder scratch;  // where "Upload" writes its file
+  ASSERT_TRUE(scratch.Entered());
+  sim::SimulatedInstrument first(QuietInstrument());
+  PollingProgram program(first);
+  CVantrelDlg& window = *program.window;
+  CDlg1& page = *window.settingsPage();
+  page.uploadButton()->click();
+  ASSERT_TRUE(Settle(window));
+  program.notifier.fileAnswers.push_back(scratch.Path("backup_tbl.hex"));
+  page.tablesBrowseButton()->click();
+  ASSERT_TRUE(page.downloadButton()->isEnabled());
+
+  sim::SimulatedInstrument moved(QuietInstrument());
+  bool asked = false;
+  program.notifier.whileAsking = [&] {
+    asked = true;
+    first.HangUp();
+    program.ports.SetPaths({moved.SlavePath()});
     RunEvents(1500ms);
-    EXPECT_FALSE(window.instrument().connected());
-    EXPECT_FALSE(window.instrument().HasOpenPort());
-  }
+    EXPECT_EQ(window.instrument().PortPath(), first.SlavePath());
+    EXPECT_TRUE(moved.RequestLog().empty());
+  };
+  program.notifier.confirmAnswers.push_back(false);
+  page.downloadButton()->click();
+  ASSERT_TRUE(Settle(window));
+  program.notifier.whileAsking = nullptr;
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(WaitUntil([&] { return window.instrument().PortPath() == moved.SlavePath(); }));
   EXPECT_TRUE(WaitUntil([&] { return window.IndicatorOnline(); }));
-  EXPECT_EQ(window.instrument().PortPath(), instrument.SlavePath());
 }
 
 // The timer stops before the port goes: no tick reaches the instrument afterwards, and none
