@@ -273,13 +273,16 @@ HistoryStore::EditedCandidates HistoryStore::LoadEditedCandidates(
   constexpr size_t kTimesAQuery = 200;
   for (auto t = times.begin(); t != times.end();) {
     Sql q;
-    q << "SELECT id, fingerprint, instrument_key, result_time, mode_code, mode_name, place, "
-         "product, par1, par2, temp1 FROM results WHERE from_journal = 0 AND result_time IN (";
+    q << "SELECT " << kResultId
+      << ", fingerprint, instrument_key, result_time, mode_code, mode_name, place, product, par1, "
+         "par2, temp1 FROM results WHERE from_journal = 0 AND "
+      << kInForce << " AND result_time IN (";
     for (size_t n = 0; n < kTimesAQuery && t != times.end(); ++n, ++t) {
       if (n) q << ", ";
       q.Text(*t);
     }
-    q << ") AND NOT EXISTS (SELECT 1 FROM withdrawals w WHERE w.result_id = results.id AND "
+    q << ") AND NOT EXISTS (SELECT 1 FROM withdrawals w WHERE w.result_id = "
+         "COALESCE(results.root_id, results.id) AND "
          "w.withdrawn = 1 AND NOT EXISTS (SELECT 1 FROM withdrawals l WHERE l.result_id = "
          "w.result_id AND l.id > w.id))";
     statements_->ForEachRow(q, [&](const soci::row& r) {
