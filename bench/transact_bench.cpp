@@ -15,9 +15,8 @@ void BM_TransactRoundTrip(benchmark::State& state) {
   vantrel::test::PtyPeer peer(
       [&frame](const std::string&, vantrel::test::PtyPeer& p) { p.Send(frame); });
   vantrel::ComPort port(peer.SlavePath());
-  uint8_t out[vantrel::kReplySize];
   for (auto _ : state) {
-    if (port.Transact(":0104", out) != 1) state.SkipWithError("no reply");
+    if (!port.Transact(":0104").answered) state.SkipWithError("no reply");
   }
 }
 BENCHMARK(BM_TransactRoundTrip)

@@ -14,6 +14,7 @@ namespace vantrel {
 struct [[nodiscard]] Failure {
   enum class Kind {
     kNone,
+    kNoDevice,   // no instrument attached yet, or its port could not be opened
     kLock,       // the device lock was not had in time (already shown to the operator)
     kBusy,       // another program holds the journal folder's files (or the window's lock)
     kCancelled,  // the operator did not confirm

@@ -103,7 +103,7 @@ void Poll(CliRuntime& rt, const PollOptions& o) {
     {
       // As the desktop program's timer does: the poll runs inside one hold of the lock.
       std::lock_guard lock(instrument.deviceLock());
-      answered = PollMeasurement(instrument, page, &fresh) != 0;
+      answered = !PollMeasurement(instrument, page, &fresh).failed();
     }
     if (fresh) {
       PrintResult(page);

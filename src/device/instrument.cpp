@@ -34,12 +34,11 @@ int DeviceTypeOf(std::string_view t) {
 }
 
 Identification IdentifyOn(ComPort& port, Pauser& pauser) {
-  uint8_t buffer[512] = {};
-  const int answered = port.Transact(":020001", buffer);
+  const Reply reply = Reply::Of(port.Transact(":020001"));
   pauser.Pause(500ms);
-  const std::string text = TextOf(buffer);
+  const std::string& text = reply.text;
   Trace("Was received from dev. ->%s", text.c_str());
-  if (!answered) return {false, kTypeUnknown, {}};
+  if (!reply.answered) return {false, kTypeUnknown, {}};
   return {true, DeviceTypeOf(text), text};
 }
 
@@ -78,11 +77,13 @@ bool Instrument::HasOpenPort() const { return port_ && port_->IsOpen(); }
 
 std::string Instrument::PortPath() const { return port_ ? port_->Path() : std::string(); }
 
-std::string Instrument::PortOpenError() const { return port_ ? port_->OpenError() : std::string(); }
+std::string Instrument::PortOpenError() const {
+  return port_ ? port_->OpenFailure().text : std::string();
+}
 
 Reply Instrument::Exchange(std::string_view request) {
   Reply reply;
-  if (port_) reply = Reply::Of(port_->Exchange(request));
+  if (port_) reply = Reply::Of(port_->Transact(request));
   if (port_) unanswered_ = !reply.answered;
   return reply;
 }

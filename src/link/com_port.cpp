@@ -40,6 +40,8 @@ bool TryLockDevice(int fd) {
   }
 }
 
+namespace {
+// Empty when fd is a terminal, else the reason.
 std::string NotATerminalReason(int fd) {
   struct stat st {};
   if (fstat(fd, &st) != 0) return std::strerror(errno);
@@ -47,6 +49,14 @@ std::string NotATerminalReason(int fd) {
   termios tio{};
   if (tcgetattr(fd, &tio) != 0) return "not a serial device (not a terminal)";
   return {};
+}
+}  // namespace
+
+void ComPort::NotOpened(std::string why) {
+  openFailure_ = Failure::Of(Failure::Kind::kNoDevice, std::move(why));
+  Trace("Error open com port\n");
+  if (portHandle_ >= 0) ::close(portHandle_);
+  portHandle_ = -1;
 }
 
 ComPort::ComPort(std::string devicePath, MessageSink* messages) : path_(std::move(devicePath)) {
@@ -57,26 +67,19 @@ ComPort::ComPort(std::string devicePath, MessageSink* messages) : path_(std::mov
   portHandle_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (portHandle_ < 0) {
     // EBUSY: another program holds the line exclusively.
-    openError_ = errno == EBUSY ? kPortInUseText : std::strerror(errno);
-    Trace("Error open com port\n");
+    NotOpened(errno == EBUSY ? kPortInUseText : std::strerror(errno));
     return;
   }
   // Checked before anything is written: a request frame must never land in a file or a disk.
   if (std::string why = NotATerminalReason(portHandle_); !why.empty()) {
-    openError_ = std::move(why);
-    Trace("Error open com port\n");
-    ::close(portHandle_);
-    portHandle_ = -1;
+    NotOpened(std::move(why));
     return;
   }
   // One program at a time sends into a port: a lock on the device that every program of ours
   // takes (it also holds where the exclusive mode is lifted, as root may), then the line's
   // exclusive mode against other programs' openings.
   if (!TryLockDevice(portHandle_)) {
-    openError_ = kPortInUseText;
-    Trace("Error open com port\n");
-    ::close(portHandle_);
-    portHandle_ = -1;
+    NotOpened(kPortInUseText);
     return;
   }
   if (ioctl(portHandle_, TIOCEXCL) != 0 && errno != ENOTTY) {
@@ -153,11 +156,12 @@ int ComPort::StartReader() {
   return 1;
 }
 
-int ComPort::Write(const char* data, size_t count) {
-  if (!IsOpen()) return 0;
+void ComPort::Write(std::string_view data) {
+  if (!IsOpen()) return;
+  const size_t count = data.size();
   size_t done = 0;
   while (done < count) {
-    const ssize_t n = ::write(portHandle_, data + done, count - done);
+    const ssize_t n = ::write(portHandle_, data.data() + done, count - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
       continue;
@@ -167,16 +171,14 @@ int ComPort::Write(const char* data, size_t count) {
       pollfd p{portHandle_, POLLOUT, 0};
       if (poll(&p, 1, kWritePollMs) > 0 && !(p.revents & (POLLERR | POLLHUP | POLLNVAL))) continue;
       Trace("Writing Error to Com port");
-      return 1;
+      return;
     }
-    if (done == 0) {
+    if (done == 0)
       Trace("The other sort error occure in Com port\n");
-      return 0;
-    }
-    Trace("Writing Error to Com port");
-    return 1;
+    else
+      Trace("Writing Error to Com port");
+    return;
   }
-  return 1;
 }
 
 int ComPort::Read(char* buffer, size_t maxCount) {
@@ -299,12 +301,7 @@ void ComPort::KeepLateResult(std::string_view frame) {
   lateResults_.emplace_back(frame);
 }
 
-int32_t ComPort::LastReplyCode() {
-  std::lock_guard lock(portLock_);
-  return replyCode_;
-}
-
-LinkReply ComPort::Exchange(std::string_view request) {
+LinkReply ComPort::Transact(std::string_view request) {
   LinkReply reply;
   if (!IsOpen()) return reply;
   {
@@ -328,7 +325,7 @@ LinkReply ComPort::Exchange(std::string_view request) {
   }
   const std::string frame = AppendChecksum(request);
   for (int attempt = 0; attempt < kSends && IsOpen(); ++attempt) {
-    Write(frame.data(), frame.size());
+    Write(frame);
     // The six waits are fixed slices after the send: frames that answer nothing do not
     // shorten or lengthen them.
     const auto sent = std::chrono::steady_clock::now();
@@ -348,12 +345,6 @@ LinkReply ComPort::Exchange(std::string_view request) {
   std::lock_guard lock(portLock_);
   awaiting_ = false;
   return reply;
-}
-
-int ComPort::Transact(const char* request, uint8_t* out) {
-  const LinkReply reply = Exchange(request);
-  if (reply.answered) std::memcpy(out, reply.buffer.data(), kReplySize);
-  return reply.answered ? 1 : 0;
 }
 
 }  // namespace vantrel

@@ -15,15 +15,11 @@
 #include <string>
 #include <thread>
 
+#include "base/failure.h"
 #include "base/messages.h"
 #include "link/reply_routing.h"
 
 namespace vantrel {
-
-// Opens only terminals: a character device on which tcgetattr succeeds. Anything else (a
-// regular file, a disk, a FIFO) would take the request frames as data. Empty when fd is a
-// terminal, else the reason.
-std::string NotATerminalReason(int fd);
 
 // Why a port another program (or another window) holds cannot be opened.
 inline constexpr char kPortInUseText[] = "in use by another program";
@@ -34,7 +30,9 @@ bool TryLockDevice(int fd);
 class ComPort {
  public:
   // Opens and configures the device and starts the reader. The object exists even when
-  // opening fails; IsOpen() tells.
+  // opening fails; IsOpen() tells and OpenFailure() says why. Only terminals are opened: a
+  // character device on which tcgetattr succeeds (a regular file, a disk or a FIFO would take
+  // the request frames as data).
   explicit ComPort(std::string devicePath, MessageSink* messages = nullptr);
   virtual ~ComPort();
   ComPort(const ComPort&) = delete;
@@ -44,24 +42,23 @@ class ComPort {
   bool IsOpen() const;
   const std::string& Path() const { return path_; }
 
-  // Writes all characters; 1 when the write was issued, 0 when not open or it failed at once.
-  int Write(const char* data, size_t count);
-
-  // Why the device was not opened (empty when it is open or was never tried).
-  const std::string& OpenError() const { return openError_; }
+  // Why the device was not opened: kNoDevice with the reason ("in use by another program",
+  // "not a serial device (...)", the system's text); no failure when it is open.
+  const Failure& OpenFailure() const { return openFailure_; }
 
   // Sends request (colon, LL, CC, data; no checksum) up to four times, each followed by six
-  // 20 ms waits, and takes the first frame that answers it.
-  LinkReply Exchange(std::string_view request);
-  // The same; out receives kReplySize bytes of the reply buffer. 1 when answered, else 0.
-  int Transact(const char* request, uint8_t* out);
-  // The code of the reply the last exchange took; -1 when it took none.
-  int32_t LastReplyCode();
+  // 20 ms waits, and takes the first frame that answers it: whether one did, its code and the
+  // reply buffer as routed. A port that is not open sends nothing and is not answered.
+  LinkReply Transact(std::string_view request);
 
  private:
   int StartReader();
   void ReaderLoop();
   int Read(char* buffer, size_t maxCount);
+  // Writes all characters, waiting a bounded time for room; a failed write is traced (the
+  // request then goes unanswered, which its caller sees).
+  void Write(std::string_view data);
+  void NotOpened(std::string why);
   bool StopRequested() const { return stopRequested_.load(std::memory_order_acquire); }
   void ScanAccumulation();
   // An intact frame: taken when it answers the waiting request. True when taken; rest is what
@@ -74,7 +71,7 @@ class ComPort {
 
   std::string path_;
 
-  std::string openError_;
+  Failure openFailure_;
 
   std::thread readerThread_;
   std::mutex readerMutex_;

@@ -87,13 +87,14 @@ void RecomputeDeltas(MeasurementPageState& page) {
   page.deltaSecond = page.targetSecond - page.current.par2;
 }
 
-int WriteCorrectionRow(Instrument& instrument, const MeasurementPageState& page, float first,
-                       float second) {
+Failure WriteCorrectionRow(Instrument& instrument, const MeasurementPageState& page, float first,
+                           float second) {
   const Reply reply =
       instrument.StoreRowValues(kCorrectionTable, BaseMode(page.selectedMode), SingleBits(0.0f),
                                 SingleBits(first), SingleBits(second));
   // An answer whose first byte reads as "no reply" counts as none.
-  return reply.answered && reply.bytes[0] != kNoReply ? 1 : 0;
+  if (reply.answered && reply.bytes[0] != kNoReply) return {};
+  return Failure::Of(Failure::Kind::kNoAnswer, "no answer");
 }
 
 }  // namespace
@@ -107,22 +108,23 @@ std::optional<CorrectionDeltas> DecodeCorrectionRow(std::string_view rowText) {
   return CorrectionDeltas{ReadSingle(bytes, 4), ReadSingle(bytes, 8)};
 }
 
-int ReadCorrection(Instrument& instrument, MeasurementPageState& page) {
-  if (!page.attached) return 0;
+Failure ReadCorrection(Instrument& instrument, MeasurementPageState& page) {
+  if (!page.attached) return NotAttachedFailure();
   DeviceLockHold hold(instrument, instrument.messages());
-  if (!hold) return 0;
+  if (!hold) return DeviceLockFailure();
   // A refused row carries no row text; a short one no whole singles.
   const Reply reply = instrument.RowOf(kCorrectionTable, page.selectedMode);
-  if (!reply.ok()) return 0;
+  if (!reply.ok()) return FailureOf(reply);
   const std::optional<CorrectionDeltas> deltas = DecodeCorrectionRow(reply.text);
-  if (!deltas) return 0;
+  if (!deltas)
+    return Failure::Of(Failure::Kind::kRefused, "the correction row holds no whole values");
   page.deltaFirst = deltas->first;
   page.deltaSecond = deltas->second;
   page.targetFirst = page.current.par1;
   page.targetSecond = page.current.par2;
   page.correctionFirstText = FormatCorrectionValue(page.targetFirst);
   page.correctionSecondText = FormatCorrectionValue(page.targetSecond);
-  return 1;
+  return {};
 }
 
 void StepCorrection(MeasurementPageState& page, CorrectionStep step) {
@@ -160,19 +162,19 @@ void StepCorrection(MeasurementPageState& page, CorrectionStep step) {
   RecomputeDeltas(page);
 }
 
-int SetCorrection(Instrument& instrument, MeasurementPageState& page) {
-  if (!page.attached) return 0;
+Failure SetCorrection(Instrument& instrument, MeasurementPageState& page) {
+  if (!page.attached) return NotAttachedFailure();
   DeviceLockHold hold(instrument, instrument.messages());
-  if (!hold) return 0;
+  if (!hold) return DeviceLockFailure();
   ReadEdits(page);
   RecomputeDeltas(page);
   return WriteCorrectionRow(instrument, page, page.deltaFirst, page.deltaSecond);
 }
 
-int ResetCorrection(Instrument& instrument, MeasurementPageState& page) {
-  if (!page.attached) return 0;
+Failure ResetCorrection(Instrument& instrument, MeasurementPageState& page) {
+  if (!page.attached) return NotAttachedFailure();
   DeviceLockHold hold(instrument, instrument.messages());
-  if (!hold) return 0;
+  if (!hold) return DeviceLockFailure();
   const float first = page.targetFirst - page.deltaFirst;
   const float second = page.targetSecond - page.deltaSecond;
   page.correctionFirstText = FormatCorrectionValue(first);
@@ -191,7 +193,7 @@ void ToggleCorrection(Instrument& instrument, MeasurementPageState& page, bool c
   page.correctionOn = checked;
   page.correctionControlsEnabled = checked;
   instrument.setPollingSuspended(checked);
-  if (!checked || ReadCorrection(instrument, page)) return;
+  if (!checked || !ReadCorrection(instrument, page).failed()) return;
   // Without the selected mode's row there is nothing to correct against: correction mode
   // stays off and the edits show nothing rather than another mode's values.
   page.correctionOn = false;

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/failure.h"
+
 namespace vantrel {
 
 class Instrument;
@@ -37,16 +39,17 @@ std::optional<std::string> CorrectionInputProblem(const MeasurementPageState& pa
 std::string FormatCorrectionValue(float value);
 
 // Entering correction mode: reads this mode's correction row and fills the edits with the last
-// result's two values. 0 when there is no instrument yet, the lock could not be had or the row
-// could not be read (the edits are then left as they were).
-int ReadCorrection(Instrument& instrument, MeasurementPageState& page);
+// result's two values. A failure when there is no instrument yet, the lock could not be had or
+// the row could not be read (the edits are then left as they were).
+Failure ReadCorrection(Instrument& instrument, MeasurementPageState& page);
 // Changes one or both targets; nothing is sent.
 void StepCorrection(MeasurementPageState& page, CorrectionStep step);
-// "Set": writes the differences between the edits and the last result. 1 when the instrument
+// "Set": writes the differences between the edits and the last result. No failure when the
+// instrument answered.
+Failure SetCorrection(Instrument& instrument, MeasurementPageState& page);
+// "Reset": shows the uncorrected values again and writes a row of zeros. No failure when
 // answered.
-int SetCorrection(Instrument& instrument, MeasurementPageState& page);
-// "Reset": shows the uncorrected values again and writes a row of zeros. 1 when answered.
-int ResetCorrection(Instrument& instrument, MeasurementPageState& page);
+Failure ResetCorrection(Instrument& instrument, MeasurementPageState& page);
 
 // "CORRECTION" checked or unchecked: enables the correction controls, suspends polling and
 // reads the row, or the reverse. Nothing happens without an instrument or the lock, and

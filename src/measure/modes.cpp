@@ -25,14 +25,18 @@ std::string_view ProductModeName(int mode) {
   return base < kBaseModeCount ? kProductModeNames[static_cast<size_t>(base)] : std::string_view();
 }
 
-int ReadEnabledModes(Instrument& instrument, const MeasurementPageState& page,
-                     ModeEnableFlags& flags) {
-  if (!page.attached) return 0;
+Failure NotAttachedFailure() {
+  return Failure::Of(Failure::Kind::kNoDevice, "no instrument attached");
+}
+
+Failure ReadEnabledModes(Instrument& instrument, const MeasurementPageState& page,
+                         ModeEnableFlags& flags) {
+  if (!page.attached) return NotAttachedFailure();
   DeviceLockHold hold(instrument, instrument.messages());
-  if (!hold) return 0;
+  if (!hold) return DeviceLockFailure();
   const Reply id = instrument.ProgramId();
-  if (!id.answered) return 1;  // the flags stay and the tree is rebuilt from them
-  if (ShowsBootLoaderWhole(id.text) && !instrument.Switch().answered) return 1;
+  if (!id.answered) return {};  // the flags stay and the tree is rebuilt from them
+  if (ShowsBootLoaderWhole(id.text) && !instrument.Switch().answered) return {};
   for (int r = 0; r < NominalRows(kEnableTable); ++r) {
     // A refused row carries no row text.
     const Reply row = instrument.RowOf(kEnableTable, r);
@@ -40,7 +44,7 @@ int ReadEnabledModes(Instrument& instrument, const MeasurementPageState& page,
     const int v = HexPairValue(row.text, 0);
     if (v == 0 || v == 1) flags.setFlag(r, v);
   }
-  return 1;
+  return {};
 }
 
 ModeTree BuildModeTree(const ModeEnableFlags& flags) {
@@ -68,10 +72,10 @@ void AttachInstrument(Instrument& instrument, MeasurementPageState& page) {
   if (hold) static_cast<void>(instrument.SelectMode(page.selectedMode));
 }
 
-int AfterConnect(Instrument& instrument, MeasurementPageState& page, ModeEnableFlags& flags) {
-  const int r = ReadEnabledModes(instrument, page, flags);
-  if (r) page.tree = BuildModeTree(flags);
-  return r;
+Failure AfterConnect(Instrument& instrument, MeasurementPageState& page, ModeEnableFlags& flags) {
+  Failure read = ReadEnabledModes(instrument, page, flags);
+  if (!read.failed()) page.tree = BuildModeTree(flags);
+  return read;
 }
 
 bool SelectMode(Instrument& instrument, MeasurementPageState& page, std::string_view nodeText) {

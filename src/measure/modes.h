@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "measure/mode_tables.h"
 
 namespace vantrel {
@@ -43,10 +44,14 @@ class ModeEnableFlags {
   std::array<int, kCount> flags_{};
 };
 
-// Refreshes the flags from the enable table under the device lock. 1 = go on and rebuild the
-// tree, 0 = not (no instrument yet, or the lock could not be had).
-int ReadEnabledModes(Instrument& instrument, const MeasurementPageState& page,
-                     ModeEnableFlags& flags);
+// What a page operation returns when the page has no instrument yet: kNoDevice.
+Failure NotAttachedFailure();
+
+// Refreshes the flags from the enable table under the device lock. No failure = go on and
+// rebuild the tree (also when the instrument did not answer: the flags stay); a failure = not
+// (no instrument yet, or the lock could not be had).
+Failure ReadEnabledModes(Instrument& instrument, const MeasurementPageState& page,
+                         ModeEnableFlags& flags);
 
 // The mode tree as a plain model the page draws. Images index the page's image list.
 struct ModeTreeNode {
@@ -76,9 +81,9 @@ inline constexpr std::array<int, 14> kModeImageResources = {202, 210, 203, 211, 
 void AttachInstrument(Instrument& instrument, MeasurementPageState& page);
 
 // After each connection: refresh the flags and, when that went on, rebuild the page's tree.
-// Returns the result of ReadEnabledModes. Selecting the first node is left to the caller
+// Returns what ReadEnabledModes returned. Selecting the first node is left to the caller
 // (the tree widget does it and so runs SelectMode).
-int AfterConnect(Instrument& instrument, MeasurementPageState& page, ModeEnableFlags& flags);
+Failure AfterConnect(Instrument& instrument, MeasurementPageState& page, ModeEnableFlags& flags);
 
 // A tree node was selected: look its text up, take the code as the page's mode, relabel the
 // value fields, enable "CORRECTION" for the modes that offer it, tell the instrument and leave

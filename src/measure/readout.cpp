@@ -133,19 +133,19 @@ std::string LookUpManufacturerName(Instrument& instrument, float par1) {
   return ManufacturerNameOfRow(row.text);
 }
 
-int DecodeMeasurement(Instrument& instrument, MeasurementPageState& page, bool* newResult) {
+Failure DecodeMeasurement(Instrument& instrument, MeasurementPageState& page, bool* newResult) {
   if (newResult) *newResult = false;
-  if (!page.attached) return 0;
+  if (!page.attached) return NotAttachedFailure();
   // Only a result (0x04) or "no new result" (0x84) answers the poll.
   const Reply reply = instrument.Measure();
-  if (!reply.answered) return 0;
-  if (reply.code == kNoNewResultCode) return 1;
+  if (!reply.answered) return FailureOf(reply);
+  if (reply.code == kNoNewResultCode) return {};
   // A reply too short to hold a result counts as no new result: decoding it would show garbage.
-  if (!DecodePollText(reply.text, page.current)) return 1;
+  if (!DecodePollText(reply.text, page.current)) return {};
   if (page.current.mode == 14)
     page.manufacturerName = LookUpManufacturerName(instrument, page.current.par1);
   if (newResult) *newResult = true;
-  return 1;
+  return {};
 }
 
 void ShowMeasurement(MeasurementPageState& page, float temperature) {
@@ -154,13 +154,13 @@ void ShowMeasurement(MeasurementPageState& page, float temperature) {
   FormatDisplay(page.selectedMode, page.current, page.manufacturerName, page.displayTexts);
 }
 
-int PollMeasurement(Instrument& instrument, MeasurementPageState& page, bool* newResult) {
+Failure PollMeasurement(Instrument& instrument, MeasurementPageState& page, bool* newResult) {
   bool fresh = false;
-  const int r = DecodeMeasurement(instrument, page, &fresh);
+  Failure polled = DecodeMeasurement(instrument, page, &fresh);
   // Without a new result the display stays as it was.
-  if (r && fresh) ShowMeasurement(page, page.current.temp1);
+  if (!polled.failed() && fresh) ShowMeasurement(page, page.current.temp1);
   if (newResult) *newResult = fresh;
-  return r;
+  return polled;
 }
 
 }  // namespace vantrel

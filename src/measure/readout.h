@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/failure.h"
+
 namespace vantrel {
 
 class Instrument;
@@ -95,14 +97,16 @@ std::string LookUpManufacturerName(Instrument& instrument, float par1);
 // The name held by a manufacturer-table row text (UTF-8; the row is CP1251).
 std::string ManufacturerNameOfRow(std::string_view rowText);
 
-// Fetch and decode one result into page.current: 1 = success (also without a new result),
-// 0 = no instrument yet or no reply. newResult tells whether current changed.
-int DecodeMeasurement(Instrument& instrument, MeasurementPageState& page,
-                      bool* newResult = nullptr);
+// Fetch and decode one result into page.current: no failure when the poll was answered (also
+// without a new result); kNoDevice before the page has an instrument, kNoAnswer without a
+// reply. newResult tells whether current changed.
+Failure DecodeMeasurement(Instrument& instrument, MeasurementPageState& page,
+                          bool* newResult = nullptr);
 // Updates the temperature and the five value texts from page.current in page.selectedMode.
 void ShowMeasurement(MeasurementPageState& page, float temperature);
 // The timer's poll, run inside the caller's hold of the device lock: decode and, when a new
-// result came, show it. Returns the result of DecodeMeasurement.
-int PollMeasurement(Instrument& instrument, MeasurementPageState& page, bool* newResult = nullptr);
+// result came, show it. Returns what DecodeMeasurement returned.
+Failure PollMeasurement(Instrument& instrument, MeasurementPageState& page,
+                        bool* newResult = nullptr);
 
 }  // namespace vantrel

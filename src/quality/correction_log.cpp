@@ -22,14 +22,16 @@ LoggedCorrection Logged(Instrument& instrument, MeasurementPageState& page,
                         CorrectionLog& log, CorrectionAction action) {
   LoggedCorrection out;
   DeviceLockHold hold(instrument, instrument.messages());
-  if (!page.attached || !hold) return out;
+  if (!page.attached) out.written = NotAttachedFailure();
+  if (!hold) out.written = DeviceLockFailure();
+  if (out.written.failed()) return out;
   CorrectionLogEntry entry;
   entry.mode = BaseMode(page.selectedMode);
   entry.action = action;
   entry.before = ReadCorrectionDeltas(instrument, entry.mode);
-  out.result = action == CorrectionAction::kSet ? SetCorrection(instrument, page)
-                                                : ResetCorrection(instrument, page);
-  if (out.result != 1) return out;
+  out.written = action == CorrectionAction::kSet ? SetCorrection(instrument, page)
+                                                 : ResetCorrection(instrument, page);
+  if (out.written.failed()) return out;
   entry.after = {page.deltaFirst, page.deltaSecond};
   entry.time = TimeText(instrument.clock().Now());
   entry.instrument = instrumentId;

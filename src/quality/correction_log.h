@@ -45,7 +45,7 @@ class CorrectionLog {
 std::optional<CorrectionDeltas> ReadCorrectionDeltas(Instrument& instrument, int mode);
 
 struct LoggedCorrection {
-  int result = 0;       // what SetCorrection / ResetCorrection returned: 1 answered
+  Failure written;      // what SetCorrection / ResetCorrection returned: none when answered
   bool logged = false;  // the entry was kept
   std::string error;    // why it was not
 };

@@ -166,7 +166,7 @@ int CDlg2::AfterConnect() {
   struct Read {
     MeasurementPageState page;
     ModeEnableFlags flags;
-    int result = 0;
+    Failure result;
   };
   auto read = std::make_shared<Read>();
   DeviceJob job;
@@ -180,7 +180,7 @@ int CDlg2::AfterConnect() {
   };
   job.done = [this, read] {
     flags_ = read->flags;
-    if (!read->result) return;
+    if (read->result.failed()) return;
     state_.tree = read->page.tree;
     ShowModeTree();
   };
@@ -201,7 +201,8 @@ void CDlg2::StartPoll() {
     // A lock held elsewhere skips this poll; the next tick tries again.
     DeviceLock& lock = mainWindow_->instrument().deviceLock();
     if (!lock.try_lock_for(kPollLockWait)) return;
-    DecodeMeasurement(mainWindow_->instrument(), poll->page, &poll->fresh);
+    // An unanswered poll shows through the instrument's unanswered flag.
+    static_cast<void>(DecodeMeasurement(mainWindow_->instrument(), poll->page, &poll->fresh));
     lock.unlock();
   };
   job.done = [this, poll] {

@@ -318,7 +318,7 @@ void CDlg2::RunLoggedChange(LoggedChange& change, quality::CorrectionAction acti
       action == quality::CorrectionAction::kSet
           ? quality::SetCorrectionLogged(instrument, change.page, id, change.operatorName, log)
           : quality::ResetCorrectionLogged(instrument, change.page, id, change.operatorName, log);
-  change.written = done.result != 0;
+  change.written = !done.written.failed();
   change.entry = log.entry;
 }
 

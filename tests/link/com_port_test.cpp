@@ -95,11 +95,10 @@ TEST(ComPortRouting, EveryReplyCodeLandsWhereItsCallerLooks) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     peer.SetScript(AnswerWith(c.reply));
-    uint8_t out[kReplySize];
-    std::memset(out, 0xEE, sizeof out);
-    ASSERT_EQ(port.Transact(c.request.c_str(), out), 1);
-    EXPECT_EQ(port.LastReplyCode(), c.code);
-    c.check(out, AppendChecksum(c.reply));
+    const LinkReply reply = port.Transact(c.request);
+    ASSERT_TRUE(reply.answered);
+    EXPECT_EQ(reply.code, c.code);
+    c.check(reply.buffer.data(), AppendChecksum(c.reply));
   }
 }
 
@@ -108,10 +107,9 @@ TEST(ComPortRouting, EveryReplyCodeLandsWhereItsCallerLooks) {
 TEST(ComPortRouting, ShortRowReplyIsNoAnswer) {
   PtyPeer peer(AnswerWith(":0203FF"));  // 9 characters: too short for table and row
   ComPort port(peer.SlavePath());
-  uint8_t out[kReplySize];
-  std::memset(out, 'x', sizeof out);
-  ASSERT_EQ(port.Transact(":03031500", out), 0);
-  EXPECT_EQ(out[0], 'x');
+  const LinkReply reply = port.Transact(":03031500");
+  ASSERT_FALSE(reply.answered);
+  EXPECT_EQ(reply.code, -1);
   EXPECT_EQ(peer.RequestCount(), 4u);
 }
 
@@ -125,12 +123,11 @@ TEST(ComPortTransact, FramesAnsweringOtherRequestsAreNotTaken) {
     p.Send(AppendChecksum(":0204AA") + AppendChecksum(":05031502CCDD"));
   });
   ComPort port(peer.SlavePath());
-  uint8_t out[kReplySize];
-  int result = 0;
-  const auto took = Timed([&] { result = port.Transact(":03031502", out); });
-  ASSERT_EQ(result, 1);
-  EXPECT_EQ(Text(out), "CCDD");
-  EXPECT_EQ(port.LastReplyCode(), 0x03);
+  LinkReply reply;
+  const auto took = Timed([&] { reply = port.Transact(":03031502"); });
+  ASSERT_TRUE(reply.answered);
+  EXPECT_EQ(Text(reply.buffer.data()), "CCDD");
+  EXPECT_EQ(reply.code, 0x03);
   EXPECT_GE(peer.RequestCount(), 1u);
   EXPECT_LE(peer.RequestCount(), MostSends(took));
 }
@@ -144,9 +141,9 @@ TEST(ComPortTransact, ForeignFramesKeepTheSendWindows) {
     }
   });
   ComPort port(peer.SlavePath());
-  uint8_t out[kReplySize];
-  EXPECT_EQ(port.Transact(":0104", out), 0);
-  EXPECT_EQ(port.LastReplyCode(), -1);
+  const LinkReply reply = port.Transact(":0104");
+  EXPECT_FALSE(reply.answered);
+  EXPECT_EQ(reply.code, -1);
   // The peer takes the last request once its script has sent the frames for the one before.
   EXPECT_TRUE(peer.WaitForRequests(4, 10s));
   EXPECT_EQ(peer.RequestCount(), 4u);
@@ -155,9 +152,8 @@ TEST(ComPortTransact, ForeignFramesKeepTheSendWindows) {
 TEST(ComPortTransact, SilentPeerGetsFourSendsAndZero) {
   PtyPeer peer;
   ComPort port(peer.SlavePath());
-  uint8_t out[kReplySize];
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(port.Transact(":0104", out), 0);
+  EXPECT_FALSE(port.Transact(":0104").answered);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // catches a hang only
   ASSERT_TRUE(peer.WaitForRequests(4, 10s));
   std::this_thread::sleep_for(50ms);
@@ -167,20 +163,17 @@ TEST(ComPortTransact, SilentPeerGetsFourSendsAndZero) {
 }
 
 TEST(ComPortTransact, LateReplyAnswersTheSecondSend) {
+  // The answer comes only once the first send's waits have ended and it went out again, however
+  // late a busy machine lets the port look.
   PtyPeer peer([](const std::string&, PtyPeer& p) {
-    if (p.RequestCount() == 1) {
-      std::this_thread::sleep_for(150ms);
-      p.SendFrame(PollAnswer("010203"));
-    }
+    if (p.RequestCount() == 2) p.SendFrame(PollAnswer("010203"));
   });
   ComPort port(peer.SlavePath());
-  uint8_t out[kReplySize];
-  int result = 0;
-  const auto took = Timed([&] { result = port.Transact(":0104", out); });
-  ASSERT_EQ(result, 1);
-  EXPECT_EQ(Text(out).substr(0, 6), "010203");
-  // The first send's waits ended without the answer, so it went out again; nothing more
-  // goes out once it is answered. (The peer reads the second send after its script.)
+  LinkReply reply;
+  const auto took = Timed([&] { reply = port.Transact(":0104"); });
+  ASSERT_TRUE(reply.answered);
+  EXPECT_EQ(Text(reply.buffer.data()).substr(0, 6), "010203");
+  // Nothing more goes out once it is answered.
   EXPECT_TRUE(peer.WaitForRequests(2, 10s));
   EXPECT_FALSE(peer.WaitForRequests(MostSends(took) + 1, 200ms));
 }
@@ -192,11 +185,10 @@ TEST(ComPortTransact, BadChecksumThenGoodFrameWithinTheWaits) {
     p.SendFrame(PollAnswer("040506"));
   });
   ComPort port(peer.SlavePath());
-  uint8_t out[kReplySize];
-  int result = 0;
-  const auto took = Timed([&] { result = port.Transact(":0104", out); });
-  ASSERT_EQ(result, 1);
-  EXPECT_EQ(Text(out).substr(0, 6), "040506");
+  LinkReply reply;
+  const auto took = Timed([&] { reply = port.Transact(":0104"); });
+  ASSERT_TRUE(reply.answered);
+  EXPECT_EQ(Text(reply.buffer.data()).substr(0, 6), "040506");
   EXPECT_LE(peer.RequestCount(), MostSends(took));
 }
 
@@ -205,10 +197,10 @@ TEST(ComPortTransact, TwoFramesInOneBurstRouteTheFirst) {
     p.Send(AppendChecksum(":0405010203") + AppendChecksum(":0405070809"));
   });
   ComPort port(peer.SlavePath());
-  uint8_t out[kReplySize];
-  ASSERT_EQ(port.Transact(":020501", out), 1);
-  EXPECT_EQ(out[0], 1);
-  EXPECT_EQ(out[2], 3);
+  const LinkReply reply = port.Transact(":020501");
+  ASSERT_TRUE(reply.answered);
+  EXPECT_EQ(reply.buffer[0], 1);
+  EXPECT_EQ(reply.buffer[2], 3);
 }
 
 TEST(ComPortTransact, FrameSplitOverTwoBursts) {
@@ -219,11 +211,10 @@ TEST(ComPortTransact, FrameSplitOverTwoBursts) {
     p.Send(f.substr(6));
   });
   ComPort port(peer.SlavePath());
-  uint8_t out[kReplySize];
-  int result = 0;
-  const auto took = Timed([&] { result = port.Transact(":020501", out); });
-  ASSERT_EQ(result, 1);
-  EXPECT_EQ(out[1], 2);
+  LinkReply reply;
+  const auto took = Timed([&] { reply = port.Transact(":020501"); });
+  ASSERT_TRUE(reply.answered);
+  EXPECT_EQ(reply.buffer[1], 2);
   EXPECT_LE(peer.RequestCount(), MostSends(took));
 }
 
@@ -234,9 +225,9 @@ TEST(ComPortTransact, NoiseIsDiscardedAndTheNextFrameRouted) {
     p.SendFrame(":0405010203");
   });
   ComPort port(peer.SlavePath());
-  uint8_t out[kReplySize];
-  ASSERT_EQ(port.Transact(":020501", out), 1);
-  EXPECT_EQ(out[0], 1);
+  const LinkReply reply = port.Transact(":020501");
+  ASSERT_TRUE(reply.answered);
+  EXPECT_EQ(reply.buffer[0], 1);
 }
 
 TEST(ComPortTransact, EmptyFrameWakesNoRequest) {
@@ -247,11 +238,10 @@ TEST(ComPortTransact, EmptyFrameWakesNoRequest) {
       p.SendFrame(":0405010203");
   });
   ComPort port(peer.SlavePath());
-  uint8_t out[kReplySize];
-  int result = 0;
-  const auto took = Timed([&] { result = port.Transact(":020501", out); });
-  ASSERT_EQ(result, 1);
-  EXPECT_EQ(port.LastReplyCode(), 5);
+  LinkReply reply;
+  const auto took = Timed([&] { reply = port.Transact(":020501"); });
+  ASSERT_TRUE(reply.answered);
+  EXPECT_EQ(reply.code, 5);
   EXPECT_GE(peer.RequestCount(), 2u);
   EXPECT_LE(peer.RequestCount(), MostSends(took));
 }
@@ -259,14 +249,14 @@ TEST(ComPortTransact, EmptyFrameWakesNoRequest) {
 TEST(ComPortTransact, StaleFrameIsNotTakenAsTheNextReply) {
   PtyPeer peer;
   ComPort port(peer.SlavePath());
-  uint8_t out[kReplySize];
-  ASSERT_EQ(port.Transact(":020000", out), 0);
+  ASSERT_FALSE(port.Transact(":020000").answered);
   peer.SendFrame(":050000533A6F");  // the late answer to the request above
   std::this_thread::sleep_for(60ms);
   peer.SetScript(AnswerWith(":0405010203"));
-  ASSERT_EQ(port.Transact(":020501", out), 1);
-  EXPECT_EQ(port.LastReplyCode(), 5);
-  EXPECT_EQ(out[0], 1);
+  const LinkReply reply = port.Transact(":020501");
+  ASSERT_TRUE(reply.answered);
+  EXPECT_EQ(reply.code, 5);
+  EXPECT_EQ(reply.buffer[0], 1);
 }
 
 // The instrument reports a result once. When a poll's first answer ("no new result") comes
@@ -293,7 +283,7 @@ TEST(ComPortTransact, AResultAnsweringAnAnsweredPollAnswersTheNextPoll) {
       if (p.RequestCount() == 1) p.Send(c.burst);
     });
     ComPort port(peer.SlavePath());
-    const LinkReply first = port.Exchange(":0104");
+    const LinkReply first = port.Transact(":0104");
     ASSERT_TRUE(first.answered);
     peer.SetScript([](const std::string& request, PtyPeer& p) {
       p.SendFrame(request.starts_with(":0205") ? ":0405010203" : ":0184");
@@ -301,16 +291,16 @@ TEST(ComPortTransact, AResultAnsweringAnAnsweredPollAnswersTheNextPoll) {
     if (!c.after.empty()) {
       // Sent while no poll waits; the mode's answer behind it shows it has been read.
       peer.Send(c.after);
-      ASSERT_TRUE(port.Exchange(":020501").answered);
+      ASSERT_TRUE(port.Transact(":020501").answered);
     }
     const size_t sentBefore = peer.RequestCount();
-    const LinkReply next = port.Exchange(":0104");
+    const LinkReply next = port.Transact(":0104");
     ASSERT_TRUE(next.answered);
     if (c.nextHasResult) {
       EXPECT_EQ(next.code, 0x04);
       EXPECT_EQ(Text(next.buffer.data()).substr(0, 6), "0A0B0C");
       EXPECT_EQ(peer.RequestCount(), sentBefore) << "answered without asking";
-      const LinkReply third = port.Exchange(":0104");
+      const LinkReply third = port.Transact(":0104");
       EXPECT_EQ(third.code, 0x84) << "the kept result answers one poll only";
     } else {
       EXPECT_EQ(next.code, 0x84);
@@ -321,9 +311,7 @@ TEST(ComPortTransact, AResultAnsweringAnAnsweredPollAnswersTheNextPoll) {
 TEST(ComPortLifecycle, MissingDeviceIsNotOpen) {
   ComPort port("/dev/does-not-exist-vantrel");
   EXPECT_FALSE(port.IsOpen());
-  uint8_t out[kReplySize];
-  EXPECT_EQ(port.Transact(":0104", out), 0);
-  EXPECT_EQ(port.Write(":0104FB", 7), 0);
+  EXPECT_FALSE(port.Transact(":0104").answered);
 }
 
 // Only terminals are opened: a regular file, a character device that is no terminal and a FIFO
@@ -338,9 +326,9 @@ TEST(ComPortLifecycle, OpensOnlyTerminals) {
     SCOPED_TRACE(path);
     ComPort port(path);
     EXPECT_FALSE(port.IsOpen());
-    EXPECT_NE(port.OpenError().find("not a serial device"), std::string::npos) << port.OpenError();
-    uint8_t out[kReplySize];
-    EXPECT_EQ(port.Transact(":0104", out), 0);
+    EXPECT_NE(port.OpenFailure().text.find("not a serial device"), std::string::npos)
+        << port.OpenFailure().text;
+    EXPECT_FALSE(port.Transact(":0104").answered);
   }
   EXPECT_EQ(test::ReadBytes(file), "0123456789");
 }
@@ -354,16 +342,14 @@ TEST(ComPortLifecycle, APortInUseIsRefusedUntilItIsClosed) {
   {
     ComPort second(peer.SlavePath());
     EXPECT_FALSE(second.IsOpen());
-    EXPECT_EQ(second.OpenError(), kPortInUseText);
-    uint8_t out[kReplySize];
-    EXPECT_EQ(second.Transact(":020501", out), 0);
+    EXPECT_EQ(second.OpenFailure().text, kPortInUseText);
+    EXPECT_FALSE(second.Transact(":020501").answered);
   }
   EXPECT_EQ(peer.RequestCount(), 0u);
-  uint8_t out[kReplySize];
-  EXPECT_EQ(first->Transact(":020501", out), 1);
+  EXPECT_TRUE(first->Transact(":020501").answered);
   first.reset();
   ComPort third(peer.SlavePath());
-  EXPECT_TRUE(third.IsOpen()) << third.OpenError();
+  EXPECT_TRUE(third.IsOpen()) << third.OpenFailure().text;
 }
 
 TEST(ComPortLifecycle, StopWhileTheReaderWaits) {
@@ -380,13 +366,12 @@ TEST(ComPortLifecycle, StopWhileTheReaderWaits) {
 TEST(ComPortLifecycle, HangUpEndsTheReaderAndClosesThePort) {
   PtyPeer peer(AnswerWith(":0405010203"));
   auto port = std::make_unique<ComPort>(peer.SlavePath());
-  uint8_t out[kReplySize];
-  ASSERT_EQ(port->Transact(":020501", out), 1);
+  ASSERT_TRUE(port->Transact(":020501").answered);
   peer.HangUp();
   for (int i = 0; i < 1000 && port->IsOpen(); ++i) std::this_thread::sleep_for(10ms);
   ASSERT_FALSE(port->IsOpen());  // the reader has ended: it cannot spin
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(port->Transact(":0104", out), 0);
+  EXPECT_FALSE(port->Transact(":0104").answered);
   port.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);  // no 2 s wait for a dead reader
 }

@@ -15,6 +15,8 @@
 namespace vantrel {
 namespace {
 
+using test::Succeeded;
+
 std::string Hex(const void* data, size_t n) {
   std::string text;
   const auto* b = static_cast<const uint8_t*>(data);
@@ -60,7 +62,7 @@ TEST_F(MeasureDevice, ReadEnabledModesTakesOnlyZeroOrOneFromRowsRead) {
   fake.RefuseRow(21, 8);        // refused: flag 8 stays
   flags.setFlag(8, 0);
   flags.setFlag(12, 0);
-  ASSERT_EQ(ReadEnabledModes(t.instrument, page, flags), 1);
+  ASSERT_TRUE(Succeeded(ReadEnabledModes(t.instrument, page, flags)));
   EXPECT_EQ(flags.flag(3), 0);
   EXPECT_EQ(flags.flag(5), 1);
   EXPECT_EQ(flags.flag(8), 0);
@@ -77,7 +79,7 @@ TEST_F(MeasureDevice, ReadEnabledModesTakesOnlyZeroOrOneFromRowsRead) {
 TEST_F(MeasureDevice, ReadEnabledModesStartsTheApplicationFromTheBootLoader) {
   for (int r = 0; r < 21; ++r) fake.SetRow(21, r, "00");
   fake.SetProgramId("S:oboot");
-  ASSERT_EQ(ReadEnabledModes(t.instrument, page, flags), 1);
+  ASSERT_TRUE(Succeeded(ReadEnabledModes(t.instrument, page, flags)));
   auto requests = Requests();
   ASSERT_GE(requests.size(), 3u);
   EXPECT_EQ(requests[1], ":0102");
@@ -88,7 +90,7 @@ TEST_F(MeasureDevice, ReadEnabledModesStartsTheApplicationFromTheBootLoader) {
   // More than the whole answer "S:oboot" is not the boot loader for this test.
   fake.ClearRequests();
   fake.SetProgramId("S:oboot 2");
-  ASSERT_EQ(ReadEnabledModes(t.instrument, page, flags), 1);
+  ASSERT_TRUE(Succeeded(ReadEnabledModes(t.instrument, page, flags)));
   requests = Requests();
   ASSERT_GE(requests.size(), 2u);
   EXPECT_EQ(requests[1], ":03031500");
@@ -97,19 +99,19 @@ TEST_F(MeasureDevice, ReadEnabledModesStartsTheApplicationFromTheBootLoader) {
 TEST_F(MeasureDevice, ReadEnabledModesWithoutTheProgramIdKeepsTheFlags) {
   fake.SetProgramId("");
   flags.setFlag(4, 0);
-  ASSERT_EQ(ReadEnabledModes(t.instrument, page, flags), 1);
+  ASSERT_TRUE(Succeeded(ReadEnabledModes(t.instrument, page, flags)));
   EXPECT_EQ(flags.flag(4), 0);
   for (const std::string& r : Requests()) EXPECT_EQ(r, ":020000");
 
   page.attached = false;
   fake.ClearRequests();
-  EXPECT_EQ(ReadEnabledModes(t.instrument, page, flags), 0);
+  EXPECT_TRUE(ReadEnabledModes(t.instrument, page, flags).failed());
   EXPECT_TRUE(Requests().empty());
 }
 
 TEST_F(MeasureDevice, AfterConnectRebuildsTheTreeFromTheFlags) {
   for (int r = 0; r < 21; ++r) fake.SetRow(21, r, r == 6 ? "01" : "00");
-  ASSERT_EQ(AfterConnect(t.instrument, page, flags), 1);
+  ASSERT_TRUE(Succeeded(AfterConnect(t.instrument, page, flags)));
   ASSERT_EQ(page.tree.roots.size(), 1u);
   EXPECT_EQ(page.tree.roots[0].text, "Oct+BDTime");
   EXPECT_EQ(page.tree.nodeCount, 5);
@@ -144,7 +146,7 @@ TEST_F(MeasureDevice, AttachingSendsThePageMode) {
 TEST_F(MeasureDevice, PollDecodesShowsAndLeavesAllAloneWithoutANewResult) {
   fake.QueueResult(ResultHex(0, 21.46f, 92.5f, 84.1f));
   bool fresh = false;
-  ASSERT_EQ(PollMeasurement(t.instrument, page, &fresh), 1);
+  ASSERT_TRUE(Succeeded(PollMeasurement(t.instrument, page, &fresh)));
   EXPECT_TRUE(fresh);
   EXPECT_EQ(page.current.par1, 92.5f);
   EXPECT_EQ(page.temperatureText, "21.5");
@@ -153,7 +155,7 @@ TEST_F(MeasureDevice, PollDecodesShowsAndLeavesAllAloneWithoutANewResult) {
   // 0x84: nothing new, even after the page's mode changed.
   const MeasurementPageState before = page;
   page.selectedMode = 0x13;
-  ASSERT_EQ(PollMeasurement(t.instrument, page, &fresh), 1);
+  ASSERT_TRUE(Succeeded(PollMeasurement(t.instrument, page, &fresh)));
   EXPECT_FALSE(fresh);
   EXPECT_EQ(page.displayTexts, before.displayTexts);
   EXPECT_EQ(page.temperatureText, before.temperatureText);
@@ -161,7 +163,7 @@ TEST_F(MeasureDevice, PollDecodesShowsAndLeavesAllAloneWithoutANewResult) {
 
   // A reply too short for a result counts as none.
   fake.QueueResult(ResultHex(8, 1.0f, 2.0f, 3.0f).substr(0, 100));
-  ASSERT_EQ(PollMeasurement(t.instrument, page, &fresh), 1);
+  ASSERT_TRUE(Succeeded(PollMeasurement(t.instrument, page, &fresh)));
   EXPECT_FALSE(fresh);
   EXPECT_EQ(page.current.par1, 92.5f);
   EXPECT_EQ(page.displayTexts, before.displayTexts);
@@ -171,17 +173,17 @@ TEST_F(MeasureDevice, PollDecodesShowsAndLeavesAllAloneWithoutANewResult) {
 TEST_F(MeasureDevice, PollShowsTheDieselTypeInModeEight) {
   page.selectedMode = 8;
   fake.QueueResult(ResultHex(8, 20.0f, 51.2f, -16.0f));
-  ASSERT_EQ(PollMeasurement(t.instrument, page), 1);
+  ASSERT_TRUE(Succeeded(PollMeasurement(t.instrument, page)));
   EXPECT_EQ(page.displayTexts, (DisplayTexts{"  ", "51.2", "-16.0", "  ", "W (winter) "}));
 }
 
 TEST_F(MeasureDevice, PollWithoutAnInstrumentOrAReplyFails) {
   page.attached = false;
-  EXPECT_EQ(PollMeasurement(t.instrument, page), 0);
+  EXPECT_EQ(PollMeasurement(t.instrument, page).kind, Failure::Kind::kNoDevice);
   EXPECT_TRUE(Requests().empty());
   page.attached = true;
   t.instrument.DropPort();
-  EXPECT_EQ(PollMeasurement(t.instrument, page), 0);
+  EXPECT_EQ(PollMeasurement(t.instrument, page).kind, Failure::Kind::kNoAnswer);
   EXPECT_FALSE(t.instrument.connected());
   EXPECT_EQ(page.temperatureText, "");
 }
@@ -194,21 +196,21 @@ TEST_F(MeasureDevice, ModeFourteenLooksTheManufacturerUp) {
   page.displayTexts = {"old", "old", "old", "old", "old"};
 
   fake.QueueResult(ResultHex(14, 22.0f, 17.0f, 0.0f));
-  ASSERT_EQ(PollMeasurement(t.instrument, page), 1);
+  ASSERT_TRUE(Succeeded(PollMeasurement(t.instrument, page)));
   EXPECT_EQ(page.manufacturerName, "Not def.");
   EXPECT_EQ(Requests(), std::vector<std::string>{":0104"});  // no table read
   EXPECT_EQ(page.displayTexts, (DisplayTexts{"Not def.", "22.0", "  ", "  ", "  "}));
 
   fake.ClearRequests();
   fake.QueueResult(ResultHex(14, 22.0f, 3.7f, 0.0f));
-  ASSERT_EQ(PollMeasurement(t.instrument, page), 1);
+  ASSERT_TRUE(Succeeded(PollMeasurement(t.instrument, page)));
   EXPECT_EQ(Requests(), (std::vector<std::string>{":0104", ":03031303"}));
   EXPECT_EQ(page.manufacturerName, "\u041B\u0443\u043Aoil");
   EXPECT_EQ(page.displayTexts[kNoteField], page.manufacturerName);
 
   // A row that is not answered names nobody.
   fake.QueueResult(ResultHex(14, 22.0f, 4.0f, 0.0f));
-  ASSERT_EQ(PollMeasurement(t.instrument, page), 1);
+  ASSERT_TRUE(Succeeded(PollMeasurement(t.instrument, page)));
   EXPECT_EQ(page.manufacturerName, "Not def.");
 }
 
@@ -218,7 +220,7 @@ TEST_F(MeasureDevice, SetCorrectionWritesTheDifferencesToTheModesRow) {
   page.current.par2 = 85.3f;
   page.correctionFirstText = "95.0";
   page.correctionSecondText = "85.0";
-  ASSERT_EQ(SetCorrection(t.instrument, page), 1);
+  ASSERT_TRUE(Succeeded(SetCorrection(t.instrument, page)));
   const float first = 95.0f - 94.2f;  // 0.8 in single precision
   const float second = 85.0f - 85.3f;
   EXPECT_EQ(Requests(), std::vector<std::string>{":0F031401" + SingleHex(0.0f) + SingleHex(first) +
@@ -246,7 +248,7 @@ TEST_F(MeasureDevice, CorrectionModeReadsTheRowSuspendsPollingAndEndsOnAModeChan
 
   // Reset shows the values without the stored differences and writes zeros.
   fake.ClearRequests();
-  ASSERT_EQ(ResetCorrection(t.instrument, page), 1);
+  ASSERT_TRUE(Succeeded(ResetCorrection(t.instrument, page)));
   EXPECT_EQ(page.correctionFirstText, "50.7");
   EXPECT_EQ(page.correctionSecondText, "-11.8");
   EXPECT_EQ(page.deltaFirst, 0.0f);
@@ -286,9 +288,9 @@ TEST_F(MeasureDevice, CorrectionIsRefusedWithoutAnInstrumentOrOutsideItsModes) {
   ASSERT_TRUE(SelectMode(t.instrument, page, "Oct1+Dope"));
   fake.ClearRequests();
   page.attached = false;
-  EXPECT_EQ(ReadCorrection(t.instrument, page), 0);
-  EXPECT_EQ(SetCorrection(t.instrument, page), 0);
-  EXPECT_EQ(ResetCorrection(t.instrument, page), 0);
+  EXPECT_TRUE(ReadCorrection(t.instrument, page).failed());
+  EXPECT_TRUE(SetCorrection(t.instrument, page).failed());
+  EXPECT_TRUE(ResetCorrection(t.instrument, page).failed());
   ToggleCorrection(t.instrument, page, true);
   EXPECT_FALSE(page.correctionOn);
   EXPECT_FALSE(t.instrument.pollingSuspended());
@@ -301,9 +303,9 @@ TEST_F(MeasureDevice, ABusyDeviceLockGivesTheWarningAndSendsNothing) {
   page.correctionFirstText = "95.0";
   {
     test::HeldElsewhere busy(t.instrument.deviceLock());
-    EXPECT_EQ(AfterConnect(t.instrument, page, flags), 0);
+    EXPECT_EQ(AfterConnect(t.instrument, page, flags).kind, Failure::Kind::kLock);
     EXPECT_EQ(page.tree.nodeCount, 36);
-    EXPECT_EQ(SetCorrection(t.instrument, page), 0);
+    EXPECT_EQ(SetCorrection(t.instrument, page).kind, Failure::Kind::kLock);
   }
   EXPECT_EQ(t.messages.Shown(), (std::vector<std::string>(2, "Warning|No answer from device")));
   EXPECT_TRUE(Requests().empty());

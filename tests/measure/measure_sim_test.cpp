@@ -15,6 +15,8 @@
 namespace vantrel {
 namespace {
 
+using test::Succeeded;
+
 using test::OnRequestOnly;
 using test::SingleHex;
 using test::V;
@@ -32,7 +34,7 @@ class MeasureSim : public ::testing::Test {
     simulator.TriggerResult(values);
     bool fresh = false;
     std::lock_guard lock(t.instrument.deviceLock());
-    return PollMeasurement(t.instrument, page, &fresh) == 1 && fresh;
+    return !PollMeasurement(t.instrument, page, &fresh).failed() && fresh;
   }
 
   sim::SimulatedInstrument simulator{OnRequestOnly()};
@@ -45,7 +47,7 @@ TEST_F(MeasureSim, ConnectingToTheBootLoaderStartsTheApplicationAndBuildsTheTree
   for (int r = 0; r < 21; ++r)
     ASSERT_TRUE(simulator.SetTableRow(21, r, r == 6 || r == 8 ? "01" : "00"));
   simulator.SetBootLoader(true);
-  ASSERT_EQ(AfterConnect(t.instrument, page, flags), 1);
+  ASSERT_TRUE(Succeeded(AfterConnect(t.instrument, page, flags)));
   EXPECT_FALSE(simulator.IsBootLoader());
   ASSERT_EQ(page.tree.roots.size(), 2u);
   EXPECT_EQ(page.tree.roots[0].text, "Oct+BDTime");
@@ -96,7 +98,7 @@ TEST_F(MeasureSim, PollShowsEachModesResult) {
   // Polled again without a new result: all stays.
   const MeasurementPageState before = page;
   bool fresh = true;
-  EXPECT_EQ(PollMeasurement(t.instrument, page, &fresh), 1);
+  EXPECT_TRUE(Succeeded(PollMeasurement(t.instrument, page, &fresh)));
   EXPECT_FALSE(fresh);
   EXPECT_EQ(page.displayTexts, before.displayTexts);
   EXPECT_EQ(page.current, before.current);
@@ -116,10 +118,10 @@ TEST_F(MeasureSim, CorrectionRoundTripInModeOne) {
   EXPECT_EQ(page.correctionSecondText, "85.0");
 
   page.correctionFirstText = "95.0";
-  ASSERT_EQ(SetCorrection(t.instrument, page), 1);
+  ASSERT_TRUE(Succeeded(SetCorrection(t.instrument, page)));
   EXPECT_EQ(simulator.TableRows(20)[1], "00000000" + SingleHex(95.0f - 94.2f) + SingleHex(0.0f));
 
-  ASSERT_EQ(ResetCorrection(t.instrument, page), 1);
+  ASSERT_TRUE(Succeeded(ResetCorrection(t.instrument, page)));
   EXPECT_EQ(page.correctionFirstText, "94.2");
   EXPECT_EQ(simulator.TableRows(20)[1], std::string(24, '0'));
 

@@ -16,6 +16,8 @@
 namespace vantrel {
 namespace {
 
+using test::Succeeded;
+
 using namespace std::chrono_literals;
 
 // What "Items from dev." must list: each row of the stored-results table, once, in order.
@@ -66,7 +68,7 @@ TEST(StoredResultsLate, EveryStoredResultComesOnceAndExactly) {
   bool fresh = false;
   {
     std::lock_guard lock(t.instrument.deviceLock());
-    ASSERT_EQ(PollMeasurement(t.instrument, page, &fresh), 1);
+    ASSERT_TRUE(Succeeded(PollMeasurement(t.instrument, page, &fresh)));
   }
   ASSERT_TRUE(fresh);
   EXPECT_EQ(page.current.par1, result.par1);

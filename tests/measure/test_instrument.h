@@ -2,6 +2,7 @@
 // An Instrument on the shared stand-ins.
 
 #include "device/instrument.h"
+#include "failure_check.h"
 #include "stand_ins.h"
 
 namespace vantrel::test {

@@ -16,6 +16,8 @@
 namespace vantrel::quality {
 namespace {
 
+using test::Succeeded;
+
 class CorrectionLogInHistory : public ::testing::TestWithParam<test::Db> {
  protected:
   void SetUp() override {
@@ -38,7 +40,7 @@ TEST_P(CorrectionLogInHistory, SetAndResetAreRowsOfTheHistory) {
   simulator.TriggerResult(v);
   {
     std::lock_guard lock(t.instrument.deviceLock());
-    ASSERT_EQ(PollMeasurement(t.instrument, page), 1);
+    ASSERT_TRUE(Succeeded(PollMeasurement(t.instrument, page)));
   }
   ASSERT_TRUE(simulator.SetTableRow(20, 9, std::string(24, '0')));
   ToggleCorrection(t.instrument, page, true);
@@ -49,7 +51,7 @@ TEST_P(CorrectionLogInHistory, SetAndResetAreRowsOfTheHistory) {
   HistoryCorrectionLog log(store);
   const std::string id = "OKA-2 v4.12 SN 04173";
   LoggedCorrection r = SetCorrectionLogged(t.instrument, page, id, "Ирина", log);
-  ASSERT_EQ(r.result, 1);
+  ASSERT_TRUE(Succeeded(r.written));
   ASSERT_TRUE(r.logged) << r.error;
   t.clock.now = test::At(2026, 12, 19, 8, 0, 0);
   r = ResetCorrectionLogged(t.instrument, page, id, "Ирина", log);

@@ -14,6 +14,8 @@
 namespace vantrel::quality {
 namespace {
 
+using test::Succeeded;
+
 using test::SingleHex;
 
 class MemoryLog : public CorrectionLog {
@@ -42,7 +44,7 @@ class CorrectionLogSim : public ::testing::Test {
     simulator.TriggerResult(v);
     std::lock_guard lock(t.instrument.deviceLock());
     bool fresh = false;
-    ASSERT_EQ(PollMeasurement(t.instrument, page, &fresh), 1);
+    ASSERT_TRUE(Succeeded(PollMeasurement(t.instrument, page, &fresh)));
     ASSERT_TRUE(fresh);
   }
 
@@ -61,10 +63,10 @@ TEST_F(CorrectionLogSim, SetAndResetAreLoggedWithTheDeltasBeforeAndAfter) {
   page.correctionFirstText = "95.0";
   page.correctionSecondText = "85.3";
   LoggedCorrection r = SetCorrectionLogged(t.instrument, page, "OKA-2 No. 00417", "Sidorova", log);
-  ASSERT_EQ(r.result, 1);
+  ASSERT_TRUE(Succeeded(r.written));
   EXPECT_TRUE(r.logged) << r.error;
   r = ResetCorrectionLogged(t.instrument, page, "OKA-2 No. 00417", "Sidorova", log);
-  ASSERT_EQ(r.result, 1);
+  ASSERT_TRUE(Succeeded(r.written));
   EXPECT_TRUE(r.logged);
   EXPECT_EQ(simulator.TableRows(20)[1], std::string(24, '0'));
 
@@ -107,14 +109,15 @@ TEST_F(CorrectionLogSim, AWriteWithoutAnAnswerIsNotLoggedAndAFullLogIsReported) 
   page.correctionFirstText = "51.0";
   log.full = true;
   LoggedCorrection r = SetCorrectionLogged(t.instrument, page, "id", "op", log);
-  EXPECT_EQ(r.result, 1);  // the instrument has the row: the operator must hear the log failed
+  EXPECT_TRUE(
+      Succeeded(r.written));  // the instrument has the row: the operator must hear the log failed
   EXPECT_FALSE(r.logged);
   EXPECT_EQ(r.error, "the log is full");
 
   log.full = false;
   simulator.SetSilent(true);
   r = ResetCorrectionLogged(t.instrument, page, "id", "op", log);
-  EXPECT_EQ(r.result, 0);
+  EXPECT_TRUE(r.written.failed());
   EXPECT_FALSE(r.logged);
   EXPECT_TRUE(log.entries.empty());
 }

@@ -28,9 +28,11 @@ struct Reply {
 };
 
 inline Reply Ask(ComPort& port, const std::string& request) {
+  const LinkReply link = port.Transact(request);
   Reply reply;
-  reply.ok = port.Transact(request.c_str(), reply.r.data());
-  reply.code = port.LastReplyCode();
+  reply.ok = link.answered ? 1 : 0;
+  reply.code = link.code;
+  if (link.answered) std::memcpy(reply.r.data(), link.buffer.data(), link.buffer.size());
   return reply;
 }
 
