@@ -3,6 +3,7 @@
 #include <set>
 
 #include "base/text.h"
+#include "history/history_chain.h"
 #include "history/history_store_sql.h"
 
 namespace vantrel::history {
@@ -46,6 +47,71 @@ size_t HistoryStore::RecordMany(std::vector<HistoryEntry>& entries, size_t* dupl
   });
   if (duplicates) *duplicates = present;
   return added;
+}
+
+namespace {
+
+// SQLite keeps the undo record of each statement of a transaction (a statement journal: every
+// insert here has one) in memory up to 64 KiB and in a temporary file beyond; an insert into the
+// results and their indexes inside a long transaction goes beyond, and writing that file cost
+// more than everything else an import does. During a batch it stays in memory (one statement's
+// worth at a time). Set between transactions only.
+void TempStoreInMemory(soci::session& sql, Backend backend, bool inMemory) {
+  if (backend == Backend::kSqlite)
+    sql << (inMemory ? "PRAGMA temp_store = MEMORY" : "PRAGMA temp_store = DEFAULT");
+}
+
+}  // namespace
+
+HistoryStore::ReadingBatch::ReadingBatch(HistoryStore& store) : store_(store) {
+  store_.Guarded([&] {
+    TempStoreInMemory(*store_.sql_, store_.target_.backend, true);
+    store_.Begin();
+  });
+  open_ = true;
+}
+
+HistoryStore::ReadingBatch::~ReadingBatch() {
+  if (open_) store_.Rollback();
+  try {
+    TempStoreInMemory(*store_.sql_, store_.target_.backend, false);
+  } catch (const std::exception&) {
+    // The connection is gone: nothing to set back.
+  }
+}
+
+size_t HistoryStore::ReadingBatch::Record(std::vector<HistoryEntry>& entries, size_t* duplicates,
+                                          const std::function<bool()>& stop, size_t* handled,
+                                          std::vector<HeldBackRow>* heldBack) {
+  if (!open_)
+    throw HistoryError("history database " + store_.target_.Display() +
+                       ": a reading after its batch ended");
+  size_t present = 0;
+  size_t added = 0;
+  try {
+    if (heldBack) heldBack->clear();
+    added = store_.Guarded(
+        [&] { return store_.RecordReading(entries, &present, stop, handled, heldBack); });
+  } catch (...) {
+    open_ = false;  // half a reading: the batch goes whole
+    store_.Rollback();
+    throw;
+  }
+  if (duplicates) *duplicates = present;
+  return added;
+}
+
+void HistoryStore::ReadingBatch::Commit() {
+  if (!open_) return;
+  open_ = false;
+  store_.Guarded([&] {
+    try {
+      store_.Commit();
+    } catch (...) {
+      store_.Rollback();  // a commit that failed leaves the transaction open
+      throw;
+    }
+  });
 }
 
 // The rows of one day's files that a journal line may be: the same PC day, product mode,
@@ -130,12 +196,20 @@ std::optional<HistoryStore::RowInForce> HistoryStore::RowOf(long long id) {
 
 void HistoryStore::Insert(HistoryEntry& entry, const std::string* fingerprint,
                           const RowInForce* replacing) {
+  const std::optional<long long> replaces =
+      replacing ? std::optional<long long>(replacing->row) : std::nullopt;
+  const std::optional<long long> root =
+      replacing ? std::optional<long long>(replacing->result) : std::nullopt;
+  const Link link =
+      NextLink(ChainKind::kResult, entry.serial, ResultRowContent(entry, replaces, root));
   Sql q;
-  q << "INSERT INTO results (" << EntryColumnNames() << ", replaces, root_id) VALUES (";
+  q << "INSERT INTO results (" << EntryColumnNames() << ", replaces, root_id, " << kLinkColumns
+    << ") VALUES (";
   AddEntryColumns(q, entry, fingerprint);
   q << ", ";
-  q.Int(replacing ? std::optional<long long>(replacing->row) : std::nullopt) << ", ";
-  q.Int(replacing ? std::optional<long long>(replacing->result) : std::nullopt);
+  q.Int(replaces) << ", ";
+  q.Int(root) << ", ";
+  AddLink(q, link);
   q << ") RETURNING " << kResultId;
   statements_->ForEachRow(q, [&](const soci::row& r) { entry.id = IntAt(r, 0).value_or(0); });
   // Tells the servers that watch the history (the web view) at commit; SQLite's watchers see
