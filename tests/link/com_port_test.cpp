@@ -163,19 +163,17 @@ TEST(ComPortTransact, SilentPeerGetsFourSendsAndZero) {
 }
 
 TEST(ComPortTransact, LateReplyAnswersTheSecondSend) {
+  // The answer comes only once the first send's waits have ended and it went out again, however
+  // late a busy machine lets the port look.
   PtyPeer peer([](const std::string&, PtyPeer& p) {
-    if (p.RequestCount() == 1) {
-      std::this_thread::sleep_for(150ms);
-      p.SendFrame(PollAnswer("010203"));
-    }
+    if (p.RequestCount() == 2) p.SendFrame(PollAnswer("010203"));
   });
   ComPort port(peer.SlavePath());
   LinkReply reply;
   const auto took = Timed([&] { reply = port.Transact(":0104"); });
   ASSERT_TRUE(reply.answered);
   EXPECT_EQ(Text(reply.buffer.data()).substr(0, 6), "010203");
-  // The first send's waits ended without the answer, so it went out again; nothing more
-  // goes out once it is answered. (The peer reads the second send after its script.)
+  // Nothing more goes out once it is answered.
   EXPECT_TRUE(peer.WaitForRequests(2, 10s));
   EXPECT_FALSE(peer.WaitForRequests(MostSends(took) + 1, 200ms));
 }
