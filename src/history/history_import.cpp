@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 
@@ -302,6 +303,11 @@ ImportReport ImportFiles(HistoryStore& store, const std::vector<std::string>& pa
   std::stable_partition(ordered.begin(), ordered.end(),
                         [](const std::string& p) { return !EndsWith(p, ".txt"); });
   ImportReport report;
+  // The files go in by batches, one transaction each (see kImportBatch*): opened when the
+  // first of them has been read, committed after the last, and where the import stops.
+  std::optional<HistoryStore::ReadingBatch> batch;
+  size_t batchFiles = 0, batchResults = 0;
+  std::chrono::steady_clock::time_point batchStart;
   for (size_t f = 0; f < ordered.size(); ++f) {
     const std::string& path = ordered[f];
     if (control.stop && control.stop()) {
@@ -312,8 +318,13 @@ ImportReport ImportFiles(HistoryStore& store, const std::vector<std::string>& pa
     if (control.fileStarted) control.fileStarted(f, ordered.size(), path);
     FileRows rows = ReadDailyFile(path);
     ++report.files;
+    if (!batch) {
+      batch.emplace(store);
+      batchFiles = batchResults = 0;
+      batchStart = std::chrono::steady_clock::now();
+    }
     size_t present = 0, handled = 0;
-    report.added += store.RecordMany(rows.entries, &present, control.stop, &handled);
+    report.added += batch->Record(rows.entries, &present, control.stop, &handled);
     report.present += present;
     report.unreadable.insert(report.unreadable.end(), rows.problems.begin(), rows.problems.end());
     if (handled < rows.entries.size()) {
@@ -324,7 +335,15 @@ ImportReport ImportFiles(HistoryStore& store, const std::vector<std::string>& pa
       report.filesNotRead = ordered.size() - f - 1;
       break;
     }
+    ++batchFiles;
+    batchResults += rows.entries.size();
+    if (batchFiles >= kImportBatchFiles || batchResults >= kImportBatchResults ||
+        std::chrono::steady_clock::now() - batchStart >= kImportBatchTime) {
+      batch->Commit();
+      batch.reset();
+    }
   }
+  if (batch) batch->Commit();
   return report;
 }
 

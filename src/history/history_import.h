@@ -4,6 +4,7 @@
 // (journal records, and journals rewritten from the list after a delete). Their text cells are
 // taken back to values; a result that both files of a day hold goes in once.
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -65,8 +66,19 @@ struct ImportControl {
   std::function<void(size_t index, size_t count, const std::string& path)> fileStarted;
 };
 
-// Imports the files, workbooks before journals (so a journal line finds its workbook row), one
-// transaction a file. Throws HistoryError when the database fails.
+// Files of an import go into the history together, in one transaction, up to these bounds
+// (whichever comes first): a commit syncs the database, and one a file made an import of a
+// year of daily files take seconds; the bounds keep the writer lock (which other programs
+// recording into the same history wait for) short and a killed import's loss small.
+inline constexpr size_t kImportBatchFiles = 64;
+inline constexpr size_t kImportBatchResults = 20000;
+inline constexpr std::chrono::milliseconds kImportBatchTime{250};
+
+// Imports the files, workbooks before journals (so a journal line finds its workbook row), in
+// batches of files, one transaction each (above): a batch cut short (a database failure, a
+// kill) leaves nothing of itself, and importing the same files again adds what it did not.
+// Told to stop, it keeps what it took in up to there. Throws HistoryError when the database
+// fails.
 ImportReport ImportFiles(HistoryStore& store, const std::vector<std::string>& paths,
                          const ImportControl& control = {});
 

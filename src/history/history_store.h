@@ -128,6 +128,27 @@ class HistoryStore {
   size_t RecordMany(std::vector<HistoryEntry>& entries, size_t* duplicates,
                     const std::function<bool()>& stop, size_t* handled);
 
+  // Readings of several sources in one writing transaction (an import of many files): a commit
+  // costs a sync of the database, one a file made a year of daily files take seconds. Each
+  // Record is matched as RecordMany matches one reading, against the history and the readings
+  // before it in the batch. Nothing of the batch is kept until Commit; a batch ended without it
+  // (a throw, a kill) is rolled back whole. While it is open it holds the database's writer
+  // lock: keep it short. All throw HistoryError.
+  class ReadingBatch {
+   public:
+    explicit ReadingBatch(HistoryStore& store);
+    ~ReadingBatch();
+    ReadingBatch(const ReadingBatch&) = delete;
+    ReadingBatch& operator=(const ReadingBatch&) = delete;
+    size_t Record(std::vector<HistoryEntry>& entries, size_t* duplicates,
+                  const std::function<bool()>& stop, size_t* handled);
+    void Commit();
+
+   private:
+    HistoryStore& store_;
+    bool open_ = false;
+  };
+
   // Withdrawals and amendments are events of their own, inserted beside the result (its row
   // is never changed): `when` is PC local time (now when empty), `who` the operator (else the
   // login name), `why` the reason. Each runs in one writing transaction, so two programs

@@ -37,6 +37,68 @@ size_t HistoryStore::RecordMany(std::vector<HistoryEntry>& entries, size_t* dupl
   return added;
 }
 
+namespace {
+
+// SQLite keeps the undo record of each statement of a transaction (a statement journal: every
+// insert here has one) in memory up to 64 KiB and in a temporary file beyond; an insert into the
+// results and their indexes inside a long transaction goes beyond, and writing that file cost
+// more than everything else an import does. During a batch it stays in memory (one statement's
+// worth at a time). Set between transactions only.
+void TempStoreInMemory(soci::session& sql, Backend backend, bool inMemory) {
+  if (backend == Backend::kSqlite)
+    sql << (inMemory ? "PRAGMA temp_store = MEMORY" : "PRAGMA temp_store = DEFAULT");
+}
+
+}  // namespace
+
+HistoryStore::ReadingBatch::ReadingBatch(HistoryStore& store) : store_(store) {
+  store_.Guarded([&] {
+    TempStoreInMemory(*store_.sql_, store_.target_.backend, true);
+    store_.Begin();
+  });
+  open_ = true;
+}
+
+HistoryStore::ReadingBatch::~ReadingBatch() {
+  if (open_) store_.Rollback();
+  try {
+    TempStoreInMemory(*store_.sql_, store_.target_.backend, false);
+  } catch (const std::exception&) {
+    // The connection is gone: nothing to set back.
+  }
+}
+
+size_t HistoryStore::ReadingBatch::Record(std::vector<HistoryEntry>& entries, size_t* duplicates,
+                                          const std::function<bool()>& stop, size_t* handled) {
+  if (!open_)
+    throw HistoryError("history database " + store_.target_.Display() +
+                       ": a reading after its batch ended");
+  size_t present = 0;
+  size_t added = 0;
+  try {
+    added = store_.Guarded([&] { return store_.RecordReading(entries, &present, stop, handled); });
+  } catch (...) {
+    open_ = false;  // half a reading: the batch goes whole
+    store_.Rollback();
+    throw;
+  }
+  if (duplicates) *duplicates = present;
+  return added;
+}
+
+void HistoryStore::ReadingBatch::Commit() {
+  if (!open_) return;
+  open_ = false;
+  store_.Guarded([&] {
+    try {
+      store_.Commit();
+    } catch (...) {
+      store_.Rollback();  // a commit that failed leaves the transaction open
+      throw;
+    }
+  });
+}
+
 // The rows of one day's files that a journal line may be: the same PC day, product mode,
 // place and product; split into journal-only rows (which a workbook row completes) and the
 // rest. Loaded once a reading; rows matched or added during it are not offered again.

@@ -156,6 +156,14 @@ struct CollectedSheet {
   std::vector<CellRef> cells;
   size_t firstRow = 0, endRow = 0, firstColumn = 0, endColumn = 0;  // used range, half-open
   size_t minRow = SIZE_MAX, maxRow = 0, minColumn = SIZE_MAX, maxColumn = 0;  // of the cells
+  // The blocks of 32 rows as the last write encoded them (ROW records, cells, DBCELL), one
+  // after the other: block b ends at blockEnd[b] and has its DBCELL at dbCellAt[b]. The first
+  // `keptBlocks` still hold exactly the rows of those blocks now and are written again as they
+  // are; the others are encoded anew. Blocks start at `blocksFirstRow`.
+  std::string blockBytes;
+  std::vector<size_t> blockEnd, dbCellAt;
+  size_t keptBlocks = 0;
+  size_t blocksFirstRow = SIZE_MAX;
 
   size_t RowCount() const { return rowStart.empty() ? 0 : rowStart.size() - 1; }
 };
@@ -219,12 +227,18 @@ void CollectRows(const SheetSource& sheet, StringTable& table, CollectedSheet& o
     CollectRow(sheet, r, table, out, row);
   }
   SetUsedRange(out);
+  // Blocks wholly before the first row collected now keep their bytes.
+  if (out.blocksFirstRow != out.firstRow || from < out.firstRow) {
+    out.keptBlocks = 0;
+  } else {
+    out.keptBlocks = std::min(out.keptBlocks, (from - out.firstRow) / kRowsPerBlock);
+  }
 }
 
 // The rows of the sheet anew, taking the cells of rows the same as rows of `before` from there
 // (sheet.sameAs) and collecting the others.
 CollectedSheet CollectReusing(const SheetSource& sheet, StringTable& table,
-                              const CollectedSheet& before) {
+                              CollectedSheet& before) {
   CheckRowCount(sheet);
   CollectedSheet out;
   out.rowStart.reserve(sheet.rowCount + 1);
@@ -248,6 +262,23 @@ CollectedSheet CollectReusing(const SheetSource& sheet, StringTable& table,
     out.maxColumn = std::max<size_t>(out.maxColumn, before.cells[to - 1].column);
   }
   SetUsedRange(out);
+  // The encoded blocks of the last write count while every row of them is the row at the same
+  // place then (its cells taken over as they were), in whole blocks of both.
+  if (before.blocksFirstRow == out.firstRow) {
+    size_t kept = 0;
+    for (; kept < before.keptBlocks; ++kept) {
+      const size_t from = out.firstRow + kept * kRowsPerBlock, to = from + kRowsPerBlock;
+      if (to > sheet.rowCount || to > before.RowCount() || to > same.size()) break;
+      size_t r = from;
+      while (r < to && same[r] == r) ++r;
+      if (r < to) break;
+    }
+    out.blockBytes = std::move(before.blockBytes);
+    out.blockEnd = std::move(before.blockEnd);
+    out.dbCellAt = std::move(before.dbCellAt);
+    out.blocksFirstRow = before.blocksFirstRow;
+    out.keptBlocks = kept;
+  }
   return out;
 }
 
@@ -400,7 +431,57 @@ void WriteStringTable(Out& out, const StringTable& table, size_t cellCount) {
   out.End(at);
 }
 
-void WriteSheet(Out& out, const CollectedSheet& sheet, bool active) {
+// Block b of the sheet's rows (ROW records, cells, DBCELL) at the end of `out`; returns the
+// position of its DBCELL. Offsets inside a block are relative, so its bytes stand anywhere.
+size_t WriteBlock(Out& out, const CollectedSheet& sheet, size_t b) {
+  std::array<size_t, kRowsPerBlock> firstCellPos{};
+  std::array<size_t, kRowsPerBlock> blockRows{};
+  const size_t from = sheet.firstRow + b * kRowsPerBlock;
+  const size_t to = std::min(from + kRowsPerBlock, sheet.endRow);
+  size_t count = 0;
+  for (size_t r = from; r < to; ++r) {
+    if (sheet.rowStart[r + 1] > sheet.rowStart[r]) blockRows[count++] = r;
+  }
+  const size_t firstRowPos = out.Pos();
+  for (size_t k = 0; k < count; ++k) {
+    const size_t r = blockRows[k];
+    const size_t at = out.Begin(kRow);
+    out.U16(static_cast<uint16_t>(r));
+    out.U16(sheet.cells[sheet.rowStart[r]].column);
+    out.U16(static_cast<uint16_t>(sheet.cells[sheet.rowStart[r + 1] - 1].column + 1));
+    out.U16(0x00FF);  // default height
+    out.U16(0);
+    out.U16(0);
+    out.U32(0x000F0100);
+    out.End(at);
+  }
+  for (size_t k = 0; k < count; ++k) {
+    const size_t r = blockRows[k];
+    firstCellPos[k] = out.Pos();
+    for (size_t i = sheet.rowStart[r]; i < sheet.rowStart[r + 1]; ++i) {
+      const CellRef& cell = sheet.cells[i];
+      char rec[14];
+      Store16(rec, kLabelSst);
+      Store16(rec + 2, 10);
+      Store16(rec + 4, static_cast<uint16_t>(r));
+      Store16(rec + 6, cell.column);
+      Store16(rec + 8, kCellXf);
+      Store16(rec + 10, static_cast<uint16_t>(cell.sst & 0xFFFF));
+      Store16(rec + 12, static_cast<uint16_t>(cell.sst >> 16));
+      out.bytes.append(rec, sizeof rec);
+    }
+  }
+  const size_t dbCell = out.Begin(kDbCell);
+  out.U32(count == 0 ? 0 : static_cast<uint32_t>(dbCell - firstRowPos));
+  for (size_t k = 0; k < count; ++k) {
+    const size_t base = k == 0 ? firstRowPos + 20 : firstCellPos[k - 1];
+    out.U16(static_cast<uint16_t>(firstCellPos[k] - base));
+  }
+  out.End(dbCell);
+  return dbCell;
+}
+
+void WriteSheet(Out& out, CollectedSheet& sheet, bool active) {
   out.Record(kBof, {0x0600, 0x0010, 0x0DBB, 0x07CC, 0, 0, 6, 0});
 
   const size_t rows = sheet.endRow - sheet.firstRow;
@@ -428,53 +509,25 @@ void WriteSheet(Out& out, const CollectedSheet& sheet, bool active) {
   out.U16(0);
   out.End(dims);
 
-  std::array<size_t, kRowsPerBlock> firstCellPos{};
-  std::array<size_t, kRowsPerBlock> blockRows{};
-  for (size_t b = 0; b < blocks; ++b) {
-    const size_t from = sheet.firstRow + b * kRowsPerBlock;
-    const size_t to = std::min(from + kRowsPerBlock, sheet.endRow);
-    size_t count = 0;
-    for (size_t r = from; r < to; ++r) {
-      if (sheet.rowStart[r + 1] > sheet.rowStart[r]) blockRows[count++] = r;
-    }
-    const size_t firstRowPos = out.Pos();
-    for (size_t k = 0; k < count; ++k) {
-      const size_t r = blockRows[k];
-      const size_t at = out.Begin(kRow);
-      out.U16(static_cast<uint16_t>(r));
-      out.U16(sheet.cells[sheet.rowStart[r]].column);
-      out.U16(static_cast<uint16_t>(sheet.cells[sheet.rowStart[r + 1] - 1].column + 1));
-      out.U16(0x00FF);  // default height
-      out.U16(0);
-      out.U16(0);
-      out.U32(0x000F0100);
-      out.End(at);
-    }
-    for (size_t k = 0; k < count; ++k) {
-      const size_t r = blockRows[k];
-      firstCellPos[k] = out.Pos();
-      for (size_t i = sheet.rowStart[r]; i < sheet.rowStart[r + 1]; ++i) {
-        const CellRef& cell = sheet.cells[i];
-        char rec[14];
-        Store16(rec, kLabelSst);
-        Store16(rec + 2, 10);
-        Store16(rec + 4, static_cast<uint16_t>(r));
-        Store16(rec + 6, cell.column);
-        Store16(rec + 8, kCellXf);
-        Store16(rec + 10, static_cast<uint16_t>(cell.sst & 0xFFFF));
-        Store16(rec + 12, static_cast<uint16_t>(cell.sst >> 16));
-        out.bytes.append(rec, sizeof rec);
-      }
-    }
-    const size_t dbCell = out.Begin(kDbCell);
-    out.U32(count == 0 ? 0 : static_cast<uint32_t>(dbCell - firstRowPos));
-    for (size_t k = 0; k < count; ++k) {
-      const size_t base = k == 0 ? firstRowPos + 20 : firstCellPos[k - 1];
-      out.U16(static_cast<uint16_t>(firstCellPos[k] - base));
-    }
-    out.End(dbCell);
-    out.Patch32(dbCellFields + 4 * b, static_cast<uint32_t>(dbCell));
+  // The blocks kept from the last write as they are, the others encoded anew (and kept).
+  if (sheet.blocksFirstRow != sheet.firstRow) sheet.keptBlocks = 0;
+  const size_t kept = std::min(sheet.keptBlocks, blocks);
+  Out encoded;
+  encoded.bytes = std::move(sheet.blockBytes);
+  encoded.bytes.resize(kept == 0 ? 0 : sheet.blockEnd[kept - 1]);
+  sheet.blockEnd.resize(kept);
+  sheet.dbCellAt.resize(kept);
+  for (size_t b = kept; b < blocks; ++b) {
+    sheet.dbCellAt.push_back(WriteBlock(encoded, sheet, b));
+    sheet.blockEnd.push_back(encoded.Pos());
   }
+  sheet.blockBytes = std::move(encoded.bytes);
+  sheet.blocksFirstRow = sheet.firstRow;
+  sheet.keptBlocks = blocks;
+  const size_t blocksAt = out.Pos();
+  out.Raw(sheet.blockBytes);
+  for (size_t b = 0; b < blocks; ++b)
+    out.Patch32(dbCellFields + 4 * b, static_cast<uint32_t>(blocksAt + sheet.dbCellAt[b]));
 
   // Display the grid, headers and zeros; the active sheet is the selected one.
   out.Record(kWindow2,
@@ -529,8 +582,8 @@ SheetSource SourceOf(const SheetCells& sheet) {
 namespace {
 
 // The stream of the sheets, their cells collected.
-std::string WriteStream(std::span<const SheetSource> sheets,
-                        const std::vector<CollectedSheet>& collected, const StringTable& table) {
+std::string WriteStream(std::span<const SheetSource> sheets, std::vector<CollectedSheet>& collected,
+                        const StringTable& table) {
   size_t cellCount = 0;
   for (const CollectedSheet& sheet : collected) cellCount += sheet.cells.size();
   if (table.Strings().size() > kMaxUniqueStrings) {

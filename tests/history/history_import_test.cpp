@@ -2,6 +2,9 @@
 #include "history/history_import.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -141,6 +144,69 @@ TEST_F(ImportTest, AStoppedImportKeepsWhatItTookAndAnotherAddsTheRest) {
     EXPECT_FALSE(rest.stopped);
     EXPECT_EQ(rest.added + stopped.added, 4u);
     EXPECT_EQ(fresh.Count({}), 4u);
+  }
+}
+
+// An import killed (SIGKILL) anywhere, inside a batch of files or between two, leaves a
+// history of whole files only, and importing the folder again gives every result once: equal
+// rows of a file are each one result.
+TEST_F(ImportTest, AnImportKilledAnywhereLeavesWholeFilesAndAnotherAddsTheRestOnce) {
+  constexpr size_t kDays = 70, kRows = 20;
+  for (size_t d = 0; d < kDays; ++d) {
+    std::vector<std::vector<std::string>> rows;
+    char name[32], time[32], ron[16];
+    std::snprintf(name, sizeof name, "Octane %02zu-%02zu-24.xls", 1 + d % 28, 1 + d / 28);
+    for (size_t r = 0; r < kRows; ++r) {
+      std::snprintf(time, sizeof time, "%02zu.%02zu.2024 %02zu:%02zu", 1 + d % 28, 1 + d / 28,
+                    8 + r / 60, r % 60);
+      std::snprintf(ron, sizeof ron, "%.1f ", 80.0 + static_cast<double>(r == 1 ? 0 : r) / 10);
+      rows.push_back(Row({{0, "Lab"},
+                          {1, "AI-95"},
+                          {2, r == 1 ? rows[0][2] : time},  // row 1 repeats row 0
+                          {3, "Octane"},
+                          {4, ron},
+                          {6, "84.1 "},
+                          {8, "20.0 "}}));
+    }
+    WriteWorkbook(dir.File(name), rows);
+  }
+  const std::vector<std::string> files = DailyFilesIn(dir.Path());
+  ASSERT_EQ(files.size(), kDays);
+  // How often a whole import asks whether to stop: the kills land at parts of that.
+  size_t asks = 0;
+  {
+    HistoryStore counting(ParseTarget(dir.File("counting.sqlite")));
+    ImportControl control;
+    control.stop = [&] { return ++asks, false; };
+    ASSERT_EQ(ImportFiles(counting, files, control).added, kDays * kRows);
+  }
+  for (const size_t killAt : {size_t{2}, asks / 3, asks / 2, asks - 2}) {
+    SCOPED_TRACE("killed at ask " + std::to_string(killAt) + " of " + std::to_string(asks));
+    const std::string db = dir.File("killed " + std::to_string(killAt) + ".sqlite");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      HistoryStore killed(ParseTarget(db));
+      size_t asked = 0;
+      ImportControl control;
+      control.stop = [&] {
+        if (++asked == killAt) ::raise(SIGKILL);
+        return false;
+      };
+      ImportFiles(killed, files, control);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    HistoryStore after(ParseTarget(db));
+    const size_t kept = after.Count({});
+    EXPECT_LT(kept, kDays * kRows);
+    EXPECT_EQ(kept % kRows, 0u) << "part of a file was kept";
+    const ImportReport rest = ImportFiles(after, files);
+    EXPECT_EQ(rest.added, kDays * kRows - kept);
+    EXPECT_EQ(rest.present, kept);
+    EXPECT_EQ(after.Count({}), kDays * kRows);
   }
 }
 

@@ -378,6 +378,13 @@ TEST(XlsWorkbook, AComposerReusesOnlyWhatIsUnchanged) {
     same.assign(own.size(), 0);
     for (size_t r = 0; r < own.size(); ++r) same[r] = r;
     check("the last row taken out", {Source("Octane_sheet", own), Source("Other", other)}, &same);
+    // One taken out in the third block of 32 rows: the two before it are written as they were
+    // encoded, the third anew.
+    own.erase(own.begin() + 70);
+    same.erase(same.begin() + 70);
+    for (size_t r = 70; r < same.size(); ++r) same[r] = r + 1;
+    check("a row of the third block taken out",
+          {Source("Octane_sheet", own), Source("Other", other)}, &same);
   }
   own.push_back({"new text \xF0\x9F\x98\x80 only here"});
   check("the other sheet gone", {Source("Octane_sheet", own)});
