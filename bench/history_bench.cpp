@@ -1,4 +1,5 @@
-// The results history: one durable insert, a product + 30-day query in a history of a million
+// The results history: one durable insert (with its chain's link), `history verify` over a
+// million results, a product + 30-day query in a history of a million
 // results (SQLite and PostgreSQL; as a vector, as a stream, and the same statement through the
 // sqlite3 C API), `vantrel-cli history` listing the million (its peak memory and first line),
 // the import of a year of daily workbooks, and of one day's workbook and journal of 60,000
@@ -126,7 +127,9 @@ std::string CacheFolder() {
 
 DatabaseTarget Target(bool pg, const std::string& name) {
   if (pg) return ParseTarget("postgresql:" + Server().Connection(name));
-  if (name == "large") return ParseTarget(CacheFolder() + "/large.sqlite");
+  // One kept history a schema version: a program of another version never opens this one.
+  if (name == "large")
+    return ParseTarget(CacheFolder() + "/large-v" + std::to_string(kSchemaVersion) + ".sqlite");
   return ParseTarget(ScratchFolder() + "/" + name + ".sqlite");
 }
 
@@ -145,6 +148,26 @@ BENCHMARK(BM_InsertOne)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+// `history verify` over the large history: every instrument's chain walked, each row's
+// content hashed again.
+void BM_VerifyChains(benchmark::State& state) {
+  const size_t rows = EnvSize("VANTREL_BENCH_ROWS", 1'000'000);
+  HistoryStore store(Target(state.range(0) != 0, "large"));
+  Fill(store, rows);
+  ChainReport report;
+  for (auto _ : state) {
+    report = store.VerifyChains();
+    benchmark::DoNotOptimize(report.results);
+  }
+  state.counters["rows"] = static_cast<double>(report.results);
+  state.counters["problems"] = static_cast<double>(report.problems.size());
+}
+BENCHMARK(BM_VerifyChains)
+    ->ArgName("postgresql")
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_QueryProduct30Days(benchmark::State& state) {
   const size_t rows = EnvSize("VANTREL_BENCH_ROWS", 1'000'000);

@@ -14,6 +14,7 @@
 #include "cli/cli_runtime.h"
 #include "device/text_codec.h"
 #include "history/history_backup.h"
+#include "history/history_chain.h"
 #include "history/history_format.h"
 #include "history/history_import.h"
 #include "history/history_recorder.h"
@@ -354,6 +355,57 @@ void Import() {
                                       " rows or files could not be read; the rest is imported");
 }
 
+// Walks every instrument's chain: each row changed, removed or added out of order is named
+// (exit 1); else "OK" with what was walked.
+void Verify() {
+  HistoryOptions& o = Options();
+  const history::DatabaseTarget target = history::ResolveTarget(o.db);
+  if (!target.ok()) throw CliFailure(kExitUsage, target.error);
+  history::ChainReport report;
+  try {
+    history::HistoryStore store(target);
+    report = store.VerifyChains();
+  } catch (const history::HistoryError& e) {
+    throw CliFailure(kExitFailed, e.what());
+  }
+  auto counted = [](size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  for (const history::ChainProblem& p : report.problems) {
+    std::string line =
+        std::string(history::ChainKindName(p.kind)) + " row " + std::to_string(p.row);
+    if (p.what != history::ChainProblem::kUnlinked)
+      line += " (instrument \"" + DisplayText(p.chain) + "\", link " + std::to_string(p.seq) + ")";
+    switch (p.what) {
+      case history::ChainProblem::kChanged:
+        line += ": changed since it was recorded";
+        break;
+      case history::ChainProblem::kRemoved:
+        line += ": " + counted(static_cast<size_t>(p.missing), "row", "rows") +
+                " of its chain removed before it";
+        break;
+      case history::ChainProblem::kOutOfOrder:
+        line += ": inserted out of order (it does not follow the link before it)";
+        break;
+      case history::ChainProblem::kUnlinked:
+        line += ": in no chain (added outside the program)";
+        break;
+    }
+    std::printf("%s\n", line.c_str());
+  }
+  const std::string walked =
+      counted(report.chains, "chain", "chains") + ", " +
+      counted(report.results, "result row", "result rows") + ", " +
+      counted(report.withdrawals, "withdrawal", "withdrawals") + ", " +
+      counted(report.amendments, "amendment", "amendments") + ", " +
+      counted(report.corrections, "correction-log entry", "correction-log entries");
+  if (report.problems.empty()) std::printf("OK: %s\n", walked.c_str());
+  std::fflush(stdout);
+  if (!report.problems.empty())
+    throw CliFailure(kExitFailed, counted(report.problems.size(), "problem", "problems") +
+                                      " in the history's chains (" + walked + ")");
+}
+
 // The SQL of the owner and the station role, on standard output (to be piped into psql).
 void PrintRoles() {
   HistoryOptions& o = Options();
@@ -512,6 +564,13 @@ void RegisterHistoryCommands(CLI::App& app, CliRuntime&) {
   withdraw->add_flag("--take-back", o.takeBack, "take the result's withdrawal back");
   withdraw->fallthrough();
   withdraw->callback([] { Withdraw(); });
+  auto* verify = history->add_subcommand(
+      "verify",
+      "walk every instrument's chain of history rows (results, withdrawals, amendments, "
+      "correction-log entries) and name each row changed, removed or inserted out of order "
+      "since it was recorded; exit 1 when there is one");
+  verify->fallthrough();
+  verify->callback([] { Verify(); });
   auto* roles = history->add_subcommand(
       "roles",
       "print the SQL that sets up a shared PostgreSQL history's two roles: an owner role that "

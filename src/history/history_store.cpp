@@ -94,6 +94,7 @@ HistoryStore::HistoryStore(const DatabaseTarget& target) : target_(target) {
       *sql_ << "SET client_min_messages TO WARNING";
     }
     statements_ = std::make_unique<Statements>(*sql_);
+    heads_ = std::make_unique<ChainHeads>();
     Migrate();
   } catch (const HistoryError&) {
     throw;
@@ -106,6 +107,7 @@ HistoryStore::HistoryStore(const DatabaseTarget& target) : target_(target) {
 HistoryStore::~HistoryStore() = default;
 
 void HistoryStore::Begin() {
+  heads_->Clear();
   if (target_.backend == Backend::kSqlite) {
     // Take the write lock at once: two writers never both read and then both insert.
     *sql_ << "BEGIN IMMEDIATE";
@@ -116,6 +118,7 @@ void HistoryStore::Begin() {
 }
 void HistoryStore::Commit() { *sql_ << "COMMIT"; }
 void HistoryStore::Rollback() {
+  heads_->Clear();  // what this transaction made of the chains is gone
   try {
     *sql_ << "ROLLBACK";
   } catch (const std::exception&) {

@@ -30,8 +30,8 @@ namespace vantrel::history {
 // and the folded product; 5: withdrawals and amendments beside the results; 6: the indexes
 // that give a product's or a place's results in the UTC order; 7: the protocols made; 8: a
 // result completed (by its workbook row, its journal line, its live record) is a new row that
-// replaces the one it completes
-inline constexpr int kSchemaVersion = 8;
+// replaces the one it completes; 9: every row a link of its instrument's chain
+inline constexpr int kSchemaVersion = 9;
 
 // The PostgreSQL notification channel every newly recorded result is announced on.
 inline constexpr char kResultsChannel[] = "vantrel_results";
@@ -77,6 +77,33 @@ struct KeptProtocol {
   int64_t pdfSize = 0;
   std::string inputs;      // what makes it again (the protocol's texts, as JSON)
   std::string recordedAt;  // given by the store
+};
+
+// The kinds of rows the instruments' chains link (see history_chain.h).
+enum class ChainKind { kResult, kWithdrawal, kAmendment, kCorrection };
+
+// One break of a chain that VerifyChains found.
+struct ChainProblem {
+  enum What {
+    kChanged,     // the row's content or its link is not what was written
+    kRemoved,     // links missing before this row (`missing` of them)
+    kOutOfOrder,  // the row does not follow the link before it, or its number is taken
+    kUnlinked,    // a row in no chain: added outside the program
+  };
+  What what = kChanged;
+  ChainKind kind = ChainKind::kResult;
+  int64_t row = 0;    // the row's id in its table
+  std::string chain;  // the instrument's serial ("" for rows that name none)
+  int64_t seq = 0;    // the row's number in its chain
+  int64_t missing = 0;
+};
+
+// What VerifyChains walked and found.
+struct ChainReport {
+  size_t chains = 0;
+  size_t results = 0, withdrawals = 0, amendments = 0, corrections = 0;  // rows (of results: rows
+                                                                         // kept, with replaced)
+  std::vector<ChainProblem> problems;
 };
 
 // The order and the slice of QueryPage. The filter's limit is not used there.
@@ -228,6 +255,18 @@ class HistoryStore {
   // Distinct places, products and serials, for the window's filter fields.
   std::vector<std::string> Distinct(const std::string& column);
 
+  // Walks every instrument's chain over all the rows the history keeps and names each row
+  // changed, removed or added out of order. Reads only. Throws HistoryError.
+  ChainReport VerifyChains();
+
+  // What a row keeps of its chain: the chain (its instrument's serial), its number in it, the
+  // hash of the link before it ("" for the first) and its own.
+  struct Link {
+    std::string chain;
+    long long seq = 0;
+    std::string prev, hash;
+  };
+
  private:
   void Migrate();
   Marks ReadMarks();
@@ -257,6 +296,11 @@ class HistoryStore {
   void Complete(long long id, HistoryEntry& entry);
   // The PC time a journal line tells, for a result whose row did not know it.
   void GivePcTime(long long id, const std::string& pcTime);
+  // The next link of a chain for a row of this content, inside the writing transaction (which
+  // holds the chain: SQLite's write lock, on PostgreSQL a lock of that chain).
+  Link NextLink(ChainKind kind, const std::string& chain, const std::string& content);
+  // Schema step 9 on the rows already there: each becomes a link of its chain.
+  void FillChains();
   void Begin();
   void Commit();
   void Rollback();
@@ -269,10 +313,12 @@ class HistoryStore {
   auto InTransaction(Body body);
 
   class Statements;
+  struct ChainHeads;
 
   DatabaseTarget target_;
   std::unique_ptr<soci::session> sql_;
   std::unique_ptr<Statements> statements_;  // before the session goes
+  std::unique_ptr<ChainHeads> heads_;       // the chains' ends seen in this transaction
 };
 
 // A PostgreSQL connection text (URI or libpq keywords) as SOCI's backend takes it. Throws

@@ -1,12 +1,13 @@
 #include <algorithm>
 
 #include "base/text.h"
+#include "history/history_chain.h"
 #include "history/history_store_sql.h"
 
 namespace vantrel::history {
 using namespace detail;  // NOLINT(google-build-using-namespace)
 
-namespace {
+namespace detail {
 
 Withdrawal WithdrawalOf(const soci::row& r) {
   Withdrawal w;
@@ -19,8 +20,6 @@ Withdrawal WithdrawalOf(const soci::row& r) {
   w.recordedAt = TextAt(r, 6);
   return w;
 }
-constexpr char kWithdrawalColumns[] =
-    "id, result_id, withdrawn, at_time, by_name, reason, recorded_at";
 
 Amendment AmendmentOf(const soci::row& r) {
   Amendment a;
@@ -35,8 +34,10 @@ Amendment AmendmentOf(const soci::row& r) {
   a.recordedAt = TextAt(r, 8);
   return a;
 }
-constexpr char kAmendmentColumns[] =
-    "id, result_id, field, old_value, new_value, at_time, by_name, reason, recorded_at";
+
+}  // namespace detail
+
+namespace {
 
 // A text an operator gave (a name, a reason, a new value): UTF-8, surrounding blanks dropped.
 std::string OperatorText(const std::string& text, std::string_view what) {
@@ -138,15 +139,18 @@ Withdrawal HistoryStore::AddWithdrawal(int64_t resultId, bool withdrawn, const s
       throw HistoryError("result " + std::to_string(resultId) + " is withdrawn already");
     if (!withdrawn && !now)
       throw HistoryError("result " + std::to_string(resultId) + " is not withdrawn");
+    const Link link = NextLink(ChainKind::kWithdrawal, e->serial, WithdrawalContent(w));
     Sql i;
-    i << "INSERT INTO withdrawals (result_id, withdrawn, at_time, by_name, reason, recorded_at) "
-         "VALUES (";
+    i << "INSERT INTO withdrawals (result_id, withdrawn, at_time, by_name, reason, recorded_at, "
+      << kLinkColumns << ") VALUES (";
     i.Int(resultId) << ", ";
     i.Int(withdrawn ? 1 : 0) << ", ";
     i.Text(w.when) << ", ";
     i.Text(w.who) << ", ";
     i.Text(w.why) << ", ";
-    i.Text(w.recordedAt) << ") RETURNING id";
+    i.Text(w.recordedAt) << ", ";
+    AddLink(i, link);
+    i << ") RETURNING id";
     statements_->ForEachRow(i, [&](const soci::row& r) { w.id = IntAt(r, 0).value_or(0); });
     if (target_.backend == Backend::kPostgresql) *sql_ << "NOTIFY " << kResultsChannel;
     return w;
@@ -202,9 +206,11 @@ std::vector<Amendment> HistoryStore::Amend(int64_t resultId,
       one.from = value;
       one.to = to;
       value = to;
+      const Link link = NextLink(ChainKind::kAmendment, e->serial, AmendmentContent(one));
       Sql i;
       i << "INSERT INTO amendments (result_id, field, old_value, new_value, at_time, by_name, "
-           "reason, recorded_at) VALUES (";
+           "reason, recorded_at, "
+        << kLinkColumns << ") VALUES (";
       i.Int(resultId) << ", ";
       i.Text(std::string(AmendableFieldName(field))) << ", ";
       i.Text(one.from) << ", ";
@@ -212,7 +218,9 @@ std::vector<Amendment> HistoryStore::Amend(int64_t resultId,
       i.Text(one.when) << ", ";
       i.Text(one.who) << ", ";
       i.Text(one.why) << ", ";
-      i.Text(one.recordedAt) << ") RETURNING id";
+      i.Text(one.recordedAt) << ", ";
+      AddLink(i, link);
+      i << ") RETURNING id";
       statements_->ForEachRow(i, [&](const soci::row& r) { one.id = IntAt(r, 0).value_or(0); });
       made.push_back(std::move(one));
     }

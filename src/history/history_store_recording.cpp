@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "history/history_chain.h"
 #include "history/history_store_sql.h"
 
 namespace vantrel::history {
@@ -181,12 +182,20 @@ std::optional<HistoryStore::RowInForce> HistoryStore::RowOf(long long id) {
 
 void HistoryStore::Insert(HistoryEntry& entry, const std::string* fingerprint,
                           const RowInForce* replacing) {
+  const std::optional<long long> replaces =
+      replacing ? std::optional<long long>(replacing->row) : std::nullopt;
+  const std::optional<long long> root =
+      replacing ? std::optional<long long>(replacing->result) : std::nullopt;
+  const Link link =
+      NextLink(ChainKind::kResult, entry.serial, ResultRowContent(entry, replaces, root));
   Sql q;
-  q << "INSERT INTO results (" << EntryColumnNames() << ", replaces, root_id) VALUES (";
+  q << "INSERT INTO results (" << EntryColumnNames() << ", replaces, root_id, " << kLinkColumns
+    << ") VALUES (";
   AddEntryColumns(q, entry, fingerprint);
   q << ", ";
-  q.Int(replacing ? std::optional<long long>(replacing->row) : std::nullopt) << ", ";
-  q.Int(replacing ? std::optional<long long>(replacing->result) : std::nullopt);
+  q.Int(replaces) << ", ";
+  q.Int(root) << ", ";
+  AddLink(q, link);
   q << ") RETURNING " << kResultId;
   statements_->ForEachRow(q, [&](const soci::row& r) { entry.id = IntAt(r, 0).value_or(0); });
   // Tells the servers that watch the history (the web view) at commit; SQLite's watchers see

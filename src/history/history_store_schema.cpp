@@ -131,6 +131,24 @@ std::vector<std::string> SchemaStep(int version, Backend backend) {
         "CREATE INDEX results_event ON results (event_id) WHERE event_id <> ''",
     };
   }
+  if (version == 9) {
+    // Every row a link of its instrument's chain (history_chain.h); the rows there already
+    // become links in the same transaction.
+    std::vector<std::string> step;
+    for (const char* table : {"results", "withdrawals", "amendments", "correction_log"}) {
+      const std::string t = table;
+      for (const char* column :
+           {"chain_key TEXT", "chain_seq BIGINT", "chain_prev TEXT", "chain_hash TEXT"})
+        step.push_back("ALTER TABLE " + t + " ADD COLUMN " + column);
+      std::string index = "CREATE INDEX ";
+      index += t;
+      index += "_chain ON ";
+      index += t;
+      index += " (chain_key, chain_seq)";
+      step.push_back(std::move(index));
+    }
+    return step;
+  }
   if (version == 7) {
     // Every protocol of analysis made, with what makes it again.
     return {
@@ -229,6 +247,7 @@ void HistoryStore::Migrate() {
     for (int v = from + 1; v <= kSchemaVersion; ++v) {
       for (const std::string& statement : SchemaStep(v, target_.backend)) *sql_ << statement;
       if (v == 4) FillSortAndMatchColumns();
+      if (v == 9) FillChains();
       Sql q;
       q << "INSERT INTO schema_version (version, applied_at) VALUES (";
       q.Int(v) << ", ";

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -111,6 +112,15 @@ class Sql {
   int count_ = 0;
 };
 
+// The columns of a row's link, in the order AddLink writes them.
+inline constexpr char kLinkColumns[] = "chain_key, chain_seq, chain_prev, chain_hash";
+inline void AddLink(Sql& q, const HistoryStore::Link& link) {
+  q.Text(link.chain) << ", ";
+  q.Int(link.seq) << ", ";
+  q.Text(link.prev) << ", ";
+  q.Text(link.hash);
+}
+
 // A column of a row as a text, a whole number or a number (null: empty, nothing).
 std::string TextAt(const soci::row& r, size_t i);
 std::optional<long long> IntAt(const soci::row& r, size_t i);
@@ -139,6 +149,18 @@ const std::string& EntryColumnNames();
 void ReadEntryInto(HistoryEntry& e, const soci::row& r, size_t first = 0);
 // fingerprint: the entry's, when the caller has it already (it costs more than the rest).
 void AddEntryColumns(Sql& q, const HistoryEntry& e, const std::string* fingerprint = nullptr);
+
+// The marks and the correction log's entries as their rows hold them (these columns, in order).
+inline constexpr char kWithdrawalColumns[] =
+    "id, result_id, withdrawn, at_time, by_name, reason, recorded_at";
+inline constexpr char kAmendmentColumns[] =
+    "id, result_id, field, old_value, new_value, at_time, by_name, reason, recorded_at";
+inline constexpr char kCorrectionColumns[] =
+    "id, log_time, instrument_id, serial, mode_code, mode_name, action, before_first, "
+    "before_second, after_first, after_second, operator_name";
+Withdrawal WithdrawalOf(const soci::row& r);
+Amendment AmendmentOf(const soci::row& r);
+CorrectionRecord CorrectionOf(const soci::row& r);
 
 // Schema steps, one per version: step k brings version k-1 to k.
 std::vector<std::string> SchemaStep(int version, Backend backend);
@@ -212,6 +234,21 @@ class HistoryStore::Statements {
 
 // What is kept beside the results: the withdrawal in force of each withdrawn result and the
 // amendments of each amended one, read whole (they are few beside the results) once a listing.
+// The end of each chain this transaction has seen or made (valid while it holds the chains),
+// and on PostgreSQL the chains it has locked.
+struct HistoryStore::ChainHeads {
+  struct Head {
+    long long seq = 0;
+    std::string hash;
+  };
+  std::map<std::string, Head> heads;
+  std::set<std::string> locked;
+  void Clear() {
+    heads.clear();
+    locked.clear();
+  }
+};
+
 struct HistoryStore::Marks {
   std::map<long long, Withdrawal> withdrawn;
   std::map<long long, std::vector<Amendment>> amended;

@@ -9,39 +9,6 @@
 namespace vantrel::history {
 namespace {
 
-class Canonical {
- public:
-  Canonical() : out_("vantrel-result 1\n") {}
-  void Text(std::string_view name, std::string_view value) {
-    out_ += name;
-    out_ += ' ';
-    out_ += std::to_string(value.size());
-    out_ += ':';
-    out_ += value;
-    out_ += '\n';
-  }
-  void Absent(std::string_view name) {
-    out_ += name;
-    out_ += " -\n";
-  }
-  void Real(std::string_view name, const std::optional<double>& value) {
-    if (!value) return Absent(name);
-    std::array<char, 40> buffer{};
-    const int n = std::snprintf(buffer.data(), buffer.size(), "%.17g", *value);
-    Text(name, std::string_view(buffer.data(), static_cast<size_t>(n)));
-  }
-  template <class Int>
-  void Integer(std::string_view name, const std::optional<Int>& value) {
-    if (!value) return Absent(name);
-    Text(name, std::to_string(*value));
-  }
-  void Flag(std::string_view name, bool value) { Text(name, value ? "1" : "0"); }
-  std::string Take() { return std::move(out_); }
-
- private:
-  std::string out_;
-};
-
 bool IsLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
 bool AllLowerHex(std::string_view text, size_t digits) {
@@ -53,17 +20,43 @@ bool AllLowerHex(std::string_view text, size_t digits) {
 
 }  // namespace
 
+void CanonicalFields::Text(std::string_view name, std::string_view value) {
+  out_ += name;
+  out_ += ' ';
+  out_ += std::to_string(value.size());
+  out_ += ':';
+  out_ += value;
+  out_ += '\n';
+}
+
+void CanonicalFields::Absent(std::string_view name) {
+  out_ += name;
+  out_ += " -\n";
+}
+
+void CanonicalFields::Real(std::string_view name, const std::optional<double>& value) {
+  if (!value) return Absent(name);
+  std::array<char, 40> buffer{};
+  const int n = std::snprintf(buffer.data(), buffer.size(), "%.17g", *value);
+  Text(name, std::string_view(buffer.data(), static_cast<size_t>(n)));
+}
+
+void CanonicalFields::Integer(std::string_view name, const std::optional<long long>& value) {
+  if (!value) return Absent(name);
+  Text(name, std::to_string(*value));
+}
+
 std::string CanonicalResult(const HistoryEntry& e) {
-  Canonical c;
+  CanonicalFields c("vantrel-result 1");
   c.Text("event_id", e.eventId);
   c.Text("instrument_id", e.instrumentId);
   c.Text("serial", e.serial);
   c.Text("program_version", e.programVersion);
   c.Text("instrument_time", e.instrumentTime);
   c.Text("pc_time", e.pcTime);
-  c.Integer("utc_offset", e.utcOffset);
+  c.Integer("utc_offset", e.utcOffset ? std::optional<long long>(*e.utcOffset) : std::nullopt);
   c.Text("shown_time", e.shownTime == TimeSource::kPc ? "pc" : "instrument");
-  c.Integer("mode_code", e.modeCode);
+  c.Integer("mode_code", e.modeCode ? std::optional<long long>(*e.modeCode) : std::nullopt);
   c.Text("mode_name", e.modeName);
   c.Text("place", e.place);
   c.Text("product", e.product);
@@ -75,14 +68,14 @@ std::string CanonicalResult(const HistoryEntry& e) {
     c.Text(std::string("s_") + kValueStems[i], e.values[i].text);
   }
   c.Real("temperature", e.temperature);
-  c.Integer("correction",
-            e.correction ? std::optional<int>(*e.correction ? 1 : 0) : std::optional<int>());
+  c.Integer("correction", e.correction ? std::optional<long long>(*e.correction ? 1 : 0)
+                                       : std::optional<long long>());
   c.Real("par1", e.par1);
   c.Real("par2", e.par2);
   c.Real("temp1", e.temp1);
   c.Text("origin", OriginName(e.origin));
   c.Text("import_file", e.importFile);
-  c.Integer("import_row", e.importRow);
+  c.Integer("import_row", e.importRow ? std::optional<long long>(*e.importRow) : std::nullopt);
   c.Flag("from_journal", e.fromJournal);
   c.Flag("memory_record", e.memoryRecord);
   c.Text("recorded_at", e.recordedAt);

@@ -3,6 +3,7 @@
 // definition that everything proving a result unchanged shares (a protocol's seal, the
 // history's chains).
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,22 @@ namespace vantrel::history {
 // it came from (origin, file, row, journal line, memory record) and when it was recorded. Not
 // covered: the row id and the bookkeeping kept beside the result (the mark of a deletion).
 std::string CanonicalResult(const HistoryEntry& entry);
+
+// The encoding every kind of history row is written in: a header line ("vantrel-result 1"),
+// then one field a line as described above.
+class CanonicalFields {
+ public:
+  explicit CanonicalFields(std::string_view header) : out_(header) { out_ += '\n'; }
+  void Text(std::string_view name, std::string_view value);
+  void Absent(std::string_view name);
+  void Real(std::string_view name, const std::optional<double>& value);
+  void Integer(std::string_view name, const std::optional<long long>& value);
+  void Flag(std::string_view name, bool value) { Text(name, value ? "1" : "0"); }
+  std::string Take() { return std::move(out_); }
+
+ private:
+  std::string out_;
+};
 
 // SHA-256 of bytes, as 64 lower-case hex digits.
 std::string Sha256Hex(std::string_view bytes);

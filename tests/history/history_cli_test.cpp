@@ -1,5 +1,8 @@
 // vantrel-cli's history against the simulated instrument, into SQLite and PostgreSQL.
 #include <gtest/gtest.h>
+#include <soci/postgresql/soci-postgresql.h>
+#include <soci/soci.h>
+#include <soci/sqlite3/soci-sqlite3.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -289,6 +292,43 @@ TEST(HistoryCli, AMisspeltSchemeIsAnErrorNotAFile) {
 
 // history amend and history withdraw: the listing shows the amended values, the verdict is
 // judged on the amended product, a withdrawn result is listed only when asked for.
+// `history verify` says OK with what it walked, then names a row changed with plain SQL and
+// exits 1, on both kinds of database.
+TEST(HistoryCli, VerifyNamesARowChangedBehindTheProgramsBack) {
+  for (const bool server : {false, true}) {
+    test::TempDir dir;
+    const std::string db = server ? "postgresql:" + test::SharedPgServer().Connection("verify_cli")
+                                  : dir.File("h.sqlite");
+    std::vector<HistoryEntry> rows = {test::LiveEntry(1), test::LiveEntry(2), test::LiveEntry(3)};
+    {
+      HistoryStore store(ParseTarget(db));
+      for (HistoryEntry& e : rows) store.Record(e);
+      store.Withdraw(rows[0].id, "", "Ирина", "spilt");
+    }
+    auto r = Cli({"history", "verify", "--db", db}, dir.Path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("OK: 1 chain, 3 result rows, 1 withdrawal, 0 amendments"),
+              std::string::npos)
+        << r.out;
+    {
+      soci::session s;
+      if (server)
+        s.open(soci::postgresql, db.substr(std::string("postgresql:").size()));
+      else
+        s.open(soci::sqlite3, "db=" + db);
+      s << "UPDATE results SET note = 'fine' WHERE id = " << rows[1].id;
+    }
+    r = Cli({"history", "verify", "--db", db}, dir.Path());
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("result row " + std::to_string(rows[1].id) +
+                         " (instrument \"04173\", link 2): changed"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(Lines(r.out), 1u) << r.out;
+    EXPECT_NE(r.err.find("1 problem"), std::string::npos) << r.err;
+  }
+}
+
 TEST(HistoryCli, AResultIsAmendedAndWithdrawnFromTheCommandLine) {
   test::TempDir dir;
   ::setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);  // the default catalogue

@@ -236,6 +236,7 @@ TEST_P(MarksTest, TwoProgramsChangingOneResultAtOnceKeepEveryEventInOrder) {
   const std::vector<Withdrawal> events = store.Withdrawals(id);
   ASSERT_EQ(events.size(), static_cast<size_t>(2 * kEach));
   for (size_t k = 0; k < events.size(); ++k) EXPECT_EQ(events[k].withdrawn, k % 2 == 0) << k;
+  EXPECT_TRUE(store.VerifyChains().problems.empty()) << "the instrument's chain is whole";
 }
 
 // A history of the earlier schema, with results marked deleted, keeps them withdrawn.

@@ -695,6 +695,9 @@ TEST_P(StoreTest, TwoWritersAtOnce) {
   HistoryStore store(target);
   const auto rows = store.Query({});
   EXPECT_EQ(rows.size(), static_cast<size_t>(kEach * 3 / 2));
+  const ChainReport chains = store.VerifyChains();
+  EXPECT_TRUE(chains.problems.empty()) << "the instrument's chain is whole";
+  EXPECT_EQ(chains.chains, 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::Values(Db::kSqlite, Db::kPostgresql),
