@@ -231,9 +231,6 @@ HistoryPage::HistoryPage(std::unique_ptr<HistorySession> own, HistorySession* hi
   sendNow_->hide();
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(count_);
-  bottom->addWidget(amend_);
-  bottom->addWidget(withdraw_);
-  bottom->addWidget(takeBack_);
   bottom->addStretch();
   bottom->addWidget(status_);
   bottom->addWidget(state_);
@@ -242,7 +239,13 @@ HistoryPage::HistoryPage(std::unique_ptr<HistorySession> own, HistorySession* hi
   auto* page = new QVBoxLayout(this);
   page->addLayout(filters);
   page->addWidget(split, 1);
-  page->addWidget(details_);
+  // The selected result's changes and what the history keeps of them, under the table.
+  auto* changes = new QHBoxLayout;
+  changes->addWidget(amend_);
+  changes->addWidget(withdraw_);
+  changes->addWidget(takeBack_);
+  changes->addWidget(details_, 1);
+  page->addLayout(changes);
   page->addLayout(bottom);
   SetStatus(tr("History: %1").arg(Q(target_.Display())));
   ShowState(history_->recorder().State());
