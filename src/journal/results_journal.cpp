@@ -451,21 +451,19 @@ Failure RewriteWorkbookLocked(ResultsJournal& journal, MessageSink& messages, CS
 
 }  // namespace
 
-bool DeleteResult(ResultsJournal& journal, MessageSink& messages) {
-  if (!journal.list.selection()) return false;
-  if (!journal.readOnly.empty()) {
-    messages.ShowMessage(kErrorTitle, "The result is not deleted: " + journal.readOnly + ".");
-    return false;
-  }
-  journal.list.DeleteSelected();
+namespace {
+
+// After the list changed by one row: both files rewritten from it under the folder's lock.
+// listOnly: what the operator is told when the lock cannot be had (the files stay as they were).
+void RewriteBothFiles(ResultsJournal& journal, MessageSink& messages, const std::string& listOnly) {
   JournalLock lock;
   if (const Failure locked = LockFolder(journal, lock); locked.failed()) {
-    messages.ShowMessage(kErrorTitle, "The result is deleted from the list only: " + locked.text +
-                                          ". The files hold what they held before.");
-    return true;
+    messages.ShowMessage(kErrorTitle,
+                         listOnly + locked.text + ". The files hold what they held before.");
+    return;
   }
-  // The workbook is read once, for both files. What was not rewritten has been shown; the row
-  // is gone from the list either way.
+  // The workbook is read once, for both files. What was not rewritten has been shown; the list
+  // keeps its change either way.
   std::unique_ptr<CSpreadSheet> sheet;
   const Failure check = OpenForRewrite(journal, sheet);
   static_cast<void>(RewriteTextFileLocked(journal, messages, check));
@@ -473,6 +471,31 @@ bool DeleteResult(ResultsJournal& journal, MessageSink& messages) {
     static_cast<void>(NotRewritten(messages, "workbook", journal.workbookName, check));
   else
     static_cast<void>(RewriteWorkbookLocked(journal, messages, *sheet));
+}
+
+}  // namespace
+
+bool DeleteResult(ResultsJournal& journal, MessageSink& messages) {
+  if (!journal.list.selection()) return false;
+  if (!journal.readOnly.empty()) {
+    messages.ShowMessage(kErrorTitle, "The result is not deleted: " + journal.readOnly + ".");
+    return false;
+  }
+  journal.list.DeleteSelected();
+  RewriteBothFiles(journal, messages, "The result is deleted from the list only: ");
+  return true;
+}
+
+bool RestoreResult(ResultsJournal& journal, size_t index, const ResultRow& cells,
+                   MessageSink& messages) {
+  if (!journal.readOnly.empty()) {
+    messages.ShowMessage(kErrorTitle, "The result is not put back: " + journal.readOnly + ".");
+    return false;
+  }
+  // Not in the workbook now: the rewrite is what puts it there.
+  journal.list.AppendRow(static_cast<int>(std::min(index, journal.list.size())) + 1, cells, false);
+  journal.list.Select(std::min(index, journal.list.size() - 1));
+  RewriteBothFiles(journal, messages, "The result is put back into the list only: ");
   return true;
 }
 

@@ -95,6 +95,11 @@ SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
 // list (a file that is not rewritten is told through messages). False, with nothing changed
 // anywhere, when no row is selected or the journal is read-only.
 bool DeleteResult(ResultsJournal& journal, MessageSink& messages);
+// The Undo of "Delete Item": puts the deleted row's cells back into the list at index (at the
+// end when the list is shorter), selected, and rewrites both files from the list as
+// DeleteResult does. False, with nothing changed anywhere, when the journal is read-only.
+bool RestoreResult(ResultsJournal& journal, size_t index, const ResultRow& cells,
+                   MessageSink& messages);
 // Replaces the page-start text file by the column names and the list's rows. A file that is
 // not rewritten is told through messages, with the failure's text (kFile; kBusy when another
 // program holds the folder or the journal is read-only).

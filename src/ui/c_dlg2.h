@@ -177,6 +177,19 @@ class CDlg2 : public QWidget {
   void ShowCorrection();
   void ShowEntries();
   void ShowResults();
+  // The Undo of "Delete Item": the deleted row (its cells, where it was in the list of the
+  // day whose workbook was day) back into the list and the day's files, and the history's
+  // withdrawal of result id (if any) taken back.
+  struct DeletedRow {
+    size_t index = 0;
+    ResultRow cells;
+    std::string day;
+    QString time;
+    std::optional<int64_t> id;
+  };
+  void UndoDelete(const DeletedRow& row);
+  // The operator field's name, else the login name: who withdraws or takes back.
+  std::string WhoActs() const;
   void ShowRecordedRow(int row);
   // The verdict of the live result of the selected mode for the product typed.
   void ShowVerdict();

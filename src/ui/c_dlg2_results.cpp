@@ -282,19 +282,19 @@ void CDlg2::DeleteResult() {
     ShowResults();
     return;
   }
-  const ResultRow cells = journal_.list[*journal_.list.selection()].cells;
+  const size_t index = *journal_.list.selection();
+  const ResultRow cells = journal_.list[index].cells;
   const QString time = Q(cells[kTimeColumn]).trimmed();
-  // The history keeps the result, withdrawn.
-  const bool asked = host_->notifier().Confirm(
+  // The history keeps the result, withdrawn, with the reason the operator may give.
+  const std::optional<std::string> reason = host_->notifier().ConfirmWithReason(
       tr("Delete Item").toStdString(),
       tr("Delete the result of %1 (%2, %3) from the day's files? The history keeps it as "
          "withdrawn.")
           .arg(time, Q(cells[kModeColumn]).trimmed(), Q(cells[kProductColumn]).trimmed())
           .toStdString());
-  if (!asked) return;
-  const std::optional<std::string> reason = std::string();
-  std::string who = operatorEdit_->text().trimmed().toStdString();
-  if (who.empty()) who = LoginName();
+  if (!reason) return;
+  const std::string who = WhoActs();
+  DeletedRow row{index, cells, journal_.workbookName, time, std::nullopt};
   // The files are rewritten on the host's thread (under the folder's lock, which may have to
   // be waited for); the list follows when they have been.
   auto del = std::make_shared<ResultsJournal>();
@@ -308,18 +308,77 @@ void CDlg2::DeleteResult() {
     *del = journal_;
     *deleted = ::vantrel::DeleteResult(*del, messages_);
   };
-  job.done = [this, del, deleted, cells, time, who, why = *reason] {
+  job.done = [this, del, deleted, row, who, why = *reason] {
     journalShared_ = false;
     journal_.list = std::move(del->list);
     ShowResults();
     if (!*deleted) return;
-    const QString text = tr("Deleted the result of %1").arg(time);
-    host_->ShowStatus(text);
-    if (!history_) return;
+    const QString text = tr("Deleted the result of %1").arg(row.time);
     QPointer<CDlg2> self(this);
-    history_->WithdrawDeleted(cells, who, why, [self, text](const QString& history) {
-      if (self && self->host_) self->host_->ShowStatus(text + "; " + history);
-    });
+    if (!history_) {
+      host_->ShowStatusWithUndo(text, [self, row] {
+        if (self) self->UndoDelete(row);
+      });
+      return;
+    }
+    host_->ShowStatus(text);
+    history_->WithdrawDeleted(
+        row.cells, who, why, [self, text, row](const QString& history, std::optional<int64_t> id) {
+          if (!self || !self->host_) return;
+          DeletedRow withdrawn = row;
+          withdrawn.id = id;
+          self->host_->ShowStatusWithUndo(text + "; " + history, [self, withdrawn] {
+            if (self) self->UndoDelete(withdrawn);
+          });
+        });
+  };
+  host_->RunDeviceOperation(std::move(job));
+}
+
+std::string CDlg2::WhoActs() const {
+  std::string who = operatorEdit_->text().trimmed().toStdString();
+  return who.empty() ? LoginName() : who;
+}
+
+void CDlg2::UndoDelete(const DeletedRow& row) {
+  if (!host_ || readOnly_) return;
+  QPointer<CDlg2> self(this);
+  // The history's part, after the files' (its answer completes the note).
+  auto takeBack = [self, row](const QString& files) {
+    if (!self || !self->host_) return;
+    if (!row.id || !self->history_) {
+      self->host_->ShowStatus(files);
+      return;
+    }
+    self->history_->TakeBack(*row.id, self->WhoActs(), "Undo of \"Delete Item\"",
+                             [self, files](const QString& history, bool) {
+                               if (self && self->host_)
+                                 self->host_->ShowStatus(files + "; " + history);
+                             });
+  };
+  if (journal_.workbookName != row.day) {
+    // The page has gone on to another day's files: the row is not put into them.
+    takeBack(tr("Undo: the result of %1 is not put back into the day's files (they are another "
+                "day's now)")
+                 .arg(row.time));
+    return;
+  }
+  auto restored = std::make_shared<ResultsJournal>();
+  auto back = std::make_shared<bool>(false);
+  DeviceJob job;
+  job.title = tr("Putting the result back...");
+  job.prepare = [this] { journalShared_ = true; };
+  job.work = [this, restored, back, row](const std::atomic<bool>&) {
+    *restored = journal_;
+    *back = RestoreResult(*restored, row.index, row.cells, messages_);
+  };
+  job.done = [this, restored, back, row, takeBack] {
+    journalShared_ = false;
+    journal_.list = std::move(restored->list);
+    ShowResults();
+    takeBack(*back
+                 ? tr("Undone: the result of %1 is back in the day's files").arg(row.time)
+                 : tr("Undo: the result of %1 is not put back into the day's files").arg(row.time));
   };
   host_->RunDeviceOperation(std::move(job));
 }

@@ -11,6 +11,7 @@
 
 #include <QWidget>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <future>
 #include <memory>
@@ -98,9 +99,20 @@ class HistoryPage : public QWidget {
 
   // After "Delete Item" took a row out of the day's files: the history's result of it is
   // withdrawn by who (the operator, else the login name) for why (may be empty); told hears
-  // on this thread what the history did.
+  // on this thread what the history did, and the id of the result it withdrew (none when it
+  // withdrew nothing).
   void WithdrawDeleted(const history::Cells& cells, const std::string& who, const std::string& why,
-                       std::function<void(const QString&)> told = {});
+                       std::function<void(const QString&, std::optional<int64_t>)> told = {});
+  // What the history did with a change of a result (in words) and whether it made it; heard
+  // on this thread.
+  using Told = std::function<void(const QString&, bool)>;
+  // The history's result id withdrawn, its withdrawal taken back (the Undo of "Delete Item"),
+  // or its fields amended, by who for why, on the page's worker; the table is searched again
+  // after it.
+  void Withdraw(int64_t id, const std::string& who, const std::string& why, Told told = {});
+  void TakeBack(int64_t id, const std::string& who, const std::string& why, Told told = {});
+  void Amend(int64_t id, std::vector<history::HistoryStore::FieldChange> changes,
+             const std::string& who, const std::string& why, Told told = {});
 
   // A "Set" or "Reset" of the correction, for the correction log (written on the worker).
   void RecordCorrection(const quality::CorrectionLogEntry& entry);
@@ -197,6 +209,10 @@ class HistoryPage : public QWidget {
   // told, when given, hears on this thread whether the history has the entry (in words).
   void Record(history::HistoryEntry entry, bool refresh, std::function<void(const QString&)> told);
   void SetStatus(const QString& text);
+  // Runs change on the worker with the page's history; failed (its %1 the error) is what a
+  // change that throws says.
+  void ChangeResult(std::function<QString(history::HistoryStore&)> change, const QString& failed,
+                    Told told);
   void ShowState(const history::HistoryState& state);
 
   HistoryPage(std::unique_ptr<HistorySession> own, HistorySession* history, QWidget* parent);

@@ -1,6 +1,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <ctime>
+#include <memory>
 
 #include "history/history_format.h"
 #include "history/history_store.h"
@@ -93,33 +94,76 @@ void HistoryPage::RecordStored(const std::vector<history::Cells>& rows,
   }
 }
 
-void HistoryPage::WithdrawDeleted(const history::Cells& cells, const std::string& who,
-                                  const std::string& why,
-                                  std::function<void(const QString&)> told) {
+void HistoryPage::ChangeResult(std::function<QString(history::HistoryStore&)> change,
+                               const QString& failed, Told told) {
   const history::DatabaseTarget target = target_;
   QPointer<HistoryPage> self(this);
+  history_->jobs().Start(
+      [self, target, change = std::move(change), failed, told = std::move(told)] {
+        QString text;
+        bool done = false;
+        try {
+          history::HistoryStore store(target);
+          text = change(store);
+          done = true;
+        } catch (const std::exception& e) {
+          text = failed.arg(Q(e.what()));
+        }
+        QMetaObject::invokeMethod(
+            self,
+            [self, text, done, told] {
+              if (!self) return;
+              if (told) told(text, done);
+              self->Search();
+            },
+            Qt::QueuedConnection);
+      });
+}
+
+void HistoryPage::WithdrawDeleted(
+    const history::Cells& cells, const std::string& who, const std::string& why,
+    std::function<void(const QString&, std::optional<int64_t>)> told) {
   const history::HistoryEntry like = history::EntryFromCells(cells, history::Origin::kLive);
-  history_->jobs().Start([self, target, like, who, why, told = std::move(told)] {
-    QString text;
-    try {
-      history::HistoryStore store(target);
-      static_cast<void>(why);
-      text = store.MarkDeleted(like, "", who) > 0
-                 ? tr("withdrawn in the history")
-                 : tr("the history holds no such result (it may still be waiting): nothing "
-                      "withdrawn there");
-    } catch (const std::exception& e) {
-      text = tr("not withdrawn in the history: %1").arg(Q(e.what()));
-    }
-    QMetaObject::invokeMethod(
-        self,
-        [self, text, told] {
-          if (!self) return;
-          if (told) told(text);
-          self->Search();
-        },
-        Qt::QueuedConnection);
-  });
+  auto id = std::make_shared<std::optional<int64_t>>();
+  ChangeResult(
+      [like, who, why, id](history::HistoryStore& store) {
+        *id = store.WithdrawLike(like, "", who, why);
+        return *id ? tr("withdrawn in the history")
+                   : tr("the history holds no such result (it may still be waiting): nothing "
+                        "withdrawn there");
+      },
+      tr("not withdrawn in the history: %1"),
+      [id, told = std::move(told)](const QString& text, bool) {
+        if (told) told(text, *id);
+      });
+}
+
+void HistoryPage::Withdraw(int64_t id, const std::string& who, const std::string& why, Told told) {
+  ChangeResult(
+      [id, who, why](history::HistoryStore& store) {
+        store.Withdraw(id, "", who, why);
+        return tr("withdrawn in the history");
+      },
+      tr("not withdrawn in the history: %1"), std::move(told));
+}
+
+void HistoryPage::TakeBack(int64_t id, const std::string& who, const std::string& why, Told told) {
+  ChangeResult(
+      [id, who, why](history::HistoryStore& store) {
+        store.TakeBackWithdrawal(id, "", who, why);
+        return tr("the withdrawal is taken back in the history");
+      },
+      tr("the withdrawal is not taken back in the history: %1"), std::move(told));
+}
+
+void HistoryPage::Amend(int64_t id, std::vector<history::HistoryStore::FieldChange> changes,
+                        const std::string& who, const std::string& why, Told told) {
+  ChangeResult(
+      [id, changes = std::move(changes), who, why](history::HistoryStore& store) {
+        const auto made = store.Amend(id, changes, "", who, why);
+        return tr("%n field(s) amended in the history", nullptr, static_cast<int>(made.size()));
+      },
+      tr("not amended in the history: %1"), std::move(told));
 }
 
 void HistoryPage::RecordCorrection(const quality::CorrectionLogEntry& entry) {

@@ -4,6 +4,7 @@
 // host; tests may stand in for it.
 
 #include <QString>
+#include <functional>
 #include <string>
 
 #include "ui/device_operations.h"
@@ -29,6 +30,12 @@ class PageHost {
   virtual void ShowOperationTitle(const QString& title) = 0;
   // A short note in the window's status line (what the last action did), until the next.
   virtual void ShowStatus(const QString& text) = 0;
+  // The same note with an "Undo" button beside it for kUndoSeconds; undo runs (once) when it
+  // is pressed. The next note takes the button away. Without a button of its own, the note.
+  static constexpr int kUndoSeconds = 10;
+  virtual void ShowStatusWithUndo(const QString& text, const std::function<void()>& /*undo*/) {
+    ShowStatus(text);
+  }
   // Folder of the day's workbook, the journal, the list files and the table backup.
   virtual std::string DataFolder() const = 0;
   // Counts the connections since the start; a result is live only on the one it came on.

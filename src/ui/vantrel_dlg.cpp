@@ -21,6 +21,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QThread>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
@@ -169,6 +170,24 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
   clockNote_->setWordWrap(true);
   clockNote_->hide();
   connect(clockNote_, &QLabel::linkActivated, this, [this] { SetInstrumentClock(); });
+  undoButton_ = new QPushButton(tr("Undo"), status);
+  undoButton_->setObjectName(QStringLiteral("undoButton"));
+  undoButton_->setAutoDefault(false);
+  undoButton_->hide();
+  undoTimer_ = new QTimer(this);
+  undoTimer_->setSingleShot(true);
+  undoTimer_->setInterval(kUndoSeconds * 1000);
+  connect(undoTimer_, &QTimer::timeout, this, [this] {
+    undo_ = nullptr;
+    undoButton_->hide();
+  });
+  connect(undoButton_, &QPushButton::clicked, this, [this] {
+    const std::function<void()> undo = std::move(undo_);
+    undo_ = nullptr;
+    undoTimer_->stop();
+    undoButton_->hide();
+    if (undo) undo();
+  });
   operationText_ = new QLabel(status);
   operationProgress_ = new QProgressBar(status);
   operationProgress_->setRange(0, 100);
@@ -178,6 +197,7 @@ CVantrelDlg::CVantrelDlg(Pauser& pauser, LocalClock& clock, Notifier& notifier, 
   connect(cancelButton_, &QPushButton::clicked, operations_, &DeviceOperationRunner::Cancel);
   statusRow->addWidget(problemLine_, 1);
   statusRow->addWidget(statusNote_, 1);
+  statusRow->addWidget(undoButton_);
   statusRow->addWidget(clockNote_, 1);
   statusRow->addWidget(operationText_);
   statusRow->addWidget(operationProgress_);

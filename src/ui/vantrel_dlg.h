@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QIcon>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 class QMenuBar;
 
 namespace vantrel {
@@ -64,6 +66,7 @@ class CVantrelDlg : public QDialog, public PageHost {
   bool DeviceOperationRunning() const override { return operations_->Busy(); }
   void ShowOperationProgress(int percent) override;
   void ShowStatus(const QString& text) override;
+  void ShowStatusWithUndo(const QString& text, const std::function<void()>& undo) override;
   void ShowOperationTitle(const QString& title) override;
   std::string DataFolder() const override;
 
@@ -102,6 +105,8 @@ class CVantrelDlg : public QDialog, public PageHost {
   // "The instrument's clock is 1 h 30 min behind the PC's. Set clock": shown once a
   // connection when the two are far apart; its link sets the instrument's clock.
   QLabel* clockNote() const { return clockNote_; }
+  // "Undo" beside the status note, while the last action may be undone.
+  QPushButton* undoButton() const { return undoButton_; }
   // How far the clocks may differ before the window says so.
   static constexpr long long kClockOffsetShownSeconds = 120;
   QPushButton* cancelButton() const { return cancelButton_; }
@@ -185,7 +190,10 @@ class CVantrelDlg : public QDialog, public PageHost {
   QLabel* operationText_ = nullptr;
   QLabel* statusNote_ = nullptr;
   QLabel* clockNote_ = nullptr;
-  long long clockOffset_ = 0;  // the instrument's clock minus the PC's, as the note shows it
+  QPushButton* undoButton_ = nullptr;
+  QTimer* undoTimer_ = nullptr;
+  std::function<void()> undo_;  // what undoButton_ undoes
+  long long clockOffset_ = 0;   // the instrument's clock minus the PC's, as the note shows it
   QProgressBar* operationProgress_ = nullptr;
   QPushButton* cancelButton_ = nullptr;
   CDlg2* measurementPage_ = nullptr;

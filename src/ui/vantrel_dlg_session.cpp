@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QThread>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 #include <memory>
@@ -158,7 +159,19 @@ void CVantrelDlg::RunDeviceOperation(DeviceJob job) {
 
 void CVantrelDlg::ShowOperationProgress(int percent) { operationProgress_->setValue(percent); }
 
-void CVantrelDlg::ShowStatus(const QString& text) { statusNote_->setText(text); }
+void CVantrelDlg::ShowStatus(const QString& text) {
+  undo_ = nullptr;
+  undoTimer_->stop();
+  undoButton_->hide();
+  statusNote_->setText(text);
+}
+
+void CVantrelDlg::ShowStatusWithUndo(const QString& text, const std::function<void()>& undo) {
+  ShowStatus(text);
+  undo_ = undo;
+  undoButton_->show();
+  undoTimer_->start();
+}
 
 void CVantrelDlg::ShowOperationTitle(const QString& title) {
   const RunnerJob* running = operations_->Current();

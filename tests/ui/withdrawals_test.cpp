@@ -17,11 +17,13 @@
 #include "history/database_target.h"
 #include "history/history_store.h"
 #include "history_fixture.h"
+#include "journal/results_journal.h"
 #include "run_process.h"
 #include "sim/simulated_instrument.h"
 #include "test_files.h"
 #include "ui/c_dlg2.h"
 #include "ui/history_page.h"
+#include "ui/vantrel_dlg.h"
 #include "ui_test_support.h"
 
 namespace vantrel::test {
@@ -113,6 +115,79 @@ TEST_F(Withdrawals, DeleteItemWithdrawsTheResultFromStatisticsAndProtocols) {
   ASSERT_TRUE(tab.ExportProtocolOfSelection(pdf, &why)) << why.toStdString();
   const auto text = RunProcess({"/usr/bin/pdftotext", pdf.toStdString(), "-"});
   EXPECT_NE(text.out.find("95.5 (n = 2)"), std::string::npos) << text.out;
+}
+
+std::vector<ResultRow> RowsOf(const ResultsList& list) {
+  std::vector<ResultRow> rows;
+  for (const ResultEntry& e : list.rows()) rows.push_back(e.cells);
+  return rows;
+}
+
+// What the day's workbook holds, read as the page reads it at start.
+std::vector<ResultRow> WorkbookRows(const CDlg2& page) {
+  ResultsJournal journal;
+  journal.workbookName = page.journal().workbookName;
+  ScriptedNotifier sink;
+  EXPECT_TRUE(LoadResultsList(journal, sink));
+  return RowsOf(journal.list);
+}
+
+// The reason typed in Delete Item's question is kept with the withdrawal; "Undo" in the status
+// line puts the row back where it was in the list and both files and takes the withdrawal back
+// in the history (both events kept).
+TEST_F(Withdrawals, DeleteItemKeepsItsReasonAndUndoPutsTheResultBack) {
+  sim::SimulatedInstrument instrument(QuietInstrument());
+  PollingProgram program(instrument);
+  RecordThree(instrument, program);
+  CDlg2& page = program.page();
+  const std::vector<ResultRow> before = RowsOf(page.journal().list);
+  QPushButton* undo = program.window->undoButton();
+  EXPECT_TRUE(undo->isHidden());
+
+  page.resultsView()->selectRow(1);
+  program.notifier.confirmAnswers.push_back(true);
+  program.notifier.reasonAnswers.push_back("bubble in the cell");
+  page.deleteButton()->click();
+  ASSERT_TRUE(WaitUntil([&] { return !undo->isHidden(); }, 30s));
+  ASSERT_TRUE(program.history().WaitIdle());
+  EXPECT_EQ(page.journal().list.size(), 2u);
+  EXPECT_EQ(WorkbookRows(page).size(), 2u);
+  auto all = Stored(true);
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[1].withdrawnWhy, "bubble in the cell");
+  EXPECT_EQ(all[1].withdrawnBy, "Петрова");
+
+  undo->click();
+  EXPECT_TRUE(undo->isHidden());
+  ASSERT_TRUE(WaitUntil(
+      [&] { return program.window->statusNote()->text().contains("taken back in the history"); },
+      30s))
+      << program.window->statusNote()->text().toStdString();
+  EXPECT_TRUE(program.window->statusNote()->text().contains("back in the day's files"));
+  EXPECT_EQ(RowsOf(page.journal().list), before);
+  EXPECT_EQ(WorkbookRows(page), before);
+  // The journal is rewritten from the list, the row in its place again.
+  const std::string journal = ReadBytes(page.journal().textFileName);
+  const size_t first = journal.find("95.4"), second = journal.find("95.6"),
+               third = journal.find("98.2");
+  EXPECT_TRUE(first < second && second < third && third != std::string::npos) << journal;
+  all = Stored(true);
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_FALSE(all[1].withdrawn());
+  EXPECT_EQ(Stored().size(), 3u);
+  history::HistoryStore store(history::ParseTarget(database_));
+  const auto events = store.Withdrawals(all[1].id);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_TRUE(events[0].withdrawn);
+  EXPECT_FALSE(events[1].withdrawn);
+
+  // A later note takes the button away: nothing is undone twice.
+  page.resultsView()->selectRow(0);
+  program.notifier.confirmAnswers.push_back(true);
+  page.deleteButton()->click();
+  ASSERT_TRUE(WaitUntil([&] { return !undo->isHidden(); }, 30s));
+  program.window->ShowStatus(QStringLiteral("something else"));
+  EXPECT_TRUE(undo->isHidden());
 }
 
 }  // namespace

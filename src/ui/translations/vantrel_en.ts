@@ -1001,6 +1001,22 @@ Record this result under the new sample id %4? Cancel records nothing.</translat
         <source>The results read are in the list only: the workbook was not written, and the history does not record them</source>
         <translation>The results read are in the list only: the workbook was not written, and the history does not record them</translation>
     </message>
+    <message>
+        <source>Undo: the result of %1 is not put back into the day&apos;s files (they are another day&apos;s now)</source>
+        <translation>Undo: the result of %1 is not put back into the day&apos;s files (they are another day&apos;s now)</translation>
+    </message>
+    <message>
+        <source>Putting the result back...</source>
+        <translation>Putting the result back...</translation>
+    </message>
+    <message>
+        <source>Undone: the result of %1 is back in the day&apos;s files</source>
+        <translation>Undone: the result of %1 is back in the day&apos;s files</translation>
+    </message>
+    <message>
+        <source>Undo: the result of %1 is not put back into the day&apos;s files</source>
+        <translation>Undo: the result of %1 is not put back into the day&apos;s files</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::CDlg_Help_</name>
@@ -1149,6 +1165,10 @@ Record this result under the new sample id %4? Cancel records nothing.</translat
     <message>
         <source>The clock was not set: %1.</source>
         <translation>The clock was not set: %1.</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Undo</translation>
     </message>
 </context>
 <context>
@@ -1656,6 +1676,25 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
     <message>
         <source>not withdrawn in the history: %1</source>
         <translation>not withdrawn in the history: %1</translation>
+    </message>
+    <message>
+        <source>the withdrawal is taken back in the history</source>
+        <translation>the withdrawal is taken back in the history</translation>
+    </message>
+    <message>
+        <source>the withdrawal is not taken back in the history: %1</source>
+        <translation>the withdrawal is not taken back in the history: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n field(s) amended in the history</source>
+        <translation>
+            <numerusform>%n field(s) amended in the history</numerusform>
+            <numerusform>%n field(s) amended in the history</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>not amended in the history: %1</source>
+        <translation>not amended in the history: %1</translation>
     </message>
 </context>
 <context>

@@ -1001,6 +1001,22 @@ Record this result under the new sample id %4? Cancel records nothing.</source>
         <source>The results read are in the list only: the workbook was not written, and the history does not record them</source>
         <translation>Прочитанные результаты есть только в списке: рабочая книга не записана, и история их не записывает</translation>
     </message>
+    <message>
+        <source>Undo: the result of %1 is not put back into the day&apos;s files (they are another day&apos;s now)</source>
+        <translation>Отмена: результат %1 не возвращён в файлы дня (это уже файлы другого дня)</translation>
+    </message>
+    <message>
+        <source>Putting the result back...</source>
+        <translation>Возврат результата...</translation>
+    </message>
+    <message>
+        <source>Undone: the result of %1 is back in the day&apos;s files</source>
+        <translation>Отменено: результат %1 снова в файлах дня</translation>
+    </message>
+    <message>
+        <source>Undo: the result of %1 is not put back into the day&apos;s files</source>
+        <translation>Отмена: результат %1 не возвращён в файлы дня</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::CDlg_Help_</name>
@@ -1150,6 +1166,10 @@ Record this result under the new sample id %4? Cancel records nothing.</source>
     <message>
         <source>The clock was not set: %1.</source>
         <translation>Часы не установлены: %1.</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Отменить</translation>
     </message>
 </context>
 <context>
@@ -1659,6 +1679,26 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
     <message>
         <source>not withdrawn in the history: %1</source>
         <translation>в истории не отозван: %1</translation>
+    </message>
+    <message>
+        <source>the withdrawal is taken back in the history</source>
+        <translation>отзыв в истории отменён</translation>
+    </message>
+    <message>
+        <source>the withdrawal is not taken back in the history: %1</source>
+        <translation>отзыв в истории не отменён: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n field(s) amended in the history</source>
+        <translation>
+            <numerusform>в истории исправлено %n поле</numerusform>
+            <numerusform>в истории исправлено %n поля</numerusform>
+            <numerusform>в истории исправлено %n полей</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>not amended in the history: %1</source>
+        <translation>в истории не исправлено: %1</translation>
     </message>
 </context>
 <context>
