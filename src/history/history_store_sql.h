@@ -34,9 +34,11 @@ inline constexpr char kWithdrawnNow[] =
 // it with a fuller record (root_id: that first row, replaces: the row before). The result goes
 // by the id of its first row; its newest row is the one in force.
 inline constexpr char kResultId[] = "COALESCE(root_id, id)";
-// The rows in force: those no other row replaced.
+// The rows in force: those no other row replaced. Asked of each row through the index on
+// `replaces` (a list of every replaced row, made again by each statement, cost an import of a
+// day read again time growing with the square of its rows). The table is `results` unnamed.
 inline constexpr char kInForce[] =
-    "id NOT IN (SELECT replaces FROM results WHERE replaces IS NOT NULL)";
+    "NOT EXISTS (SELECT 1 FROM results AS later WHERE later.replaces = results.id)";
 
 // Outside values for one statement, kept at stable addresses until it has run.
 class Params {
