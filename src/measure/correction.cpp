@@ -185,15 +185,19 @@ Failure ResetCorrection(Instrument& instrument, MeasurementPageState& page) {
   return WriteCorrectionRow(instrument, page, 0.0f, 0.0f);
 }
 
-void ToggleCorrection(Instrument& instrument, MeasurementPageState& page, bool checked) {
+Failure ToggleCorrection(Instrument& instrument, MeasurementPageState& page, bool checked) {
+  if (!page.attached) return NotAttachedFailure();
   // Only the modes that offer correction have a row of their own in the correction table.
-  if (!page.attached || (checked && !page.correctionAllowed)) return;
+  if (checked && !page.correctionAllowed)
+    return Failure::Of(Failure::Kind::kRefused, "the selected mode has no correction");
   DeviceLockHold hold(instrument, instrument.messages());
-  if (!hold) return;
+  if (!hold) return DeviceLockFailure();
   page.correctionOn = checked;
   page.correctionControlsEnabled = checked;
   instrument.setPollingSuspended(checked);
-  if (!checked || !ReadCorrection(instrument, page).failed()) return;
+  if (!checked) return {};
+  Failure read = ReadCorrection(instrument, page);
+  if (!read.failed()) return {};
   // Without the selected mode's row there is nothing to correct against: correction mode
   // stays off and the edits show nothing rather than another mode's values.
   page.correctionOn = false;
@@ -201,6 +205,7 @@ void ToggleCorrection(Instrument& instrument, MeasurementPageState& page, bool c
   page.correctionFirstText.clear();
   page.correctionSecondText.clear();
   instrument.setPollingSuspended(false);
+  return read;
 }
 
 void LeaveCorrection(Instrument& instrument, MeasurementPageState& page) {

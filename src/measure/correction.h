@@ -54,8 +54,8 @@ Failure ResetCorrection(Instrument& instrument, MeasurementPageState& page);
 // "CORRECTION" checked or unchecked: enables the correction controls, suspends polling and
 // reads the row, or the reverse. Nothing happens without an instrument or the lock, and
 // correction mode is not entered in a mode that does not offer it, nor when the instrument
-// does not send the mode's row (the edits are then empty).
-void ToggleCorrection(Instrument& instrument, MeasurementPageState& page, bool checked);
+// does not send the mode's row (the edits are then empty); the failure says which.
+Failure ToggleCorrection(Instrument& instrument, MeasurementPageState& page, bool checked);
 // Ends correction mode if it is on (every mode change does this).
 void LeaveCorrection(Instrument& instrument, MeasurementPageState& page);
 

@@ -208,15 +208,18 @@ void CDlg2::ToggleCorrection(bool checked) {
     return;
   }
   auto page = std::make_shared<MeasurementPageState>();
+  auto failure = std::make_shared<Failure>();
   DeviceJob job;
   job.title = checked ? tr("Reading the correction...") : tr("Leaving correction...");
   job.prepare = [this, page] { *page = state_; };
-  job.work = [this, page, checked](const std::atomic<bool>&) {
-    ::vantrel::ToggleCorrection(mainWindow_->instrument(), *page, checked);
+  job.work = [this, page, failure, checked](const std::atomic<bool>&) {
+    *failure = ::vantrel::ToggleCorrection(mainWindow_->instrument(), *page, checked);
   };
-  job.done = [this, page, checked] {
+  job.done = [this, page, failure, checked] {
     static_cast<CorrectionState&>(state_) = *page;
-    if (checked && !state_.correctionOn)
+    // A lock held elsewhere has been told as "No answer from device"; the instrument was not
+    // asked, so it is not blamed.
+    if (checked && !state_.correctionOn && failure->kind != Failure::Kind::kLock)
       correctionState_->setText(
           tr("Correction mode not entered: the instrument did not send the correction of the "
              "selected mode."));

@@ -236,7 +236,7 @@ TEST_F(MeasureDevice, CorrectionModeReadsTheRowSuspendsPollingAndEndsOnAModeChan
   fake.SetRow(20, 9, SingleHex(0.0f) + SingleHex(0.5f) + SingleHex(-0.25f));
   fake.ClearRequests();
 
-  ToggleCorrection(t.instrument, page, true);
+  ASSERT_TRUE(Succeeded(ToggleCorrection(t.instrument, page, true)));
   EXPECT_EQ(Requests(), std::vector<std::string>{":03031409"});
   EXPECT_TRUE(page.correctionOn);
   EXPECT_TRUE(page.correctionControlsEnabled);
@@ -270,7 +270,7 @@ TEST_F(MeasureDevice, UnreadableCorrectionRowLeavesCorrectionModeOff) {
   page.current.par1 = 90.0f;
   page.correctionFirstText = "94.2";
   fake.RefuseRow(20, 2);
-  ToggleCorrection(t.instrument, page, true);
+  EXPECT_EQ(ToggleCorrection(t.instrument, page, true).kind, Failure::Kind::kRefused);
   EXPECT_FALSE(page.correctionOn);
   EXPECT_FALSE(page.correctionControlsEnabled);
   EXPECT_FALSE(t.instrument.pollingSuspended());
@@ -281,7 +281,7 @@ TEST_F(MeasureDevice, UnreadableCorrectionRowLeavesCorrectionModeOff) {
 TEST_F(MeasureDevice, CorrectionIsRefusedWithoutAnInstrumentOrOutsideItsModes) {
   ASSERT_TRUE(SelectMode(t.instrument, page, "Oct A95/Premium"));
   fake.ClearRequests();
-  ToggleCorrection(t.instrument, page, true);
+  EXPECT_TRUE(ToggleCorrection(t.instrument, page, true).failed());
   EXPECT_FALSE(page.correctionOn);
   EXPECT_TRUE(Requests().empty());
 
@@ -291,7 +291,7 @@ TEST_F(MeasureDevice, CorrectionIsRefusedWithoutAnInstrumentOrOutsideItsModes) {
   EXPECT_TRUE(ReadCorrection(t.instrument, page).failed());
   EXPECT_TRUE(SetCorrection(t.instrument, page).failed());
   EXPECT_TRUE(ResetCorrection(t.instrument, page).failed());
-  ToggleCorrection(t.instrument, page, true);
+  EXPECT_EQ(ToggleCorrection(t.instrument, page, true).kind, Failure::Kind::kNoDevice);
   EXPECT_FALSE(page.correctionOn);
   EXPECT_FALSE(t.instrument.pollingSuspended());
   EXPECT_TRUE(Requests().empty());

@@ -109,7 +109,7 @@ TEST_F(MeasureSim, CorrectionRoundTripInModeOne) {
   ASSERT_TRUE(PollNew(Values({{&V::temp1, 20.0f}, {&V::par1, 94.2f}, {&V::par2, 85.0f}})));
   const std::string factoryRow = simulator.TableRows(20)[1];
 
-  ToggleCorrection(t.instrument, page, true);
+  ASSERT_TRUE(Succeeded(ToggleCorrection(t.instrument, page, true)));
   ASSERT_TRUE(page.correctionOn);
   EXPECT_TRUE(t.instrument.pollingSuspended());
   EXPECT_EQ(SingleHex(page.deltaFirst), factoryRow.substr(8, 8));

@@ -43,7 +43,7 @@ TEST_P(CorrectionLogInHistory, SetAndResetAreRowsOfTheHistory) {
     ASSERT_TRUE(Succeeded(PollMeasurement(t.instrument, page)));
   }
   ASSERT_TRUE(simulator.SetTableRow(20, 9, std::string(24, '0')));
-  ToggleCorrection(t.instrument, page, true);
+  ASSERT_TRUE(Succeeded(ToggleCorrection(t.instrument, page, true)));
   page.correctionFirstText = "51.5";
   page.correctionSecondText = "-21.0";
 

@@ -57,7 +57,7 @@ class CorrectionLogSim : public ::testing::Test {
 TEST_F(CorrectionLogSim, SetAndResetAreLoggedWithTheDeltasBeforeAndAfter) {
   Measure("Octane1", 94.2f, 85.0f);
   ASSERT_TRUE(simulator.SetTableRow(20, 1, "00000000" + SingleHex(0.5f) + SingleHex(-0.25f)));
-  ToggleCorrection(t.instrument, page, true);
+  ASSERT_TRUE(Succeeded(ToggleCorrection(t.instrument, page, true)));
   ASSERT_TRUE(page.correctionOn);
 
   page.correctionFirstText = "95.0";
@@ -105,7 +105,7 @@ TEST_F(CorrectionLogSim, InForceFollowsTheRowOfTheResultsMode) {
 
 TEST_F(CorrectionLogSim, AWriteWithoutAnAnswerIsNotLoggedAndAFullLogIsReported) {
   Measure("Cetane", 50.0f, -20.0f);
-  ToggleCorrection(t.instrument, page, true);
+  ASSERT_TRUE(Succeeded(ToggleCorrection(t.instrument, page, true)));
   page.correctionFirstText = "51.0";
   log.full = true;
   LoggedCorrection r = SetCorrectionLogged(t.instrument, page, "id", "op", log);

@@ -333,6 +333,8 @@ TEST_F(MeasurementPage, LockHeldElsewhereSaysNoAnswerAndChangesNothing) {
     EXPECT_EQ(program.notifier.messages, (std::vector<Told>{{"Warning", "No answer from device"}}))
         << button->text().toStdString();
   }
+  // The instrument was not asked, so the correction's state line does not say it did not send.
+  EXPECT_EQ(page.correctionState()->text().toStdString(), "");
   EXPECT_FALSE(page.correctionButton()->isChecked());
   for (QWidget* w : page.CorrectionControls()) EXPECT_FALSE(w->isEnabled());
   EXPECT_EQ(page.resultsView()->model()->rowCount(), 0);
