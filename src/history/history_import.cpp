@@ -289,6 +289,23 @@ FileRows ReadJournalRows(const std::string& path) {
   return out;
 }
 
+std::vector<CellDifference> DifferingCells(const HistoryEntry& workbook,
+                                           const HistoryEntry& history) {
+  std::vector<CellDifference> out;
+  auto compare = [&out](int column, const std::string& a, const std::string& b) {
+    if (a != b) out.push_back({kResultColumns[static_cast<size_t>(column)], a, b});
+  };
+  compare(kWhereColumn, workbook.place, history.place);
+  compare(kProductColumn, workbook.product, history.product);
+  compare(kTimeColumn, workbook.ResultTime(), history.ResultTime());
+  // A mode by its code where both know it (its name may be spelt another way).
+  if (!workbook.modeCode || !history.modeCode || *workbook.modeCode != *history.modeCode)
+    compare(kModeColumn, workbook.modeName, history.modeName);
+  for (int c = kFirstValueCell; c < kResultColumnCount; ++c)
+    compare(c, CellText(workbook.Value(c)), CellText(history.Value(c)));
+  return out;
+}
+
 FileRows ReadDailyFile(const std::string& path) {
   if (EndsWith(path, ".xls")) return ReadWorkbookRows(path);
   if (EndsWith(path, ".txt")) return ReadJournalRows(path);
@@ -324,8 +341,22 @@ ImportReport ImportFiles(HistoryStore& store, const std::vector<std::string>& pa
       batchStart = std::chrono::steady_clock::now();
     }
     size_t present = 0, handled = 0;
-    report.added += batch->Record(rows.entries, &present, control.stop, &handled);
+    std::vector<HistoryStore::HeldBackRow> heldBack;
+    const bool workbook = EndsWith(path, ".xls");
+    report.added += batch->Record(rows.entries, &present, control.stop, &handled,
+                                  workbook ? &heldBack : nullptr);
     report.present += present;
+    for (const HistoryStore::HeldBackRow& held : heldBack) {
+      const HistoryEntry& e = rows.entries[held.entry];
+      const std::optional<HistoryEntry> result = store.Find(held.resultId);
+      EditedRow edited{path, e.importRow.value_or(0), held.resultId, {}};
+      if (result) edited.cells = DifferingCells(e, *result);
+      if (result && edited.cells.empty()) {
+        ++report.present;  // the row shows the result as it was amended
+        continue;
+      }
+      report.edited.push_back(std::move(edited));
+    }
     report.unreadable.insert(report.unreadable.end(), rows.problems.begin(), rows.problems.end());
     if (handled < rows.entries.size()) {
       report.stopped = true;

@@ -45,11 +45,34 @@ FileRows ReadJournalRows(const std::string& path);
 // By the name's ending (".xls" or ".txt", any letter case); anything else is one problem.
 FileRows ReadDailyFile(const std::string& path);
 
+// A cell of a workbook row that differs from the history's result of that row.
+struct CellDifference {
+  std::string column;    // the workbook's column name: "Where", "Product", "RON1", ...
+  std::string workbook;  // the cell as the workbook holds it
+  std::string history;   // the history's value (amended, where it was)
+};
+
+// A workbook row edited by hand after it was saved (see HistoryStore::HeldBackRow): not added;
+// the history's result of its instrument, time and mode and the cells that differ from it.
+struct EditedRow {
+  std::string file;
+  int row = 0;
+  int64_t resultId = 0;
+  std::vector<CellDifference> cells;
+};
+
+// The cells of a workbook row (as read) that differ from a result (as the history shows it):
+// place, product, time, mode and the value cells, in the workbook's column order.
+std::vector<CellDifference> DifferingCells(const HistoryEntry& workbook,
+                                           const HistoryEntry& history);
+
 struct ImportReport {
   size_t files = 0;
   size_t added = 0;
   size_t present = 0;
   std::vector<ImportProblem> unreadable;
+  // Workbook rows that differ from the history's results they stand for, not added.
+  std::vector<EditedRow> edited;
   // An import told to stop: where it ended. What it took in stays; importing the same files
   // again adds the rest (what the history has is recognised).
   bool stopped = false;
@@ -77,8 +100,10 @@ inline constexpr std::chrono::milliseconds kImportBatchTime{250};
 // Imports the files, workbooks before journals (so a journal line finds its workbook row), in
 // batches of files, one transaction each (above): a batch cut short (a database failure, a
 // kill) leaves nothing of itself, and importing the same files again adds what it did not.
-// Told to stop, it keeps what it took in up to there. Throws HistoryError when the database
-// fails.
+// Told to stop, it keeps what it took in up to there. A workbook row that equals no result
+// while the history holds a result of its instrument, time and mode that no other row stands
+// for was edited by hand: it is not added, and the report names its differing cells (a row
+// that equals the result as amended is present). Throws HistoryError when the database fails.
 ImportReport ImportFiles(HistoryStore& store, const std::vector<std::string>& paths,
                          const ImportControl& control = {});
 

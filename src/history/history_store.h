@@ -154,6 +154,18 @@ class HistoryStore {
   // receives how many of the entries were dealt with (all of them unless it stopped).
   size_t RecordMany(std::vector<HistoryEntry>& entries, size_t* duplicates,
                     const std::function<bool()>& stop, size_t* handled);
+  // A workbook row that equals no result of the history while a result of its instrument, time
+  // and mode is there that no other row of the reading stands for (as a multiset, and not
+  // withdrawn): the row was edited by hand after it was saved. It is held back, neither added
+  // nor counted as present, and named with that result (the closest, when there are several).
+  struct HeldBackRow {
+    size_t entry = 0;      // its index in the entries
+    int64_t resultId = 0;  // the history's result of the same instrument, time and mode
+  };
+  // RecordMany holding such rows back (a daily workbook's reading), into heldBack.
+  size_t RecordMany(std::vector<HistoryEntry>& entries, size_t* duplicates,
+                    const std::function<bool()>& stop, size_t* handled,
+                    std::vector<HeldBackRow>* heldBack);
 
   // Readings of several sources in one writing transaction (an import of many files): a commit
   // costs a sync of the database, one a file made a year of daily files take seconds. Each
@@ -167,8 +179,10 @@ class HistoryStore {
     ~ReadingBatch();
     ReadingBatch(const ReadingBatch&) = delete;
     ReadingBatch& operator=(const ReadingBatch&) = delete;
+    // heldBack: as RecordMany's, for a daily workbook's reading.
     size_t Record(std::vector<HistoryEntry>& entries, size_t* duplicates,
-                  const std::function<bool()>& stop, size_t* handled);
+                  const std::function<bool()>& stop, size_t* handled,
+                  std::vector<HeldBackRow>* heldBack = nullptr);
     void Commit();
 
    private:
@@ -279,7 +293,11 @@ class HistoryStore {
   using CandidateCache = std::map<std::string, JournalCandidates>;
   RecordOutcome RecordOne(HistoryEntry& entry, bool late);
   size_t RecordReading(std::vector<HistoryEntry>& entries, size_t* present,
-                       const std::function<bool()>& stop = {}, size_t* handled = nullptr);
+                       const std::function<bool()>& stop = {}, size_t* handled = nullptr,
+                       std::vector<HeldBackRow>* heldBack = nullptr);
+  struct EditedCandidates;
+  EditedCandidates LoadEditedCandidates(const std::vector<HistoryEntry>& entries,
+                                        const std::map<std::string, std::vector<size_t>>& rows);
   JournalCandidates& CandidatesOf(const HistoryEntry& e, CandidateCache& cache);
   std::optional<long long> TakeTwin(JournalCandidates& c, const HistoryEntry& e, bool anyRow);
   std::optional<long long> IdOfEvent(const std::string& eventId);

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <set>
 
+#include "base/text.h"
 #include "history/history_chain.h"
 #include "history/history_store_sql.h"
 
@@ -31,9 +33,18 @@ size_t HistoryStore::RecordMany(std::vector<HistoryEntry>& entries, size_t* dupl
 
 size_t HistoryStore::RecordMany(std::vector<HistoryEntry>& entries, size_t* duplicates,
                                 const std::function<bool()>& stop, size_t* handled) {
+  return RecordMany(entries, duplicates, stop, handled, nullptr);
+}
+
+size_t HistoryStore::RecordMany(std::vector<HistoryEntry>& entries, size_t* duplicates,
+                                const std::function<bool()>& stop, size_t* handled,
+                                std::vector<HeldBackRow>* heldBack) {
   size_t present = 0;
-  const size_t added =
-      InTransaction([&] { return RecordReading(entries, &present, stop, handled); });
+  if (heldBack) heldBack->clear();
+  const size_t added = InTransaction([&] {
+    if (heldBack) heldBack->clear();  // a transaction tried again starts afresh
+    return RecordReading(entries, &present, stop, handled, heldBack);
+  });
   if (duplicates) *duplicates = present;
   return added;
 }
@@ -70,14 +81,17 @@ HistoryStore::ReadingBatch::~ReadingBatch() {
 }
 
 size_t HistoryStore::ReadingBatch::Record(std::vector<HistoryEntry>& entries, size_t* duplicates,
-                                          const std::function<bool()>& stop, size_t* handled) {
+                                          const std::function<bool()>& stop, size_t* handled,
+                                          std::vector<HeldBackRow>* heldBack) {
   if (!open_)
     throw HistoryError("history database " + store_.target_.Display() +
                        ": a reading after its batch ended");
   size_t present = 0;
   size_t added = 0;
   try {
-    added = store_.Guarded([&] { return store_.RecordReading(entries, &present, stop, handled); });
+    if (heldBack) heldBack->clear();
+    added = store_.Guarded(
+        [&] { return store_.RecordReading(entries, &present, stop, handled, heldBack); });
   } catch (...) {
     open_ = false;  // half a reading: the batch goes whole
     store_.Rollback();
@@ -274,12 +288,122 @@ RecordOutcome HistoryStore::RecordOne(HistoryEntry& entry, bool late) {
   return RecordOutcome::kNew;
 }
 
+namespace {
+
+// The instrument's time and mode of a result, as its workbook row shows them.
+std::string TimeAndModeOf(const std::string& time, const std::optional<long long>& modeCode,
+                          const std::string& modeName) {
+  return time + '\x1f' + (modeCode ? std::to_string(*modeCode) : TrimmedSpaces(modeName));
+}
+
+}  // namespace
+
+// The results a hand-edited workbook row may stand for: those of the reading's times and modes
+// that are not withdrawn and that no equal row of the reading stands for (the first N equal
+// results, by id, are the N equal rows'). Read once, before the reading adds any.
+struct HistoryStore::EditedCandidates {
+  struct Result {
+    long long id = 0;
+    std::string instrumentKey, place, product;
+    std::optional<double> par1, par2, temp1;
+    bool taken = false;
+  };
+  std::map<std::string, std::vector<Result>> byTimeAndMode;
+
+  // The closest free result of e's instrument, time and mode, taken; none when there is none.
+  std::optional<long long> Take(const HistoryEntry& e) {
+    auto it = byTimeAndMode.find(TimeAndModeOf(
+        e.ResultTime(), e.modeCode ? std::optional<long long>(*e.modeCode) : std::nullopt,
+        e.modeName));
+    if (it == byTimeAndMode.end()) return std::nullopt;
+    Result* best = nullptr;
+    int bestSame = -1;
+    for (Result& r : it->second) {
+      if (r.taken || (!r.instrumentKey.empty() && !e.serial.empty() && r.instrumentKey != e.serial))
+        continue;
+      const int same = (r.place == e.place) + (r.product == e.product) + (r.par1 == e.par1) +
+                       (r.par2 == e.par2) + (r.temp1 == e.temp1);
+      if (same > bestSame) {
+        best = &r;
+        bestSame = same;
+      }
+    }
+    if (!best) return std::nullopt;
+    best->taken = true;
+    return best->id;
+  }
+};
+
+HistoryStore::EditedCandidates HistoryStore::LoadEditedCandidates(
+    const std::vector<HistoryEntry>& entries,
+    const std::map<std::string, std::vector<size_t>>& rows) {
+  std::set<std::string> times;
+  for (const auto& [key, group] : rows) times.insert(entries[group.front()].ResultTime());
+  struct Loaded {
+    EditedCandidates::Result result;
+    std::string fingerprint, timeAndMode;
+  };
+  std::vector<Loaded> loaded;
+  constexpr size_t kTimesAQuery = 200;
+  for (auto t = times.begin(); t != times.end();) {
+    Sql q;
+    q << "SELECT " << kResultId
+      << ", fingerprint, instrument_key, result_time, mode_code, mode_name, place, product, par1, "
+         "par2, temp1 FROM results WHERE from_journal = 0 AND "
+      << kInForce << " AND result_time IN (";
+    for (size_t n = 0; n < kTimesAQuery && t != times.end(); ++n, ++t) {
+      if (n) q << ", ";
+      q.Text(*t);
+    }
+    q << ") AND NOT EXISTS (SELECT 1 FROM withdrawals w WHERE w.result_id = "
+         "COALESCE(results.root_id, results.id) AND "
+         "w.withdrawn = 1 AND NOT EXISTS (SELECT 1 FROM withdrawals l WHERE l.result_id = "
+         "w.result_id AND l.id > w.id))";
+    statements_->ForEachRow(q, [&](const soci::row& r) {
+      Loaded l;
+      l.result.id = IntAt(r, 0).value_or(0);
+      l.fingerprint = TextAt(r, 1);
+      l.result.instrumentKey = TextAt(r, 2);
+      l.timeAndMode = TimeAndModeOf(TextAt(r, 3), IntAt(r, 4), TextAt(r, 5));
+      l.result.place = TextAt(r, 6);
+      l.result.product = TextAt(r, 7);
+      l.result.par1 = RealAt(r, 8);
+      l.result.par2 = RealAt(r, 9);
+      l.result.temp1 = RealAt(r, 10);
+      loaded.push_back(std::move(l));
+    });
+  }
+  std::sort(loaded.begin(), loaded.end(),
+            [](const Loaded& a, const Loaded& b) { return a.result.id < b.result.id; });
+  // The results the equal rows stand for, as the reading matches them.
+  std::map<std::string, std::vector<Loaded*>> byFingerprint;
+  for (Loaded& l : loaded) byFingerprint[l.fingerprint].push_back(&l);
+  for (const auto& [key, group] : rows) {
+    const HistoryEntry& first = entries[group.front()];
+    auto it = byFingerprint.find(key.substr(0, key.rfind('\x1e')));
+    if (it == byFingerprint.end()) continue;
+    size_t left = first.memoryRecord ? it->second.size() : group.size();
+    for (Loaded* l : it->second) {
+      const std::string& k = l->result.instrumentKey;
+      if (left == 0) break;
+      if (l->result.taken || (!k.empty() && !first.serial.empty() && k != first.serial)) continue;
+      l->result.taken = true;
+      --left;
+    }
+  }
+  EditedCandidates out;
+  for (Loaded& l : loaded)
+    if (!l.result.taken) out.byTimeAndMode[l.timeAndMode].push_back(std::move(l.result));
+  return out;
+}
+
 // One reading of a source (a daily file, the instrument's stored results) matched against the
 // history as a multiset: n equal rows read where the history holds m of them add n - m. A
 // workbook row is recognised by its time, mode, place, product and values; a journal line by
 // its PC day, product mode, place, product and main values, against any row of that day.
 size_t HistoryStore::RecordReading(std::vector<HistoryEntry>& entries, size_t* present,
-                                   const std::function<bool()>& stop, size_t* handled) {
+                                   const std::function<bool()>& stop, size_t* handled,
+                                   std::vector<HeldBackRow>* heldBack) {
   size_t added = 0, same = 0;
   // Asked before each group of equal rows and each line: a group is matched as a whole, so
   // what a stopped reading keeps is a part of the source's multiset.
@@ -307,6 +431,8 @@ size_t HistoryStore::RecordReading(std::vector<HistoryEntry>& entries, size_t* p
   // The rows a journal line may be are read before this reading adds any: a line is never
   // taken for a row of the same file.
   for (size_t i : lines) CandidatesOf(entries[i], cache);
+  EditedCandidates edited;
+  if (heldBack) edited = LoadEditedCandidates(entries, rows);
   size_t done = entries.size() - lines.size();
   for (const auto& [key, group] : rows) done -= group.size();
   for (auto& [key, group] : rows) {
@@ -334,6 +460,8 @@ size_t HistoryStore::RecordReading(std::vector<HistoryEntry>& entries, size_t* p
         // The journal's line of this result was recorded first: the row completes it.
         Complete(*twin, e);
         ++same;
+      } else if (auto result = heldBack ? edited.Take(e) : std::nullopt) {
+        heldBack->push_back({i, *result});  // edited by hand: what differs is the caller's to say
       } else {
         Insert(e, &fingerprint);
         ++added;

@@ -117,6 +117,24 @@ void HistoryPage::ImportFolder(const QString& folder) {
         text += QStringLiteral("\n") + Q(p.file) + (p.row ? tr(" row %1").arg(p.row) : QString()) +
                 QStringLiteral(": ") + Q(p.reason);
       }
+      // Rows changed by hand after saving: not added, their cells named.
+      if (!report.edited.empty())
+        text += QStringLiteral("\n") +
+                tr("%1 workbook rows differ from the history's results (changed after saving) "
+                   "and were not added:")
+                    .arg(report.edited.size());
+      for (size_t i = 0; i < report.edited.size() && i < 10; ++i) {
+        const history::EditedRow& row = report.edited[i];
+        QStringList cells;
+        for (const history::CellDifference& d : row.cells)
+          cells << tr("%1 \"%2\" (history \"%3\")")
+                       .arg(Q(d.column), Q(DisplayText(d.workbook)), Q(DisplayText(d.history)));
+        text += QStringLiteral("\n") + tr("%1 row %2, result %3: %4")
+                                           .arg(QFileInfo(Q(row.file)).fileName())
+                                           .arg(row.row)
+                                           .arg(row.resultId)
+                                           .arg(cells.join(QStringLiteral(", ")));
+      }
     } catch (const std::exception& e) {
       text = QString::fromStdString(e.what());
     }

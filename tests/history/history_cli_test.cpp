@@ -11,8 +11,10 @@
 
 #include "history/history_recorder.h"
 #include "history/history_store.h"
+#include "history/recording.h"
 #include "history_test_support.h"
 #include "run_process.h"
+#include "sheet/c_spread_sheet.h"
 #include "sim/simulated_instrument.h"
 
 namespace vantrel::history {
@@ -290,8 +292,58 @@ TEST(HistoryCli, AMisspeltSchemeIsAnErrorNotAFile) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "something was made in the folder";
 }
 
-// history amend and history withdraw: the listing shows the amended values, the verdict is
-// judged on the amended product, a withdrawn result is listed only when asked for.
+// A workbook row changed in a spreadsheet after saving: the import names its cells, cleaned.
+TEST(HistoryCli, AnImportNamesTheCellsOfAWorkbookRowChangedAfterSaving) {
+  test::TempDir dir;
+  const std::string db = dir.File("h.sqlite");
+  std::vector<std::string> cells(kResultColumnCount);
+  cells[0] = "Tank 4";
+  cells[1] = "AI-95";
+  cells[2] = "03.02.2024 14:05";
+  cells[3] = "Octane";
+  cells[4] = "92.5 ";
+  cells[8] = "20.0 ";
+  {
+    Cells saved;
+    std::copy(cells.begin(), cells.end(), saved.begin());
+    HistoryEntry e = EntryFromCells(saved, Origin::kLive);
+    e.serial = "04173";
+    HistoryStore(ParseTarget(db)).Record(e);
+  }
+  // Opened in Calc: the place typed over (with a terminal's control sequence), the value
+  // changed; and a new row below.
+  std::vector<std::string> edited = cells;
+  edited[0] =
+      "Tank \x1b]0;owned\x07"
+      "5";
+  edited[4] = "93.0 ";
+  std::vector<std::string> added = cells;
+  added[2] = "03.02.2024 14:30";
+  {
+    CSpreadSheet sheet(dir.File("Octane 03-02-24.xls"), "Octane_sheet", true);
+    sheet.BeginBatch();
+    sheet.StoreHeaders(std::vector<std::string>(kResultColumns.begin(), kResultColumns.end()),
+                       false);
+    ASSERT_TRUE(sheet.StoreRow(edited, 0, false));
+    ASSERT_TRUE(sheet.StoreRow(added, 0, false));
+    ASSERT_TRUE(sheet.WriteSheet()) << sheet.LastErrorText();
+  }
+  const auto r = Cli({"history", "import", "--db", db, "."}, dir.Path());
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out,
+            "1 files: 1 new, 0 already present, 0 unreadable, 1 differing from the history\n");
+  EXPECT_NE(
+      r.err.find(
+          "Octane 03-02-24.xls row 2: not added, it differs from the history's "
+          "result 1 of its instrument, time and mode: Where \"Tank \xEF\xBF\xBD]0;owned\xEF\xBF\xBD"
+          "5\" "
+          "(history \"Tank 4\"), RON1 \"93\" (history \"92.5\")"),
+      std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "a control sequence reached the terminal";
+  EXPECT_EQ(HistoryStore(ParseTarget(db)).Count({}), 2u);
+}
+
 // `history verify` says OK with what it walked, then names a row changed with plain SQL and
 // exits 1, on both kinds of database.
 TEST(HistoryCli, VerifyNamesARowChangedBehindTheProgramsBack) {
@@ -329,6 +381,8 @@ TEST(HistoryCli, VerifyNamesARowChangedBehindTheProgramsBack) {
   }
 }
 
+// history amend and history withdraw: the listing shows the amended values, the verdict is
+// judged on the amended product, a withdrawn result is listed only when asked for.
 TEST(HistoryCli, AResultIsAmendedAndWithdrawnFromTheCommandLine) {
   test::TempDir dir;
   ::setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);  // the default catalogue

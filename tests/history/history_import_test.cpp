@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "history/history_store.h"
+#include "history/recording.h"
 #include "history_test_support.h"
 #include "sheet/c_spread_sheet.h"
 
@@ -307,6 +308,110 @@ TEST_F(ImportTest, TheLibreOfficeWorkbookAndDamagedFilesAreReportedTheRestImport
   quoted.place = "Tank \"B\", O'Hare";
   EXPECT_EQ(store.Count(quoted), 1u);
 }
+
+// A day's workbook changed by hand after it was saved: the rows that no longer equal the
+// history's result of their instrument, time and mode are named with the cells that differ,
+// never added as second results; equal rows and new rows keep the multiset rule.
+class EditedWorkbook : public ::testing::TestWithParam<test::Db> {};
+
+TEST_P(EditedWorkbook, RowsChangedAfterSavingNameTheirCellsAndAddNothing) {
+  // Three results as "Add and Save" recorded them: two in one minute, one later.
+  auto row = [](const char* place, const char* product, const char* time, const char* ron1) {
+    return Row({{0, place},
+                {1, product},
+                {2, time},
+                {3, "Octane"},
+                {4, ron1},
+                {6, "84.1 "},
+                {8, "20.0 "},
+                {19, "88.3"}});
+  };
+  const auto r1 = row("Tank 4", "AI-95", "03.02.2024 14:05", "92.5 ");
+  const auto r2 = row("Tank 4", "AI-95", "03.02.2024 14:05", "92.7 ");
+  const auto r3 = row("Lab", "AI-92", "03.02.2024 14:20", "91.0 ");
+  using Diffs = std::vector<std::vector<std::string>>;  // row, column, workbook, history
+  const struct {
+    const char* what;
+    std::vector<std::vector<std::string>> workbook;
+    size_t added, present;
+    Diffs edited;
+    int editedResult = 0;  // 1-3: which recorded result the first edited row names
+    bool amendFirst = false;
+  } cases[] = {
+      {"as saved", {r1, r2, r3}, 0, 3, {}},
+      {"a place typed over",
+       {row("Tank 5", "AI-95", "03.02.2024 14:05", "92.5 "), r2, r3},
+       0,
+       2,
+       {{"2", "Where", "Tank 5", "Tank 4"}},
+       1},
+      {"the repeat's value changed: it names the repeat, not the row that is as saved",
+       {r1, row("Tank 4", "AI-95", "03.02.2024 14:05", "93.1 "), r3},
+       0,
+       2,
+       {{"3", "RON1", "93.1", "92.7"}},
+       2},
+      {"two rows changed",
+       {row("Tank 4", "AI-92", "03.02.2024 14:05", "92.5 "), r2,
+        row("Lab", "AI-92", "03.02.2024 14:20", "90.1 ")},
+       0,
+       1,
+       {{"2", "Product", "AI-92", "AI-95"}, {"4", "RON1", "90.1", "91"}},
+       1},
+      {"a new row of the same minute still goes in",
+       {r1, r2, r3, row("Tank 4", "AI-95", "03.02.2024 14:05", "92.9 ")},
+       1,
+       3,
+       {}},
+      {"one equal row more adds one", {r1, r1, r2, r3}, 1, 3, {}},
+      {"the place as it was amended is the result",
+       {row("Tank 7", "AI-95", "03.02.2024 14:05", "92.5 "), r2, r3},
+       0,
+       3,
+       {},
+       0,
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    HistoryStore store(test::FreshTarget(GetParam(), dir));
+    std::vector<int64_t> ids;
+    for (const auto* saved : {&r1, &r2, &r3}) {
+      Cells cells;
+      std::copy(saved->begin(), saved->end(), cells.begin());
+      HistoryEntry e = EntryFromCells(cells, Origin::kLive);
+      e.serial = "04173";
+      e.pcTime = e.instrumentTime;
+      ASSERT_EQ(store.Record(e), RecordOutcome::kNew);
+      ids.push_back(e.id);
+    }
+    if (c.amendFirst) store.Amend(ids[0], {{AmendableField::kPlace, "Tank 7"}}, "", "Ivan", "typo");
+    WriteWorkbook(dir.File("Octane 03-02-24.xls"), c.workbook);
+    const ImportReport r = ImportFiles(store, {dir.File("Octane 03-02-24.xls")});
+    EXPECT_EQ(r.added, c.added);
+    EXPECT_EQ(r.present, c.present);
+    Diffs edited;
+    for (const EditedRow& e : r.edited) {
+      EXPECT_EQ(e.file, dir.File("Octane 03-02-24.xls"));
+      for (const CellDifference& d : e.cells)
+        edited.push_back({std::to_string(e.row), d.column, d.workbook, d.history});
+    }
+    EXPECT_EQ(edited, c.edited);
+    if (c.editedResult && !r.edited.empty()) {
+      EXPECT_EQ(r.edited[0].resultId, ids[static_cast<size_t>(c.editedResult - 1)]);
+    }
+    EXPECT_EQ(store.Count({}), 3 + c.added);
+    // Read again, the day gives the same answer and adds nothing more.
+    const ImportReport again = ImportFiles(store, {dir.File("Octane 03-02-24.xls")});
+    EXPECT_EQ(again.added, 0u);
+    EXPECT_EQ(again.edited.size(), r.edited.size());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, EditedWorkbook,
+                         ::testing::Values(test::Db::kSqlite, test::Db::kPostgresql),
+                         [](const auto& info) { return test::DbName(info.param); });
 
 }  // namespace
 }  // namespace vantrel::history

@@ -11,18 +11,22 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
 #include <QThread>
+#include <QTimer>
 #include <cmath>
 #include <filesystem>
 #include <memory>
 
 #include "history/history_recorder.h"
 #include "history/history_store.h"
+#include "history/recording.h"
 #include "history_test_support.h"
 #include "quality/product_catalogue.h"
+#include "sheet/c_spread_sheet.h"
 #include "ui/kept_protocols_view.h"
 #include "ui/live_chart.h"
 
@@ -242,6 +246,60 @@ TEST(HistoryTab, GoingAwayDuringAnImportStopsItBetweenTwoResults) {
   const size_t kept = store.Count({});
   EXPECT_GE(kept, static_cast<size_t>(kLines));
   EXPECT_LT(kept, static_cast<size_t>(kDays * kLines));
+}
+
+// A workbook row changed by hand after saving: the import's summary names its cells.
+TEST(HistoryTab, TheImportSummaryNamesTheCellsOfARowChangedAfterSaving) {
+  test::TempDir dir;
+  const history::DatabaseTarget target = history::ParseTarget(dir.File("h.sqlite"));
+  std::vector<std::string> cells(kResultColumnCount);
+  cells[0] = "Tank 4";
+  cells[1] = "AI-95";
+  cells[2] = "03.02.2024 14:05";
+  cells[3] = "Octane";
+  cells[4] = "92.5 ";
+  {
+    history::Cells saved;
+    std::copy(cells.begin(), cells.end(), saved.begin());
+    history::HistoryEntry e = history::EntryFromCells(saved, history::Origin::kLive);
+    history::HistoryStore(target).Record(e);
+  }
+  const std::filesystem::path folder = dir.File("days");
+  std::filesystem::create_directory(folder);
+  cells[1] = "AI-92";
+  {
+    CSpreadSheet sheet((folder / "Octane 03-02-24.xls").string(), "Octane_sheet", true);
+    sheet.BeginBatch();
+    sheet.StoreHeaders(std::vector<std::string>(kResultColumns.begin(), kResultColumns.end()),
+                       false);
+    ASSERT_TRUE(sheet.StoreRow(cells, 0, false));
+    ASSERT_TRUE(sheet.WriteSheet()) << sheet.LastErrorText();
+  }
+  HistoryPage page(target);
+  ASSERT_TRUE(page.WaitIdle());
+  QString summary;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      summary = box->text();
+      box->accept();
+    }
+  });
+  closer.start(50);
+  page.ImportFolder(QString::fromStdString(folder.string()));
+  QElapsedTimer waited;
+  waited.start();
+  while (summary.isEmpty() && waited.elapsed() < 60000)
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_TRUE(summary.contains("1 files: 0 new, 0 already present, 0 unreadable"))
+      << summary.toStdString();
+  EXPECT_TRUE(summary.contains("1 workbook rows differ from the history's results"))
+      << summary.toStdString();
+  EXPECT_TRUE(
+      summary.contains("Octane 03-02-24.xls row 2, result 1: Product \"AI-92\" "
+                       "(history \"AI-95\")"))
+      << summary.toStdString();
+  EXPECT_EQ(history::HistoryStore(target).Count({}), 1u);
 }
 
 TEST(LiveChart, KeepsTheLastResultsOfOneMode) {

@@ -140,13 +140,46 @@ TEST_F(RolesTest, TheStationRecordsAndReadsEverythingButChangesAndRemovesNothing
   again.eventId = store.Query({}).front().eventId;
   EXPECT_EQ(store.RecordLate(again), RecordOutcome::kDuplicate);
 
+  // The day's journal first, then its workbook: the workbook's rows complete the journal's
+  // results, and the journal read again gives them nothing (a completion is a row added).
+  const char journal[] =
+      "Tank 4  AI-95  03.02.24_14:05    Octane(ron/mon)    92.5  84.1    20.0   \n"
+      "Tank 4  AI-95  03.02.24_14:06    Octane(ron/mon)    92.7  84.1    20.0   \n";
+  test::WriteBytes(dir.File("Octane 03-02-24.txt"), journal);
+  ImportReport imported = ImportFiles(store, {dir.File("Octane 03-02-24.txt")});
+  EXPECT_EQ(imported.added, 2u);
   WriteWorkbook(dir.File("Octane 03-02-24.xls"),
                 {OctaneRow("03.02.2024 14:05", "92.5 "), OctaneRow("03.02.2024 14:06", "92.7 ")});
-  ImportReport imported = ImportFiles(store, {dir.File("Octane 03-02-24.xls")});
-  EXPECT_EQ(imported.added, 2u);
-  imported = ImportFiles(store, {dir.File("Octane 03-02-24.xls")});
+  imported = ImportFiles(store, DailyFilesIn(dir.Path()));
   EXPECT_EQ(imported.added, 0u);
-  EXPECT_EQ(imported.present, 2u);
+  EXPECT_EQ(imported.present, 4u);
+  // A live result that waited in its queue while its workbook row was imported.
+  HistoryEntry late = test::LiveEntry(7);
+  WriteWorkbook(dir.File("Octane 01-02-24.xls"), {{late.place,
+                                                   late.product,
+                                                   "01.02.2024 00:07",
+                                                   "Octane",
+                                                   "90.7 ",
+                                                   "",
+                                                   "82.0 ",
+                                                   "",
+                                                   "20.5 ",
+                                                   "",
+                                                   "",
+                                                   "",
+                                                   "",
+                                                   "",
+                                                   "",
+                                                   "",
+                                                   "",
+                                                   "",
+                                                   "",
+                                                   "86.3",
+                                                   "",
+                                                   "",
+                                                   ""}});
+  EXPECT_EQ(ImportFiles(store, {dir.File("Octane 01-02-24.xls")}).added, 1u);
+  EXPECT_EQ(store.RecordLate(late), RecordOutcome::kDuplicate);
 
   const int64_t first = store.Query({}).front().id;
   store.Withdraw(first, "", "Ivan", "a spilt sample");
@@ -169,7 +202,7 @@ TEST_F(RolesTest, TheStationRecordsAndReadsEverythingButChangesAndRemovesNothing
   protocol.inputs = "{}";
   store.KeepProtocol(protocol);
   EXPECT_EQ(store.KeptProtocols().size(), 1u);
-  EXPECT_EQ(store.Count({}), 5u);
+  EXPECT_EQ(store.Count({}), 6u);
   EXPECT_FALSE(store.Groups({}, GroupBy::kPlaceAndProduct, "2024-01-01 00:00:00").empty());
 
   // What the station may not do, whatever program it runs: the server refuses.
@@ -188,8 +221,18 @@ TEST_F(RolesTest, TheStationRecordsAndReadsEverythingButChangesAndRemovesNothing
     }
   }
   EXPECT_NE(Exec(asStation, "CREATE TABLE results_copy (id INTEGER)"), "");
-  EXPECT_EQ(store.Count({}), 5u);
+  EXPECT_EQ(store.Count({}), 6u);
   EXPECT_EQ(store.Withdrawals().size(), 2u);
+  const ChainReport chains = store.VerifyChains();
+  EXPECT_TRUE(chains.problems.empty()) << "row " << chains.problems.front().row;
+
+  // The command-line tool under the station role: an import and the chains' check.
+  const std::string db = "postgresql:" + As(admin, "lab_station");
+  test::ProcessResult r = Cli({"history", "import", "--db", db, dir.Path()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(" 0 new, "), std::string::npos) << r.out;
+  r = Cli({"history", "verify", "--db", db});
+  EXPECT_EQ(r.status, 0) << r.err << r.out;
 
   // A table a later migration of the owner adds is the station's to read and add to as well.
   ASSERT_EQ(Exec(As(admin, "lab_owner"), "CREATE TABLE later_step (id BIGSERIAL, v TEXT)"), "");

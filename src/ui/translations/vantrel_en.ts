@@ -1447,6 +1447,18 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
         <translation>%1 files: %2 new, %3 already present, %4 unreadable</translation>
     </message>
     <message>
+        <source>%1 workbook rows differ from the history's results (changed after saving) and were not added:</source>
+        <translation>%1 workbook rows differ from the history's results (changed after saving) and were not added:</translation>
+    </message>
+    <message>
+        <source>%1 &quot;%2&quot; (history &quot;%3&quot;)</source>
+        <translation>%1 &quot;%2&quot; (history &quot;%3&quot;)</translation>
+    </message>
+    <message>
+        <source>%1 row %2, result %3: %4</source>
+        <translation>%1 row %2, result %3: %4</translation>
+    </message>
+    <message>
         <source> row %1</source>
         <translation> row %1</translation>
     </message>

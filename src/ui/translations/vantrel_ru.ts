@@ -1449,6 +1449,18 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
         <translation>Файлов: %1; новых результатов: %2, уже были в архиве: %3, не прочитано: %4</translation>
     </message>
     <message>
+        <source>%1 workbook rows differ from the history's results (changed after saving) and were not added:</source>
+        <translation>Строк книги, отличающихся от результатов архива (изменены после сохранения), не загружено: %1</translation>
+    </message>
+    <message>
+        <source>%1 &quot;%2&quot; (history &quot;%3&quot;)</source>
+        <translation>%1 «%2» (в архиве «%3»)</translation>
+    </message>
+    <message>
+        <source>%1 row %2, result %3: %4</source>
+        <translation>%1, строка %2, результат %3: %4</translation>
+    </message>
+    <message>
         <source> row %1</source>
         <translation> строка %1</translation>
     </message>
