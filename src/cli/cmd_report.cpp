@@ -189,19 +189,30 @@ void VerifyProtocol(const std::string& path) {
                     DisplayText(seal.madeAt) + ", " + std::to_string(n) +
                     (n == 1 ? " result" : " results") + ", digest " +
                     report::ShortDigest(seal.resultsDigest) + "\n";
-  size_t unchanged = 0;
+  size_t unchanged = 0, amended = 0;
   for (const report::SealCheck& c : checks) {
     out += c.sealed.key + " " + std::string(report::SealStateWord(c.state));
-    if (!c.detail.empty()) out += " (" + DisplayText(c.detail) + ")";
+    if (c.state == report::SealState::kAmended)
+      out += " (measured values unchanged; " + DisplayText(c.detail) + ")";
+    else if (!c.detail.empty())
+      out += " (" + DisplayText(c.detail) + ")";
     out += "\n";
     unchanged += c.state == report::SealState::kUnchanged ? 1 : 0;
+    amended += c.state == report::SealState::kAmended ? 1 : 0;
   }
   std::fputs(out.c_str(), stdout);
   std::fflush(stdout);
+  const auto results = [](size_t k) {
+    return std::to_string(k) + (k == 1 ? " result" : " results");
+  };
+  if (unchanged + amended == n && amended > 0)
+    throw CliFailure(kExitFailed, results(amended) + " of " + std::to_string(n) + " of " + path +
+                                      " amended in the history " + target.Display() +
+                                      " since the protocol (place, product, sample, operator or "
+                                      "note); the measured values are as it shows them");
   if (unchanged != n)
-    throw CliFailure(kExitFailed, std::to_string(n - unchanged) + " of " + std::to_string(n) +
-                                      (n == 1 ? " result" : " results") + " of " + path +
-                                      " not as the protocol shows them in the history " +
+    throw CliFailure(kExitFailed, std::to_string(n - unchanged) + " of " + results(n) + " of " +
+                                      path + " not as the protocol shows them in the history " +
                                       target.Display());
   std::fputs(("OK: the history " + target.Display() + " holds " +
               (n == 1 ? std::string("the result") : "all " + std::to_string(n) + " results") +
@@ -434,7 +445,7 @@ void RegisterReportCommands(CLI::App& app, CliRuntime&) {
       "verify",
       "say whether the history (--db) still holds the results a protocol was made of, as they "
       "were: reads the seal in the PDF's metadata (not its text); exit 0 all unchanged, 1 some "
-      "changed, withdrawn or missing (named), 2 the file holds no seal");
+      "amended, changed, withdrawn or missing (named), 2 the file holds no seal");
   auto file = std::make_shared<std::string>();
   verify->add_option("FILE", *file, "the protocol (PDF)")->required()->type_name("FILE.pdf");
   verify->fallthrough();

@@ -1,6 +1,7 @@
 #include "report/protocol_seal.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "base/markup.h"
 #include "base/text.h"
@@ -268,6 +269,8 @@ std::string_view SealStateWord(SealState state) {
       return "unchanged";
     case SealState::kChanged:
       return "changed";
+    case SealState::kAmended:
+      return "amended";
     case SealState::kWithdrawn:
       return "withdrawn";
     case SealState::kMissing:
@@ -276,6 +279,38 @@ std::string_view SealStateWord(SealState state) {
   return "missing";
 }
 
+namespace {
+
+// The amendments of entry made after the protocol whose digest is sealed: the result is taken
+// back to how it was recorded and its amendments applied one by one, oldest first; the last
+// state whose digest is the sealed one is where the protocol stood. Nothing when no state is.
+std::optional<std::vector<history::Amendment>> AmendedSince(const history::HistoryEntry& entry,
+                                                            const std::string& sealed) {
+  history::HistoryEntry state = history::AsRecorded(entry);
+  std::optional<size_t> applied;
+  if (history::ResultDigest(state) == sealed) applied = 0;
+  for (size_t i = 0; i < entry.amendments.size(); ++i) {
+    const history::Amendment& a = entry.amendments[i];
+    history::FieldOf(state, a.field) = a.to;
+    if (history::ResultDigest(state) == sealed) applied = i + 1;
+  }
+  if (!applied) return std::nullopt;
+  return std::vector<history::Amendment>(
+      entry.amendments.begin() + static_cast<std::ptrdiff_t>(*applied), entry.amendments.end());
+}
+
+std::string AmendmentsText(const std::vector<history::Amendment>& amendments) {
+  std::string text;
+  for (const history::Amendment& a : amendments) {
+    if (!text.empty()) text += "; ";
+    text += std::string(history::AmendableFieldName(a.field)) + ": \"" + a.from + "\" \u2192 \"" +
+            a.to + "\", " + a.when + (a.who.empty() ? "" : ", " + a.who) + ": " + a.why;
+  }
+  return text;
+}
+
+}  // namespace
+
 std::vector<SealCheck> VerifySeal(history::HistoryStore& store, const ProtocolSeal& seal) {
   std::vector<SealCheck> out;
   out.reserve(seal.results.size());
@@ -283,15 +318,25 @@ std::vector<SealCheck> VerifySeal(history::HistoryStore& store, const ProtocolSe
     SealCheck check;
     check.sealed = sealed;
     const std::optional<history::HistoryEntry> entry = store.ResultOfKey(sealed.key);
+    std::optional<std::vector<history::Amendment>> since;
+    if (entry && history::ResultDigest(*entry) == sealed.digest)
+      since.emplace();
+    else if (entry)
+      since = AmendedSince(*entry, sealed.digest);
     if (!entry) {
       check.state = SealState::kMissing;
-    } else if (history::ResultDigest(*entry) != sealed.digest) {
+    } else if (!since) {
       check.state = SealState::kChanged;
     } else if (entry->withdrawn()) {
+      // Withdrawn says more than amended; the amendments since follow the withdrawal.
       check.state = SealState::kWithdrawn;
       check.detail = entry->withdrawnAt +
                      (entry->withdrawnBy.empty() ? "" : ", " + entry->withdrawnBy) +
                      (entry->withdrawnWhy.empty() ? "" : ": " + entry->withdrawnWhy);
+      if (!since->empty()) check.detail += "; amended since: " + AmendmentsText(*since);
+    } else if (!since->empty()) {
+      check.state = SealState::kAmended;
+      check.detail = AmendmentsText(*since);
     } else {
       check.state = SealState::kUnchanged;
     }

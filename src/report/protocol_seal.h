@@ -70,6 +70,7 @@ SealReading ReadSeal(std::string_view pdf);
 enum class SealState {
   kUnchanged,
   kChanged,    // its content is not what the protocol was made of
+  kAmended,    // its place, product, sample, operator or note amended since; measured as shown
   kWithdrawn,  // deleted from the results list (kept in the history, marked)
   kMissing,    // the history holds no result of that name
 };
@@ -78,9 +79,14 @@ std::string_view SealStateWord(SealState state);  // "unchanged", "changed", ...
 struct SealCheck {
   SealedResult sealed;
   SealState state = SealState::kMissing;
-  std::string detail;  // for a withdrawn result: when and by whom
+  // For a withdrawn result: when, by whom and why; for an amended one, each amendment made
+  // since the protocol: "place: \"A\" → \"B\", when, who: why", parted by "; ".
+  std::string detail;
 };
-// Each sealed result looked up in the history by its name and its content hashed again.
+// Each sealed result looked up in the history by its name and its content hashed again. A
+// content that differs is amended when the result as it stood after one of its earlier
+// amendments (or as recorded) is what the protocol was made of: the amendments the history
+// keeps lead from it to what the history shows now. Otherwise it is changed.
 // Throws history::HistoryError when the history cannot be read.
 std::vector<SealCheck> VerifySeal(history::HistoryStore& store, const ProtocolSeal& seal);
 

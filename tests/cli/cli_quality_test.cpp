@@ -532,6 +532,61 @@ TEST_P(ReportCli, AProtocolVerifiesUntilItsResultsChange) {
   EXPECT_EQ(Cli({"report", "verify", dir.File("absent.pdf")}).status, 1);
 }
 
+// A result amended after its protocol (place, product, sample, operator or note) verifies as
+// amended, naming only the amendments made since, with the measured values said to hold; an
+// amendment made before the protocol is part of what it shows. A measured value changed by hand
+// stays "changed" whatever amendments the result has.
+TEST_P(ReportCli, AResultAmendedAfterItsProtocolVerifiesAsAmended) {
+  std::vector<history::HistoryEntry> rows = {
+      Result("S-1", "18.12.2026 10:42", 95.1, 84.6, 21.0),
+      Result("S-1", "18.12.2026 10:44", 95.5, 84.8, 21.4),
+  };
+  using Field = history::AmendableField;
+  {
+    history::HistoryStore store(target);
+    for (history::HistoryEntry& e : rows) ASSERT_EQ(store.Record(e), history::RecordOutcome::kNew);
+    store.Amend(rows[0].id, {{Field::kPlace, "Pier 3"}}, "2026-12-19 08:00:00", "Ирина",
+                "the pier's number");
+  }
+  const std::string pdf = dir.File("p.pdf");
+  ASSERT_EQ(Cli({"report", "--sample", "S-1", "-o", pdf}).status, 0);
+  ASSERT_EQ(Cli({"report", "verify", pdf}).status, 0);
+  {
+    history::HistoryStore store(target);
+    store.Amend(rows[0].id, {{Field::kNote, "retest"}, {Field::kOperator, "Петрова"}},
+                "2026-12-19 09:00:00", "Ирина", "told by phone");
+  }
+  auto r = Cli({"report", "verify", pdf});
+  EXPECT_EQ(r.status, 1) << r.out;
+  const std::string amended =
+      "\n" + rows[0].eventId +
+      " amended (measured values unchanged; note: \"Tank 3\" \u2192 \"retest\", "
+      "2026-12-19 09:00:00, Ирина: told by phone; operator: \"И. П. Сидорова\" \u2192 "
+      "\"Петрова\", 2026-12-19 09:00:00, Ирина: told by phone)\n" +
+      rows[1].eventId + " unchanged\n";
+  EXPECT_NE(r.out.find(amended), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Pier 3"), std::string::npos) << "made before the protocol: " << r.out;
+  EXPECT_NE(r.err.find("1 result of 2 of " + pdf + " amended in the history"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("the measured values are as it shows them"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("OK"), std::string::npos) << r.out;
+
+  {
+    soci::session s;
+    if (GetParam() == test::Db::kSqlite)
+      s.open(soci::sqlite3, "db=" + target.location);
+    else
+      s.open(soci::postgresql, target.location);
+    s << "UPDATE results SET v_ron1 = 96.1 WHERE event_id = '" << rows[0].eventId << "'";
+  }
+  r = Cli({"report", "verify", pdf});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("\n" + rows[0].eventId + " changed\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("1 of 2 results of " + pdf + " not as the protocol shows them"),
+            std::string::npos)
+      << r.err;
+}
+
 // Every protocol made is kept in the history; made again from there, in another process and
 // a while later, it is the same file byte for byte.
 TEST_P(ReportCli, AKeptProtocolIsMadeAgainTheSameFile) {

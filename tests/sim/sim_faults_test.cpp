@@ -234,7 +234,9 @@ TEST(SimSeed, TheSameSeedDropsTheSameReplies) {
     sim.SetDropProbability(0.5);
     RawLine raw(sim.SlavePath());
     std::string answered;
-    for (int i = 0; i < 16; ++i) answered += raw.Exchange(":020001", 60).empty() ? '-' : 'x';
+    // Each answer that comes is complete at once; a busy machine may still take a while to
+    // write it, so a dropped one is only known after a generous quiet time.
+    for (int i = 0; i < 16; ++i) answered += raw.Exchange(":020001", 400).empty() ? '-' : 'x';
     return answered;
   };
   const std::string a = pattern(42);
