@@ -107,11 +107,17 @@ HistoryStore::HistoryStore(const DatabaseTarget& target) : target_(target) {
 HistoryStore::~HistoryStore() = default;
 
 void HistoryStore::Begin() {
-  heads_->Clear();
   if (target_.backend == Backend::kSqlite) {
     // Take the write lock at once: two writers never both read and then both insert.
     *sql_ << "BEGIN IMMEDIATE";
+    // The chains' ends known from this connection's last transactions hold while no other
+    // connection has committed since (its own commits leave the data version as it is).
+    long long version = 0;
+    *sql_ << "PRAGMA data_version", soci::into(version);
+    if (heads_->dataVersion != version) heads_->Clear();
+    heads_->dataVersion = version;
   } else {
+    heads_->Clear();
     *sql_ << "BEGIN";
     *sql_ << "SELECT pg_advisory_xact_lock(" << kWriterLock << ")";
   }

@@ -169,8 +169,9 @@ std::optional<long long> HistoryStore::TakeTwin(JournalCandidates& c, const Hist
 std::optional<long long> HistoryStore::IdOfEvent(const std::string& eventId) {
   if (eventId.empty()) return std::nullopt;
   Sql q;
+  // The second condition is the index's own: without it neither database may read through it.
   q << "SELECT " << kResultId << " FROM results WHERE event_id = ";
-  q.Text(eventId);
+  q.Text(eventId) << " AND event_id <> ''";
   std::optional<long long> found;
   statements_->ForEachRow(q, [&](const soci::row& r) { found = IntAt(r, 0); });
   return found;

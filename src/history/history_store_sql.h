@@ -236,8 +236,9 @@ class HistoryStore::Statements {
 
 // What is kept beside the results: the withdrawal in force of each withdrawn result and the
 // amendments of each amended one, read whole (they are few beside the results) once a listing.
-// The end of each chain this transaction has seen or made (valid while it holds the chains),
-// and on PostgreSQL the chains it has locked.
+// The end of each chain this connection has seen or made, valid while no other connection
+// has written (SQLite: while the file's data version is the one seen when they were read; on
+// PostgreSQL for one transaction), and on PostgreSQL the chains this transaction has locked.
 struct HistoryStore::ChainHeads {
   struct Head {
     long long seq = 0;
@@ -245,9 +246,11 @@ struct HistoryStore::ChainHeads {
   };
   std::map<std::string, Head> heads;
   std::set<std::string> locked;
+  std::optional<long long> dataVersion;
   void Clear() {
     heads.clear();
     locked.clear();
+    dataVersion.reset();
   }
 };
 

@@ -210,6 +210,21 @@ TEST_P(ChainTest, TheRowsThereGetTheirLinksOnceAndAFailedMigrationChangesNothing
   EXPECT_TRUE(store.VerifyChains().problems.empty());
 }
 
+// Two connections taking turns on one chain (the window and the command line) each continue
+// from the other's last link.
+TEST_P(ChainTest, TwoConnectionsTakingTurnsContinueOneChain) {
+  HistoryStore a(target), b(target);
+  for (int n = 0; n < 6; ++n) {
+    HistoryStore& store = n % 3 == 0 ? a : b;
+    HistoryEntry e = test::LiveEntry(n);
+    store.Record(e);
+    if (n % 2) store.Withdraw(e.id, "", "", "");
+  }
+  const ChainReport report = a.VerifyChains();
+  EXPECT_TRUE(report.problems.empty()) << Described(report);
+  EXPECT_EQ(report.chains, 1u);
+}
+
 // A writer killed at any moment leaves every chain whole: its last transaction is all there
 // or not at all.
 TEST_P(ChainTest, AWriterKilledMidRunLeavesTheChainsWhole) {
