@@ -35,7 +35,7 @@ std::unique_ptr<ComPort> FindInstrumentPort(const std::vector<std::string>& cand
   Trace("Tesk number of VComs=%d\n", static_cast<int>(candidates.size()));
   for (const std::string& path : candidates) {
     if (stopping && stopping()) break;
-    auto port = std::make_unique<ComPort>(path, messages);
+    auto port = OpenComPort(path, messages ? *messages : DefaultMessageSink());
     if (!port->IsOpen()) {
       Trace("Tesk NO VCom!!! \n");
       continue;

@@ -33,6 +33,12 @@ int DeviceTypeOf(std::string_view t) {
   return kTypeUnknown;
 }
 
+std::unique_ptr<ComPort> OpenComPort(const std::string& path, MessageSink& messages) {
+  auto port = std::make_unique<ComPort>(path);
+  for (const PortNotice& notice : port->Notices()) messages.ShowMessage(notice.title, notice.text);
+  return port;
+}
+
 Identification IdentifyOn(ComPort& port, Pauser& pauser) {
   const Reply reply = Reply::Of(port.Transact(":020001"));
   pauser.Pause(500ms);
@@ -57,7 +63,7 @@ Instrument::~Instrument() {
 bool Instrument::OpenPort(const std::string& path) {
   std::lock_guard lock(deviceLock_);
   port_.reset();  // the old reader ends and its device closes before the new one opens
-  port_ = std::make_unique<ComPort>(path, &messages_);
+  port_ = OpenComPort(path, messages_);
   unanswered_ = false;
   return port_->IsOpen();
 }

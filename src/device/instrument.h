@@ -41,6 +41,9 @@ struct Identification {
 };
 Identification IdentifyOn(ComPort& port, Pauser& pauser);
 
+// Opens the port at path and shows what opening noticed (PortNotice) through messages.
+std::unique_ptr<ComPort> OpenComPort(const std::string& path, MessageSink& messages);
+
 class Instrument {
  public:
   Instrument(Pauser& pauser, LocalClock& clock, MessageSink& messages);

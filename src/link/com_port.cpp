@@ -59,10 +59,13 @@ void ComPort::NotOpened(std::string why) {
   portHandle_ = -1;
 }
 
-ComPort::ComPort(std::string devicePath, MessageSink* messages) : path_(std::move(devicePath)) {
-  MessageSink& sink = messages ? *messages : DefaultMessageSink();
+void ComPort::Notice(std::string title, std::string text) {
+  notices_.push_back({std::move(title), std::move(text)});
+}
+
+ComPort::ComPort(std::string devicePath) : path_(std::move(devicePath)) {
   stopEvent_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (stopEvent_ < 0) sink.ShowMessage("Error", "Can't create close commport thread event!");
+  if (stopEvent_ < 0) Notice("Error", "Can't create close commport thread event!");
 
   portHandle_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (portHandle_ < 0) {
@@ -86,15 +89,15 @@ ComPort::ComPort(std::string devicePath, MessageSink* messages) : path_(std::mov
     // Someone else may still open it; not fatal.
   }
   tcflush(portHandle_, TCIOFLUSH);
-  Configure(sink);
+  Configure();
   open_.store(true, std::memory_order_release);
   if (stopEvent_ >= 0) StartReader();
 }
 
-void ComPort::Configure(MessageSink& sink) {
+void ComPort::Configure() {
   termios tio{};
   if (tcgetattr(portHandle_, &tio) != 0) {
-    sink.ShowMessage("Error", "GetCommConfig failed\n");
+    Notice("Error", "GetCommConfig failed\n");
   } else {
     cfmakeraw(&tio);
     cfsetispeed(&tio, B38400);
@@ -103,17 +106,17 @@ void ComPort::Configure(MessageSink& sink) {
     tio.c_cflag |= CS8 | CLOCAL | CREAD;
     tio.c_iflag &= ~(IXON | IXOFF | IXANY);
     if (tcsetattr(portHandle_, TCSANOW, &tio) != 0)
-      sink.ShowMessage("SetCommConfig failed with error:", std::strerror(errno));
+      Notice("SetCommConfig failed with error:", std::strerror(errno));
   }
   // Read time-outs: reads take only what is queued.
   termios timeouts{};
   if (tcgetattr(portHandle_, &timeouts) != 0) {
-    sink.ShowMessage("Error", "GetCommTimeouts failed\n");
+    Notice("Error", "GetCommTimeouts failed\n");
   } else {
     timeouts.c_cc[VMIN] = 0;
     timeouts.c_cc[VTIME] = 0;
     if (tcsetattr(portHandle_, TCSANOW, &timeouts) != 0)
-      sink.ShowMessage("SetCommTimeouts failed with error:", std::strerror(errno));
+      Notice("SetCommTimeouts failed with error:", std::strerror(errno));
   }
   // DTR and RTS held inactive; a pseudo-terminal has no modem lines and refuses this.
   int lines = TIOCM_DTR | TIOCM_RTS;

@@ -14,9 +14,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/failure.h"
-#include "base/messages.h"
 #include "link/reply_routing.h"
 
 namespace vantrel {
@@ -27,13 +27,20 @@ inline constexpr char kPortInUseText[] = "in use by another program";
 // released when the descriptor closes); false when another open description holds it.
 bool TryLockDevice(int fd);
 
+// What opening noticed without failing (a setting the line would not take, no stop event for
+// the reader), as the operator is told it.
+struct PortNotice {
+  std::string title;
+  std::string text;
+};
+
 class ComPort {
  public:
   // Opens and configures the device and starts the reader. The object exists even when
   // opening fails; IsOpen() tells and OpenFailure() says why. Only terminals are opened: a
   // character device on which tcgetattr succeeds (a regular file, a disk or a FIFO would take
   // the request frames as data).
-  explicit ComPort(std::string devicePath, MessageSink* messages = nullptr);
+  explicit ComPort(std::string devicePath);
   virtual ~ComPort();
   ComPort(const ComPort&) = delete;
   ComPort& operator=(const ComPort&) = delete;
@@ -45,6 +52,8 @@ class ComPort {
   // Why the device was not opened: kNoDevice with the reason ("in use by another program",
   // "not a serial device (...)", the system's text); no failure when it is open.
   const Failure& OpenFailure() const { return openFailure_; }
+  // What opening noticed, in order; the opener shows it (ShowPortNotices in device/).
+  const std::vector<PortNotice>& Notices() const { return notices_; }
 
   // Sends request (colon, LL, CC, data; no checksum) up to four times, each followed by six
   // 20 ms waits, and takes the first frame that answers it: whether one did, its code and the
@@ -66,12 +75,14 @@ class ComPort {
   bool DispatchFrame(std::string_view frame, std::string_view rest);
   // Keeps a result that answers a poll no exchange is waiting for (under portLock_).
   void KeepLateResult(std::string_view frame);
-  void Configure(MessageSink& messages);
+  void Configure();
+  void Notice(std::string title, std::string text);
   void StopReader();
 
   std::string path_;
 
   Failure openFailure_;
+  std::vector<PortNotice> notices_;
 
   std::thread readerThread_;
   std::mutex readerMutex_;
