@@ -201,6 +201,24 @@ HistoryPage::HistoryPage(std::unique_ptr<HistorySession> own, HistorySession* hi
   split->setStretchFactor(0, 3);
   split->setStretchFactor(1, 2);
 
+  amend_ = new QPushButton(tr("Amend..."), this);
+  amend_->setObjectName(QStringLiteral("amend"));
+  amend_->setToolTip(
+      tr("Amend the place, product, sample, operator or note of the selected result, with a "
+         "reason; the history keeps what it was recorded with"));
+  withdraw_ = new QPushButton(tr("Withdraw..."), this);
+  withdraw_->setObjectName(QStringLiteral("withdraw"));
+  withdraw_->setToolTip(
+      tr("Withdraw the selected result: it stays in the history, struck "
+         "through, and no longer counts"));
+  takeBack_ = new QPushButton(tr("Take back"), this);
+  takeBack_->setObjectName(QStringLiteral("takeBack"));
+  takeBack_->setToolTip(tr("Take the withdrawal of the selected result back"));
+  details_ = new QLabel(this);
+  details_->setObjectName(QStringLiteral("resultDetails"));
+  details_->setWordWrap(true);
+  details_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  details_->hide();
   count_ = new QLabel(this);
   status_ = new QLabel(this);
   status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -221,6 +239,13 @@ HistoryPage::HistoryPage(std::unique_ptr<HistorySession> own, HistorySession* hi
   auto* page = new QVBoxLayout(this);
   page->addLayout(filters);
   page->addWidget(split, 1);
+  // The selected result's changes and what the history keeps of them, under the table.
+  auto* changes = new QHBoxLayout;
+  changes->addWidget(amend_);
+  changes->addWidget(withdraw_);
+  changes->addWidget(takeBack_);
+  changes->addWidget(details_, 1);
+  page->addLayout(changes);
   page->addLayout(bottom);
   SetStatus(tr("History: %1").arg(Q(target_.Display())));
   ShowState(history_->recorder().State());
@@ -250,6 +275,11 @@ HistoryPage::HistoryPage(std::unique_ptr<HistorySession> own, HistorySession* hi
   connect(showWithdrawn_, &QCheckBox::toggled, this, &HistoryPage::Search);
   connect(protocol_, &QPushButton::clicked, this, &HistoryPage::ProtocolClicked);
   connect(print_, &QPushButton::clicked, this, &HistoryPage::PrintClicked);
+  connect(amend_, &QPushButton::clicked, this, &HistoryPage::AmendClicked);
+  connect(withdraw_, &QPushButton::clicked, this, &HistoryPage::WithdrawClicked);
+  connect(takeBack_, &QPushButton::clicked, this, [this] { TakeBackSelected(); });
+  connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &HistoryPage::ShowSelectedResult);
   connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &HistoryPage::ShowSampleStats);
   connect(sorted_, &QSortFilterProxyModel::layoutChanged, this, [] {});

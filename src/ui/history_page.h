@@ -44,6 +44,7 @@ class QTabWidget;
 namespace vantrel {
 
 struct MeasurementPageState;
+class Notifier;
 class UserSettings;
 namespace ui {
 class CorrectionLogModel;
@@ -158,6 +159,23 @@ class HistoryPage : public QWidget {
   ui::CorrectionLogModel* corrections() const { return correctionsModel_; }
   QTabWidget* lowerTabs() const { return lower_; }
   QPushButton* protocolButton() const { return protocol_; }
+  // "Amend...", "Withdraw..." and "Take back" of the one selected result, and what the history
+  // keeps of its withdrawal and amendments (hidden when nothing).
+  QPushButton* amendButton() const { return amend_; }
+  QPushButton* withdrawButton() const { return withdraw_; }
+  QPushButton* takeBackButton() const { return takeBack_; }
+  QLabel* details() const { return details_; }
+  // The one selected shown result (withdrawn or not); none when not exactly one is selected.
+  std::optional<history::HistoryEntry> CurrentEntry() const;
+  // What the buttons do after their dialogs: the selected result amended (a reason required),
+  // withdrawn (the reason may be empty) or its withdrawal taken back, by the settings' operator,
+  // else the login name, on the worker. False, doing nothing, when the selection does not fit.
+  bool AmendSelected(std::vector<history::HistoryStore::FieldChange> changes,
+                     const std::string& why);
+  bool WithdrawSelected(const std::string& why);
+  bool TakeBackSelected();
+  // Who asks "Withdraw..." its question (none: a message box of the page's own).
+  void SetNotifier(Notifier* notifier) { notifier_ = notifier; }
   // The shown results the table has selected that count (withdrawn ones never do), oldest
   // first: what the statistics and the protocol are made of.
   std::vector<history::HistoryEntry> SelectedEntries() const;
@@ -203,6 +221,12 @@ class HistoryPage : public QWidget {
   void PrintClicked();
   // Statistics of the sample the selection belongs to.
   void ShowSampleStats();
+  std::optional<size_t> CurrentRow() const;
+  // The buttons and the details line follow the selection.
+  void ShowSelectedResult();
+  void AmendClicked();
+  void WithdrawClicked();
+  std::string WhoActs() const;
   void LoadCorrections();
   // Keeps a protocol made in the history, on the worker.
   void KeepProtocol(history::KeptProtocol record);
@@ -256,6 +280,11 @@ class HistoryPage : public QWidget {
   ui::CorrectionLogModel* correctionsModel_;
   QPushButton* protocol_;
   QPushButton* print_;
+  QPushButton* amend_;
+  QPushButton* withdraw_;
+  QPushButton* takeBack_;
+  QLabel* details_;
+  Notifier* notifier_ = nullptr;
 };
 
 }  // namespace vantrel

@@ -12,6 +12,7 @@
 #include "journal/result_rows.h"
 #include "measure/modes.h"
 #include "report/history_protocol.h"
+#include "ui/amend_dialog.h"
 #include "ui/core_texts.h"
 #include "ui/history_page.h"
 #include "ui/history_table_items.h"
@@ -19,6 +20,44 @@
 #include "ui/widget_helpers.h"
 
 namespace vantrel {
+namespace {
+
+// The columns of the fields an amendment may change.
+int ColumnOf(history::AmendableField field) {
+  constexpr int own = history_table::kFirstValue + static_cast<int>(history::kValueCount);
+  switch (field) {
+    case history::AmendableField::kPlace:
+      return history_table::kPlace;
+    case history::AmendableField::kProduct:
+      return history_table::kProduct;
+    case history::AmendableField::kSample:
+      return own + 1;
+    case history::AmendableField::kOperator:
+      return own + 2;
+    case history::AmendableField::kNote:
+      return own + 3;
+  }
+  return history_table::kPlace;
+}
+
+// An amended field shows its value now in italics, with what it was, when, by whom and why in
+// its tooltip; the time's tooltip has every amendment of the result.
+void ShowAmendments(const QList<QStandardItem*>& row, const history::HistoryEntry& e) {
+  for (history::AmendableField f : history::kAmendableFields) {
+    const QString lines = ui::AmendmentLines(e, f);
+    if (lines.isEmpty()) continue;
+    QStandardItem* item = row[ColumnOf(f)];
+    QFont font = item->font();
+    font.setItalic(true);
+    item->setFont(font);
+    item->setToolTip(item->toolTip().isEmpty() ? lines : item->toolTip() + "\n" + lines);
+  }
+  QStandardItem* time = row[history_table::kTime];
+  const QString all = ui::AmendmentLines(e);
+  time->setToolTip(time->toolTip().isEmpty() ? all : time->toolTip() + "\n" + all);
+}
+
+}  // namespace
 using namespace history_table;  // NOLINT(google-build-using-namespace)
 
 void HistoryPage::ShowEntries(std::vector<history::HistoryEntry> entries) {
@@ -58,9 +97,11 @@ void HistoryPage::ShowEntries(std::vector<history::HistoryEntry> entries) {
         << Item(e.correction ? (*e.correction ? tr("yes") : tr("no")) : QString())
         << Item(Q(std::string(history::OriginName(e.origin))));
     if (IsWithdrawn(e)) ShowAsWithdrawn(row, WithdrawnNote(e));
+    if (e.amended()) ShowAmendments(row, e);
     model_->appendRow(row);
   }
   count_->setText(tr("%n result(s)", nullptr, static_cast<int>(shown_.size())));
+  ShowSelectedResult();
 
   // The chart offers the values these results hold.
   const QString before = chartValue_->currentText();

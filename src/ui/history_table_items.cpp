@@ -36,6 +36,7 @@ QString WithdrawnNote(const history::HistoryEntry& e) {
       QCoreApplication::translate("vantrel::HistoryPage", "Withdrawn %1").arg(Q(e.withdrawnAt));
   if (!e.withdrawnBy.empty())
     note += QCoreApplication::translate("vantrel::HistoryPage", " by %1").arg(Q(e.withdrawnBy));
+  if (!e.withdrawnWhy.empty()) note += QStringLiteral(": ") + Q(e.withdrawnWhy);
   return note;
 }
 

@@ -5,9 +5,11 @@
 
 #include <QApplication>
 #include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -19,7 +21,9 @@
 #include <QTimer>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "history/history_recorder.h"
 #include "history/history_store.h"
@@ -27,6 +31,7 @@
 #include "history_test_support.h"
 #include "quality/product_catalogue.h"
 #include "sheet/c_spread_sheet.h"
+#include "ui/amend_dialog.h"
 #include "ui/kept_protocols_view.h"
 #include "ui/live_chart.h"
 
@@ -300,6 +305,101 @@ TEST(HistoryTab, TheImportSummaryNamesTheCellsOfARowChangedAfterSaving) {
                        "(history \"AI-95\")"))
       << summary.toStdString();
   EXPECT_EQ(history::HistoryStore(target).Count({}), 1u);
+}
+
+// The selected result amended, withdrawn and taken back from the tab: each an event the
+// history keeps beside the result; the table shows the amended values with what they were and
+// the withdrawn row struck through, with who, when and why.
+TEST(HistoryTab, AResultIsAmendedWithdrawnAndTakenBackFromTheTab) {
+  test::TempDir dir;
+  const history::DatabaseTarget target = history::ParseTarget(dir.File("h.sqlite"));
+  {
+    history::HistoryStore store(target);
+    std::vector<history::HistoryEntry> entries = {test::LiveEntry(1), test::LiveEntry(2)};
+    store.RecordMany(entries);
+  }
+  HistoryPage page(target);
+  page.findChildren<QDateEdit*>().at(0)->setDate(QDate(2024, 1, 1));
+  page.showWithdrawn()->setChecked(true);
+  ASSERT_TRUE(page.WaitIdle());
+  ASSERT_EQ(page.shown().size(), 2u);
+  const int64_t id = page.shown()[0].id;
+  const std::string place = page.shown()[0].place;
+  // Selects the row of the result again (the table is made anew after each change).
+  auto select = [&] {
+    page.table()->clearSelection();
+    for (int r = 0; r < page.table()->model()->rowCount(); ++r) {
+      const size_t i = page.table()->model()->index(r, 0).data(Qt::UserRole).toULongLong();
+      if (page.shown()[i].id == id) page.table()->selectRow(r);
+    }
+    return page.CurrentEntry();
+  };
+  // A change searches again when the history has made it: waited for until the row shows it.
+  auto until = [&](const std::function<bool(const history::HistoryEntry&)>& shows) {
+    QElapsedTimer waited;
+    waited.start();
+    std::optional<history::HistoryEntry> e;
+    while (!((e = select()) && shows(*e)) && waited.elapsed() < 30000) page.WaitIdle(200);
+    return e && shows(*e) ? e : std::nullopt;
+  };
+  EXPECT_FALSE(page.amendButton()->isEnabled()) << "nothing selected";
+  ASSERT_TRUE(select());
+  EXPECT_TRUE(page.amendButton()->isEnabled());
+  EXPECT_TRUE(page.withdrawButton()->isEnabled());
+  EXPECT_FALSE(page.takeBackButton()->isEnabled());
+
+  {
+    // The dialog: the fields as they are, the measured values only shown; Amend needs a change
+    // and a reason.
+    ui::AmendDialog dialog(*page.CurrentEntry(), QStringLiteral("RON1 90.1"));
+    EXPECT_EQ(dialog.findChildren<QLineEdit*>().size(), history::kAmendableFields.size() + 1);
+    EXPECT_EQ(dialog.findChild<QLabel*>("measured")->text(), "RON1 90.1");
+    EXPECT_EQ(dialog.field(history::AmendableField::kPlace)->text().toStdString(), place);
+    EXPECT_FALSE(dialog.okButton()->isEnabled());
+    dialog.field(history::AmendableField::kPlace)->setText(QStringLiteral(" Pier 3 "));
+    EXPECT_FALSE(dialog.okButton()->isEnabled()) << "no reason";
+    dialog.reasonEdit()->setText(QStringLiteral("the pier's number"));
+    EXPECT_TRUE(dialog.okButton()->isEnabled());
+    const auto changes = dialog.changes();
+    ASSERT_EQ(changes.size(), 1u) << "the fields left as they were are no change";
+    EXPECT_EQ(changes[0].field, history::AmendableField::kPlace);
+    EXPECT_EQ(changes[0].to, "Pier 3");
+    EXPECT_FALSE(page.AmendSelected(changes, "")) << "a reason is required";
+    ASSERT_TRUE(page.AmendSelected(changes, dialog.reason()));
+  }
+  auto e = until([](const auto& r) { return r.amended(); });
+  ASSERT_TRUE(e) << page.lastStatus().toStdString();
+  EXPECT_EQ(e->place, "Pier 3");
+  const QString line = QString::fromStdString("Place: \"" + place + "\" → \"Pier 3\", ");
+  const QModelIndex placeCell = page.table()->selectionModel()->selectedRows(1).front();
+  EXPECT_EQ(placeCell.data().toString(), "Pier 3");
+  EXPECT_TRUE(placeCell.data(Qt::FontRole).value<QFont>().italic());
+  EXPECT_TRUE(placeCell.data(Qt::ToolTipRole).toString().contains(line))
+      << placeCell.data(Qt::ToolTipRole).toString().toStdString();
+  EXPECT_TRUE(page.details()->text().contains(line + QString::fromStdString(e->amendments[0].when)))
+      << page.details()->text().toStdString();
+  EXPECT_TRUE(page.details()->text().endsWith(": the pier's number"));
+
+  ASSERT_TRUE(page.WithdrawSelected("a duplicate"));
+  e = until([](const auto& r) { return r.withdrawn(); });
+  ASSERT_TRUE(e) << page.lastStatus().toStdString();
+  EXPECT_EQ(e->withdrawnWhy, "a duplicate");
+  const QModelIndex timeCell = page.table()->selectionModel()->selectedRows(0).front();
+  EXPECT_TRUE(timeCell.data(Qt::FontRole).value<QFont>().strikeOut());
+  EXPECT_TRUE(timeCell.data(Qt::ToolTipRole).toString().contains(": a duplicate"));
+  EXPECT_FALSE(page.withdrawButton()->isEnabled());
+  EXPECT_TRUE(page.takeBackButton()->isEnabled());
+  ASSERT_TRUE(page.TakeBackSelected());
+  e = until([](const auto& r) { return !r.withdrawn(); });
+  ASSERT_TRUE(e) << page.lastStatus().toStdString();
+
+  history::HistoryStore store(target);
+  ASSERT_EQ(store.Amendments(id).size(), 1u);
+  EXPECT_FALSE(store.Amendments(id)[0].who.empty()) << "the login name";
+  const auto events = store.Withdrawals(id);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_TRUE(events[0].withdrawn);
+  EXPECT_FALSE(events[1].withdrawn);
 }
 
 TEST(LiveChart, KeepsTheLastResultsOfOneMode) {

@@ -1708,6 +1708,38 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
         <source>not amended in the history: %1</source>
         <translation>not amended in the history: %1</translation>
     </message>
+    <message>
+        <source>Amend...</source>
+        <translation>Amend...</translation>
+    </message>
+    <message>
+        <source>Amend the place, product, sample, operator or note of the selected result, with a reason; the history keeps what it was recorded with</source>
+        <translation>Amend the place, product, sample, operator or note of the selected result, with a reason; the history keeps what it was recorded with</translation>
+    </message>
+    <message>
+        <source>Withdraw...</source>
+        <translation>Withdraw...</translation>
+    </message>
+    <message>
+        <source>Withdraw the selected result: it stays in the history, struck through, and no longer counts</source>
+        <translation>Withdraw the selected result: it stays in the history, struck through, and no longer counts</translation>
+    </message>
+    <message>
+        <source>Take back</source>
+        <translation>Take back</translation>
+    </message>
+    <message>
+        <source>Take the withdrawal of the selected result back</source>
+        <translation>Take the withdrawal of the selected result back</translation>
+    </message>
+    <message>
+        <source>Withdraw</source>
+        <translation>Withdraw</translation>
+    </message>
+    <message>
+        <source>Withdraw the result of %1 (%2, %3)? The history keeps it, struck through; it no longer counts in statistics or protocols.</source>
+        <translation>Withdraw the result of %1 (%2, %3)? The history keeps it, struck through; it no longer counts in statistics or protocols.</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::LiveChart</name>
@@ -2075,6 +2107,57 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
     <message>
         <source>Reason (optional):</source>
         <translation>Reason (optional):</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::ui::AmendDialog</name>
+    <message>
+        <source>Place</source>
+        <translation>Place</translation>
+    </message>
+    <message>
+        <source>Product</source>
+        <translation>Product</translation>
+    </message>
+    <message>
+        <source>Sample</source>
+        <translation>Sample</translation>
+    </message>
+    <message>
+        <source>Operator</source>
+        <translation>Operator</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; → &quot;%3&quot;, %4</source>
+        <translation>%1: &quot;%2&quot; → &quot;%3&quot;, %4</translation>
+    </message>
+    <message>
+        <source>Amend the result</source>
+        <translation>Amend the result</translation>
+    </message>
+    <message>
+        <source>The result of %1 (%2). The history keeps what it was recorded with and every amendment beside it; the measured values cannot be amended.</source>
+        <translation>The result of %1 (%2). The history keeps what it was recorded with and every amendment beside it; the measured values cannot be amended.</translation>
+    </message>
+    <message>
+        <source>Measured</source>
+        <translation>Measured</translation>
+    </message>
+    <message>
+        <source>required</source>
+        <translation>required</translation>
+    </message>
+    <message>
+        <source>Reason</source>
+        <translation>Reason</translation>
+    </message>
+    <message>
+        <source>Amend</source>
+        <translation>Amend</translation>
     </message>
 </context>
 </TS>

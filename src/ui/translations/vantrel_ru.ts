@@ -1712,6 +1712,38 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
         <source>not amended in the history: %1</source>
         <translation>в истории не исправлено: %1</translation>
     </message>
+    <message>
+        <source>Amend...</source>
+        <translation>Исправить...</translation>
+    </message>
+    <message>
+        <source>Amend the place, product, sample, operator or note of the selected result, with a reason; the history keeps what it was recorded with</source>
+        <translation>Исправить место, продукт, пробу, оператора или примечание выбранного результата с указанием причины; архив хранит записанные значения</translation>
+    </message>
+    <message>
+        <source>Withdraw...</source>
+        <translation>Отозвать...</translation>
+    </message>
+    <message>
+        <source>Withdraw the selected result: it stays in the history, struck through, and no longer counts</source>
+        <translation>Отозвать выбранный результат: он остаётся в архиве, зачёркнутым, и больше не учитывается</translation>
+    </message>
+    <message>
+        <source>Take back</source>
+        <translation>Вернуть</translation>
+    </message>
+    <message>
+        <source>Take the withdrawal of the selected result back</source>
+        <translation>Отменить отзыв выбранного результата</translation>
+    </message>
+    <message>
+        <source>Withdraw</source>
+        <translation>Отзыв</translation>
+    </message>
+    <message>
+        <source>Withdraw the result of %1 (%2, %3)? The history keeps it, struck through; it no longer counts in statistics or protocols.</source>
+        <translation>Отозвать результат от %1 (%2, %3)? Архив сохранит его зачёркнутым; в статистике и протоколах он больше не учитывается.</translation>
+    </message>
 </context>
 <context>
     <name>vantrel::LiveChart</name>
@@ -2079,6 +2111,57 @@ The environment variable VANTREL_DB, when set, wins over this field. Used from t
     <message>
         <source>Reason (optional):</source>
         <translation>Причина (необязательно):</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel::ui::AmendDialog</name>
+    <message>
+        <source>Place</source>
+        <translation>Место</translation>
+    </message>
+    <message>
+        <source>Product</source>
+        <translation>Продукт</translation>
+    </message>
+    <message>
+        <source>Sample</source>
+        <translation>Проба</translation>
+    </message>
+    <message>
+        <source>Operator</source>
+        <translation>Оператор</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Примечание</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; → &quot;%3&quot;, %4</source>
+        <translation>%1: «%2» → «%3», %4</translation>
+    </message>
+    <message>
+        <source>Amend the result</source>
+        <translation>Исправление результата</translation>
+    </message>
+    <message>
+        <source>The result of %1 (%2). The history keeps what it was recorded with and every amendment beside it; the measured values cannot be amended.</source>
+        <translation>Результат от %1 (%2). Архив хранит записанные значения и рядом каждое исправление; измеренные значения исправить нельзя.</translation>
+    </message>
+    <message>
+        <source>Measured</source>
+        <translation>Измерено</translation>
+    </message>
+    <message>
+        <source>required</source>
+        <translation>обязательно</translation>
+    </message>
+    <message>
+        <source>Reason</source>
+        <translation>Причина</translation>
+    </message>
+    <message>
+        <source>Amend</source>
+        <translation>Исправить</translation>
     </message>
 </context>
 </TS>
