@@ -392,7 +392,10 @@ void Verify() {
     std::string line =
         std::string(history::ChainKindName(p.kind)) + " row " + std::to_string(p.row);
     if (p.what != history::ChainProblem::kUnlinked)
-      line += " (instrument \"" + DisplayText(p.chain) + "\", link " + std::to_string(p.seq) + ")";
+      line += " (" +
+              (p.chain.empty() ? std::string("no instrument named")
+                               : "instrument \"" + DisplayText(p.chain) + "\"") +
+              ", link " + std::to_string(p.seq) + ")";
     switch (p.what) {
       case history::ChainProblem::kChanged:
         line += ": changed since it was recorded";

@@ -221,6 +221,47 @@ def main():
             d.get(base + "/trend?place=Depot+1&product=AI-95&quantity=RON")
             d.save_screenshot(os.path.join(args.screenshots, "web_trend.png"))
 
+        # A withdrawn and an amended result, as the results page shows them: the withdrawn row
+        # struck through with the word, when, who and why; the amended one with old -> new.
+        r = subprocess.run([args.cli, "--db", pg.db, "history", "--place", "Depot 1"],
+                           capture_output=True, text=True, timeout=60)
+        if r.returncode != 0:
+            fail("history listing: " + r.stderr)
+        lines = [line for line in r.stdout.split("\n") if line]
+        ids = [row.split(",")[lines[0].split(",").index("Id")] for row in lines[1:]]
+        if len(ids) != 3:
+            fail("the listing of Depot 1 holds %r" % lines)
+        for argv in [["withdraw", ids[0], "--reason", "bubble in the cell", "--by", "Irina"],
+                     ["amend", ids[1], "--note", "retest", "--reason", "told by phone", "--by",
+                      "Irina"]]:
+            r = subprocess.run([args.cli, "--db", pg.db, "history"] + argv, capture_output=True,
+                               text=True, timeout=60)
+            if r.returncode != 0:
+                fail("history %s: %s" % (argv[0], r.stderr))
+        d.get(base + "/results?place=Depot+1&withdrawn=also")
+        withdrawn = d.find_elements(By.CSS_SELECTOR, "tr.withdrawn")
+        amended = d.find_elements(By.CSS_SELECTOR, "tr.amended")
+        if len(withdrawn) != 1 or len(amended) != 1:
+            fail("the results page shows %d withdrawn and %d amended rows, not 1 and 1"
+                 % (len(withdrawn), len(amended)))
+        text = withdrawn[0].text.lower()
+        if "withdrawn" not in text or "irina: bubble in the cell" not in text:
+            fail("the withdrawn row reads %r" % text)
+        struck = d.execute_script(
+            "return getComputedStyle(arguments[0].querySelector('td')).textDecorationLine;",
+            withdrawn[0])
+        if "line-through" not in struck:
+            fail("the withdrawn row is not struck through (%r)" % struck)
+        text = amended[0].text.lower()
+        if "amended" not in text or "retest" not in text or "told by phone" not in text:
+            fail("the amended row reads %r" % text)
+        d.get(base + "/results?place=Depot+1")
+        if d.find_elements(By.CSS_SELECTOR, "tr.withdrawn"):
+            fail("the results page shows the withdrawn result without being asked to")
+        if args.screenshots:
+            d.get(base + "/results?place=Depot+1&withdrawn=also")
+            d.save_screenshot(os.path.join(args.screenshots, "web_results_withdrawn.png"))
+
         # The PDF protocol of a sample.
         req = urllib.request.Request(base + "/sample.pdf?id=S-1", headers={"Cookie": cookie})
         pdf = opener.open(req, timeout=60).read()
