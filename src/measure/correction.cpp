@@ -92,7 +92,9 @@ Failure WriteCorrectionRow(Instrument& instrument, const MeasurementPageState& p
   const Reply reply =
       instrument.StoreRowValues(kCorrectionTable, BaseMode(page.selectedMode), SingleBits(0.0f),
                                 SingleBits(first), SingleBits(second));
-  // An answer whose first byte reads as "no reply" counts as none.
+  // An answer whose first byte reads as "no reply" counts as none; a refusal is an answer, but
+  // the row was not written.
+  if (reply.answered && reply.refused) return FailureOf(reply);
   if (reply.answered && reply.bytes[0] != kNoReply) return {};
   return Failure::Of(Failure::Kind::kNoAnswer, "no answer");
 }

@@ -1,14 +1,11 @@
 #include "transfer/backup_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sstream>
 
+#include "base/atomic_file.h"
 #include "base/hex.h"
 #include "base/printf_text.h"
 #include "tables/catalogue.h"
@@ -251,44 +248,23 @@ TransferFailure ReadBackupPlan(std::istream& in, BackupPlan& plan) {
 
 TransferFailure LoadBackupPlan(const std::string& path, BackupPlan& plan) {
   using Kind = TransferFailure::Kind;
-  // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0)
-    return TransferFailure::Of(Kind::kFile, "cannot open " + path + ": " + std::strerror(errno));
-  struct stat st {};
-  std::string text;
-  std::string problem;
-  if (::fstat(fd, &st) != 0) {
-    problem = "cannot open " + path + ": " + std::strerror(errno);
-  } else if (!S_ISREG(st.st_mode)) {
-    problem = path + " is not a regular file";
-  } else if (st.st_size > kMaxBackupFileBytes) {
-    problem = PrintfText("%s is larger than %lld MB: no table backup", path.c_str(),
-                         kMaxBackupFileBytes / (1024 * 1024));
-  } else {
-    // One byte past its size tells whether it grew while it was read; never past the limit.
-    text.resize(static_cast<size_t>(st.st_size) + 1);
-    size_t got = 0;
-    while (got < text.size()) {
-      const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        problem = "cannot read " + path + ": " + std::strerror(errno);
-        break;
-      }
-      if (n == 0) break;
-      got += static_cast<size_t>(n);
-      if (got == text.size() && got <= static_cast<size_t>(kMaxBackupFileBytes))
-        text.resize(std::min(text.size() * 2, static_cast<size_t>(kMaxBackupFileBytes) + 1));
-    }
-    text.resize(got);
-    if (problem.empty() && got > static_cast<size_t>(kMaxBackupFileBytes))
-      problem = PrintfText("%s is larger than %lld MB: no table backup", path.c_str(),
-                           kMaxBackupFileBytes / (1024 * 1024));
+  // Never a FIFO or a device that would block or never end; never past the bound.
+  FileRead read = ReadRegularFile(path, static_cast<size_t>(kMaxBackupFileBytes));
+  switch (read.outcome) {
+    case FileRead::Outcome::kRead:
+      break;
+    case FileRead::Outcome::kFolder:
+    case FileRead::Outcome::kNotRegular:
+      return TransferFailure::Of(Kind::kFile, path + " is not a regular file");
+    case FileRead::Outcome::kTooLarge:
+      return TransferFailure::Of(
+          Kind::kFile, PrintfText("%s is larger than %lld MB: no table backup", path.c_str(),
+                                  kMaxBackupFileBytes / (1024 * 1024)));
+    default:
+      return TransferFailure::Of(
+          Kind::kFile, "cannot open " + path + ": " + std::strerror(read.error ? read.error : EIO));
   }
-  ::close(fd);
-  if (!problem.empty()) return TransferFailure::Of(Kind::kFile, problem);
-  std::istringstream in(std::move(text));
+  std::istringstream in(std::move(read.content));
   return ReadBackupPlan(in, plan);
 }
 

@@ -207,6 +207,7 @@ class CDlg2 : public QWidget {
     std::string identityPort;
     std::string operatorName;
     bool written = false;
+    bool refused = false;  // answered with a refusal: the row was not written
     std::optional<quality::CorrectionLogEntry> entry;
   };
   void PrepareLoggedChange(LoggedChange& change) const;

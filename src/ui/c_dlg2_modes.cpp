@@ -272,8 +272,9 @@ void CDlg2::SetCorrection() {
     FinishLoggedChange(
         *change, change->written
                      ? tr("Correction written: row %1 of table %2.").arg(row).arg(kCorrectionTable)
-                     : tr("Correction NOT written: the instrument did not "
-                          "answer."));
+                 : change->refused ? tr("Correction NOT written: the instrument refused it.")
+                                   : tr("Correction NOT written: the instrument did not "
+                                        "answer."));
   };
   mainWindow_->RunDeviceOperation(std::move(job));
 }
@@ -294,7 +295,8 @@ void CDlg2::ResetCorrection() {
         *change,
         change->written
             ? tr("Correction reset: row %1 of table %2 holds zeros.").arg(row).arg(kCorrectionTable)
-            : tr("Correction NOT reset: the instrument did not answer."));
+        : change->refused ? tr("Correction NOT reset: the instrument refused it.")
+                          : tr("Correction NOT reset: the instrument did not answer."));
   };
   mainWindow_->RunDeviceOperation(std::move(job));
 }
@@ -322,6 +324,7 @@ void CDlg2::RunLoggedChange(LoggedChange& change, quality::CorrectionAction acti
           ? quality::SetCorrectionLogged(instrument, change.page, id, change.operatorName, log)
           : quality::ResetCorrectionLogged(instrument, change.page, id, change.operatorName, log);
   change.written = !done.written.failed();
+  change.refused = done.written.kind == Failure::Kind::kRefused;
   change.entry = log.entry;
 }
 

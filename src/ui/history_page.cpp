@@ -245,6 +245,7 @@ HistoryPage::HistoryPage(std::unique_ptr<HistorySession> own, HistorySession* hi
   changes->addWidget(withdraw_);
   changes->addWidget(takeBack_);
   changes->addWidget(details_, 1);
+  changes->addStretch();  // the buttons keep their size while the details line is hidden
   page->addLayout(changes);
   page->addLayout(bottom);
   SetStatus(tr("History: %1").arg(Q(target_.Display())));

@@ -103,7 +103,7 @@ TEST_F(CorrectionLogSim, InForceFollowsTheRowOfTheResultsMode) {
   EXPECT_EQ(cetCet->second, 1.5f);
 }
 
-TEST_F(CorrectionLogSim, AWriteWithoutAnAnswerIsNotLoggedAndAFullLogIsReported) {
+TEST_F(CorrectionLogSim, AWriteUnansweredOrRefusedIsNotLoggedAndAFullLogIsReported) {
   Measure("Cetane", 50.0f, -20.0f);
   ASSERT_TRUE(Succeeded(ToggleCorrection(t.instrument, page, true)));
   page.correctionFirstText = "51.0";
@@ -115,6 +115,15 @@ TEST_F(CorrectionLogSim, AWriteWithoutAnAnswerIsNotLoggedAndAFullLogIsReported) 
   EXPECT_EQ(r.error, "the log is full");
 
   log.full = false;
+  // A refusal is an answer, but nothing was written: not logged, and said as a refusal.
+  simulator.SetRefusedWrites({{sim::kCorrectionTable, BaseMode(page.selectedMode)}});
+  page.correctionFirstText = "52.0";
+  r = SetCorrectionLogged(t.instrument, page, "id", "op", log);
+  EXPECT_EQ(r.written.kind, Failure::Kind::kRefused) << r.written.text;
+  EXPECT_FALSE(r.logged);
+  EXPECT_TRUE(log.entries.empty());
+  simulator.SetRefusedWrites({});
+
   simulator.SetSilent(true);
   r = ResetCorrectionLogged(t.instrument, page, "id", "op", log);
   EXPECT_TRUE(r.written.failed());

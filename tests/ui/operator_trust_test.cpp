@@ -199,6 +199,15 @@ TEST_F(OperatorTrust, CorrectionEditsTakeNumbersOnly) {
   EXPECT_FLOAT_EQ(second, 84.5f - 85.0f);
   EXPECT_EQ(page.correctionState()->text(), "Correction written: row 1 of table 20.");
 
+  instrument.SetRefusedWrites({{kCorrectionTable, 1}});
+  const auto held = instrument.TableRows(kCorrectionTable);
+  page.correctionFirstEdit()->setText("73,9");
+  page.setButton()->click();
+  Settle(*program.window);
+  EXPECT_EQ(page.correctionState()->text(), "Correction NOT written: the instrument refused it.");
+  EXPECT_EQ(instrument.TableRows(kCorrectionTable), held);
+  instrument.SetRefusedWrites({});
+
   instrument.SetSilent(true);
   page.setButton()->click();
   Settle(*program.window);

@@ -878,6 +878,10 @@
         <translation>Correction NOT written: the instrument did not answer.</translation>
     </message>
     <message>
+        <source>Correction NOT written: the instrument refused it.</source>
+        <translation>Correction NOT written: the instrument refused it.</translation>
+    </message>
+    <message>
         <source>Resetting the correction...</source>
         <translation>Resetting the correction...</translation>
     </message>
@@ -888,6 +892,10 @@
     <message>
         <source>Correction NOT reset: the instrument did not answer.</source>
         <translation>Correction NOT reset: the instrument did not answer.</translation>
+    </message>
+    <message>
+        <source>Correction NOT reset: the instrument refused it.</source>
+        <translation>Correction NOT reset: the instrument refused it.</translation>
     </message>
     <message>
         <source>Attention!</source>

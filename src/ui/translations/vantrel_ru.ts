@@ -878,6 +878,10 @@
         <translation>Коррекция НЕ записана: прибор не ответил.</translation>
     </message>
     <message>
+        <source>Correction NOT written: the instrument refused it.</source>
+        <translation>Коррекция НЕ записана: прибор отказал в записи.</translation>
+    </message>
+    <message>
         <source>Resetting the correction...</source>
         <translation>Сброс коррекции...</translation>
     </message>
@@ -888,6 +892,10 @@
     <message>
         <source>Correction NOT reset: the instrument did not answer.</source>
         <translation>Коррекция НЕ сброшена: прибор не ответил.</translation>
+    </message>
+    <message>
+        <source>Correction NOT reset: the instrument refused it.</source>
+        <translation>Коррекция НЕ сброшена: прибор отказал в записи.</translation>
     </message>
     <message>
         <source>Attention!</source>
