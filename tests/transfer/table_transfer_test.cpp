@@ -200,10 +200,10 @@ TEST_F(TransferTest, SecondUploadReplacesTheFileWithoutAsking) {
 TEST_F(TransferTest, UnansweredRowReadKeepsTheOldBackup) {
   const std::string file = Path("backup_tbl.hex");
   WriteBytes(file, "the previous backup\r\n");
-  // Silent from the request for table 1, row 4 on: 1 question + 28 directory rows + 4 rows.
-  std::atomic<int> seen{0};
-  sim.SetRequestObserver([this, &seen](const sim::SimulatedInstrument::LoggedRequest&) {
-    if (++seen == 33) sim.SetSilent(true);
+  // Silent once table 1, row 3 has been answered (known by its frame, not by a count of requests:
+  // a busy machine may have sent an earlier one twice).
+  sim.SetRequestObserver([this](const sim::SimulatedInstrument::LoggedRequest& request) {
+    if (request.frame.rfind(":03030103", 0) == 0) sim.SetSilent(true);
   });
   TransferFailure failure;
   failure = UploadTables(instrument, view, file);
