@@ -1,9 +1,6 @@
 // The measurement page's results: the place and product entries, "Add and Save", "Delete Item"
 // and the results read from the instrument.
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -29,6 +26,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/login_name.h"
 #include "base/messages.h"
 #include "device/instrument.h"
 #include "ui/c_dlg2.h"
@@ -49,18 +47,6 @@ namespace {
 constexpr auto kRecordedRowShown = std::chrono::milliseconds(2500);
 // How long a save waits for the history to say whether its sample id holds another product.
 constexpr auto kSampleCheckWait = std::chrono::seconds(5);
-
-// Who withdraws a result when the operator field names nobody: the login name.
-std::string LoginName() {
-  std::vector<char> buffer(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-      found->pw_name && *found->pw_name)
-    return found->pw_name;
-  const char* user = std::getenv("USER");
-  return user ? user : "";
-}
 
 // The combo's items follow the entries; what the operator typed or picked stays.
 void ShowEntriesIn(QComboBox* combo, const EntryCombo& entry) {
