@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <stdexcept>
 
@@ -36,9 +37,12 @@ void CanonicalFields::Absent(std::string_view name) {
 
 void CanonicalFields::Real(std::string_view name, const std::optional<double>& value) {
   if (!value) return Absent(name);
+  // As printf's "%.17g" in the C locale writes it (std::to_chars is defined so), without its cost.
   std::array<char, 40> buffer{};
-  const int n = std::snprintf(buffer.data(), buffer.size(), "%.17g", *value);
-  Text(name, std::string_view(buffer.data(), static_cast<size_t>(n)));
+  const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), *value,
+                                       std::chars_format::general, 17);
+  if (ec != std::errc()) return Absent(name);
+  Text(name, std::string_view(buffer.data(), static_cast<size_t>(end - buffer.data())));
 }
 
 void CanonicalFields::Integer(std::string_view name, const std::optional<long long>& value) {

@@ -332,3 +332,20 @@ TEST(ResultContent, EveryFieldOfTheResultChangesItsDigest) {
 
 }  // namespace
 }  // namespace vantrel::history
+
+namespace vantrel::history {
+namespace {
+
+// Numbers are encoded as printf's "%.17g" writes them, whatever the value's range.
+TEST(ResultContent, NumbersAreWrittenAsPrintfWritesThem) {
+  for (const double v : {0.1, 90.7, -0.0, 1e-7, 1e21, 123456789012345678.0, 5e-324, 1.0 / 3}) {
+    CanonicalFields c("h");
+    c.Real("x", v);
+    char expected[64];
+    const int n = std::snprintf(expected, sizeof expected, "%.17g", v);
+    EXPECT_EQ(c.Take(), "h\nx " + std::to_string(n) + ":" + expected + "\n") << v;
+  }
+}
+
+}  // namespace
+}  // namespace vantrel::history
