@@ -125,11 +125,14 @@ std::string CacheFolder() {
   return folder;
 }
 
+// One kept history a schema version: a program of another version never opens this one.
+std::string LargeSqlite() {
+  return CacheFolder() + "/large-v" + std::to_string(kSchemaVersion) + ".sqlite";
+}
+
 DatabaseTarget Target(bool pg, const std::string& name) {
   if (pg) return ParseTarget("postgresql:" + Server().Connection(name));
-  // One kept history a schema version: a program of another version never opens this one.
-  if (name == "large")
-    return ParseTarget(CacheFolder() + "/large-v" + std::to_string(kSchemaVersion) + ".sqlite");
+  if (name == "large") return ParseTarget(LargeSqlite());
   return ParseTarget(ScratchFolder() + "/" + name + ".sqlite");
 }
 
@@ -232,8 +235,7 @@ void BM_ListProduct30DaysSqliteCApi(benchmark::State& state) {
     text = store.ListingText(f);
   }
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2((CacheFolder() + "/large.sqlite").c_str(), &db, SQLITE_OPEN_READONLY,
-                      nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(LargeSqlite().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     state.SkipWithError("cannot open the history");
     return;
   }
@@ -290,7 +292,7 @@ void BM_CliListsAMillion(benchmark::State& state) {
     HistoryStore store(Target(false, "large"));
     Fill(store, rows);
   }
-  const std::string db = CacheFolder() + "/large.sqlite";
+  const std::string db = LargeSqlite();
   double peakMb = 0, firstMs = 0, lines = 0;
   for (auto _ : state) {
     int out[2];
