@@ -10,6 +10,7 @@
 
 #include "sheet/c_spread_sheet.h"
 #include "sheet/c_spread_sheet_rows.h"
+#include "sheet/xls_direct.h"
 
 namespace vantrel {
 namespace {
@@ -41,6 +42,54 @@ bool ReadsBackTheSame(const SheetCells& sheet, bool ownRows) {
     }
   }
   return lastRowUsed && lastColumnUsed;
+}
+
+// The same for a sheet read in the indexed form, each text looked at once: `flags` has, for
+// each text, bit 0 for a NUL and bit 1 for the row separator in it.
+enum : uint8_t { kHasNul = 1, kHasSeparator = 2 };
+std::vector<uint8_t> TextFlags(const std::vector<std::string>& texts) {
+  std::vector<uint8_t> flags(texts.size(), 0);
+  for (size_t t = 0; t < texts.size(); ++t) {
+    const std::string& text = texts[t];
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\0') flags[t] |= kHasNul;
+      if (text[i] == kSeparator[0] && text.compare(i, 4, kSeparator) == 0)
+        flags[t] |= kHasSeparator;
+    }
+  }
+  return flags;
+}
+
+bool ReadsBackTheSame(const sheet::IndexedSheet& sheet, const std::vector<uint8_t>& flags,
+                      bool ownRows) {
+  const size_t rows = sheet.RowCount();
+  if (rows == 0) return true;
+  const uint8_t refused = ownRows ? (kHasNul | kHasSeparator) : kHasNul;
+  bool lastRowUsed = false, lastColumnUsed = false;
+  for (size_t i = 0; i < sheet.cells.size(); ++i) {
+    const uint32_t text = sheet.cells[i];
+    if (text == sheet::kNoText) continue;
+    if (flags[text] & refused) return false;
+    lastRowUsed = lastRowUsed || i / sheet.columns + 1 == rows;
+    lastColumnUsed = lastColumnUsed || i % sheet.columns + 1 == sheet.columns;
+  }
+  return lastRowUsed && lastColumnUsed;
+}
+
+// The header and the row texts of a sheet of `count` rows of `columns` cells; text(i) is cell
+// i (row-major).
+template <typename Text>
+void TakeRows(size_t columns, size_t count, const Text& text, std::vector<std::string>& header,
+              std::vector<std::string>& rows) {
+  header.clear();
+  for (size_t c = 0; c < columns; ++c) header.emplace_back(text(c));
+  rows.clear();
+  rows.reserve(count);
+  std::vector<std::string_view> values(columns);
+  for (size_t r = 0; r < count; ++r) {
+    for (size_t c = 0; c < columns; ++c) values[c] = text(r * columns + c);
+    AppendEncoded(rows.emplace_back(), values);
+  }
 }
 
 std::atomic<uint64_t> fileReads{0};
@@ -167,7 +216,11 @@ bool CSpreadSheet::OpenSheet() {
   if (before && Recall(*before)) return FindSheet(sheetName) != nullptr;
 
   // Throws for a file that exists but cannot be read: it must never be taken for a new one.
-  WorkbookContent recordSet = ReadWorkbook(fileName);
+  // The direct reader's form is taken as it is (the texts looked at once each, the sheet's
+  // rows made from them); the helper's as its cells.
+  sheet::IndexedWorkbook book;
+  WorkbookContent recordSet;
+  const bool indexed = sheet::ReadWorkbookIndexed(fileName, book, recordSet);
   ++fileReads;
   // What was read is the file only when nobody changed it meanwhile.
   const std::optional<sheet::FileIdentity> after = sheet::IdentifyFile(fileName);
@@ -175,35 +228,58 @@ bool CSpreadSheet::OpenSheet() {
   composer.Forget();
   composedRows = 0;
   database.clear();
-  for (SheetCells& s : recordSet.sheets) database.push_back({std::move(s), false});
+  const sheet::IndexedSheet* own = nullptr;
+  std::vector<uint8_t> flags;
+  if (indexed) {
+    flags = TextFlags(book.texts);
+    for (const sheet::IndexedSheet& s : book.sheets) {
+      if (!own && SameSheetName(s.name, sheetName)) {
+        own = &s;
+        database.push_back({SheetCells{s.name, 0, {}}, false});
+        continue;
+      }
+      othersCanonical = othersCanonical && ReadsBackTheSame(s, flags, false);
+      database.push_back({sheet::Expand(book, s), false});
+    }
+  } else {
+    for (SheetCells& s : recordSet.sheets) database.push_back({std::move(s), false});
+  }
 
   WorkbookSheet* found = FindSheet(sheetName);
-  for (const WorkbookSheet& s : database) {
-    if (&s != found) othersCanonical = othersCanonical && ReadsBackTheSame(s.content, false);
+  if (!indexed) {
+    for (const WorkbookSheet& s : database) {
+      if (&s != found) othersCanonical = othersCanonical && ReadsBackTheSame(s.content, false);
+    }
   }
   if (!found) return false;  // the sheet is missing: the first write creates it
-  ownCanonical = ReadsBackTheSame(found->content, true);
-  SheetCells& cells = found->content;
-  if (cells.columns == 0) {
+  const size_t columns = indexed ? own->columns : found->content.columns;
+  ownCanonical =
+      indexed ? ReadsBackTheSame(*own, flags, true) : ReadsBackTheSame(found->content, true);
+  if (columns == 0) {
     currentRow = 1;
     return true;
   }
-  rows.clear();
-  fieldNames.clear();
   sheetExisted = true;
-  totalColumns = static_cast<int16_t>(cells.columns);
-  const size_t count = cells.RowCount();
-  fieldNames.assign(cells.cells.begin(), cells.cells.begin() + cells.columns);
-  rows.reserve(count);
-  for (size_t r = 0; r < count; ++r) {
-    AppendEncoded(rows.emplace_back(),
-                  std::span<const std::string>(&cells.cells[r * cells.columns], cells.columns));
+  totalColumns = static_cast<int16_t>(columns);
+  if (indexed) {
+    TakeRows(
+        columns, own->RowCount(),
+        [&](size_t i) {
+          const uint32_t t = own->cells[i];
+          return t == sheet::kNoText ? std::string_view() : std::string_view(book.texts[t]);
+        },
+        fieldNames, rows);
+  } else {
+    const SheetCells& cells = found->content;
+    TakeRows(
+        columns, cells.RowCount(), [&](size_t i) { return std::string_view(cells.cells[i]); },
+        fieldNames, rows);
   }
   totalRows = static_cast<int32_t>(rows.size());
   // From now on the rows in memory are this sheet's content.
   found->live = true;
-  cells.cells = {};
-  cells.columns = 0;
+  found->content.cells = {};
+  found->content.columns = 0;
   currentRow = 1;
   return true;
 }

@@ -3,6 +3,7 @@
 // row separator) and how sheet names compare.
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -23,14 +24,22 @@ inline bool SameSheetName(std::string_view a, std::string_view b) {
 // Appends the values as one row text: each quoted, joined by the separator.
 template <typename Values>
 void AppendEncoded(std::string& out, const Values& values) {
-  size_t size = out.size();
-  for (const auto& v : values) size += v.size() + 2 + 4;
-  out.reserve(size);
+  constexpr size_t kSeparatorSize = std::char_traits<char>::length(kSeparator);
+  if (values.size() == 0) return;
+  size_t size = (values.size() - 1) * kSeparatorSize + 2 * values.size();
+  for (const auto& v : values) size += v.size();
+  size_t at = out.size();
+  out.resize(at + size);
+  char* p = out.data();
   for (size_t i = 0; i < values.size(); ++i) {
-    if (i > 0) out += kSeparator;
-    out += '"';
-    out += values[i];
-    out += '"';
+    if (i > 0) {
+      std::memcpy(p + at, kSeparator, kSeparatorSize);
+      at += kSeparatorSize;
+    }
+    p[at++] = '"';
+    std::memcpy(p + at, values[i].data(), values[i].size());
+    at += values[i].size();
+    p[at++] = '"';
   }
 }
 

@@ -155,6 +155,7 @@ class StringTableReader {
   }
   bool Characters(size_t chars, bool wide, std::string& out) {
     out.clear();
+    out.reserve(wide ? 3 * chars : chars);
     TextDecoder decoder;
     while (chars > 0) {
       if (at_ == parts_[part_].size()) {
@@ -171,10 +172,19 @@ class StringTableReader {
       const size_t unit = wide ? 2 : 1;
       const size_t n = std::min(chars, (part.size() - at_) / unit);
       if (n == 0) return false;  // half a character at the end of a record
-      for (size_t i = 0; i < n; ++i) {
-        const uint16_t u = wide ? U16(part, at_ + 2 * i)
-                                : static_cast<uint16_t>(static_cast<unsigned char>(part[at_ + i]));
-        if (!decoder.Unit(u, out)) return false;
+      // Plain ASCII (most texts) is its own UTF-8: taken as it stands.
+      const std::string_view bytes = part.substr(at_, n);
+      if (!wide && decoder.Done() && std::all_of(bytes.begin(), bytes.end(), [](char b) {
+            return b > 0;  // neither NUL nor above 0x7F
+          })) {
+        out.append(bytes);
+      } else {
+        for (size_t i = 0; i < n; ++i) {
+          const uint16_t u = wide
+                                 ? U16(part, at_ + 2 * i)
+                                 : static_cast<uint16_t>(static_cast<unsigned char>(part[at_ + i]));
+          if (!decoder.Unit(u, out)) return false;
+        }
       }
       at_ += n * unit;
       chars -= n;
@@ -202,19 +212,19 @@ class StreamReader {
  public:
   explicit StreamReader(std::string_view stream) : s_(stream) {}
 
-  bool Read(WorkbookContent& content) {
+  bool Read(IndexedWorkbook& book) {
     if (!Globals()) return false;
-    content.exists = true;
-    content.sheets.resize(sheets_.size());
+    book.sheets.resize(sheets_.size());
     // The sheets follow the globals and each other in the order of the sheet list, as every
     // writer lays them out (the helper's reader walks them in that order); after the last
     // only padding.
     for (size_t k = 0; k < sheets_.size(); ++k) {
-      content.sheets[k].name = std::move(sheets_[k].name);
-      if (sheets_[k].position != end_ || !Sheet(sheets_[k].position, content.sheets[k])) {
+      book.sheets[k].name = std::move(sheets_[k].name);
+      if (sheets_[k].position != end_ || !Sheet(sheets_[k].position, book.sheets[k])) {
         return false;
       }
     }
+    book.texts = std::move(strings_);
     return std::all_of(s_.begin() + static_cast<ptrdiff_t>(end_), s_.end(),
                        [](char c) { return c == 0; });
   }
@@ -310,7 +320,7 @@ class StreamReader {
     return true;
   }
 
-  bool Sheet(size_t position, SheetCells& sheet) {
+  bool Sheet(size_t position, IndexedSheet& sheet) {
     uint16_t id = 0;
     std::string_view data;
     if (!At(position, id, data) || id != kBof || !Bof(data, 0x0010)) return false;
@@ -370,32 +380,11 @@ class StreamReader {
     const size_t area = rows * columns;
     if (area > kMaxCells || area > 16 * cells_.size() + 4096) return false;
     sheet.columns = columns;
-    // Cells in row order (as every writer lays them out) are made in place, one pass.
-    sheet.cells.clear();
-    sheet.cells.reserve(area);
-    size_t next = 0;
-    bool ordered = true;
+    sheet.cells.assign(area, kNoText);
     for (const CellAt& c : cells_) {
-      const size_t at = size_t{c.row} * columns + c.column;
-      if (at < next) {
-        ordered = false;
-        break;
-      }
-      sheet.cells.resize(at);
-      sheet.cells.push_back(strings_[c.text]);
-      next = at + 1;
-    }
-    if (ordered) {
-      sheet.cells.resize(area);
-      return true;
-    }
-    sheet.cells.assign(area, std::string());
-    std::vector<bool> taken(area, false);
-    for (const CellAt& c : cells_) {
-      const size_t at = size_t{c.row} * columns + c.column;
-      if (taken[at]) return false;
-      taken[at] = true;
-      sheet.cells[at] = strings_[c.text];
+      uint32_t& cell = sheet.cells[size_t{c.row} * columns + c.column];
+      if (cell != kNoText) return false;  // a cell given twice
+      cell = c.text;
     }
     return true;
   }
@@ -411,16 +400,41 @@ class StreamReader {
 
 }  // namespace
 
-bool ReadKnownWorkbook(std::string_view file, WorkbookContent& content) {
+bool ReadKnownWorkbook(std::string_view file, IndexedWorkbook& book) {
   if (file.size() > kDirectReadMaxBytes) return false;
   try {
     std::string owned;
     std::string_view stream;
     if (!FindWorkbookStream(file, owned, stream)) return false;
-    content = WorkbookContent();
-    return StreamReader(stream).Read(content);
+    book = IndexedWorkbook();
+    return StreamReader(stream).Read(book);
   } catch (const std::bad_alloc&) {
     return false;  // the helper reads it, under its own limits
+  }
+}
+
+SheetCells Expand(const IndexedWorkbook& book, const IndexedSheet& sheet) {
+  SheetCells cells;
+  cells.name = sheet.name;
+  cells.columns = sheet.columns;
+  cells.cells.resize(sheet.cells.size());
+  for (size_t i = 0; i < sheet.cells.size(); ++i) {
+    if (sheet.cells[i] != kNoText) cells.cells[i] = book.texts[sheet.cells[i]];
+  }
+  return cells;
+}
+
+bool ReadKnownWorkbook(std::string_view file, WorkbookContent& content) {
+  IndexedWorkbook book;
+  if (!ReadKnownWorkbook(file, book)) return false;
+  try {
+    content = WorkbookContent();
+    content.exists = true;
+    content.sheets.reserve(book.sheets.size());
+    for (const IndexedSheet& sheet : book.sheets) content.sheets.push_back(Expand(book, sheet));
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
   }
 }
 

@@ -230,6 +230,20 @@ WorkbookContent ReadWorkbookIsolated(const std::string& path, const std::string&
   return std::move(decoded.content);
 }
 
+bool ReadWorkbookIndexed(const std::string& path, IndexedWorkbook& book, WorkbookContent& content) {
+  // A workbook made only of what the in-process reader knows is read here; any other file, and
+  // any file it finds damaged, goes to the helper, whose answer stands.
+  {
+    const FileRead file = ReadRegularFile(path, kDirectReadMaxBytes);
+    if (file.ok() && ReadKnownWorkbook(file.content, book)) return true;
+  }
+  book = IndexedWorkbook();
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  content = ReadWorkbookIsolated(path, ReaderHelperPath(), ReaderTimeout(ec ? 0 : size));
+  return false;
+}
+
 }  // namespace sheet
 
 WorkbookContent ReadWorkbook(const std::string& path) {

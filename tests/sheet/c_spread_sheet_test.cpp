@@ -725,5 +725,44 @@ TEST(CSpreadSheetMemory, RowsThatMayReadBackOtherwiseAreReadAgain) {
   }
 }
 
+// Rows read from a file are left for the next store only when writing them gives the same
+// file back: a separator in a cell of the store's own sheet (its row would split apart) makes
+// the next store read; in another sheet it is only a text.
+TEST(CSpreadSheetMemory, ReadRowsThatMayWriteBackOtherwiseAreReadAgain) {
+  const Rows plain = {{"Where", "Product"}, {"Lab 2", "АИ-95"}};
+  const Rows notes = {{"Operator notes", "ok"}, {"", "calibrated 02.02"}};
+  struct Case {
+    const char* what;
+    Rows own, other;
+    bool readAgain;
+  };
+  const Case cases[] = {
+      {"plain texts", plain, notes, false},
+      {"the separator in the sheet", {{"Where", "Product"}, {"Lab 2", "a\",;.?\"b"}}, notes, true},
+      {"the separator in another sheet", plain, {{"a\",;.?\"b", "x"}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CSpreadSheet::ForgetWorkbooks();
+    TempDir dir;
+    const std::string path = dir.File("Octane 03-02-24.xls");
+    std::vector<SheetCells> sheets(2);
+    const std::pair<const char*, const Rows*> content[] = {{kSheet, &c.own}, {"Notes", &c.other}};
+    std::vector<SheetSource> sources;
+    for (size_t s = 0; s < 2; ++s) {
+      sheets[s].name = content[s].first;
+      sheets[s].columns = 2;
+      for (const Row& r : *content[s].second)
+        sheets[s].cells.insert(sheets[s].cells.end(), r.begin(), r.end());
+      sources.push_back(SourceOf(sheets[s]));
+    }
+    WriteWorkbook(path, sources);
+    const Seen first = SeenIn(path);
+    const uint64_t reads = CSpreadSheet::FileReads();
+    EXPECT_EQ(SeenIn(path), first);
+    EXPECT_EQ(CSpreadSheet::FileReads(), reads + (c.readAgain ? 1 : 0));
+  }
+}
+
 }  // namespace
 }  // namespace vantrel
