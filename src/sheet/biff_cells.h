@@ -86,9 +86,11 @@ Failure CollectReusing(const SheetSource& sheet, StringTable& table, CollectedSh
 // Fails for a sheet name Excel does not accept, or two sheets of the same name.
 Failure CheckSheetNames(std::span<const SheetSource> sheets);
 
-// The stream of the sheets, their cells collected, in `stream`; keeps the encoded blocks in
-// `collected`.
+// The stream of the sheets, their cells collected, as `pieces` in order: views of `head` (the
+// records outside the row blocks; its memory is reused) and of the row blocks each sheet of
+// `collected` keeps, valid until either changes.
 Failure WriteStream(std::span<const SheetSource> sheets, std::vector<CollectedSheet>& collected,
-                    const StringTable& table, std::string& stream);
+                    const StringTable& table, std::string& head,
+                    std::vector<std::string_view>& pieces);
 
 }  // namespace vantrel::biff

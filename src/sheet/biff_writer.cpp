@@ -26,12 +26,32 @@ inline void Store16(char* p, uint16_t v) {
   p[1] = static_cast<char>(v >> 8);
 }
 
-// Little-endian byte sink; positions are stream offsets.
+// Little-endian byte sink. The stream is these bytes with pieces held elsewhere put in between
+// (External: the encoded rows a sheet keeps), which are not copied: Pos() is a position in the
+// stream, Mark() one in these bytes (what Begin, End and Patch32 take).
 class Out {
  public:
   std::string bytes;
 
-  size_t Pos() const { return bytes.size(); }
+  size_t Pos() const { return bytes.size() + external_; }
+  size_t Mark() const { return bytes.size(); }
+  void External(std::string_view piece) {
+    cuts_.push_back(bytes.size());
+    externals_.push_back(piece);
+    external_ += piece.size();
+  }
+  // The stream in order: pieces of `all` (these bytes, or where they were moved to) and the
+  // external ones.
+  void Pieces(std::string_view all, std::vector<std::string_view>& pieces) const {
+    pieces.clear();
+    size_t from = 0;
+    for (size_t i = 0; i < cuts_.size(); ++i) {
+      if (cuts_[i] > from) pieces.push_back(all.substr(from, cuts_[i] - from));
+      if (!externals_[i].empty()) pieces.push_back(externals_[i]);
+      from = cuts_[i];
+    }
+    if (all.size() > from) pieces.push_back(all.substr(from));
+  }
   void U8(uint8_t v) { bytes.push_back(static_cast<char>(v)); }
   void U16(uint16_t v) {
     const char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
@@ -47,13 +67,13 @@ class Out {
   }
   // Record header with its length patched by End.
   size_t Begin(uint16_t id) {
-    const size_t at = Pos();
+    const size_t at = Mark();
     U16(id);
     U16(0);
     return at;
   }
   void End(size_t at) {
-    const size_t len = Pos() - at - 4;
+    const size_t len = Mark() - at - 4;
     bytes[at + 2] = static_cast<char>(len & 0xFF);
     bytes[at + 3] = static_cast<char>(len >> 8);
   }
@@ -62,6 +82,11 @@ class Out {
     U16(static_cast<uint16_t>(2 * words.size()));
     for (uint16_t w : words) U16(w);
   }
+
+ private:
+  size_t external_ = 0;
+  std::vector<size_t> cuts_;
+  std::vector<std::string_view> externals_;
 };
 
 // XLUnicodeString characters: Latin-1 when every character allows it, else UTF-16LE.
@@ -151,7 +176,7 @@ void WriteStringTable(Out& out, const StringTable& table, size_t cellCount) {
     // The length and flag bytes and the first character stay together.
     const size_t firstChar = isHighSurrogate(0) ? 4 : unit;
     if (used + 3 + firstChar > kMaxRecordData) nextRecord();
-    if (i % bucket == 0) buckets.push_back({out.Pos(), out.Pos() - record});
+    if (i % bucket == 0) buckets.push_back({out.Pos(), out.Mark() - record});
     out.U16(static_cast<uint16_t>(wide ? s.info.utf16Units : s.info.characters));
     out.U8(wide ? 1 : 0);
     used += 3;
@@ -181,6 +206,13 @@ void WriteStringTable(Out& out, const StringTable& table, size_t cellCount) {
     out.U16(0);
   }
   out.End(at);
+}
+
+// The row blocks of a sheet: a ROW a row, a DBCELL a block, a LABELSST a cell.
+size_t BlocksSize(const CollectedSheet& sheet) {
+  const size_t rows = sheet.endRow - sheet.firstRow;
+  const size_t blocks = rows == 0 ? 0 : (rows - 1) / kRowsPerBlock + 1;
+  return 20 * rows + (8 + 2 * kRowsPerBlock) * blocks + 14 * sheet.cells.size();
 }
 
 // Block b of the sheet's rows (ROW records, cells, DBCELL) at the end of `out`; returns the
@@ -242,9 +274,9 @@ void WriteSheet(Out& out, CollectedSheet& sheet, bool active) {
   out.U32(0);
   out.U32(static_cast<uint32_t>(sheet.firstRow));
   out.U32(static_cast<uint32_t>(sheet.endRow));
-  const size_t defColWidthField = out.Pos();
+  const size_t defColWidthField = out.Mark();
   out.U32(0);
-  const size_t dbCellFields = out.Pos();
+  const size_t dbCellFields = out.Mark();
   for (size_t b = 0; b < blocks; ++b) out.U32(0);
   out.End(index);
 
@@ -267,6 +299,9 @@ void WriteSheet(Out& out, CollectedSheet& sheet, bool active) {
   Out encoded;
   encoded.bytes = std::move(sheet.blockBytes);
   encoded.bytes.resize(kept == 0 ? 0 : sheet.blockEnd[kept - 1]);
+  // Room for the rows to come as well: a buffer that grows is copied and faulted in anew.
+  const size_t blocksSize = BlocksSize(sheet);
+  if (encoded.bytes.capacity() < blocksSize) encoded.bytes.reserve(blocksSize + blocksSize / 8);
   sheet.blockEnd.resize(kept);
   sheet.dbCellAt.resize(kept);
   for (size_t b = kept; b < blocks; ++b) {
@@ -277,7 +312,7 @@ void WriteSheet(Out& out, CollectedSheet& sheet, bool active) {
   sheet.blocksFirstRow = sheet.firstRow;
   sheet.keptBlocks = blocks;
   const size_t blocksAt = out.Pos();
-  out.Raw(sheet.blockBytes);
+  out.External(sheet.blockBytes);
   for (size_t b = 0; b < blocks; ++b)
     out.Patch32(dbCellFields + 4 * b, static_cast<uint32_t>(blocksAt + sheet.dbCellAt[b]));
 
@@ -287,10 +322,11 @@ void WriteSheet(Out& out, CollectedSheet& sheet, bool active) {
   out.Record(kEof, {});
 }
 
-// What the stream will take, to the byte or a little more: reserved at once, the buffer is
-// never moved (a moved buffer of a large sheet is copied and faulted in again).
-size_t StreamSize(std::span<const SheetSource> sheets, const std::vector<CollectedSheet>& collected,
-                  const StringTable& table) {
+// What the stream will take, to the byte or a little more, outside the sheets' row blocks
+// (BlocksSize): reserved at once, the buffers are never moved (a moved buffer of a large sheet
+// is copied and faulted in again).
+size_t HeadSize(std::span<const SheetSource> sheets, const std::vector<CollectedSheet>& collected,
+                const StringTable& table) {
   size_t size = 2048;  // globals: BOF, code page, window, date mode, fonts, formats, style, EOF
   for (const SheetSource& sheet : sheets) size += 12 + 2 * sheet.name.size();  // BOUNDSHEET
   size_t strings = 0;
@@ -306,10 +342,8 @@ size_t StreamSize(std::span<const SheetSource> sheets, const std::vector<Collect
   for (const CollectedSheet& sheet : collected) {
     const size_t rows = sheet.endRow - sheet.firstRow;
     const size_t blocks = rows == 0 ? 0 : (rows - 1) / kRowsPerBlock + 1;
-    // BOF, INDEX, DEFAULTROWHEIGHT, WSBOOL, DEFCOLWIDTH, DIMENSIONS, WINDOW2, EOF; a ROW a row,
-    // a DBCELL a block, a LABELSST a cell.
-    size +=
-        160 + 4 * blocks + 20 * rows + (8 + 2 * kRowsPerBlock) * blocks + 14 * sheet.cells.size();
+    // BOF, INDEX, DEFAULTROWHEIGHT, WSBOOL, DEFCOLWIDTH, DIMENSIONS, WINDOW2, EOF.
+    size += 160 + 4 * blocks;
   }
   return std::max(size, kMinStreamSize);
 }
@@ -318,7 +352,8 @@ size_t StreamSize(std::span<const SheetSource> sheets, const std::vector<Collect
 
 // The stream of the sheets, their cells collected.
 Failure WriteStream(std::span<const SheetSource> sheets, std::vector<CollectedSheet>& collected,
-                    const StringTable& table, std::string& stream) {
+                    const StringTable& table, std::string& head,
+                    std::vector<std::string_view>& pieces) {
   size_t cellCount = 0;
   for (const CollectedSheet& sheet : collected) cellCount += sheet.cells.size();
   if (table.Strings().size() > kMaxUniqueStrings) {
@@ -328,13 +363,15 @@ Failure WriteStream(std::span<const SheetSource> sheets, std::vector<CollectedSh
   }
 
   Out out;
-  out.bytes.reserve(StreamSize(sheets, collected, table));
+  out.bytes = std::move(head);
+  out.bytes.clear();
+  out.bytes.reserve(HeadSize(sheets, collected, table));
   WriteGlobalsHead(out);
   std::vector<size_t> sheetPosFields;
   for (const SheetSource& sheet : sheets) {
     const Utf8Info info = Inspect(sheet.name);
     const size_t at = out.Begin(kBoundSheet);
-    sheetPosFields.push_back(out.Pos());
+    sheetPosFields.push_back(out.Mark());
     out.U32(0);  // stream position of the sheet's BOF, patched below
     out.U8(0);   // visible
     out.U8(0);   // worksheet
@@ -351,8 +388,9 @@ Failure WriteStream(std::span<const SheetSource> sheets, std::vector<CollectedSh
     WriteSheet(out, collected[i], i == 0);
   }
   // Small streams would land in the compound file's mini-stream; keep this one a regular one.
-  if (out.bytes.size() < kMinStreamSize) out.bytes.resize(kMinStreamSize, '\0');
-  stream = std::move(out.bytes);
+  if (out.Pos() < kMinStreamSize) out.bytes.resize(out.bytes.size() + kMinStreamSize - out.Pos());
+  head = std::move(out.bytes);
+  out.Pieces(head, pieces);
   return {};
 }
 

@@ -108,8 +108,8 @@ class CSpreadSheet {
   void Remember() noexcept;
   // After the file was replaced by `bytes`: the store's sheets are the file's.
   void AfterWrite(std::string_view bytes);
-  // The Workbook stream of the sheets with this store's rows; false with lastError.
-  bool ComposeStream(std::string& stream);
+  // The workbook file of the sheets with this store's rows into `file`; false with lastError.
+  bool ComposeFile(std::string& file);
   WorkbookSheet* FindSheet(const std::string& name);
   std::string EncodeRow(const std::vector<std::string>& values) const;
   std::string FillerRow() const;
@@ -141,6 +141,7 @@ class CSpreadSheet {
   // are unchanged since: the next compose collects only the rows after them.
   WorkbookComposer composer;
   size_t composedRows = 0;
+  std::string fileBytes;  // the file last written: its memory serves the next write
   // After ClearSheet, while rows are only appended: the rows of the last compose, and for each
   // row stored since, the one of them it is the same as (the composer keeps that row's cells).
   // A row stored again as it was (the rewrite after a delete) then costs no collecting.

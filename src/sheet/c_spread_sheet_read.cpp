@@ -109,6 +109,7 @@ struct CSpreadSheet::Remembered {
   std::vector<WorkbookSheet> database;
   WorkbookComposer composer;
   size_t composedRows = 0;
+  std::string fileBytes;
 };
 
 namespace {
@@ -162,6 +163,7 @@ bool CSpreadSheet::Recall(const sheet::FileIdentity& now) {
   database = std::move(taken->database);
   composer = std::move(taken->composer);
   composedRows = taken->composedRows;
+  fileBytes = std::move(taken->fileBytes);
   identity = now;
   dirty = false;
   ownCanonical = othersCanonical = true;
@@ -184,6 +186,7 @@ void CSpreadSheet::Remember() noexcept {
     entry->database = std::move(database);
     entry->composer = std::move(composer);
     entry->composedRows = composedRows;
+    entry->fileBytes = std::move(fileBytes);
     Memory& memory = TheMemory();
     std::unique_ptr<Remembered> dropped;
     const std::lock_guard<std::mutex> lock(memory.mutex);

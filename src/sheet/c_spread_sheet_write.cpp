@@ -38,14 +38,9 @@ void CSpreadSheet::ClearSheet() {
   sheetExisted = false;
 }
 
-bool CSpreadSheet::ComposeWorkbook(std::string& bytes) {
-  std::string stream;
-  if (!ComposeStream(stream)) return false;
-  bytes = WrapInCompoundFile(stream);
-  return true;
-}
+bool CSpreadSheet::ComposeWorkbook(std::string& bytes) { return ComposeFile(bytes); }
 
-bool CSpreadSheet::ComposeStream(std::string& stream) {
+bool CSpreadSheet::ComposeFile(std::string& file) {
   WorkbookSheet* target = FindSheet(sheetName);
   // Creating a sheet the workbook already holds with content fails, as a spreadsheet driver
   // refuses to create an existing table; an empty sheet of that name is simply filled.
@@ -100,7 +95,7 @@ bool CSpreadSheet::ComposeStream(std::string& stream) {
       self->sameAs.clear();
     }
   } endMatching{this};
-  if (Failure f = composer.Build(sources, stream); f.failed()) {
+  if (Failure f = composer.BuildFile(sources, file); f.failed()) {
     lastError = f.text + "\n";  // the content cannot be written: a failed statement, not a file
     return false;
   }
@@ -109,15 +104,12 @@ bool CSpreadSheet::ComposeStream(std::string& stream) {
 }
 
 bool CSpreadSheet::WriteSheet() {
-  std::string stream;
-  if (!ComposeStream(stream)) return false;
-  const CompoundFile file(stream);
-  stream = std::string();
+  if (!ComposeFile(fileBytes)) return false;
   // A file that cannot be written throws, and the old file stays as it was; what the store
   // knew of it no longer counts.
   identity.reset();
-  ReplaceFileAtomically(fileName, file.bytes());
-  AfterWrite(file.bytes());
+  ReplaceFileAtomically(fileName, fileBytes);
+  AfterWrite(fileBytes);
   return true;
 }
 

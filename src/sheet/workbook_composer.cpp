@@ -31,6 +31,8 @@ struct WorkbookComposer::State {
   StringTable table;
   std::vector<std::string> names;
   std::vector<CollectedSheet> sheets;
+  std::string head;  // the stream outside the row blocks, of the last build
+  std::vector<std::string_view> pieces;
 };
 
 WorkbookComposer::WorkbookComposer() = default;
@@ -41,6 +43,22 @@ WorkbookComposer& WorkbookComposer::operator=(WorkbookComposer&&) noexcept = def
 void WorkbookComposer::Forget() { state_.reset(); }
 
 Failure WorkbookComposer::Build(std::span<const SheetSource> sheets, std::string& stream) {
+  if (Failure f = Compose(sheets); f.failed()) return f;
+  size_t size = 0;
+  for (const std::string_view piece : state_->pieces) size += piece.size();
+  stream.clear();
+  stream.reserve(size);
+  for (const std::string_view piece : state_->pieces) stream.append(piece);
+  return {};
+}
+
+Failure WorkbookComposer::BuildFile(std::span<const SheetSource> sheets, std::string& file) {
+  if (Failure f = Compose(sheets); f.failed()) return f;
+  WriteCompoundFile(state_->pieces, file);
+  return {};
+}
+
+Failure WorkbookComposer::Compose(std::span<const SheetSource> sheets) {
   if (Failure f = biff::CheckSheetNames(sheets); f.failed()) return f;
   // The cells collected last time count only for the same sheets, rows only appended or
   // said to be the same as rows collected before.
@@ -76,7 +94,8 @@ Failure WorkbookComposer::Build(std::span<const SheetSource> sheets, std::string
     }
     if (f.failed()) return f;
   }
-  Failure f = biff::WriteStream(sheets, state_->sheets, state_->table, stream);
+  Failure f =
+      biff::WriteStream(sheets, state_->sheets, state_->table, state_->head, state_->pieces);
   forget.done = !f.failed();
   return f;
 }

@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
-#include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-output.h>
 #include <gsf/gsf-utils.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "base/atomic_file.h"
 #include "sheet/gsf_support.h"
@@ -27,40 +28,98 @@ using sheet::GObjectRef;
                          std::strerror(err));
 }
 
+// A libgsf output into a std::string of the caller's: the compound file is made where it is
+// wanted, in memory whose pages a writer of the same workbook has touched before.
+struct StringOutput {
+  GsfOutput output;
+  std::string* bytes;
+};
+struct StringOutputClass {
+  GsfOutputClass output_class;
+};
+
+gboolean StringOutputWrite(GsfOutput* output, size_t n, const guint8* data) {
+  std::string& bytes = *reinterpret_cast<StringOutput*>(output)->bytes;
+  const auto at = static_cast<size_t>(output->cur_offset);
+  const char* from = reinterpret_cast<const char*>(data);
+  try {
+    if (at == bytes.size()) {
+      bytes.append(from, n);
+    } else {
+      if (at + n > bytes.size()) bytes.resize(at + n);
+      std::memcpy(bytes.data() + at, from, n);
+    }
+  } catch (const std::bad_alloc&) {
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The position is the output's own (cur_offset); a write after a seek past the end fills the
+// gap with zeros.
+gboolean StringOutputSeek(GsfOutput*, gsf_off_t, GSeekType) { return TRUE; }
+gboolean StringOutputClose(GsfOutput*) { return TRUE; }
+
+void StringOutputClassInit(gpointer klass, gpointer) {
+  GsfOutputClass* output = GSF_OUTPUT_CLASS(klass);
+  output->Write = StringOutputWrite;
+  output->Seek = StringOutputSeek;
+  output->Close = StringOutputClose;
+}
+
+GType StringOutputType() {
+  static const GType type = [] {
+    const GTypeInfo info = {sizeof(StringOutputClass),
+                            nullptr,
+                            nullptr,
+                            StringOutputClassInit,
+                            nullptr,
+                            nullptr,
+                            sizeof(StringOutput),
+                            0,
+                            nullptr,
+                            nullptr};
+    return g_type_register_static(GSF_OUTPUT_TYPE, "VantrelStringOutput", &info, GTypeFlags{});
+  }();
+  return type;
+}
+
 }  // namespace
 
-CompoundFile::CompoundFile(std::string_view workbookStream) {
+void WriteCompoundFile(std::span<const std::string_view> stream, std::string& file) {
   sheet::EnsureGsf();
-
-  GObjectRef<GsfOutput> sink(gsf_output_memory_new());
+  file.clear();
+  // The stream, its allocation table (4 bytes a sector of 512), header and directory: the
+  // file is made without moving.
+  size_t size = 0;
+  for (const std::string_view piece : stream) size += piece.size();
+  file.reserve(size + size / 64 + 2048);
+  GObjectRef<GsfOutput> sink(GSF_OUTPUT(g_object_new(StringOutputType(), nullptr)));
+  if (!sink.p) throw SpreadSheetError("Cannot create the compound file in memory");
+  reinterpret_cast<StringOutput*>(sink.p)->bytes = &file;
   GObjectRef<GsfOutfile> ole(gsf_outfile_msole_new(sink.p));
-  if (!sink.p || !ole.p) throw SpreadSheetError("Cannot create the compound file in memory");
+  if (!ole.p) throw SpreadSheetError("Cannot create the compound file in memory");
   {
     GObjectRef<GsfOutput> child(gsf_outfile_new_child(ole.p, "Workbook", FALSE));
-    if (!child.p ||
-        !gsf_output_write(child.p, workbookStream.size(),
-                          reinterpret_cast<const guint8*>(workbookStream.data())) ||
-        !gsf_output_close(child.p)) {
+    bool written = child.p != nullptr;
+    for (const std::string_view piece : stream) {
+      written = written && gsf_output_write(child.p, piece.size(),
+                                            reinterpret_cast<const guint8*>(piece.data()));
+    }
+    if (!written || !gsf_output_close(child.p)) {
       throw SpreadSheetError("Cannot write the Workbook stream into the compound file");
     }
   }
   if (!gsf_output_close(GSF_OUTPUT(ole.p))) {
     throw SpreadSheetError("Cannot finish the compound file");
   }
-  const guint8* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.p));
-  const gsf_off_t size = gsf_output_size(sink.p);
-  if (!bytes || size <= 0) throw SpreadSheetError("The compound file came out empty");
-  bytes_ = std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
-  sink_ = sink.p;
-  sink.p = nullptr;  // kept until the destructor
-}
-
-CompoundFile::~CompoundFile() {
-  if (sink_) g_object_unref(sink_);
+  if (file.empty()) throw SpreadSheetError("The compound file came out empty");
 }
 
 std::string WrapInCompoundFile(std::string_view workbookStream) {
-  return std::string(CompoundFile(workbookStream).bytes());
+  std::string file;
+  WriteCompoundFile({&workbookStream, 1}, file);
+  return file;
 }
 
 void ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
@@ -80,9 +139,11 @@ void ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
 }
 
 void WriteWorkbook(const std::string& path, std::span<const SheetSource> sheets) {
-  std::string stream;
-  if (Failure f = BuildWorkbookStream(sheets, stream); f.failed()) throw SpreadSheetError(f.text);
-  ReplaceFileAtomically(path, CompoundFile(stream).bytes());
+  std::string file;
+  if (Failure f = WorkbookComposer().BuildFile(sheets, file); f.failed()) {
+    throw SpreadSheetError(f.text);
+  }
+  ReplaceFileAtomically(path, file);
 }
 
 }  // namespace vantrel

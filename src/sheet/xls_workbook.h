@@ -89,37 +89,32 @@ class WorkbookComposer {
   WorkbookComposer(WorkbookComposer&&) noexcept;
   WorkbookComposer& operator=(WorkbookComposer&&) noexcept;
   Failure Build(std::span<const SheetSource> sheets, std::string& stream);
+  // The whole .xls file of the sheets into `file` (its memory reused): the stream goes into the
+  // compound file in its pieces, the rows kept from the last build without a copy of them
+  // first. Throws SpreadSheetError as WriteCompoundFile.
+  Failure BuildFile(std::span<const SheetSource> sheets, std::string& file);
   void Forget();
 
  private:
+  // Collects what changed and writes the stream's pieces into the state.
+  Failure Compose(std::span<const SheetSource> sheets);
   struct State;
   std::unique_ptr<State> state_;
 };
 
-// The stream inside an OLE2 compound file as a "Workbook" stream: the bytes of an .xls file.
+// The stream, given in pieces, inside an OLE2 compound file as a "Workbook" stream: the bytes
+// of an .xls file, into `file` (emptied first; its memory is reused). Throws SpreadSheetError
+// when the compound file cannot be made.
+void WriteCompoundFile(std::span<const std::string_view> stream, std::string& file);
+// The same for a stream in one piece.
 std::string WrapInCompoundFile(std::string_view workbookStream);
-
-// The same bytes, kept where the compound-file writer made them (no copy): bytes() views them
-// while the object lives. Throws SpreadSheetError as WrapInCompoundFile.
-class CompoundFile {
- public:
-  explicit CompoundFile(std::string_view workbookStream);
-  ~CompoundFile();
-  CompoundFile(const CompoundFile&) = delete;
-  CompoundFile& operator=(const CompoundFile&) = delete;
-  std::string_view bytes() const { return bytes_; }
-
- private:
-  void* sink_ = nullptr;  // the writer's memory output (a GsfOutput)
-  std::string_view bytes_;
-};
 
 // Replaces the file at path with the bytes: a temporary file in the same folder, written,
 // flushed to disk and renamed over the old one, so a failure at any point leaves the old file
 // as it was. Throws SpreadSheetError naming the file and the cause.
 void ReplaceFileAtomically(const std::string& path, std::string_view bytes);
 
-// BuildWorkbookStream + WrapInCompoundFile + ReplaceFileAtomically; a content failure of the
+// BuildWorkbookStream + WriteCompoundFile + ReplaceFileAtomically; a content failure of the
 // first throws SpreadSheetError with its text, as a file failure of the others does.
 void WriteWorkbook(const std::string& path, std::span<const SheetSource> sheets);
 

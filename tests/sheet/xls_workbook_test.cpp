@@ -328,6 +328,10 @@ TEST(XlsWorkbook, TheStreamFitsInWhatTheWriterReserved) {
     const std::string stream = StreamOf(sources);
     EXPECT_LT(static_cast<double>(stream.capacity()), 1.5 * static_cast<double>(stream.size()))
         << what;
+    std::string file;
+    ASSERT_FALSE(WorkbookComposer().BuildFile(sources, file).failed()) << what;
+    EXPECT_EQ(file, WrapInCompoundFile(stream)) << what;
+    EXPECT_LT(static_cast<double>(file.capacity()), 1.5 * static_cast<double>(file.size())) << what;
   }
 }
 
