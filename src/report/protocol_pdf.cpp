@@ -160,9 +160,10 @@ Failure PaintProtocol(const Protocol& protocol, QPagedPaintDevice& device) {
   const int pages = doc.pageCount();
 
   QPainter painter;
-  const Failure unpainted =
-      Failure::Of(Failure::Kind::kFile, "the protocol's pages could not be painted");
-  if (!painter.begin(&device)) return unpainted;
+  auto unpainted = [] {
+    return Failure::Of(Failure::Kind::kFile, "the protocol's pages could not be painted");
+  };
+  if (!painter.begin(&device)) return unpainted();
   QFont footerFont(QString::fromLatin1(kFontFamily), 8);
   footerFont.setStyleStrategy(QFont::PreferNoShaping);
   for (int i = 0; i < pages; ++i) {
@@ -178,7 +179,7 @@ Failure PaintProtocol(const Protocol& protocol, QPagedPaintDevice& device) {
     painter.drawText(QRectF(0, area.height() - footer, area.width(), footer),
                      Qt::AlignRight | Qt::AlignBottom, number);
   }
-  return painter.end() ? Failure{} : unpainted;
+  return painter.end() ? Failure{} : unpainted();
 }
 
 std::string RenderProtocolPdf(const Protocol& protocol) {
