@@ -26,8 +26,8 @@ std::string Where(std::string_view sheet, size_t row, size_t column) {
 
 }  // namespace
 
-void Fail(const std::string& message) {
-  throw SpreadSheetError("Cannot write the workbook: " + message);
+Failure CannotWrite(const std::string& message) {
+  return Failure::Of(Failure::Kind::kFile, "Cannot write the workbook: " + message);
 }
 
 uint32_t StringTable::Intern(std::string_view text) {
@@ -66,35 +66,37 @@ void StringTable::Grow() {
 
 namespace {
 
-void CheckRowCount(const SheetSource& sheet) {
+Failure CheckRowCount(const SheetSource& sheet) {
   if (sheet.rowCount > kXlsMaxRows) {
-    Fail("sheet \"" + std::string(sheet.name) + "\" has " + std::to_string(sheet.rowCount) +
-         " rows; a sheet holds at most " + std::to_string(kXlsMaxRows));
+    return CannotWrite("sheet \"" + std::string(sheet.name) + "\" has " +
+                       std::to_string(sheet.rowCount) + " rows; a sheet holds at most " +
+                       std::to_string(kXlsMaxRows));
   }
+  return {};
 }
 
 // Adds the cells of row r of the sheet to `out` (its rowStart entry made by the caller).
-void CollectRow(const SheetSource& sheet, size_t r, StringTable& table, CollectedSheet& out,
-                std::vector<std::string_view>& row) {
+Failure CollectRow(const SheetSource& sheet, size_t r, StringTable& table, CollectedSheet& out,
+                   std::vector<std::string_view>& row) {
   const size_t maxChars = std::min(sheet.maxCellChars, kXlsMaxKeptCellChars);
   row.clear();
   sheet.getRow(r, row);
   if (row.size() > kXlsMaxColumns) {
-    Fail("row " + std::to_string(r + 1) + " of sheet \"" + std::string(sheet.name) + "\" has " +
-         std::to_string(row.size()) + " values; a sheet holds at most " +
-         std::to_string(kXlsMaxColumns) + " columns");
+    return CannotWrite("row " + std::to_string(r + 1) + " of sheet \"" + std::string(sheet.name) +
+                       "\" has " + std::to_string(row.size()) + " values; a sheet holds at most " +
+                       std::to_string(kXlsMaxColumns) + " columns");
   }
   for (size_t c = 0; c < row.size(); ++c) {
     // An empty text is an empty cell: readers refuse zero-length strings.
     if (row[c].empty()) continue;
     const uint32_t sst = table.Intern(row[c]);
     if (sst == StringTable::kInvalid) {
-      Fail(Where(sheet.name, r, c) + " is not valid UTF-8 text");
+      return CannotWrite(Where(sheet.name, r, c) + " is not valid UTF-8 text");
     }
     const size_t chars = table.Strings()[sst].info.characters;
     if (chars > maxChars) {
-      Fail(Where(sheet.name, r, c) + " has " + std::to_string(chars) +
-           " characters; a cell holds at most " + std::to_string(maxChars));
+      return CannotWrite(Where(sheet.name, r, c) + " has " + std::to_string(chars) +
+                         " characters; a cell holds at most " + std::to_string(maxChars));
     }
     out.cells.push_back({static_cast<uint16_t>(c), sst});
     out.minRow = std::min(out.minRow, r);
@@ -102,6 +104,7 @@ void CollectRow(const SheetSource& sheet, size_t r, StringTable& table, Collecte
     out.minColumn = std::min(out.minColumn, c);
     out.maxColumn = std::max(out.maxColumn, c);
   }
+  return {};
 }
 
 void SetUsedRange(CollectedSheet& out) {
@@ -117,14 +120,15 @@ void SetUsedRange(CollectedSheet& out) {
 }  // namespace
 
 // Adds the rows of the sheet from row `from` on (the rows before are in `out` already).
-void CollectRows(const SheetSource& sheet, StringTable& table, CollectedSheet& out, size_t from) {
-  CheckRowCount(sheet);
+Failure CollectRows(const SheetSource& sheet, StringTable& table, CollectedSheet& out,
+                    size_t from) {
+  if (Failure f = CheckRowCount(sheet); f.failed()) return f;
   if (!out.rowStart.empty()) out.rowStart.pop_back();  // the end of the last row
   out.rowStart.reserve(sheet.rowCount + 1);
   std::vector<std::string_view> row;
   for (size_t r = from; r < sheet.rowCount; ++r) {
     out.rowStart.push_back(out.cells.size());
-    CollectRow(sheet, r, table, out, row);
+    if (Failure f = CollectRow(sheet, r, table, out, row); f.failed()) return f;
   }
   SetUsedRange(out);
   // Blocks wholly before the first row collected now keep their bytes.
@@ -133,14 +137,15 @@ void CollectRows(const SheetSource& sheet, StringTable& table, CollectedSheet& o
   } else {
     out.keptBlocks = std::min(out.keptBlocks, (from - out.firstRow) / kRowsPerBlock);
   }
+  return {};
 }
 
 // The rows of the sheet anew, taking the cells of rows the same as rows of `before` from there
 // (sheet.sameAs) and collecting the others.
-CollectedSheet CollectReusing(const SheetSource& sheet, StringTable& table,
-                              CollectedSheet& before) {
-  CheckRowCount(sheet);
-  CollectedSheet out;
+Failure CollectReusing(const SheetSource& sheet, StringTable& table, CollectedSheet& before,
+                       CollectedSheet& out) {
+  if (Failure f = CheckRowCount(sheet); f.failed()) return f;
+  out = CollectedSheet();
   out.rowStart.reserve(sheet.rowCount + 1);
   out.cells.reserve(before.cells.size() + 64);
   std::vector<std::string_view> row;
@@ -149,7 +154,7 @@ CollectedSheet CollectReusing(const SheetSource& sheet, StringTable& table,
     out.rowStart.push_back(out.cells.size());
     const size_t o = r < same.size() ? same[r] : SheetSource::kNewRow;
     if (o >= before.RowCount()) {
-      CollectRow(sheet, r, table, out, row);
+      if (Failure f = CollectRow(sheet, r, table, out, row); f.failed()) return f;
       continue;
     }
     const size_t from = before.rowStart[o], to = before.rowStart[o + 1];
@@ -179,7 +184,7 @@ CollectedSheet CollectReusing(const SheetSource& sheet, StringTable& table,
     out.blocksFirstRow = before.blocksFirstRow;
     out.keptBlocks = kept;
   }
-  return out;
+  return {};
 }
 
 namespace {
@@ -194,24 +199,26 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
 }
 }  // namespace
 
-void CheckSheetNames(std::span<const SheetSource> sheets) {
+Failure CheckSheetNames(std::span<const SheetSource> sheets) {
   for (size_t i = 0; i < sheets.size(); ++i) {
     const std::string_view name = sheets[i].name;
     const Utf8Info info = Inspect(name);
     const std::string quoted = "\"" + std::string(name) + "\"";
-    if (!info.valid) Fail("the sheet name " + quoted + " is not valid UTF-8 text");
+    if (!info.valid) return CannotWrite("the sheet name " + quoted + " is not valid UTF-8 text");
     if (info.characters == 0 || info.characters > kXlsMaxSheetNameChars) {
-      Fail("the sheet name " + quoted + " must have 1 to " + std::to_string(kXlsMaxSheetNameChars) +
-           " characters");
+      return CannotWrite("the sheet name " + quoted + " must have 1 to " +
+                         std::to_string(kXlsMaxSheetNameChars) + " characters");
     }
     if (name.find_first_of(":\\/?*[]") != std::string_view::npos || name.front() == '\'' ||
         name.back() == '\'') {
-      Fail("the sheet name " + quoted +
-           " may not contain : \\ / ? * [ ] nor begin or end with an apostrophe");
+      return CannotWrite("the sheet name " + quoted +
+                         " may not contain : \\ / ? * [ ] nor begin or end with an apostrophe");
     }
     for (size_t k = 0; k < i; ++k) {
-      if (SameNameIgnoringCase(sheets[k].name, name)) Fail("two sheets are named " + quoted);
+      if (SameNameIgnoringCase(sheets[k].name, name))
+        return CannotWrite("two sheets are named " + quoted);
     }
   }
+  return {};
 }
 }  // namespace vantrel::biff

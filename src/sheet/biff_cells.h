@@ -1,7 +1,8 @@
 #pragma once
 // Inside the workbook writer: the cells of the sheets to write, collected as indices into the
 // shared string table, and the BIFF8 stream written from them (biff_writer.cpp). Collecting
-// checks the limits and the texts; writing only encodes.
+// checks the limits and the texts; writing only encodes. Content the file cannot hold is a
+// returned Failure; only a failed allocation throws.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "base/utf8.h"
 #include "sheet/xls_workbook.h"
 
@@ -20,8 +22,8 @@ namespace vantrel::biff {
 inline constexpr size_t kMaxUniqueStrings = 1048576;
 inline constexpr size_t kRowsPerBlock = 32;
 
-// Throws SpreadSheetError: "Cannot write the workbook: <message>".
-[[noreturn]] void Fail(const std::string& message);
+// The failure "Cannot write the workbook: <message>": content the file cannot hold.
+Failure CannotWrite(const std::string& message);
 
 struct UniqueString {
   std::string_view text;
@@ -74,17 +76,19 @@ struct CollectedSheet {
 };
 
 // Adds the rows of the sheet from row `from` on (the rows before are in `out` already).
-void CollectRows(const SheetSource& sheet, StringTable& table, CollectedSheet& out, size_t from);
+Failure CollectRows(const SheetSource& sheet, StringTable& table, CollectedSheet& out, size_t from);
 
 // The rows of the sheet anew, taking the cells of rows the same as rows of `before` from there
-// (sheet.sameAs) and collecting the others.
-CollectedSheet CollectReusing(const SheetSource& sheet, StringTable& table, CollectedSheet& before);
+// (sheet.sameAs) and collecting the others, into `out` (not `before`).
+Failure CollectReusing(const SheetSource& sheet, StringTable& table, CollectedSheet& before,
+                       CollectedSheet& out);
 
 // Fails for a sheet name Excel does not accept, or two sheets of the same name.
-void CheckSheetNames(std::span<const SheetSource> sheets);
+Failure CheckSheetNames(std::span<const SheetSource> sheets);
 
-// The stream of the sheets, their cells collected; keeps the encoded blocks in `collected`.
-std::string WriteStream(std::span<const SheetSource> sheets, std::vector<CollectedSheet>& collected,
-                        const StringTable& table);
+// The stream of the sheets, their cells collected, in `stream`; keeps the encoded blocks in
+// `collected`.
+Failure WriteStream(std::span<const SheetSource> sheets, std::vector<CollectedSheet>& collected,
+                    const StringTable& table, std::string& stream);
 
 }  // namespace vantrel::biff

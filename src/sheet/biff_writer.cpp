@@ -317,13 +317,14 @@ size_t StreamSize(std::span<const SheetSource> sheets, const std::vector<Collect
 }  // namespace
 
 // The stream of the sheets, their cells collected.
-std::string WriteStream(std::span<const SheetSource> sheets, std::vector<CollectedSheet>& collected,
-                        const StringTable& table) {
+Failure WriteStream(std::span<const SheetSource> sheets, std::vector<CollectedSheet>& collected,
+                    const StringTable& table, std::string& stream) {
   size_t cellCount = 0;
   for (const CollectedSheet& sheet : collected) cellCount += sheet.cells.size();
   if (table.Strings().size() > kMaxUniqueStrings) {
-    Fail("the sheets hold " + std::to_string(table.Strings().size()) +
-         " different texts; a workbook holds at most " + std::to_string(kMaxUniqueStrings));
+    return CannotWrite("the sheets hold " + std::to_string(table.Strings().size()) +
+                       " different texts; a workbook holds at most " +
+                       std::to_string(kMaxUniqueStrings));
   }
 
   Out out;
@@ -351,7 +352,8 @@ std::string WriteStream(std::span<const SheetSource> sheets, std::vector<Collect
   }
   // Small streams would land in the compound file's mini-stream; keep this one a regular one.
   if (out.bytes.size() < kMinStreamSize) out.bytes.resize(kMinStreamSize, '\0');
-  return std::move(out.bytes);
+  stream = std::move(out.bytes);
+  return {};
 }
 
 }  // namespace vantrel::biff

@@ -83,7 +83,6 @@ CSpreadSheet::CSpreadSheet(const std::string& file, const std::string& sheet, Fr
     throw SpreadSheetError("The workbook file " + fileName + " is not an .xls file");
   }
   sheetName = sheet;
-  separator = kSeparator;
 }
 
 CSpreadSheet::~CSpreadSheet() { Remember(); }
@@ -276,7 +275,7 @@ void CSpreadSheet::SplitRow(size_t index, std::vector<std::string_view>& values)
     if (!values.back().empty()) values.back().remove_suffix(1);
     return;
   }
-  const std::string_view sep = separator;
+  const std::string_view sep = kSeparator;
   if (text.find(sep) != std::string_view::npos) {
     size_t from = 0;
     for (;;) {

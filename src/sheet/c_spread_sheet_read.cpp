@@ -15,8 +15,8 @@ namespace vantrel {
 namespace {
 
 using sheet::AppendEncoded;
-using sheet::SameSheetName;
 using sheet::kSeparator;
+using sheet::SameSheetName;
 
 // Whether a sheet as read comes back the same after it is written: its last row and last
 // column hold some text (the writer writes no empty cells, so the reader would see fewer) and

@@ -100,14 +100,11 @@ bool CSpreadSheet::ComposeStream(std::string& stream) {
       self->sameAs.clear();
     }
   } endMatching{this};
-  try {
-    stream = composer.Build(sources);
-    composedRows = rows.size();
-  } catch (const SpreadSheetError& e) {
-    workText = e.what();  // the content cannot be written: a failed statement, not a failed file
-    lastError = workText + "\n";
+  if (Failure f = composer.Build(sources, stream); f.failed()) {
+    lastError = f.text + "\n";  // the content cannot be written: a failed statement, not a file
     return false;
   }
+  composedRows = rows.size();
   return true;
 }
 

@@ -40,8 +40,8 @@ WorkbookComposer& WorkbookComposer::operator=(WorkbookComposer&&) noexcept = def
 
 void WorkbookComposer::Forget() { state_.reset(); }
 
-std::string WorkbookComposer::Build(std::span<const SheetSource> sheets) {
-  biff::CheckSheetNames(sheets);
+Failure WorkbookComposer::Build(std::span<const SheetSource> sheets, std::string& stream) {
+  if (Failure f = biff::CheckSheetNames(sheets); f.failed()) return f;
   // The cells collected last time count only for the same sheets, rows only appended or
   // said to be the same as rows collected before.
   bool reuse = state_ && state_->sheets.size() == sheets.size();
@@ -56,24 +56,33 @@ std::string WorkbookComposer::Build(std::span<const SheetSource> sheets) {
     state_->sheets.resize(sheets.size());
     for (const SheetSource& sheet : sheets) state_->names.emplace_back(sheet.name);
   }
-  try {
-    for (size_t i = 0; i < sheets.size(); ++i) {
-      if (reuse && sheets[i].sameAs) {
-        state_->sheets[i] = biff::CollectReusing(sheets[i], state_->table, state_->sheets[i]);
-      } else {
-        biff::CollectRows(sheets[i], state_->table, state_->sheets[i],
-                          state_->sheets[i].RowCount());
-      }
+  // Half collected: the next build starts afresh.
+  struct ForgetUnlessDone {
+    WorkbookComposer* composer;
+    bool done = false;
+    ~ForgetUnlessDone() {
+      if (!done) composer->Forget();
     }
-    return biff::WriteStream(sheets, state_->sheets, state_->table);
-  } catch (...) {
-    state_.reset();  // half collected: the next build starts afresh
-    throw;
+  } forget{this};
+  for (size_t i = 0; i < sheets.size(); ++i) {
+    CollectedSheet& kept = state_->sheets[i];
+    Failure f;
+    if (reuse && sheets[i].sameAs) {
+      CollectedSheet fresh;
+      f = biff::CollectReusing(sheets[i], state_->table, kept, fresh);
+      kept = std::move(fresh);
+    } else {
+      f = biff::CollectRows(sheets[i], state_->table, kept, kept.RowCount());
+    }
+    if (f.failed()) return f;
   }
+  Failure f = biff::WriteStream(sheets, state_->sheets, state_->table, stream);
+  forget.done = !f.failed();
+  return f;
 }
 
-std::string BuildWorkbookStream(std::span<const SheetSource> sheets) {
-  return WorkbookComposer().Build(sheets);
+Failure BuildWorkbookStream(std::span<const SheetSource> sheets, std::string& stream) {
+  return WorkbookComposer().Build(sheets, stream);
 }
 
 }  // namespace vantrel
