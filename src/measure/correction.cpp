@@ -179,7 +179,7 @@ Failure ResetCorrection(Instrument& instrument, MeasurementPageState& page) {
   if (!hold) return DeviceLockFailure();
   // The page changes only once the instrument has taken the row of zeros: until then it
   // holds the differences the page shows.
-  const Failure written = WriteCorrectionRow(instrument, page, 0.0f, 0.0f);
+  Failure written = WriteCorrectionRow(instrument, page, 0.0f, 0.0f);
   if (written.failed()) return written;
   const float first = page.targetFirst - page.deltaFirst;
   const float second = page.targetSecond - page.deltaSecond;
