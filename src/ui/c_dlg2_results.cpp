@@ -202,7 +202,8 @@ void CDlg2::SaveResult(const MeasurementPageState& clicked) {
   };
   job.work = [this, save](const std::atomic<bool>&) {
     Instrument& instrument = session_.instrument();
-    save->outcome = ::vantrel::AddAndSave(instrument, save->page, save->journal);
+    save->outcome =
+        ::vantrel::AddAndSave(instrument, save->page, save->journal, instrument.messages());
     if (!save->outcome.inList || !save->toHistory) return;
     // What the history keeps besides the row is asked here, on the device thread.
     DeviceLockHold hold(instrument, instrument.messages());
