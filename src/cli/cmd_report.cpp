@@ -39,7 +39,7 @@ const quality::CatalogueLoad& LoadedCatalogue() {
   static std::optional<quality::CatalogueLoad> load;
   if (!load) {
     load = quality::LoadCatalogue(quality::DefaultCataloguePath());
-    if (!load->error.empty()) PrintError("product catalogue: " + DisplayText(load->error));
+    if (load->failure.failed()) PrintError("product catalogue: " + DisplayText(load->failure.text));
   }
   return *load;
 }
@@ -52,7 +52,7 @@ const quality::ProductCatalogue* Catalogue() {
 // The verdict of a result the catalogue could not judge, with the reason.
 std::string NotJudgedText() {
   return "not judged: the product catalogue cannot be used (" +
-         DisplayText(LoadedCatalogue().error) + ")";
+         DisplayText(LoadedCatalogue().failure.text) + ")";
 }
 
 // A listing's verdict column: short, the catalogue's fault is said once on stderr.
@@ -377,8 +377,8 @@ void PrintCorrections(const history::DatabaseTarget& target, const history::Hist
 void PrintProducts() {
   const std::string path = quality::DefaultCataloguePath();
   const quality::CatalogueLoad load = quality::LoadCatalogue(path);
-  if (!load.catalogue) throw CliFailure(kExitFailed, load.error);
-  if (!load.error.empty()) PrintError(load.error);  // defaults in use, not written
+  if (!load.catalogue) throw CliFailure(kExitFailed, load.failure.text);
+  if (load.failure.failed()) PrintError(load.failure.text);  // defaults in use, not written
   std::string out = path + (load.created ? " (written with the defaults)" : "") + "\n";
   for (const quality::ProductSpec& p : load.catalogue->products()) {
     out += p.name;
