@@ -374,7 +374,7 @@ TEST_F(JournalFiles, DeleteTakesTheRowOutOfTheWorkbookAsHeld) {
   for (const char* place : {"P1", "P2", "P3", "P4"}) ASSERT_TRUE(SaveCetane(9, place).Complete());
   journal.list.Select(1);
   const uint64_t reads = CSpreadSheet::FileReads();
-  ASSERT_TRUE(DeleteResult(journal, sink));
+  ASSERT_TRUE(Succeeded(DeleteResult(journal, sink).failure));
   EXPECT_EQ(CSpreadSheet::FileReads(), reads) << "the workbook was read again";
   auto sheetOf = [](std::initializer_list<const char*> places) {
     std::vector<std::vector<std::string>> rows = {Header()};
@@ -391,7 +391,9 @@ TEST_F(JournalFiles, DeleteTakesTheRowOutOfTheWorkbookAsHeld) {
     test::FileSizeLimit full(2048);  // the text journal fits, the workbook does not
     ASSERT_TRUE(full.Active());
     journal.list.Select(1);
-    ASSERT_TRUE(DeleteResult(journal, sink));
+    const RowChange change = DeleteResult(journal, sink);
+    EXPECT_TRUE(change.listChanged);
+    EXPECT_EQ(change.failure.kind, Failure::Kind::kFile);
   }
   EXPECT_EQ(File(kWorkbook), workbook);
   ASSERT_EQ(sink.Shown().size(), 1u);
@@ -399,7 +401,7 @@ TEST_F(JournalFiles, DeleteTakesTheRowOutOfTheWorkbookAsHeld) {
             "Error|The workbook <Octane 03-02-24.xls> was not rewritten");
   sink.Clear();
   journal.list.Select(0);
-  ASSERT_TRUE(DeleteResult(journal, sink));
+  ASSERT_TRUE(Succeeded(DeleteResult(journal, sink).failure));
   EXPECT_EQ(sink.Shown(), std::vector<std::string>{});
   EXPECT_EQ(test::XlrdMismatch(dir.File(kWorkbook),
                                {{kResultsSheet, sheetOf({"P4"})}, {kBackup, sheetOf({"P1"})}}),
