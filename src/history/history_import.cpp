@@ -21,6 +21,9 @@ namespace vantrel::history {
 namespace {
 
 constexpr char kSheetName[] = "Octane_sheet";
+// Room made for the results of a file before reading it: a workbook holds at most this many
+// rows; a journal of more lines (or of empty ones) grows as it is read.
+constexpr size_t kMostRowsReserved = 65536;
 constexpr int kTempCell = 8;
 
 std::string Lower(std::string s) {
@@ -190,6 +193,8 @@ FileRows ReadWorkbookRows(const std::string& path) {
       return out;
     }
     std::vector<std::string> values;
+    out.entries.reserve(
+        std::min(static_cast<size_t>(std::max(sheet.RowCount() - 1, 0)), kMostRowsReserved));
     for (int32_t row = 2; row <= sheet.RowCount(); ++row) {
       if (!sheet.FetchRow(values, row)) {
         out.problems.push_back({path, row, sheet.LastErrorText()});
@@ -232,6 +237,8 @@ FileRows ReadJournalRows(const std::string& path) {
     return out;
   }
   std::string_view rest = read.content;
+  out.entries.reserve(std::min(static_cast<size_t>(std::count(rest.begin(), rest.end(), '\n')) + 1,
+                               kMostRowsReserved));
   int lineNo = 0;
   while (!rest.empty()) {
     const size_t cut = rest.find('\n');
@@ -317,6 +324,7 @@ FileRows ReadDailyFile(const std::string& path) {
 ImportReport ImportFiles(HistoryStore& store, const std::vector<std::string>& paths,
                          const ImportControl& control) {
   const std::vector<std::string> ordered = ImportOrder(paths);
+  const LocalZoneCache zone;  // the rows' times are put in UTC order by this machine's zone
   ImportReport report;
   // A workbook's rows that wait for its journal, read next (ReadingBatch::Record).
   std::optional<FileRows> waiting;
