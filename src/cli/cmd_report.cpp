@@ -173,7 +173,8 @@ void VerifyProtocol(const std::string& path) {
                                      " holds no seal of a protocol of analysis (its metadata "
                                      "names no results of a history)");
   if (reading.outcome == report::SealReading::Outcome::kDamaged)
-    throw CliFailure(kExitFailed, path + ": the seal in its metadata is damaged: " + reading.why);
+    throw CliFailure(kExitFailed,
+                     path + ": the seal in its metadata is damaged: " + reading.damage.text);
   const report::ProtocolSeal& seal = reading.seal;
 
   const history::DatabaseTarget target = history::ResolveTarget(HistoryDatabaseOption());
@@ -252,11 +253,12 @@ void MakeAgain(const std::string& number, int64_t id, const std::string& output)
   } catch (const history::HistoryError& e) {
     throw CliFailure(kExitFailed, e.what());
   }
-  std::string why;
-  const std::optional<report::Protocol> protocol = report::ProtocolOfJson(kept.inputs, &why);
+  const report::ProtocolRead read = report::ProtocolOfJson(kept.inputs);
+  const std::optional<report::Protocol>& protocol = read.protocol;
   if (!protocol)
-    throw CliFailure(kExitFailed, "the record of protocol " + std::to_string(kept.id) +
-                                      " in the history is damaged: " + DisplayText(why));
+    throw CliFailure(kExitFailed,
+                     "the record of protocol " + std::to_string(kept.id) +
+                         " in the history is damaged: " + DisplayText(read.failure.text));
   const auto app = OffscreenApplication();
   const std::string pdf = report::RenderProtocolPdf(*protocol);
   if (const Failure written = report::WritePdfFile(pdf, output); written.failed())
