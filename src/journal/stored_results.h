@@ -68,9 +68,6 @@ struct StoredReadGaps {
 std::vector<ResultRow> ReadStoredRows(Instrument& instrument, std::string& manufacturerName,
                                       StoredReadGaps* gaps = nullptr,
                                       const std::function<bool(int, int)>& progress = {});
-// The row count, or nothing when the directory row went unanswered, was refused or held no
-// count; outcome, when given, says which.
-std::optional<int> StoredResultCountOf(Instrument& instrument, std::string* outcome = nullptr);
 
 struct StoredResultsOutcome {
   bool started = false;  // an instrument was there and the device lock was had

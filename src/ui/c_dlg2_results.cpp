@@ -306,7 +306,7 @@ void CDlg2::DeleteResult() {
     // A day of results is large: it is copied here, while the window's thread only reads the
     // journal (journalShared_).
     *del = journal_;
-    *deleted = ::vantrel::DeleteResult(*del, messages_);
+    *deleted = ::vantrel::DeleteResult(*del, messages_).listChanged;
   };
   job.done = [this, del, deleted, row, who, why = *reason] {
     journalShared_ = false;
@@ -370,7 +370,7 @@ void CDlg2::UndoDelete(const DeletedRow& row) {
   job.prepare = [this] { journalShared_ = true; };
   job.work = [this, restored, back, row](const std::atomic<bool>&) {
     *restored = journal_;
-    *back = RestoreResult(*restored, row.index, row.cells, messages_);
+    *back = RestoreResult(*restored, row.index, row.cells, messages_).listChanged;
   };
   job.done = [this, restored, back, row, takeBack] {
     journalShared_ = false;

@@ -128,7 +128,7 @@ std::vector<ResultRow> WorkbookRows(const CDlg2& page) {
   ResultsJournal journal;
   journal.workbookName = page.journal().workbookName;
   ScriptedNotifier sink;
-  EXPECT_TRUE(LoadResultsList(journal, sink));
+  EXPECT_FALSE(LoadResultsList(journal, sink).failed());
   return RowsOf(journal.list);
 }
 
