@@ -574,14 +574,15 @@ size_t HistoryStore::RecordReading(std::vector<HistoryEntry>& entries, size_t* p
   std::map<std::string, bool> daysWithLines;
   auto mayHaveLine = [&](const HistoryEntry& e) {
     const std::string day = PcDayOf(e);
-    auto [it, fresh] = daysWithLines.try_emplace(day, false);
-    if (fresh) {
-      Sql q;
-      q << "SELECT 1 FROM results WHERE pc_day = ";
-      q.Text(day) << " AND from_journal = 1 LIMIT 1";
-      statements_->ForEachRow(q, [&](const soci::row&) { it->second = true; });
-    }
-    return it->second;
+    const auto known = daysWithLines.find(day);
+    if (known != daysWithLines.end()) return known->second;
+    bool any = false;
+    Sql q;
+    q << "SELECT 1 FROM results WHERE pc_day = ";
+    q.Text(day) << " AND from_journal = 1 LIMIT 1";
+    statements_->ForEachRow(q, [&](const soci::row&) { any = true; });
+    daysWithLines.emplace(day, any);
+    return any;
   };
   size_t done = entries.size() - lines.size();
   for (const auto& [key, group] : rows) done -= group.size();
