@@ -83,10 +83,7 @@ std::string EntryTextToRecord(const EntryCombo& combo);
 
 // "Add and Save": records page.current with the place and product of the drop-downs. Reads the
 // instrument clock (under the device lock) for the "Time" column; uses the PC time when it
-// does not answer. Whatever could not be recorded is reported through messages
-// (instrument.messages() when not given).
-SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
-                       ResultsJournal& journal);
+// does not answer. Whatever could not be recorded is reported through messages.
 SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
                        ResultsJournal& journal, MessageSink& messages);
 

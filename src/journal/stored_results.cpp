@@ -113,11 +113,6 @@ std::vector<ResultRow> ReadStoredRows(Instrument& instrument, std::string& manuf
 }
 
 StoredResultsOutcome ReadStoredResults(Instrument& instrument, MeasurementPageState& page,
-                                       ResultsJournal& journal, WaitCursor* cursor) {
-  return ReadStoredResults(instrument, page, journal, cursor, instrument.messages());
-}
-
-StoredResultsOutcome ReadStoredResults(Instrument& instrument, MeasurementPageState& page,
                                        ResultsJournal& journal, WaitCursor* cursor,
                                        MessageSink& messages) {
   StoredResultsOutcome outcome;

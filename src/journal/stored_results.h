@@ -80,10 +80,7 @@ struct StoredResultsOutcome {
 };
 
 // "Items from dev.": under the device lock and the wait cursor, appends every stored result to
-// the list, then rewrites the workbook from the list. cursor may be null. Messages go to
-// instrument.messages() when no sink is given.
-StoredResultsOutcome ReadStoredResults(Instrument& instrument, MeasurementPageState& page,
-                                       ResultsJournal& journal, WaitCursor* cursor);
+// the list, then rewrites the workbook from the list. cursor may be null.
 StoredResultsOutcome ReadStoredResults(Instrument& instrument, MeasurementPageState& page,
                                        ResultsJournal& journal, WaitCursor* cursor,
                                        MessageSink& messages);

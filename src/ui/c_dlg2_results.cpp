@@ -202,7 +202,8 @@ void CDlg2::SaveResult(const MeasurementPageState& clicked) {
   };
   job.work = [this, save](const std::atomic<bool>&) {
     Instrument& instrument = session_.instrument();
-    save->outcome = ::vantrel::AddAndSave(instrument, save->page, save->journal);
+    save->outcome =
+        ::vantrel::AddAndSave(instrument, save->page, save->journal, instrument.messages());
     if (!save->outcome.inList || !save->toHistory) return;
     // What the history keeps besides the row is asked here, on the device thread.
     DeviceLockHold hold(instrument, instrument.messages());
@@ -364,19 +365,20 @@ void CDlg2::UndoDelete(const DeletedRow& row) {
     return;
   }
   auto restored = std::make_shared<ResultsJournal>();
-  auto back = std::make_shared<bool>(false);
+  auto back = std::make_shared<RowChange>();
   DeviceJob job;
   job.title = tr("Putting the result back...");
   job.prepare = [this] { journalShared_ = true; };
   job.work = [this, restored, back, row](const std::atomic<bool>&) {
     *restored = journal_;
-    *back = RestoreResult(*restored, row.index, row.cells, messages_).listChanged;
+    *back = RestoreResult(*restored, row.index, row.cells, messages_);
   };
   job.done = [this, restored, back, row, takeBack] {
     journalShared_ = false;
     journal_.list = std::move(restored->list);
     ShowResults();
-    takeBack(*back
+    // Back in the files only when both were rewritten (what was not has been shown).
+    takeBack(back->listChanged && !back->failure.failed()
                  ? tr("Undone: the result of %1 is back in the day's files").arg(row.time)
                  : tr("Undo: the result of %1 is not put back into the day's files").arg(row.time));
   };

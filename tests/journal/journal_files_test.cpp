@@ -152,7 +152,7 @@ TEST_F(JournalFiles, NewPlacesAreAppendedOnlyWhenNoEntryBeginsWithThem) {
     page.selectedMode = 9;
     journal.place.Type(c.typed);
     journal.place.selection = c.select;
-    ASSERT_TRUE(AddAndSave(instrument, page, journal).Complete()) << c.typed;
+    ASSERT_TRUE(AddAndSave(instrument, page, journal, instrument.messages()).Complete()) << c.typed;
     EXPECT_EQ(std::filesystem::exists(path), c.after != nullptr) << c.typed;
     if (c.after) {
       EXPECT_EQ(ReadBytes(path), c.after) << c.typed;
