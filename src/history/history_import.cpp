@@ -351,7 +351,14 @@ ImportReport ImportFiles(HistoryStore& store, const std::vector<std::string>& pa
       break;
     }
     if (control.fileStarted) control.fileStarted(f, ordered.size(), path);
+    auto phase = std::chrono::steady_clock::now();
+    auto timeTo = [&phase](std::chrono::nanoseconds& sum) {
+      const auto now = std::chrono::steady_clock::now();
+      sum += now - phase;
+      phase = now;
+    };
     FileRows rows = ReadDailyFile(path);
+    timeTo(report.times.reading);
     ++report.files;
     if (!batch) {
       batch.emplace(store);
@@ -365,6 +372,7 @@ ImportReport ImportFiles(HistoryStore& store, const std::vector<std::string>& pa
         workbook && f + 1 < ordered.size() && IsJournalOf(ordered[f + 1], path);
     report.added += batch->Record(rows.entries, &present, control.stop, &handled,
                                   workbook ? &heldBack : nullptr, journalFollows);
+    timeTo(report.times.recording);
     report.present += present;
     for (const HistoryStore::HeldBackRow& held : heldBack) {
       const HistoryEntry& e = rows.entries[held.entry];
@@ -394,12 +402,18 @@ ImportReport ImportFiles(HistoryStore& store, const std::vector<std::string>& pa
     }
     if (batchFiles >= kImportBatchFiles || batchResults >= kImportBatchResults ||
         std::chrono::steady_clock::now() - batchStart >= kImportBatchTime) {
+      phase = std::chrono::steady_clock::now();
       batch->Commit();
       batch.reset();
+      timeTo(report.times.committing);
     }
     waiting.reset();
   }
-  if (batch) batch->Commit();
+  if (batch) {
+    const auto start = std::chrono::steady_clock::now();
+    batch->Commit();
+    report.times.committing += std::chrono::steady_clock::now() - start;
+  }
   return report;
 }
 
