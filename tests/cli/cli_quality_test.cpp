@@ -9,6 +9,7 @@
 #include "history/history_store.h"
 #include "history/recording.h"
 #include "history_test_support.h"
+#include "pdf_text.h"
 #include "raw_session.h"
 #include "run_process.h"
 #include "sim/simulated_instrument.h"
@@ -182,16 +183,7 @@ class ReportCli : public ::testing::TestWithParam<test::Db> {
     args.insert(args.begin(), {VANTREL_CLI_PATH, "--db", Db()});
     return test::RunProcess(args, dir.Path());
   }
-  static std::string Flow(const std::string& pdf) {
-    const auto r = test::RunProcess({"/usr/bin/pdftotext", pdf, "-"});
-    std::string out;
-    for (char c : r.out) {
-      const bool blank = c == ' ' || c == '\n' || c == '\f';
-      if (blank && (out.empty() || out.back() == ' ')) continue;
-      out += blank ? ' ' : c;
-    }
-    return out;
-  }
+  static std::string Flow(const std::string& pdf) { return test::FlowedPdfText(pdf); }
 };
 
 TEST_P(ReportCli, ProtocolOfASampleFromTheHistory) {

@@ -336,15 +336,7 @@ TEST(HistoryCli, AnImportNamesTheCellsOfAWorkbookRowChangedAfterSaving) {
   edited[4] = "93.0 ";
   std::vector<std::string> added = cells;
   added[2] = "03.02.2024 14:30";
-  {
-    CSpreadSheet sheet(dir.File("Octane 03-02-24.xls"), "Octane_sheet", true);
-    sheet.BeginBatch();
-    sheet.StoreHeaders(std::vector<std::string>(kResultColumns.begin(), kResultColumns.end()),
-                       false);
-    ASSERT_TRUE(sheet.StoreRow(edited, 0, false));
-    ASSERT_TRUE(sheet.StoreRow(added, 0, false));
-    ASSERT_TRUE(sheet.WriteSheet()) << sheet.LastErrorText();
-  }
+  test::WriteWorkbookRows(dir.File("Octane 03-02-24.xls"), {edited, added});
   const auto r = Cli({"history", "import", "--db", db, "."}, dir.Path());
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.out,

@@ -24,14 +24,6 @@ std::vector<std::string> Row(std::vector<std::pair<int, std::string>> cells) {
   return row;
 }
 
-void WriteWorkbook(const std::string& path, const std::vector<std::vector<std::string>>& rows) {
-  CSpreadSheet sheet(path, "Octane_sheet", true);
-  sheet.BeginBatch();
-  sheet.StoreHeaders(std::vector<std::string>(kResultColumns.begin(), kResultColumns.end()), false);
-  for (const auto& row : rows) ASSERT_TRUE(sheet.StoreRow(row, 0, false)) << sheet.LastErrorText();
-  ASSERT_TRUE(sheet.WriteSheet()) << sheet.LastErrorText();
-}
-
 // A day as "Add and Save" leaves it: two saved results and two read from the instrument.
 const std::vector<std::vector<std::string>> kDayRows = {
     Row({{0, "Laboratory   "},
@@ -81,7 +73,7 @@ class ImportTest : public ::testing::Test {
 };
 
 TEST_F(ImportTest, AWorkbookAndItsJournalGiveEachResultOnce) {
-  WriteWorkbook(dir.File("Octane 03-02-24.xls"), kDayRows);
+  test::WriteWorkbookRows(dir.File("Octane 03-02-24.xls"), kDayRows);
   WriteBytes(dir.File("Octane 03-02-24.txt"), kDayJournal);
   // Journal named first: workbooks still go in before journals.
   ImportReport r =
@@ -116,7 +108,7 @@ TEST_F(ImportTest, AWorkbookAndItsJournalGiveEachResultOnce) {
 // the journal line; imported one after the other, the line completes the row with a second one.
 // Importing them again adds no row either way.
 TEST_F(ImportTest, TheDaysFilesTogetherGiveEachResultOneRow) {
-  WriteWorkbook(dir.File("Octane 03-02-24.xls"), kDayRows);
+  test::WriteWorkbookRows(dir.File("Octane 03-02-24.xls"), kDayRows);
   WriteBytes(dir.File("Octane 03-02-24.txt"), kDayJournal);
   const std::string workbook = dir.File("Octane 03-02-24.xls");
   const std::string journal = dir.File("Octane 03-02-24.txt");
@@ -145,7 +137,7 @@ TEST_F(ImportTest, TheDaysFilesTogetherGiveEachResultOneRow) {
 // An import told to stop ends between two results, wherever that is, and says where; what it
 // took in stays, and importing the folder again gives every result once.
 TEST_F(ImportTest, AStoppedImportKeepsWhatItTookAndAnotherAddsTheRest) {
-  WriteWorkbook(dir.File("Octane 03-02-24.xls"), kDayRows);
+  test::WriteWorkbookRows(dir.File("Octane 03-02-24.xls"), kDayRows);
   WriteBytes(dir.File("Octane 03-02-24.txt"), kDayJournal);
   const std::vector<std::string> files = DailyFilesIn(dir.Path());
   for (int asks = 0; asks <= 10; ++asks) {
@@ -199,7 +191,7 @@ TEST_F(ImportTest, AnImportKilledAnywhereLeavesWholeFilesAndAnotherAddsTheRestOn
                           {6, "84.1 "},
                           {8, "20.0 "}}));
     }
-    WriteWorkbook(dir.File(name), rows);
+    test::WriteWorkbookRows(dir.File(name), rows);
   }
   const std::vector<std::string> files = DailyFilesIn(dir.Path());
   ASSERT_EQ(files.size(), kDays);
@@ -257,8 +249,9 @@ TEST_F(ImportTest, TheDaysFilesAreMatchedWhateverClockTheWorkbookShowed) {
   const std::string line =
       "Lab  AI-95  03.02.24_14:04    Octane(ron/mon)    92.5  84.1    20.0   \n";
   // Three equal measurements within a minute, then a fourth.
-  WriteWorkbook(dir.File("Octane 03-02-24.xls"),
-                {saved("02.02.2024 23:58"), saved("02.02.2024 23:58"), saved("02.02.2024 23:58")});
+  test::WriteWorkbookRows(
+      dir.File("Octane 03-02-24.xls"),
+      {saved("02.02.2024 23:58"), saved("02.02.2024 23:58"), saved("02.02.2024 23:58")});
   WriteBytes(dir.File("Octane 03-02-24.txt"), line + line + line);
   ImportReport r = ImportFiles(store, DailyFilesIn(dir.Path()));
   EXPECT_EQ(r.added, 3u);
@@ -268,9 +261,9 @@ TEST_F(ImportTest, TheDaysFilesAreMatchedWhateverClockTheWorkbookShowed) {
   EXPECT_EQ(store.Count({}), 3u);
 
   std::filesystem::remove(dir.File("Octane 03-02-24.xls"));  // (writing adds to a workbook)
-  WriteWorkbook(dir.File("Octane 03-02-24.xls"),
-                {saved("02.02.2024 23:58"), saved("02.02.2024 23:58"), saved("02.02.2024 23:58"),
-                 saved("02.02.2024 23:58")});
+  test::WriteWorkbookRows(dir.File("Octane 03-02-24.xls"),
+                          {saved("02.02.2024 23:58"), saved("02.02.2024 23:58"),
+                           saved("02.02.2024 23:58"), saved("02.02.2024 23:58")});
   WriteBytes(dir.File("Octane 03-02-24.txt"), line + line + line + line);
   r = ImportFiles(store, DailyFilesIn(dir.Path()));
   EXPECT_EQ(r.added, 1u);
@@ -303,14 +296,14 @@ TEST_F(ImportTest, AJournalRewrittenAfterADeleteReadsAsRows) {
   EXPECT_EQ(read.entries[1].Value(19).text, "W");
 
   // The same rows in the workbook are the same results.
-  WriteWorkbook(dir.File("Octane 03-02-24.xls"), {kDayRows[0], kDayRows[2]});
+  test::WriteWorkbookRows(dir.File("Octane 03-02-24.xls"), {kDayRows[0], kDayRows[2]});
   const ImportReport r = ImportFiles(store, DailyFilesIn(dir.Path()));
   EXPECT_EQ(r.added, 2u);
   EXPECT_EQ(r.present, 2u);
 }
 
 TEST_F(ImportTest, TheLibreOfficeWorkbookAndDamagedFilesAreReportedTheRestImported) {
-  WriteWorkbook(dir.File("Octane 05-02-24.xls"), {kDayRows[0]});
+  test::WriteWorkbookRows(dir.File("Octane 05-02-24.xls"), {kDayRows[0]});
   WriteBytes(dir.File("Octane 04-02-24.xls"), std::string("not a workbook\0\1\2", 18));
   WriteBytes(dir.File("Octane 06-02-24.txt"),
              "Lab  AI-92  06.02.24_10:00    Octane(ron/mon)    91.0  83.0    19.0   \n"
@@ -423,7 +416,7 @@ TEST_P(EditedWorkbook, RowsChangedAfterSavingNameTheirCellsAndAddNothing) {
       ids.push_back(e.id);
     }
     if (c.amendFirst) store.Amend(ids[0], {{AmendableField::kPlace, "Tank 7"}}, "", "Ivan", "typo");
-    WriteWorkbook(dir.File("Octane 03-02-24.xls"), c.workbook);
+    test::WriteWorkbookRows(dir.File("Octane 03-02-24.xls"), c.workbook);
     const ImportReport r = ImportFiles(store, {dir.File("Octane 03-02-24.xls")});
     EXPECT_EQ(r.added, c.added);
     EXPECT_EQ(r.present, c.present);

@@ -273,14 +273,7 @@ TEST(HistoryTab, TheImportSummaryNamesTheCellsOfARowChangedAfterSaving) {
   const std::filesystem::path folder = dir.File("days");
   std::filesystem::create_directory(folder);
   cells[1] = "AI-92";
-  {
-    CSpreadSheet sheet((folder / "Octane 03-02-24.xls").string(), "Octane_sheet", true);
-    sheet.BeginBatch();
-    sheet.StoreHeaders(std::vector<std::string>(kResultColumns.begin(), kResultColumns.end()),
-                       false);
-    ASSERT_TRUE(sheet.StoreRow(cells, 0, false));
-    ASSERT_TRUE(sheet.WriteSheet()) << sheet.LastErrorText();
-  }
+  test::WriteWorkbookRows((folder / "Octane 03-02-24.xls").string(), {cells});
   HistoryPage page(target);
   ASSERT_TRUE(page.WaitIdle());
   QString summary;

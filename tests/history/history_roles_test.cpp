@@ -84,14 +84,6 @@ TEST(HistoryRoles, OnlyCheckedNamesGoIntoTheSql) {
   EXPECT_NE(bad.err.find("--owner"), std::string::npos) << bad.err;
 }
 
-void WriteWorkbook(const std::string& path, const std::vector<std::vector<std::string>>& rows) {
-  CSpreadSheet sheet(path, "Octane_sheet", true);
-  sheet.BeginBatch();
-  sheet.StoreHeaders(std::vector<std::string>(kResultColumns.begin(), kResultColumns.end()), false);
-  for (const auto& row : rows) ASSERT_TRUE(sheet.StoreRow(row, 0, false)) << sheet.LastErrorText();
-  ASSERT_TRUE(sheet.WriteSheet()) << sheet.LastErrorText();
-}
-
 std::vector<std::string> OctaneRow(const std::string& time, const std::string& ron) {
   std::vector<std::string> row(kResultColumnCount);
   row[0] = "Tank 4";
@@ -149,36 +141,37 @@ TEST_F(RolesTest, TheStationRecordsAndReadsEverythingButChangesAndRemovesNothing
   test::WriteBytes(dir.File("Octane 03-02-24.txt"), journal);
   ImportReport imported = ImportFiles(store, {dir.File("Octane 03-02-24.txt")});
   EXPECT_EQ(imported.added, 2u);
-  WriteWorkbook(dir.File("Octane 03-02-24.xls"),
-                {OctaneRow("03.02.2024 14:05", "92.5 "), OctaneRow("03.02.2024 14:06", "92.7 ")});
+  test::WriteWorkbookRows(
+      dir.File("Octane 03-02-24.xls"),
+      {OctaneRow("03.02.2024 14:05", "92.5 "), OctaneRow("03.02.2024 14:06", "92.7 ")});
   imported = ImportFiles(store, DailyFilesIn(dir.Path()));
   EXPECT_EQ(imported.added, 0u);
   EXPECT_EQ(imported.present, 4u);
   // A live result that waited in its queue while its workbook row was imported.
   HistoryEntry late = test::LiveEntry(7);
-  WriteWorkbook(dir.File("Octane 01-02-24.xls"), {{late.place,
-                                                   late.product,
-                                                   "01.02.2024 00:07",
-                                                   "Octane",
-                                                   "90.7 ",
-                                                   "",
-                                                   "82.0 ",
-                                                   "",
-                                                   "20.5 ",
-                                                   "",
-                                                   "",
-                                                   "",
-                                                   "",
-                                                   "",
-                                                   "",
-                                                   "",
-                                                   "",
-                                                   "",
-                                                   "",
-                                                   "86.3",
-                                                   "",
-                                                   "",
-                                                   ""}});
+  test::WriteWorkbookRows(dir.File("Octane 01-02-24.xls"), {{late.place,
+                                                             late.product,
+                                                             "01.02.2024 00:07",
+                                                             "Octane",
+                                                             "90.7 ",
+                                                             "",
+                                                             "82.0 ",
+                                                             "",
+                                                             "20.5 ",
+                                                             "",
+                                                             "",
+                                                             "",
+                                                             "",
+                                                             "",
+                                                             "",
+                                                             "",
+                                                             "",
+                                                             "",
+                                                             "",
+                                                             "86.3",
+                                                             "",
+                                                             "",
+                                                             ""}});
   EXPECT_EQ(ImportFiles(store, {dir.File("Octane 01-02-24.xls")}).added, 1u);
   EXPECT_EQ(store.RecordLate(late), RecordOutcome::kDuplicate);
 

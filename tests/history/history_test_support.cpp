@@ -1,8 +1,11 @@
 #include "history_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 
 #include "history/recording.h"
+#include "sheet/c_spread_sheet.h"
 
 namespace vantrel::test {
 
@@ -16,6 +19,14 @@ history::DatabaseTarget FreshTarget(Db db, TempDir& dir) {
   const int n = next++;
   if (db == Db::kSqlite) return history::ParseTarget(dir.File("h" + std::to_string(n) + ".sqlite"));
   return history::ParseTarget("postgresql:" + SharedPgServer().Connection("h" + std::to_string(n)));
+}
+
+void WriteWorkbookRows(const std::string& path, const std::vector<std::vector<std::string>>& rows) {
+  CSpreadSheet sheet(path, "Octane_sheet", true);
+  sheet.BeginBatch();
+  sheet.StoreHeaders(std::vector<std::string>(kResultColumns.begin(), kResultColumns.end()), false);
+  for (const auto& row : rows) ASSERT_TRUE(sheet.StoreRow(row, 0, false)) << sheet.LastErrorText();
+  ASSERT_TRUE(sheet.WriteSheet()) << sheet.LastErrorText();
 }
 
 history::HistoryEntry LiveEntry(int n, const std::string& serial) {

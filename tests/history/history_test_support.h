@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "history/database_target.h"
 #include "history/history_entry.h"
@@ -20,6 +21,10 @@ PgServer& SharedPgServer();
 
 // A fresh, empty database of the kind: its own file, or its own database on the server.
 history::DatabaseTarget FreshTarget(Db db, TempDir& dir);
+
+// Writes a daily workbook of these rows (23 cells each) under the results header, as the
+// program saves one; a row or a write that fails is the calling test's failure.
+void WriteWorkbookRows(const std::string& path, const std::vector<std::vector<std::string>>& rows);
 
 // A saved result of mode 0 as "Add and Save" records it, varied by n.
 history::HistoryEntry LiveEntry(int n, const std::string& serial = "04173");

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "pdf_text.h"
 #include "report/protocol_texts.h"
 #include "run_process.h"
 #include "sample_protocol.h"
@@ -40,15 +41,10 @@ class ProtocolPdf : public ::testing::Test {
   // The text in reading order with every run of blanks and line ends as one space, so a
   // phrase wrapped in its table cell is found whole.
   static std::string FlowOf(const std::string& pdf) {
-    const auto r = vantrel::test::RunProcess({"/usr/bin/pdftotext", pdf, "-"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    std::string out;
-    for (char c : r.out) {
-      const bool blank = c == ' ' || c == '\n' || c == '\f';
-      if (blank && (out.empty() || out.back() == ' ')) continue;
-      out += blank ? ' ' : c;
-    }
-    return out;
+    int status = -1;
+    std::string flow = vantrel::test::FlowedPdfText(pdf, &status);
+    EXPECT_EQ(status, 0) << pdf;
+    return flow;
   }
   static QGuiApplication* app_;
   vantrel::test::TempDir scratch_;

@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "journal/results_journal.h"
+#include "page_rows.h"
 #include "sim/simulated_instrument.h"
 #include "tables/catalogue.h"
 #include "test_files.h"
@@ -26,22 +27,6 @@ namespace vantrel::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::vector<ResultRow> RowsOf(const ResultsList& list) {
-  std::vector<ResultRow> rows;
-  for (const ResultEntry& e : list.rows()) rows.push_back(e.cells);
-  return rows;
-}
-
-// What the day's workbook holds, read as the page reads it at start.
-std::vector<ResultRow> WorkbookRows(const CDlg2& page) {
-  ResultsJournal journal;
-  journal.workbookName = page.journal().workbookName;
-  ScriptedNotifier sink;
-  EXPECT_FALSE(LoadResultsList(journal, sink).failed());
-  EXPECT_TRUE(sink.messages.empty());
-  return RowsOf(journal.list);
-}
 
 // Every test works in a folder of its own: the page keeps its files in the working directory.
 class MeasurementPage : public ::testing::Test {

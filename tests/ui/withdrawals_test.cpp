@@ -18,6 +18,7 @@
 #include "history/history_store.h"
 #include "history_fixture.h"
 #include "journal/results_journal.h"
+#include "page_rows.h"
 #include "run_process.h"
 #include "sim/simulated_instrument.h"
 #include "test_files.h"
@@ -115,21 +116,6 @@ TEST_F(Withdrawals, DeleteItemWithdrawsTheResultFromStatisticsAndProtocols) {
   ASSERT_TRUE(tab.ExportProtocolOfSelection(pdf, &why)) << why.toStdString();
   const auto text = RunProcess({"/usr/bin/pdftotext", pdf.toStdString(), "-"});
   EXPECT_NE(text.out.find("95.5 (n = 2)"), std::string::npos) << text.out;
-}
-
-std::vector<ResultRow> RowsOf(const ResultsList& list) {
-  std::vector<ResultRow> rows;
-  for (const ResultEntry& e : list.rows()) rows.push_back(e.cells);
-  return rows;
-}
-
-// What the day's workbook holds, read as the page reads it at start.
-std::vector<ResultRow> WorkbookRows(const CDlg2& page) {
-  ResultsJournal journal;
-  journal.workbookName = page.journal().workbookName;
-  ScriptedNotifier sink;
-  EXPECT_FALSE(LoadResultsList(journal, sink).failed());
-  return RowsOf(journal.list);
 }
 
 // The reason typed in Delete Item's question is kept with the withdrawal; "Undo" in the status
