@@ -168,7 +168,7 @@ TEST(HistoryCli, ASharedServerByDbAndByVantrelDb) {
             std::string::npos)
       << r.err;
   EXPECT_EQ(r.err.find("s3cret"), std::string::npos) << r.err;
-  EXPECT_EQ(ReadQueue(queue).size(), 1u);
+  EXPECT_EQ(ReadQueue(queue).entries.size(), 1u);
   EXPECT_EQ(queue.find("s3cret"), std::string::npos) << queue;
   r = Cli({"history", "--db", away}, dir.Path());
   EXPECT_EQ(r.status, 1);
@@ -176,7 +176,7 @@ TEST(HistoryCli, ASharedServerByDbAndByVantrelDb) {
   r = Cli({"history", "send", "--db", away}, dir.Path());
   EXPECT_EQ(r.status, 1) << "nothing could be sent";
   EXPECT_NE(r.err.find("1 still waiting for"), std::string::npos) << r.err;
-  EXPECT_EQ(ReadQueue(queue).size(), 1u);
+  EXPECT_EQ(ReadQueue(queue).entries.size(), 1u);
   ::unsetenv("XDG_DATA_HOME");
 }
 
@@ -354,7 +354,7 @@ TEST(HistoryCli, AnImportNamesTheCellsOfAWorkbookRowChangedAfterSaving) {
           "Octane 03-02-24.xls row 2: not added, it differs from the history's "
           "result 1 of its instrument, time and mode: Where \"Tank \xEF\xBF\xBD]0;owned\xEF\xBF\xBD"
           "5\" "
-          "(history \"Tank 4\"), RON1 \"93\" (history \"92.5\")"),
+          "(history \"Tank 4\"), RON1 \"93.0\" (history \"92.5\")"),
       std::string::npos)
       << r.err;
   EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "a control sequence reached the terminal";
