@@ -248,7 +248,7 @@ HistoryPage::HistoryPage(std::unique_ptr<HistorySession> own, HistorySession* hi
   changes->addStretch();  // the buttons keep their size while the details line is hidden
   page->addLayout(changes);
   page->addLayout(bottom);
-  SetStatus(tr("History: %1").arg(Q(target_.Display())));
+  // The state line beside it names the database; the status line starts empty.
   ShowState(history_->recorder().State());
   connect(sendNow_, &QPushButton::clicked, this, &HistoryPage::SendNow);
   {

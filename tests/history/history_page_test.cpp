@@ -112,6 +112,18 @@ TEST(HistoryTab, AnUnreachableDatabaseIsShownNotHidden) {
   EXPECT_FALSE(page.lastStatus().contains("s3cret"));
 }
 
+// The tab names its database once, beside the line that says how the recording goes.
+TEST(HistoryTab, NamesItsDatabaseOnce) {
+  test::TempDir dir;
+  const history::DatabaseTarget target = history::ParseTarget(dir.File("h.sqlite"));
+  HistoryPage page(target);
+  ASSERT_TRUE(page.WaitIdle());
+  const QString database = QString::fromStdString(target.Display());
+  qsizetype times = 0;
+  for (const QLabel* label : page.findChildren<QLabel*>()) times += label->text().count(database);
+  EXPECT_EQ(times, 1) << page.lastStatus().toStdString() << " | " << page.stateText().toStdString();
+}
+
 // Runs the event loop until done() holds or the deadline passes.
 template <class Done>
 bool WaitUntil(Done done, std::chrono::milliseconds deadline) {
