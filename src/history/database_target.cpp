@@ -37,14 +37,14 @@ Parsed ParseConnection(const std::string& text) {
   return out;
 }
 
-// The scheme of a text that looks like a URI ("name://..."), else empty.
+// The scheme of a text that looks like a URI ("name://...", no '/' before the "://"), else
+// empty. A name with other characters than a scheme may have still looks like one: it is
+// refused as a scheme rather than taken for a file.
 std::string_view SchemeOf(std::string_view text) {
   const size_t end = text.find("://");
   if (end == std::string_view::npos || end == 0) return {};
   const std::string_view scheme = text.substr(0, end);
-  if (!std::isalpha(static_cast<unsigned char>(scheme[0]))) return {};
-  for (char c : scheme)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return {};
+  if (scheme.find('/') != std::string_view::npos) return {};
   return scheme;
 }
 

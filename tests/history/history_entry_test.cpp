@@ -142,7 +142,8 @@ TEST(Targets, WhichDatabaseATextNames) {
 
   // Misspelt or other schemes, and texts libpq refuses, name no database.
   for (const char* text : {"postgersql://lab:s3cret@db/h", "POSTGRESQL://db/h", "mysql://db/h",
-                           "postgresql://lab:s3cret@[bad", "postgresql:host=db dbname='h"}) {
+                           "postgresql://lab:s3cret@[bad", "postgresql:host=db dbname='h",
+                           "post\x1b[31mgres://lab:s3cret@db/h", "pg sql://db/h"}) {
     const DatabaseTarget bad = ParseTarget(text);
     EXPECT_FALSE(bad.ok()) << text;
     EXPECT_TRUE(bad.location.empty()) << text;
@@ -152,6 +153,7 @@ TEST(Targets, WhichDatabaseATextNames) {
   EXPECT_NE(ParseTarget("postgersql://db/h").failure.text.find("\"postgersql://\""),
             std::string::npos);
   EXPECT_TRUE(ParseTarget("a:b/c.sqlite").ok()) << "a path with a colon is a file";
+  EXPECT_TRUE(ParseTarget("/srv/odd://name.sqlite").ok()) << "a folder before the :// is a path";
 }
 
 TEST(Targets, TheDefaultFileFollowsXdgDataHome) {
