@@ -50,7 +50,7 @@ std::string KeywordConnection(const std::string& connection) {
 }  // namespace
 
 HistoryStore::HistoryStore(const DatabaseTarget& target) : target_(target) {
-  if (!target.ok()) throw HistoryError("history database: " + target.error);
+  if (!target.ok()) throw HistoryError("history database: " + target.failure.text);
   try {
     sql_ = std::make_unique<soci::session>();
     if (target.backend == Backend::kSqlite) {
