@@ -353,6 +353,7 @@ void PhaseCounters(benchmark::State& state, const ImportReport& r, const std::st
 void BM_ImportYear(benchmark::State& state) {
   const size_t days = EnvSize("VANTREL_BENCH_DAYS", 365);
   const std::string folder = ScratchFolder() + "/year";
+  std::filesystem::remove_all(folder);  // a workbook written again would add its rows
   std::filesystem::create_directories(folder);
   std::vector<std::string> header(vantrel::kResultColumns.begin(), vantrel::kResultColumns.end());
   for (size_t d = 0; d < days; ++d) {
@@ -378,7 +379,7 @@ void BM_ImportYear(benchmark::State& state) {
   std::vector<std::string> files;
   for (const auto& e : std::filesystem::directory_iterator(folder))
     files.push_back(e.path().string());
-  int round = 0;
+  static int round = 0;  // a fresh history each run, repetitions too
   for (auto _ : state) {
     HistoryStore store(
         ParseTarget(ScratchFolder() + "/import" + std::to_string(round++) + ".sqlite"));
@@ -437,7 +438,7 @@ void BM_ImportLargeDay(benchmark::State& state) {
     std::fwrite(lines.data(), 1, lines.size(), f);
     std::fclose(f);
   }
-  int round = 0;
+  static int round = 0;  // a fresh history each run, repetitions too
   for (auto _ : state) {
     HistoryStore store(
         ParseTarget(ScratchFolder() + "/largeday" + std::to_string(round++) + ".sqlite"));
