@@ -18,9 +18,6 @@ using namespace detail;  // NOLINT(google-build-using-namespace)
 
 namespace {
 
-// The class of the PostgreSQL transaction locks, one a chain, that writers of a chain hold.
-constexpr int kChainLockClass = 0x56746368;  // "Vtch"
-
 constexpr ChainKind kKinds[] = {ChainKind::kResult, ChainKind::kWithdrawal, ChainKind::kAmendment,
                                 ChainKind::kCorrection};
 
@@ -271,26 +268,27 @@ size_t WalkingThreads() {
 
 HistoryStore::Link HistoryStore::NextLink(ChainKind kind, const std::string& chain,
                                           const std::string& content) {
-  if (target_.backend == Backend::kPostgresql && heads_->locked.insert(chain).second) {
-    // The chain's own lock: two programs adding to one instrument's chain take turns.
-    Sql lock;
-    lock << "SELECT 1 FROM (SELECT pg_advisory_xact_lock(" << std::to_string(kChainLockClass)
-         << ", hashtext(";
-    lock.Text("vantrel-chain:" + chain) << "))) AS locked";
-    statements_->ForEachRow(lock, [](const soci::row&) {});
-  }
+  // Every writer holds the writer's lock of its transaction (SQLite's write lock, on
+  // PostgreSQL the history's transaction lock): two programs adding to one chain take turns.
   auto [it, fresh] = heads_->heads.try_emplace(chain);
   ChainHeads::Head& head = it->second;
   if (fresh) {
+    // The chain's end over the four tables, one statement (each through its chain index).
+    Sql q;
+    q << "SELECT chain_seq, chain_hash FROM (";
+    int order = 0;
     for (ChainKind k : kKinds) {
-      Sql q;
-      q << "SELECT chain_seq, chain_hash FROM " << ChainKindTable(k) << " WHERE chain_key = ";
-      q.Text(chain) << " AND chain_seq IS NOT NULL ORDER BY chain_seq DESC LIMIT 1";
-      statements_->ForEachRow(q, [&](const soci::row& r) {
-        const long long seq = IntAt(r, 0).value_or(0);
-        if (seq > head.seq) head = {seq, TextAt(r, 1)};
-      });
+      if (order) q << " UNION ALL ";
+      q << "SELECT * FROM (SELECT chain_seq, chain_hash, " << std::to_string(order++)
+        << " AS kind FROM " << ChainKindTable(k) << " WHERE chain_key = ";
+      q.Text(chain) << " AND chain_seq IS NOT NULL ORDER BY chain_seq DESC LIMIT 1) AS t"
+                    << std::to_string(order);
     }
+    q << ") AS ends ORDER BY chain_seq DESC, kind LIMIT 1";
+    statements_->ForEachRow(q, [&](const soci::row& r) {
+      const long long seq = IntAt(r, 0).value_or(0);
+      if (seq > head.seq) head = {seq, TextAt(r, 1)};
+    });
   }
   Link link{chain, head.seq + 1, head.hash, {}};
   link.hash = LinkHash(kind, chain, link.seq, link.prev, content);

@@ -277,18 +277,16 @@ class HistoryStore::Statements {
 // amendments of each amended one, read whole (they are few beside the results) once a listing.
 // The end of each chain this connection has seen or made, valid while no other connection
 // has written (SQLite: while the file's data version is the one seen when they were read; on
-// PostgreSQL for one transaction), and on PostgreSQL the chains this transaction has locked.
+// PostgreSQL for one transaction).
 struct HistoryStore::ChainHeads {
   struct Head {
     long long seq = 0;
     std::string hash;
   };
   std::map<std::string, Head> heads;
-  std::set<std::string> locked;
   std::optional<long long> dataVersion;
   void Clear() {
     heads.clear();
-    locked.clear();
     dataVersion.reset();
   }
 };
