@@ -148,7 +148,11 @@ void BM_ComposeStream(benchmark::State& state) {
   const vantrel::WorkbookContent content = vantrel::ReadWorkbook(book.Path());
   std::vector<vantrel::SheetSource> sources;
   for (const vantrel::SheetCells& s : content.sheets) sources.push_back(vantrel::SourceOf(s));
-  for (auto _ : state) benchmark::DoNotOptimize(vantrel::BuildWorkbookStream(sources));
+  std::string stream;
+  for (auto _ : state) {
+    if (vantrel::BuildWorkbookStream(sources, stream).failed()) state.SkipWithError("compose");
+    benchmark::DoNotOptimize(stream);
+  }
   state.SetComplexityN(state.range(0));
 }
 
@@ -157,7 +161,8 @@ void BM_WrapInCompoundFile(benchmark::State& state) {
   const vantrel::WorkbookContent content = vantrel::ReadWorkbook(book.Path());
   std::vector<vantrel::SheetSource> sources;
   for (const vantrel::SheetCells& s : content.sheets) sources.push_back(vantrel::SourceOf(s));
-  const std::string stream = vantrel::BuildWorkbookStream(sources);
+  std::string stream;
+  if (vantrel::BuildWorkbookStream(sources, stream).failed()) state.SkipWithError("compose");
   for (auto _ : state) benchmark::DoNotOptimize(vantrel::WrapInCompoundFile(stream));
   state.SetComplexityN(state.range(0));
 }

@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "base/text.h"
 #include "base/trace.h"
+#include "base/utf8.h"
 #include "device/discovery.h"
 #include "link/port_list.h"
 #include "sim/simulated_instrument.h"
@@ -15,8 +17,20 @@
 namespace vantrel::cli {
 
 void PrintError(const std::string& message) {
-  const std::string line(TrimEnd(message, "\n\r"));
-  std::fprintf(stderr, "vantrel-cli: %s\n", line.c_str());
+  // Messages carry outside text (a database driver's lines, names typed or read from files):
+  // each of its lines is shown cleaned of control characters, escape sequences among them.
+  std::string_view rest = TrimEnd(message, "\n\r");
+  std::string shown = "vantrel-cli: ";
+  for (;;) {
+    const size_t end = rest.find('\n');
+    std::string line(TrimEnd(rest.substr(0, end), "\r"));
+    std::replace(line.begin(), line.end(), '\t', ' ');
+    shown += utf8::ReplaceControls(line);
+    shown += '\n';
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  std::fputs(shown.c_str(), stderr);
 }
 
 void CliMessageSink::ShowMessage(const std::string&, const std::string& text) { PrintError(text); }

@@ -39,7 +39,7 @@ const quality::CatalogueLoad& LoadedCatalogue() {
   static std::optional<quality::CatalogueLoad> load;
   if (!load) {
     load = quality::LoadCatalogue(quality::DefaultCataloguePath());
-    if (!load->error.empty()) PrintError("product catalogue: " + DisplayText(load->error));
+    if (load->failure.failed()) PrintError("product catalogue: " + DisplayText(load->failure.text));
   }
   return *load;
 }
@@ -52,7 +52,7 @@ const quality::ProductCatalogue* Catalogue() {
 // The verdict of a result the catalogue could not judge, with the reason.
 std::string NotJudgedText() {
   return "not judged: the product catalogue cannot be used (" +
-         DisplayText(LoadedCatalogue().error) + ")";
+         DisplayText(LoadedCatalogue().failure.text) + ")";
 }
 
 // A listing's verdict column: short, the catalogue's fault is said once on stderr.
@@ -173,7 +173,8 @@ void VerifyProtocol(const std::string& path) {
                                      " holds no seal of a protocol of analysis (its metadata "
                                      "names no results of a history)");
   if (reading.outcome == report::SealReading::Outcome::kDamaged)
-    throw CliFailure(kExitFailed, path + ": the seal in its metadata is damaged: " + reading.why);
+    throw CliFailure(kExitFailed,
+                     path + ": the seal in its metadata is damaged: " + reading.damage.text);
   const report::ProtocolSeal& seal = reading.seal;
 
   const history::DatabaseTarget target = history::ResolveTarget(HistoryDatabaseOption());
@@ -252,11 +253,12 @@ void MakeAgain(const std::string& number, int64_t id, const std::string& output)
   } catch (const history::HistoryError& e) {
     throw CliFailure(kExitFailed, e.what());
   }
-  std::string why;
-  const std::optional<report::Protocol> protocol = report::ProtocolOfJson(kept.inputs, &why);
+  const report::ProtocolRead read = report::ProtocolOfJson(kept.inputs);
+  const std::optional<report::Protocol>& protocol = read.protocol;
   if (!protocol)
-    throw CliFailure(kExitFailed, "the record of protocol " + std::to_string(kept.id) +
-                                      " in the history is damaged: " + DisplayText(why));
+    throw CliFailure(kExitFailed,
+                     "the record of protocol " + std::to_string(kept.id) +
+                         " in the history is damaged: " + DisplayText(read.failure.text));
   const auto app = OffscreenApplication();
   const std::string pdf = report::RenderProtocolPdf(*protocol);
   if (const Failure written = report::WritePdfFile(pdf, output); written.failed())
@@ -377,8 +379,8 @@ void PrintCorrections(const history::DatabaseTarget& target, const history::Hist
 void PrintProducts() {
   const std::string path = quality::DefaultCataloguePath();
   const quality::CatalogueLoad load = quality::LoadCatalogue(path);
-  if (!load.catalogue) throw CliFailure(kExitFailed, load.error);
-  if (!load.error.empty()) PrintError(load.error);  // defaults in use, not written
+  if (!load.catalogue) throw CliFailure(kExitFailed, load.failure.text);
+  if (load.failure.failed()) PrintError(load.failure.text);  // defaults in use, not written
   std::string out = path + (load.created ? " (written with the defaults)" : "") + "\n";
   for (const quality::ProductSpec& p : load.catalogue->products()) {
     out += p.name;

@@ -316,10 +316,10 @@ FileRows ReadDailyFile(const std::string& path) {
 
 ImportReport ImportFiles(HistoryStore& store, const std::vector<std::string>& paths,
                          const ImportControl& control) {
-  std::vector<std::string> ordered = paths;
-  std::stable_partition(ordered.begin(), ordered.end(),
-                        [](const std::string& p) { return !EndsWith(p, ".txt"); });
+  const std::vector<std::string> ordered = ImportOrder(paths);
   ImportReport report;
+  // A workbook's rows that wait for its journal, read next (ReadingBatch::Record).
+  std::optional<FileRows> waiting;
   // The files go in by batches, one transaction each (see kImportBatch*): opened when the
   // first of them has been read, committed after the last, and where the import stops.
   std::optional<HistoryStore::ReadingBatch> batch;
@@ -343,8 +343,10 @@ ImportReport ImportFiles(HistoryStore& store, const std::vector<std::string>& pa
     size_t present = 0, handled = 0;
     std::vector<HistoryStore::HeldBackRow> heldBack;
     const bool workbook = EndsWith(path, ".xls");
+    const bool journalFollows =
+        workbook && f + 1 < ordered.size() && IsJournalOf(ordered[f + 1], path);
     report.added += batch->Record(rows.entries, &present, control.stop, &handled,
-                                  workbook ? &heldBack : nullptr);
+                                  workbook ? &heldBack : nullptr, journalFollows);
     report.present += present;
     for (const HistoryStore::HeldBackRow& held : heldBack) {
       const HistoryEntry& e = rows.entries[held.entry];
@@ -368,14 +370,46 @@ ImportReport ImportFiles(HistoryStore& store, const std::vector<std::string>& pa
     }
     ++batchFiles;
     batchResults += rows.entries.size();
+    if (journalFollows) {
+      waiting = std::move(rows);  // its entries stay where they are until the journal's reading
+      continue;                   // and the batch goes on to it
+    }
     if (batchFiles >= kImportBatchFiles || batchResults >= kImportBatchResults ||
         std::chrono::steady_clock::now() - batchStart >= kImportBatchTime) {
       batch->Commit();
       batch.reset();
     }
+    waiting.reset();
   }
   if (batch) batch->Commit();
   return report;
+}
+
+std::vector<std::string> ImportOrder(const std::vector<std::string>& paths) {
+  std::vector<std::string> out;
+  std::vector<bool> taken(paths.size(), false);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (EndsWith(paths[i], ".txt")) continue;
+    out.push_back(paths[i]);
+    taken[i] = true;
+    if (!EndsWith(paths[i], ".xls")) continue;
+    for (size_t j = 0; j < paths.size(); ++j) {
+      if (taken[j] || !IsJournalOf(paths[j], paths[i])) continue;
+      out.push_back(paths[j]);
+      taken[j] = true;
+      break;
+    }
+  }
+  for (size_t i = 0; i < paths.size(); ++i)
+    if (!taken[i]) out.push_back(paths[i]);
+  return out;
+}
+
+bool IsJournalOf(const std::string& journal, const std::string& workbook) {
+  constexpr size_t kEnding = 4;  // ".txt", ".xls"
+  return EndsWith(journal, ".txt") && EndsWith(workbook, ".xls") &&
+         journal.size() == workbook.size() &&
+         journal.compare(0, journal.size() - kEnding, workbook, 0, workbook.size() - kEnding) == 0;
 }
 
 std::vector<std::string> DailyFilesIn(const std::string& folder) {

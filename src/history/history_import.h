@@ -97,8 +97,9 @@ inline constexpr size_t kImportBatchFiles = 64;
 inline constexpr size_t kImportBatchResults = 20000;
 inline constexpr std::chrono::milliseconds kImportBatchTime{250};
 
-// Imports the files, workbooks before journals (so a journal line finds its workbook row), in
-// batches of files, one transaction each (above): a batch cut short (a database failure, a
+// Imports the files, each workbook with its journal after it and the other journals last (so a
+// journal line finds its workbook row; a line and the new row it stands for go in as one row),
+// in batches of files, one transaction each (above): a batch cut short (a database failure, a
 // kill) leaves nothing of itself, and importing the same files again adds what it did not.
 // Told to stop, it keeps what it took in up to there. A workbook row that equals no result
 // while the history holds a result of its instrument, time and mode that no other row stands
@@ -106,6 +107,12 @@ inline constexpr std::chrono::milliseconds kImportBatchTime{250};
 // that equals the result as amended is present). Throws HistoryError when the database fails.
 ImportReport ImportFiles(HistoryStore& store, const std::vector<std::string>& paths,
                          const ImportControl& control = {});
+
+// The order ImportFiles reads files in: the workbooks and other files as given, each workbook
+// followed by its journal (the same path but ".txt" for ".xls"), then the other journals.
+std::vector<std::string> ImportOrder(const std::vector<std::string>& paths);
+// Whether journal is the text journal of that workbook's day (its path but for the ending).
+bool IsJournalOf(const std::string& journal, const std::string& workbook);
 
 // The daily workbooks and journals of a folder, sorted by name.
 std::vector<std::string> DailyFilesIn(const std::string& folder);

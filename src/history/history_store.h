@@ -124,6 +124,9 @@ struct ResultGroup {
 };
 
 class HistoryStore {
+  // New rows of a workbook's reading that wait for its journal's reading (see ReadingBatch).
+  struct WaitingRows;
+
  public:
   // Opens (and creates, for SQLite, with its folder) the database and migrates its schema
   // forward. Throws HistoryError.
@@ -179,15 +182,22 @@ class HistoryStore {
     ~ReadingBatch();
     ReadingBatch(const ReadingBatch&) = delete;
     ReadingBatch& operator=(const ReadingBatch&) = delete;
-    // heldBack: as RecordMany's, for a daily workbook's reading.
+    // heldBack: as RecordMany's, for a daily workbook's reading. journalFollows: the reading is
+    // a day's workbook and the next Record is that day's text journal; the workbook's new rows
+    // wait for it (its entries must stay where they are until then, their ids set then), so a
+    // line that stands for one of them gives it its PC time before it goes in: the result is
+    // one row, not a row and then the row that completes it. The counts are those of two
+    // readings one after the other. Rows still waiting go in before any other Record and the
+    // Commit.
     size_t Record(std::vector<HistoryEntry>& entries, size_t* duplicates,
                   const std::function<bool()>& stop, size_t* handled,
-                  std::vector<HeldBackRow>* heldBack = nullptr);
+                  std::vector<HeldBackRow>* heldBack = nullptr, bool journalFollows = false);
     void Commit();
 
    private:
     HistoryStore& store_;
     bool open_ = false;
+    std::unique_ptr<WaitingRows> waiting_;
   };
 
   // Withdrawals and amendments are events of their own, inserted beside the result (its row
@@ -301,12 +311,20 @@ class HistoryStore {
   RecordOutcome RecordOne(HistoryEntry& entry, bool late);
   size_t RecordReading(std::vector<HistoryEntry>& entries, size_t* present,
                        const std::function<bool()>& stop = {}, size_t* handled = nullptr,
-                       std::vector<HeldBackRow>* heldBack = nullptr);
+                       std::vector<HeldBackRow>* heldBack = nullptr,
+                       WaitingRows* waiting = nullptr);
+  void InsertWaiting(WaitingRows& waiting);
+  // The results already there of the fingerprints of a reading's rows, rows in force only.
+  struct Present;
+  std::map<std::string, std::vector<Present>> PresentOf(
+      const std::map<std::string, std::vector<size_t>>& rows);
   struct EditedCandidates;
   EditedCandidates LoadEditedCandidates(const std::vector<HistoryEntry>& entries,
                                         const std::map<std::string, std::vector<size_t>>& rows);
   JournalCandidates& CandidatesOf(const HistoryEntry& e, CandidateCache& cache);
   std::optional<long long> TakeTwin(JournalCandidates& c, const HistoryEntry& e, bool anyRow);
+  struct Twin;
+  std::optional<Twin> TakeTwinRow(JournalCandidates& c, const HistoryEntry& e, bool anyRow);
   std::optional<long long> IdOfEvent(const std::string& eventId);
   // A result's row in force: the result's id (that of its first row) and the row's.
   struct RowInForce {

@@ -71,6 +71,24 @@ HistoryStore::ReadingBatch::ReadingBatch(HistoryStore& store) : store_(store) {
   open_ = true;
 }
 
+// The new rows of a workbook's reading waiting for its journal's, in the order they go in, and
+// the lines that stood for them.
+struct HistoryStore::WaitingRows {
+  struct Row {
+    HistoryEntry* entry;
+    std::string fingerprint;
+  };
+  std::vector<Row> rows;
+  std::vector<std::pair<HistoryEntry*, size_t>> lines;  // a line and the row it stands for
+};
+
+void HistoryStore::InsertWaiting(WaitingRows& waiting) {
+  for (WaitingRows::Row& row : waiting.rows) Insert(*row.entry, &row.fingerprint);
+  for (auto& [line, row] : waiting.lines) line->id = waiting.rows[row].entry->id;
+  waiting.rows.clear();
+  waiting.lines.clear();
+}
+
 HistoryStore::ReadingBatch::~ReadingBatch() {
   if (open_) store_.Rollback();
   try {
@@ -82,7 +100,7 @@ HistoryStore::ReadingBatch::~ReadingBatch() {
 
 size_t HistoryStore::ReadingBatch::Record(std::vector<HistoryEntry>& entries, size_t* duplicates,
                                           const std::function<bool()>& stop, size_t* handled,
-                                          std::vector<HeldBackRow>* heldBack) {
+                                          std::vector<HeldBackRow>* heldBack, bool journalFollows) {
   if (!open_)
     throw HistoryError("history database " + store_.target_.Display() +
                        ": a reading after its batch ended");
@@ -90,8 +108,30 @@ size_t HistoryStore::ReadingBatch::Record(std::vector<HistoryEntry>& entries, si
   size_t added = 0;
   try {
     if (heldBack) heldBack->clear();
-    added = store_.Guarded(
-        [&] { return store_.RecordReading(entries, &present, stop, handled, heldBack); });
+    added = store_.Guarded([&] {
+      // The rows waiting are offered to a reading of journal lines only (a line is never taken
+      // for a row of its own file, and rows read later are matched against them in the
+      // database).
+      std::unique_ptr<WaitingRows> offered = std::move(waiting_);
+      const bool linesOnly = std::all_of(entries.begin(), entries.end(),
+                                         [](const HistoryEntry& e) { return e.fromJournal; });
+      if (offered && (!linesOnly || journalFollows)) {
+        store_.InsertWaiting(*offered);
+        offered.reset();
+      }
+      std::unique_ptr<WaitingRows> wait =
+          journalFollows && !offered ? std::make_unique<WaitingRows>() : nullptr;
+      size_t done = 0;
+      const size_t n = store_.RecordReading(entries, &present, stop, &done, heldBack,
+                                            offered ? offered.get() : wait.get());
+      if (handled) *handled = done;
+      if (offered) store_.InsertWaiting(*offered);
+      if (wait && done == entries.size())
+        waiting_ = std::move(wait);
+      else if (wait)
+        store_.InsertWaiting(*wait);  // stopped: what was read goes in
+      return n;
+    });
   } catch (...) {
     open_ = false;  // half a reading: the batch goes whole
     store_.Rollback();
@@ -106,6 +146,8 @@ void HistoryStore::ReadingBatch::Commit() {
   open_ = false;
   store_.Guarded([&] {
     try {
+      if (waiting_) store_.InsertWaiting(*waiting_);
+      waiting_.reset();
       store_.Commit();
     } catch (...) {
       store_.Rollback();  // a commit that failed leaves the transaction open
@@ -121,20 +163,35 @@ struct HistoryStore::JournalCandidates {
   struct Row {
     long long id;
     std::optional<double> par2, temp1;
+    bool knowsPcTime = false;
+    long long waiting = -1;  // a row waiting to go in (WaitingRows::rows), not one of the database
   };
   using Rows = std::multimap<double, Row>;  // by par1 (NaN-free: rows without par1 are left out)
   Rows journalOnly;
   Rows others;
 };
 
+struct HistoryStore::Twin {
+  long long id;
+  bool knowsPcTime;
+  long long waiting;
+};
+
+namespace {
+
+std::string CandidateKey(const HistoryEntry& e) {
+  return PcDayOf(e) + '\x1f' + ProductModeOf(e) + '\x1f' + e.place + '\x1f' + e.product;
+}
+
+}  // namespace
+
 HistoryStore::JournalCandidates& HistoryStore::CandidatesOf(const HistoryEntry& e,
                                                             CandidateCache& cache) {
-  const std::string key =
-      PcDayOf(e) + '\x1f' + ProductModeOf(e) + '\x1f' + e.place + '\x1f' + e.product;
-  auto [it, fresh] = cache.try_emplace(key);
+  auto [it, fresh] = cache.try_emplace(CandidateKey(e));
   if (!fresh) return it->second;
   Sql q;
-  q << "SELECT " << kResultId << ", par1, par2, temp1, from_journal FROM results WHERE pc_day = ";
+  q << "SELECT " << kResultId
+    << ", par1, par2, temp1, from_journal, pc_time FROM results WHERE pc_day = ";
   q.Text(PcDayOf(e)) << " AND product_mode = ";
   q.Text(ProductModeOf(e)) << " AND place = ";
   q.Text(e.place) << " AND product = ";
@@ -143,7 +200,8 @@ HistoryStore::JournalCandidates& HistoryStore::CandidatesOf(const HistoryEntry& 
   statements_->ForEachRow(q, [&](const soci::row& r) {
     const auto par1 = RealAt(r, 1);
     if (!par1) return;
-    const JournalCandidates::Row row{IntAt(r, 0).value_or(0), RealAt(r, 2), RealAt(r, 3)};
+    const JournalCandidates::Row row{IntAt(r, 0).value_or(0), RealAt(r, 2), RealAt(r, 3),
+                                     !TextAt(r, 5).empty()};
     (IntAt(r, 4).value_or(0) ? c.journalOnly : c.others).emplace(*par1, row);
   });
   return c;
@@ -151,15 +209,22 @@ HistoryStore::JournalCandidates& HistoryStore::CandidatesOf(const HistoryEntry& 
 
 std::optional<long long> HistoryStore::TakeTwin(JournalCandidates& c, const HistoryEntry& e,
                                                 bool anyRow) {
+  const std::optional<Twin> twin = TakeTwinRow(c, e, anyRow);
+  if (!twin) return std::nullopt;
+  return twin->id;
+}
+
+std::optional<HistoryStore::Twin> HistoryStore::TakeTwinRow(JournalCandidates& c,
+                                                            const HistoryEntry& e, bool anyRow) {
   if (!e.par1) return std::nullopt;
   for (JournalCandidates::Rows* rows : {&c.journalOnly, anyRow ? &c.others : nullptr}) {
     if (!rows) continue;
     auto it = rows->lower_bound(*e.par1 - kJournalTolerance);
     for (; it != rows->end() && it->first <= *e.par1 + kJournalTolerance; ++it) {
       if (Near(e.par2, it->second.par2) && Near(e.temp1, it->second.temp1)) {
-        const long long id = it->second.id;
+        const Twin twin{it->second.id, it->second.knowsPcTime, it->second.waiting};
         rows->erase(it);
-        return id;
+        return twin;
       }
     }
   }
@@ -211,11 +276,22 @@ void HistoryStore::Insert(HistoryEntry& entry, const std::string* fingerprint,
   q.Int(replaces) << ", ";
   q.Int(root) << ", ";
   AddLink(q, link);
-  q << ") RETURNING " << kResultId;
-  statements_->ForEachRow(q, [&](const soci::row& r) { entry.id = IntAt(r, 0).value_or(0); });
-  // Tells the servers that watch the history (the web view) at commit; SQLite's watchers see
-  // the file's data version change instead.
-  if (target_.backend == Backend::kPostgresql) *sql_ << "NOTIFY " << kResultsChannel;
+  q << ")";
+  long long id = 0;
+  if (target_.backend == Backend::kPostgresql) {
+    q << " RETURNING id";
+    statements_->ForEachRow(q, [&](const soci::row& r) { id = IntAt(r, 0).value_or(0); });
+    // Tells the servers that watch the history (the web view) at commit; SQLite's watchers see
+    // the file's data version change instead.
+    *sql_ << "NOTIFY " << kResultsChannel;
+  } else {
+    // SQLite runs a statement with RETURNING as one that may write many rows, and keeps an undo
+    // copy of every page it touches (each index's) for it: that doubled the cost of an insert.
+    statements_->Execute(q);
+    if (!sql_->get_last_insert_id("results", id) || id <= 0)
+      throw HistoryError("history database " + target_.Display() + ": no id for the new row");
+  }
+  entry.id = root ? *root : id;  // the result goes by the id of its first row
 }
 
 // The row of a file (or a journal line) that stood for this result is replaced by its fuller
@@ -398,13 +474,48 @@ HistoryStore::EditedCandidates HistoryStore::LoadEditedCandidates(
   return out;
 }
 
+struct HistoryStore::Present {
+  long long row = 0, result = 0;
+  std::string instrumentKey;
+};
+
+// Read a few hundred fingerprints a statement, before the reading adds any: a statement a row
+// had cost a re-import of a large day more than matching it.
+std::map<std::string, std::vector<HistoryStore::Present>> HistoryStore::PresentOf(
+    const std::map<std::string, std::vector<size_t>>& rows) {
+  std::set<std::string> distinct;
+  for (const auto& [key, group] : rows) distinct.insert(key.substr(0, key.rfind('\x1e')));
+  const std::vector<std::string> fingerprints(distinct.begin(), distinct.end());
+  std::map<std::string, std::vector<Present>> out;
+  constexpr size_t kAQuery = 200;
+  for (size_t from = 0; from < fingerprints.size(); from += kAQuery) {
+    Sql q;
+    q << "SELECT id, " << kResultId
+      << ", fingerprint, instrument_key FROM results WHERE fingerprint IN (";
+    for (size_t i = from; i < std::min(fingerprints.size(), from + kAQuery); ++i) {
+      if (i > from) q << ", ";
+      q.Text(fingerprints[i]);
+    }
+    q << ") AND " << kInForce;
+    statements_->ForEachRow(q, [&](const soci::row& r) {
+      out[TextAt(r, 2)].push_back({IntAt(r, 0).value_or(0), IntAt(r, 1).value_or(0), TextAt(r, 3)});
+    });
+  }
+  for (auto& [fingerprint, list] : out)
+    std::sort(list.begin(), list.end(),
+              [](const Present& a, const Present& b) { return a.row < b.row; });
+  return out;
+}
+
 // One reading of a source (a daily file, the instrument's stored results) matched against the
 // history as a multiset: n equal rows read where the history holds m of them add n - m. A
 // workbook row is recognised by its time, mode, place, product and values; a journal line by
 // its PC day, product mode, place, product and main values, against any row of that day.
+// waiting: a reading of rows only puts its new rows there instead of adding them (the caller
+// adds them, InsertWaiting); a reading of lines only takes them as rows of the history.
 size_t HistoryStore::RecordReading(std::vector<HistoryEntry>& entries, size_t* present,
                                    const std::function<bool()>& stop, size_t* handled,
-                                   std::vector<HeldBackRow>* heldBack) {
+                                   std::vector<HeldBackRow>* heldBack, WaitingRows* waiting) {
   size_t added = 0, same = 0;
   // Asked before each group of equal rows and each line: a group is matched as a whole, so
   // what a stopped reading keeps is a part of the source's multiset.
@@ -428,12 +539,36 @@ size_t HistoryStore::RecordReading(std::vector<HistoryEntry>& entries, size_t* p
       rows[Fingerprint(e) + '\x1e' + e.serial].push_back(i);
     }
   }
+  const bool rowsWait = waiting && lines.empty();
+  const bool linesTakeWaiting = waiting && rows.empty();
   CandidateCache cache;
   // The rows a journal line may be are read before this reading adds any: a line is never
   // taken for a row of the same file.
   for (size_t i : lines) CandidatesOf(entries[i], cache);
+  if (linesTakeWaiting) {
+    for (size_t w = 0; w < waiting->rows.size(); ++w) {
+      const HistoryEntry& row = *waiting->rows[w].entry;
+      auto it = cache.find(CandidateKey(row));
+      if (it == cache.end() || !row.par1) continue;
+      // After the database's rows, in the order they go in: as they would be, were they in.
+      it->second.others.emplace(*row.par1,
+                                JournalCandidates::Row{0, row.par2, row.temp1, !row.pcTime.empty(),
+                                                       static_cast<long long>(w)});
+    }
+  }
   EditedCandidates edited;
   if (heldBack) edited = LoadEditedCandidates(entries, rows);
+  std::map<std::string, std::vector<Present>> known = PresentOf(rows);
+  // Fingerprints of more than one instrument's group: a later group is matched against the
+  // rows of the earlier, so theirs go in at once.
+  std::set<std::string> shared;
+  if (rowsWait) {
+    std::set<std::string> seen;
+    for (const auto& [key, group] : rows) {
+      std::string fingerprint = key.substr(0, key.rfind('\x1e'));
+      if (!seen.insert(fingerprint).second) shared.insert(std::move(fingerprint));
+    }
+  }
   size_t done = entries.size() - lines.size();
   for (const auto& [key, group] : rows) done -= group.size();
   for (auto& [key, group] : rows) {
@@ -441,14 +576,11 @@ size_t HistoryStore::RecordReading(std::vector<HistoryEntry>& entries, size_t* p
     done += group.size();
     const HistoryEntry& first = entries[group.front()];
     const std::string fingerprint = key.substr(0, key.rfind('\x1e'));
-    Sql q;
-    q << "SELECT " << kResultId << " FROM results WHERE fingerprint = ";
-    q.Text(fingerprint) << " AND (instrument_key = ";
-    q.Text(first.serial) << " OR instrument_key = '' OR ";
-    q.Text(first.serial) << " = '') AND " << kInForce << " ORDER BY id";
+    std::vector<Present>& rowsOf = known[fingerprint];
     std::vector<long long> there;
-    statements_->ForEachRow(q,
-                            [&](const soci::row& r) { there.push_back(IntAt(r, 0).value_or(0)); });
+    for (const Present& p : rowsOf)
+      if (p.instrumentKey == first.serial || p.instrumentKey.empty() || first.serial.empty())
+        there.push_back(p.result);
     // A record of the instrument's memory is one record however often it was read.
     if (first.memoryRecord && there.size() > 1) there.resize(1);
     size_t k = 0;
@@ -460,11 +592,16 @@ size_t HistoryStore::RecordReading(std::vector<HistoryEntry>& entries, size_t* p
       } else if (auto twin = TakeTwin(CandidatesOf(e, cache), e, false)) {
         // The journal's line of this result was recorded first: the row completes it.
         Complete(*twin, e);
+        rowsOf.push_back({0, e.id, e.serial});
         ++same;
       } else if (auto result = heldBack ? edited.Take(e) : std::nullopt) {
         heldBack->push_back({i, *result});  // edited by hand: what differs is the caller's to say
+      } else if (rowsWait && !e.memoryRecord && !shared.count(fingerprint)) {
+        waiting->rows.push_back({&e, fingerprint});
+        ++added;
       } else {
         Insert(e, &fingerprint);
+        rowsOf.push_back({0, e.id, e.serial});
         ++added;
         if (e.memoryRecord) there.push_back(e.id);
       }
@@ -474,11 +611,19 @@ size_t HistoryStore::RecordReading(std::vector<HistoryEntry>& entries, size_t* p
     if (stopping()) break;
     ++done;
     HistoryEntry& e = entries[i];
-    if (auto twin = TakeTwin(CandidatesOf(e, cache), e, true)) {
-      // The line tells the PC time of a row that did not know it.
-      e.id = *twin;
-      GivePcTime(*twin, e.pcTime);
+    if (auto twin = TakeTwinRow(CandidatesOf(e, cache), e, true)) {
       ++same;
+      if (twin->waiting >= 0) {
+        // The line tells the PC time of a row waiting to go in: it goes in with it.
+        const auto w = static_cast<size_t>(twin->waiting);
+        HistoryEntry& row = *waiting->rows[w].entry;
+        if (row.pcTime.empty()) row.pcTime = e.pcTime;
+        waiting->lines.emplace_back(&e, w);
+      } else {
+        // The line tells the PC time of a row that did not know it.
+        e.id = twin->id;
+        if (!twin->knowsPcTime) GivePcTime(twin->id, e.pcTime);
+      }
     } else {
       Insert(e);
       ++added;

@@ -36,9 +36,8 @@ LoggedCorrection Logged(Instrument& instrument, MeasurementPageState& page,
   entry.time = TimeText(instrument.clock().Now());
   entry.instrument = instrumentId;
   entry.operatorName = operatorName;
-  const Failure kept = log.Append(entry);
-  out.logged = !kept.failed();
-  out.error = kept.text;
+  out.kept = log.Append(entry);
+  out.logged = !out.kept.failed();
   return out;
 }
 

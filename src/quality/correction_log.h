@@ -47,7 +47,7 @@ std::optional<CorrectionDeltas> ReadCorrectionDeltas(Instrument& instrument, int
 struct LoggedCorrection {
   Failure written;      // what SetCorrection / ResetCorrection returned: none when answered
   bool logged = false;  // the entry was kept
-  std::string error;    // why it was not
+  Failure kept;         // why it was not: what the log's Append returned
 };
 
 // "Set" / "Reset" as the page's buttons do, inside one hold of the device lock: the row in

@@ -353,65 +353,54 @@ ProductCatalogue DefaultCatalogue() {
   return ProductCatalogue(std::move(products));
 }
 
-std::string CatalogueError::Text(const std::string& path) const {
-  return path + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + message;
-}
-
-std::optional<ProductCatalogue> ParseCatalogue(std::string_view text, CatalogueError* error) {
+CatalogueParse ParseCatalogue(std::string_view text) {
+  CatalogueParse out;
+  auto fault = [&out](int line, std::string what) {
+    out.failure = Failure::Of(Failure::Kind::kBadLine, std::move(what));
+    out.failure.line = line;
+    return std::move(out);
+  };
   // Nesting counted before anything is built from the text: a catalogue is five levels deep,
   // and a deeper text is refused at the line where it goes too deep.
   if (const std::optional<size_t> deep = JsonTooDeepAt(text, kMaxCatalogueDepth)) {
-    if (error) {
-      error->line = 1 + static_cast<int>(std::count(
-                            text.begin(), text.begin() + static_cast<std::ptrdiff_t>(*deep), '\n'));
-      error->message = "nested more than " + std::to_string(kMaxCatalogueDepth) +
-                       " levels deep; a catalogue is a list of products with their limits";
-    }
-    return std::nullopt;
+    return fault(1 + static_cast<int>(std::count(
+                         text.begin(), text.begin() + static_cast<std::ptrdiff_t>(*deep), '\n')),
+                 "nested more than " + std::to_string(kMaxCatalogueDepth) +
+                     " levels deep; a catalogue is a list of products with their limits");
   }
   json doc;
   try {
     doc = json::parse(text.begin(), text.end());
   } catch (const json::parse_error& e) {
-    if (error) {
-      // The byte the parser stopped at (1-based) gives the line.
-      const size_t end = std::min(e.byte > 0 ? e.byte - 1 : 0, text.size());
-      error->line = 1 + static_cast<int>(
-                            std::count(text.begin(), text.begin() + static_cast<long>(end), '\n'));
-      std::string what = e.what();
-      const size_t cut = what.find("parse error");
-      error->message = "not valid JSON: " + (cut == std::string::npos ? what : what.substr(cut));
-    }
-    return std::nullopt;
+    // The byte the parser stopped at (1-based) gives the line.
+    const size_t end = std::min(e.byte > 0 ? e.byte - 1 : 0, text.size());
+    std::string what = e.what();
+    const size_t cut = what.find("parse error");
+    return fault(
+        1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(end), '\n')),
+        "not valid JSON: " + (cut == std::string::npos ? what : what.substr(cut)));
   } catch (const json::exception& e) {
     // A number beyond what a double holds ("1E400"): the parser names the number but not its
     // place, so the line is that of the number's first appearance.
-    if (error) {
-      const std::string what = e.what();
-      const size_t open = what.find('\'');
-      const size_t close = open == std::string::npos ? open : what.find('\'', open + 1);
-      const size_t at = close == std::string::npos
-                            ? std::string_view::npos
-                            : text.find(std::string_view(what).substr(open + 1, close - open - 1));
-      error->line =
-          1 + static_cast<int>(std::count(
-                  text.begin(),
-                  text.begin() + static_cast<long>(at == std::string_view::npos ? 0 : at), '\n'));
-      const size_t cut = what.find("] ");
-      error->message =
-          "not valid JSON: " + (cut == std::string::npos ? what : what.substr(cut + 2));
-    }
-    return std::nullopt;
+    const std::string what = e.what();
+    const size_t open = what.find('\'');
+    const size_t close = open == std::string::npos ? open : what.find('\'', open + 1);
+    const size_t at = close == std::string::npos
+                          ? std::string_view::npos
+                          : text.find(std::string_view(what).substr(open + 1, close - open - 1));
+    const size_t cut = what.find("] ");
+    return fault(
+        1 + static_cast<int>(std::count(
+                text.begin(),
+                text.begin() + static_cast<long>(at == std::string_view::npos ? 0 : at), '\n')),
+        "not valid JSON: " + (cut == std::string::npos ? what : what.substr(cut + 2)));
   }
   try {
-    return Reader(doc).Read();
+    out.catalogue = Reader(doc).Read();
+    return out;
   } catch (const Fault& f) {
-    if (error) {
-      error->line = LineFinder(text, f.path).Find();
-      const std::string at = PathText(f.path);
-      error->message = (at.empty() ? "" : at + ": ") + f.message;
-    }
-    return std::nullopt;
+    const std::string at = PathText(f.path);
+    return fault(LineFinder(text, f.path).Find(), (at.empty() ? "" : at + ": ") + f.message);
   }
 }
 
@@ -454,7 +443,7 @@ CatalogueLoad LoadCatalogue(const std::string& path) {
   const FileRead read = ReadRegularFile(path, kMaxCatalogueBytes);
   if (!read.ok()) {
     if (read.outcome != FileRead::Outcome::kMissing) {
-      load.error = read.Describe(path);
+      load.failure = Failure::Of(Failure::Kind::kFile, read.Describe(path));
       return load;
     }
     // First use: make the folders and write the defaults.
@@ -463,22 +452,25 @@ CatalogueLoad LoadCatalogue(const std::string& path) {
       if (at == folder.size() || folder[at] == '/') {
         const std::string part = folder.substr(0, at);
         if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
-          load.error = part + ": " + std::strerror(errno);
+          load.failure = Failure::Of(Failure::Kind::kFile, part + ": " + std::strerror(errno));
           return load;
         }
       }
     }
     load.catalogue = DefaultCatalogue();
-    if (const Failure saved = SaveCatalogue(path, *load.catalogue); saved.failed()) {
-      load.error = saved.text;  // the defaults still judge this run
-      return load;
-    }
+    load.failure = SaveCatalogue(path, *load.catalogue);
+    if (load.failure.failed()) return load;  // the defaults still judge this run
     load.created = true;
     return load;
   }
-  CatalogueError fault;
-  load.catalogue = ParseCatalogue(read.content, &fault);
-  if (!load.catalogue) load.error = fault.Text(path);
+  CatalogueParse parsed = ParseCatalogue(read.content);
+  load.catalogue = std::move(parsed.catalogue);
+  if (parsed.failure.failed()) {
+    load.failure = std::move(parsed.failure);
+    load.failure.text =
+        path + (load.failure.line > 0 ? ":" + std::to_string(load.failure.line) : std::string()) +
+        ": " + load.failure.text;
+  }
   return load;
 }
 

@@ -56,12 +56,6 @@ class ProductCatalogue {
 // The catalogue written on first use: well-known minimum limits only.
 ProductCatalogue DefaultCatalogue();
 
-struct CatalogueError {
-  int line = 0;  // 1-based; 0 when the fault has no place in the text
-  std::string message;
-  std::string Text(const std::string& path) const;  // "<path>:<line>: <message>"
-};
-
 // Bounds of the file: its size, and how deep objects and lists may nest (the catalogue itself
 // is five levels deep).
 inline constexpr size_t kMaxCatalogueBytes = size_t{32} << 20;
@@ -70,7 +64,12 @@ inline constexpr size_t kMaxCatalogueDepth = 32;
 // The file's text (UTF-8 JSON) to a catalogue, or the first fault with its line: a syntax
 // error, a wrong type, an unknown quantity, a limit with neither minimum nor maximum or with
 // the minimum above the maximum, a name or alias two products share.
-std::optional<ProductCatalogue> ParseCatalogue(std::string_view text, CatalogueError* error);
+struct CatalogueParse {
+  std::optional<ProductCatalogue> catalogue;  // empty when the text is faulty
+  // kBadLine: what is wrong, and its line (1-based; 0 when the fault has no place in the text).
+  Failure failure;
+};
+CatalogueParse ParseCatalogue(std::string_view text);
 std::string SerializeCatalogue(const ProductCatalogue& catalogue);
 
 // $XDG_CONFIG_HOME/vantrel/products.json, $HOME/.config/vantrel/products.json without it.
@@ -79,7 +78,9 @@ std::string DefaultCataloguePath();
 struct CatalogueLoad {
   std::optional<ProductCatalogue> catalogue;  // empty when the file is faulty
   bool created = false;                       // the defaults were just written
-  std::string error;                          // "<path>:<line>: <message>" or a file error
+  // kBadLine "<path>:<line>: <what>" (with the line), or kFile with why the file could not be
+  // read or made; when the defaults could not be written, the catalogue holds them all the same.
+  Failure failure;
 };
 // Reads the catalogue; a missing file is created with the defaults (atomically, folders made
 // as needed). A faulty file is left exactly as it is.

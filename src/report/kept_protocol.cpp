@@ -51,16 +51,19 @@ constexpr RowField kRowFields[] = {
 
 constexpr int kFormat = 1;
 
-bool Fail(std::string* why, const std::string& text) {
-  if (why) *why = text;
-  return false;
+ProtocolRead Damaged(std::string text) {
+  ProtocolRead r;
+  r.failure = Failure::Of(Failure::Kind::kBadLine, std::move(text));
+  return r;
 }
 
-bool TextOf(const Json& j, const char* name, std::string& out, std::string* why) {
+// The text that j holds under name, into out; kBadLine when it holds none.
+Failure TextOf(const Json& j, const char* name, std::string& out) {
   const auto it = j.find(name);
-  if (it == j.end() || !it->is_string()) return Fail(why, std::string("no text \"") + name + "\"");
+  if (it == j.end() || !it->is_string())
+    return Failure::Of(Failure::Kind::kBadLine, std::string("no text \"") + name + "\"");
   out = it->get<std::string>();
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -86,66 +89,59 @@ std::string JsonOfProtocol(const Protocol& p) {
   return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::optional<Protocol> ProtocolOfJson(std::string_view text, std::string* why) {
+ProtocolRead ProtocolOfJson(std::string_view text) {
   if (text.size() > kMaxKeptInputs) {
-    Fail(why, "larger than " + std::to_string(kMaxKeptInputs >> 20) + " MiB");
-    return std::nullopt;
+    return Damaged("larger than " + std::to_string(kMaxKeptInputs >> 20) + " MiB");
   }
   // Deeper nesting than a protocol has is refused before the parser sees it.
   if (JsonTooDeepAt(text, kMaxKeptDepth)) {
-    Fail(why, "nested deeper than a protocol");
-    return std::nullopt;
+    return Damaged("nested deeper than a protocol");
   }
   Json j;
   try {
     j = Json::parse(text.begin(), text.end());
   } catch (const Json::exception& e) {
-    Fail(why, std::string("not JSON: ") + e.what());
-    return std::nullopt;
+    return Damaged(std::string("not JSON: ") + e.what());
   }
   if (!j.is_object()) {
-    Fail(why, "not a JSON object");
-    return std::nullopt;
+    return Damaged("not a JSON object");
   }
   const auto format = j.find("format");
   if (format == j.end() || !format->is_number_integer() || format->get<int64_t>() != kFormat) {
-    Fail(why, "not of format " + std::to_string(kFormat));
-    return std::nullopt;
+    return Damaged("not of format " + std::to_string(kFormat));
   }
   Protocol p;
   std::string language;
-  if (!TextOf(j, "language", language, why)) return std::nullopt;
+  if (Failure f = TextOf(j, "language", language); f.failed()) return {std::nullopt, std::move(f)};
   const std::optional<quality::Language> l = quality::LanguageOfCode(language);
   if (!l) {
-    Fail(why, "no language \"" + language + "\"");
-    return std::nullopt;
+    return Damaged("no language \"" + language + "\"");
   }
   p.language = *l;
-  for (const TextField& f : kTextFields)
-    if (!TextOf(j, f.name, p.*f.member, why)) return std::nullopt;
+  for (const TextField& field : kTextFields)
+    if (Failure f = TextOf(j, field.name, p.*field.member); f.failed())
+      return {std::nullopt, std::move(f)};
   const auto rows = j.find("rows");
   const auto results = j.find("results");
   if (rows == j.end() || !rows->is_array() || rows->size() > kMaxKeptRows || results == j.end() ||
       !results->is_array() || results->size() > kMaxSealedResults) {
-    Fail(why, "no rows or results, or more than a protocol holds");
-    return std::nullopt;
+    return Damaged("no rows or results, or more than a protocol holds");
   }
   for (const Json& r : *rows) {
     if (!r.is_object()) {
-      Fail(why, "a row that is not an object");
-      return std::nullopt;
+      return Damaged("a row that is not an object");
     }
     ProtocolRow row;
-    for (const RowField& f : kRowFields)
-      if (!TextOf(r, f.name, row.*f.member, why)) return std::nullopt;
+    for (const RowField& field : kRowFields)
+      if (Failure f = TextOf(r, field.name, row.*field.member); f.failed())
+        return {std::nullopt, std::move(f)};
     std::string outcome;
-    if (!TextOf(r, "outcome", outcome, why)) return std::nullopt;
+    if (Failure f = TextOf(r, "outcome", outcome); f.failed()) return {std::nullopt, std::move(f)};
     const std::optional<quality::Outcome> o = quality::OutcomeOfWord(outcome);
     const auto n = r.find("n");
     if (!o || n == r.end() || !n->is_number_integer() || n->get<int64_t>() < 0 ||
         n->get<int64_t>() > 1000000) {
-      Fail(why, "a row without its outcome or count");
-      return std::nullopt;
+      return Damaged("a row without its outcome or count");
     }
     row.outcome = *o;
     row.n = static_cast<int>(n->get<int64_t>());
@@ -155,12 +151,11 @@ std::optional<Protocol> ProtocolOfJson(std::string_view text, std::string* why) 
     if (!r.is_array() || r.size() != 2 || !r[0].is_string() || !r[1].is_string() ||
         !history::IsResultKey(r[0].get<std::string>()) ||
         !history::IsSha256Hex(r[1].get<std::string>())) {
-      Fail(why, "a result that is not a result's name and digest");
-      return std::nullopt;
+      return Damaged("a result that is not a result's name and digest");
     }
     p.results.push_back({r[0].get<std::string>(), r[1].get<std::string>()});
   }
-  return p;
+  return {std::move(p), {}};
 }
 
 history::KeptProtocol KeptRecordOf(const Protocol& protocol, const std::string& pdf,

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "base/failure.h"
 #include "history/history_store.h"
 #include "report/protocol.h"
 
@@ -16,10 +17,15 @@ inline constexpr size_t kMaxKeptInputs = 4u << 20;  // bytes of JSON
 inline constexpr int kMaxKeptDepth = 6;             // nesting (the protocol needs 4)
 inline constexpr size_t kMaxKeptRows = 1000;        // rows of the results table
 
-// Every field of the protocol, as JSON text, and back: nothing when the text is not one such
-// protocol (why says what is wrong). Bounded in size and nesting; linear.
+// Every field of the protocol, as JSON text, and back: no protocol when the text is not one
+// such protocol, and a kBadLine failure saying what is wrong. Bounded in size and nesting;
+// linear.
 std::string JsonOfProtocol(const Protocol& protocol);
-std::optional<Protocol> ProtocolOfJson(std::string_view json, std::string* why = nullptr);
+struct ProtocolRead {
+  std::optional<Protocol> protocol;
+  Failure failure;
+};
+ProtocolRead ProtocolOfJson(std::string_view json);
 
 // The record of a protocol made into these bytes, written to fileName by madeBy.
 history::KeptProtocol KeptRecordOf(const Protocol& protocol, const std::string& pdf,

@@ -139,7 +139,7 @@ void SetCreationDate(std::string& pdf, const std::string& madeAt) {
 
 }  // namespace
 
-bool PaintProtocol(const Protocol& protocol, QPagedPaintDevice& device) {
+Failure PaintProtocol(const Protocol& protocol, QPagedPaintDevice& device) {
   const int dpi = device.logicalDpiY();
   QTextDocument doc;
   doc.documentLayout()->setPaintDevice(&device);  // fonts measured at the page's resolution
@@ -160,7 +160,10 @@ bool PaintProtocol(const Protocol& protocol, QPagedPaintDevice& device) {
   const int pages = doc.pageCount();
 
   QPainter painter;
-  if (!painter.begin(&device)) return false;
+  auto unpainted = [] {
+    return Failure::Of(Failure::Kind::kFile, "the protocol's pages could not be painted");
+  };
+  if (!painter.begin(&device)) return unpainted();
   QFont footerFont(QString::fromLatin1(kFontFamily), 8);
   footerFont.setStyleStrategy(QFont::PreferNoShaping);
   for (int i = 0; i < pages; ++i) {
@@ -176,7 +179,7 @@ bool PaintProtocol(const Protocol& protocol, QPagedPaintDevice& device) {
     painter.drawText(QRectF(0, area.height() - footer, area.width(), footer),
                      Qt::AlignRight | Qt::AlignBottom, number);
   }
-  return painter.end();
+  return painter.end() ? Failure{} : unpainted();
 }
 
 std::string RenderProtocolPdf(const Protocol& protocol) {
@@ -204,7 +207,7 @@ std::string RenderProtocolPdf(const Protocol& protocol) {
     if (protocol.results.empty()) seal.results.clear(), seal.resultsDigest.clear();
     writer.setDocumentXmpMetadata(QByteArray::fromStdString(SealXmp(seal, title)));
 
-    if (!PaintProtocol(protocol, writer)) return {};
+    if (PaintProtocol(protocol, writer).failed()) return {};
     madeAt = seal.madeAt;
   }
   std::string pdf = buffer.data().toStdString();

@@ -12,9 +12,9 @@ class QPagedPaintDevice;
 namespace vantrel::report {
 
 // Lays the protocol out on the device's pages (its page size and margins, at its resolution)
-// and paints it, with the page numbers: a PDF writer or a printer. False when the device could
+// and paints it, with the page numbers: a PDF writer or a printer. kFile when the device could
 // not be painted on.
-bool PaintProtocol(const Protocol& protocol, QPagedPaintDevice& device);
+Failure PaintProtocol(const Protocol& protocol, QPagedPaintDevice& device);
 
 // The PDF bytes of the protocol; empty when rendering failed.
 std::string RenderProtocolPdf(const Protocol& protocol);

@@ -128,7 +128,7 @@ std::optional<std::string_view> Element(std::string_view packet, std::string_vie
 SealReading Damaged(std::string why) {
   SealReading r;
   r.outcome = SealReading::Outcome::kDamaged;
-  r.why = std::move(why);
+  r.damage = Failure::Of(Failure::Kind::kBadLine, std::move(why));
   return r;
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "history/history_entry.h"
 
 namespace vantrel::history {
@@ -55,11 +56,11 @@ struct SealReading {
   enum class Outcome {
     kFound,    // seal holds it
     kNone,     // no packet of ours: not a protocol of this program, or its metadata is gone
-    kDamaged,  // a packet of ours that does not hold together; why says what is wrong
+    kDamaged,  // a packet of ours that does not hold together; damage says what is wrong
   };
   Outcome outcome = Outcome::kNone;
   ProtocolSeal seal;
-  std::string why;
+  Failure damage;  // kBadLine with what is wrong, for kDamaged
 };
 // Finds the seal in the bytes of a PDF: the last XMP packet that declares our namespace (a
 // later incremental update of the file comes after the first). Linear in the input; a packet

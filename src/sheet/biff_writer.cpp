@@ -6,17 +6,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstring>
-#include <deque>
-#include <functional>
-#include <memory>
 
-#include "base/utf8.h"
+#include "sheet/biff_cells.h"
 #include "sheet/biff_records.h"
-#include "sheet/xls_workbook.h"
 
-namespace vantrel {
+namespace vantrel::biff {
 namespace {
 
 using utf8::Inspect;
@@ -24,28 +19,7 @@ using Utf8Info = utf8::Info;
 
 constexpr size_t kMaxRecordData = 8224;
 constexpr size_t kMinStreamSize = 4096;  // below this a stream would go to the mini-stream
-// FreeXL refuses workbooks with more unique strings than this; what we write must read back.
-constexpr size_t kMaxUniqueStrings = 1048576;
-constexpr size_t kRowsPerBlock = 32;
-constexpr uint16_t kCellXf = 15;  // the default cell format, after the 15 style formats
-
-using namespace biff;  // the record ids
-
-std::string ColumnName(size_t column) {
-  std::string name;
-  if (column >= 26) name.push_back(static_cast<char>('A' + column / 26 - 1));
-  name.push_back(static_cast<char>('A' + column % 26));
-  return name;
-}
-
-std::string Where(std::string_view sheet, size_t row, size_t column) {
-  return "sheet \"" + std::string(sheet) + "\", cell " + ColumnName(column) +
-         std::to_string(row + 1);
-}
-
-[[noreturn]] void Fail(const std::string& message) {
-  throw SpreadSheetError("Cannot write the workbook: " + message);
-}
+constexpr uint16_t kCellXf = 15;         // the default cell format, after the 15 style formats
 
 inline void Store16(char* p, uint16_t v) {
   p[0] = static_cast<char>(v & 0xFF);
@@ -89,228 +63,6 @@ class Out {
     for (uint16_t w : words) U16(w);
   }
 };
-
-struct UniqueString {
-  std::string_view text;
-  size_t hash;
-  Utf8Info info;
-};
-
-// The shared string table under construction: texts in order of first use.
-class StringTable {
- public:
-  static constexpr uint32_t kInvalid = UINT32_MAX;
-
-  StringTable() : slots_(1024, 0) {}
-
-  // Index of the text, or kInvalid when it is not valid UTF-8.
-  uint32_t Intern(std::string_view text) {
-    const size_t hash = std::hash<std::string_view>{}(text);
-    size_t mask = slots_.size() - 1;
-    for (size_t s = hash & mask;; s = (s + 1) & mask) {
-      const uint32_t slot = slots_[s];
-      if (slot == 0) break;
-      const UniqueString& u = strings_[slot - 1];
-      if (u.hash == hash && u.text == text) return slot - 1;
-    }
-    const Utf8Info info = Inspect(text);
-    if (!info.valid) return kInvalid;
-    // Kept with the table: a composer's table outlives the sources it was made of.
-    const std::string& kept = texts_.emplace_back(text);
-    strings_.push_back({kept, hash, info});
-    if (strings_.size() * 2 > slots_.size()) {
-      Grow();
-    } else {
-      Place(static_cast<uint32_t>(strings_.size()));
-    }
-    return static_cast<uint32_t>(strings_.size() - 1);
-  }
-
-  const std::vector<UniqueString>& Strings() const { return strings_; }
-
- private:
-  void Place(uint32_t slotValue) {
-    const size_t mask = slots_.size() - 1;
-    size_t s = strings_[slotValue - 1].hash & mask;
-    while (slots_[s] != 0) s = (s + 1) & mask;
-    slots_[s] = slotValue;
-  }
-  void Grow() {
-    slots_.assign(slots_.size() * 4, 0);
-    for (uint32_t i = 1; i <= strings_.size(); ++i) Place(i);
-  }
-
-  std::deque<std::string> texts_;  // the texts strings_ view (a deque never moves them)
-  std::vector<UniqueString> strings_;
-  std::vector<uint32_t> slots_;  // string index + 1, 0 for a free slot
-};
-
-struct CellRef {
-  uint16_t column;
-  uint32_t sst;
-};
-
-// The cells of one sheet, row by row, as string table indices.
-struct CollectedSheet {
-  std::vector<size_t> rowStart;  // cells of row r: [rowStart[r], rowStart[r + 1])
-  std::vector<CellRef> cells;
-  size_t firstRow = 0, endRow = 0, firstColumn = 0, endColumn = 0;  // used range, half-open
-  size_t minRow = SIZE_MAX, maxRow = 0, minColumn = SIZE_MAX, maxColumn = 0;  // of the cells
-  // The blocks of 32 rows as the last write encoded them (ROW records, cells, DBCELL), one
-  // after the other: block b ends at blockEnd[b] and has its DBCELL at dbCellAt[b]. The first
-  // `keptBlocks` still hold exactly the rows of those blocks now and are written again as they
-  // are; the others are encoded anew. Blocks start at `blocksFirstRow`.
-  std::string blockBytes;
-  std::vector<size_t> blockEnd, dbCellAt;
-  size_t keptBlocks = 0;
-  size_t blocksFirstRow = SIZE_MAX;
-
-  size_t RowCount() const { return rowStart.empty() ? 0 : rowStart.size() - 1; }
-};
-
-void CheckRowCount(const SheetSource& sheet) {
-  if (sheet.rowCount > kXlsMaxRows) {
-    Fail("sheet \"" + std::string(sheet.name) + "\" has " + std::to_string(sheet.rowCount) +
-         " rows; a sheet holds at most " + std::to_string(kXlsMaxRows));
-  }
-}
-
-// Adds the cells of row r of the sheet to `out` (its rowStart entry made by the caller).
-void CollectRow(const SheetSource& sheet, size_t r, StringTable& table, CollectedSheet& out,
-                std::vector<std::string_view>& row) {
-  const size_t maxChars = std::min(sheet.maxCellChars, kXlsMaxKeptCellChars);
-  row.clear();
-  sheet.getRow(r, row);
-  if (row.size() > kXlsMaxColumns) {
-    Fail("row " + std::to_string(r + 1) + " of sheet \"" + std::string(sheet.name) + "\" has " +
-         std::to_string(row.size()) + " values; a sheet holds at most " +
-         std::to_string(kXlsMaxColumns) + " columns");
-  }
-  for (size_t c = 0; c < row.size(); ++c) {
-    // An empty text is an empty cell: readers refuse zero-length strings.
-    if (row[c].empty()) continue;
-    const uint32_t sst = table.Intern(row[c]);
-    if (sst == StringTable::kInvalid) {
-      Fail(Where(sheet.name, r, c) + " is not valid UTF-8 text");
-    }
-    const size_t chars = table.Strings()[sst].info.characters;
-    if (chars > maxChars) {
-      Fail(Where(sheet.name, r, c) + " has " + std::to_string(chars) +
-           " characters; a cell holds at most " + std::to_string(maxChars));
-    }
-    out.cells.push_back({static_cast<uint16_t>(c), sst});
-    out.minRow = std::min(out.minRow, r);
-    out.maxRow = r;
-    out.minColumn = std::min(out.minColumn, c);
-    out.maxColumn = std::max(out.maxColumn, c);
-  }
-}
-
-void SetUsedRange(CollectedSheet& out) {
-  out.rowStart.push_back(out.cells.size());
-  if (!out.cells.empty()) {
-    out.firstRow = out.minRow;
-    out.endRow = out.maxRow + 1;
-    out.firstColumn = out.minColumn;
-    out.endColumn = out.maxColumn + 1;
-  }
-}
-
-// Adds the rows of the sheet from row `from` on (the rows before are in `out` already).
-void CollectRows(const SheetSource& sheet, StringTable& table, CollectedSheet& out, size_t from) {
-  CheckRowCount(sheet);
-  if (!out.rowStart.empty()) out.rowStart.pop_back();  // the end of the last row
-  out.rowStart.reserve(sheet.rowCount + 1);
-  std::vector<std::string_view> row;
-  for (size_t r = from; r < sheet.rowCount; ++r) {
-    out.rowStart.push_back(out.cells.size());
-    CollectRow(sheet, r, table, out, row);
-  }
-  SetUsedRange(out);
-  // Blocks wholly before the first row collected now keep their bytes.
-  if (out.blocksFirstRow != out.firstRow || from < out.firstRow) {
-    out.keptBlocks = 0;
-  } else {
-    out.keptBlocks = std::min(out.keptBlocks, (from - out.firstRow) / kRowsPerBlock);
-  }
-}
-
-// The rows of the sheet anew, taking the cells of rows the same as rows of `before` from there
-// (sheet.sameAs) and collecting the others.
-CollectedSheet CollectReusing(const SheetSource& sheet, StringTable& table,
-                              CollectedSheet& before) {
-  CheckRowCount(sheet);
-  CollectedSheet out;
-  out.rowStart.reserve(sheet.rowCount + 1);
-  out.cells.reserve(before.cells.size() + 64);
-  std::vector<std::string_view> row;
-  const std::vector<size_t>& same = *sheet.sameAs;
-  for (size_t r = 0; r < sheet.rowCount; ++r) {
-    out.rowStart.push_back(out.cells.size());
-    const size_t o = r < same.size() ? same[r] : SheetSource::kNewRow;
-    if (o >= before.RowCount()) {
-      CollectRow(sheet, r, table, out, row);
-      continue;
-    }
-    const size_t from = before.rowStart[o], to = before.rowStart[o + 1];
-    if (from == to) continue;
-    out.cells.insert(out.cells.end(), before.cells.begin() + static_cast<ptrdiff_t>(from),
-                     before.cells.begin() + static_cast<ptrdiff_t>(to));
-    out.minRow = std::min(out.minRow, r);
-    out.maxRow = r;
-    out.minColumn = std::min<size_t>(out.minColumn, before.cells[from].column);
-    out.maxColumn = std::max<size_t>(out.maxColumn, before.cells[to - 1].column);
-  }
-  SetUsedRange(out);
-  // The encoded blocks of the last write count while every row of them is the row at the same
-  // place then (its cells taken over as they were), in whole blocks of both.
-  if (before.blocksFirstRow == out.firstRow) {
-    size_t kept = 0;
-    for (; kept < before.keptBlocks; ++kept) {
-      const size_t from = out.firstRow + kept * kRowsPerBlock, to = from + kRowsPerBlock;
-      if (to > sheet.rowCount || to > before.RowCount() || to > same.size()) break;
-      size_t r = from;
-      while (r < to && same[r] == r) ++r;
-      if (r < to) break;
-    }
-    out.blockBytes = std::move(before.blockBytes);
-    out.blockEnd = std::move(before.blockEnd);
-    out.dbCellAt = std::move(before.dbCellAt);
-    out.blocksFirstRow = before.blocksFirstRow;
-    out.keptBlocks = kept;
-  }
-  return out;
-}
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto fold = [](char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch; };
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
-
-void CheckSheetNames(std::span<const SheetSource> sheets) {
-  for (size_t i = 0; i < sheets.size(); ++i) {
-    const std::string_view name = sheets[i].name;
-    const Utf8Info info = Inspect(name);
-    const std::string quoted = "\"" + std::string(name) + "\"";
-    if (!info.valid) Fail("the sheet name " + quoted + " is not valid UTF-8 text");
-    if (info.characters == 0 || info.characters > kXlsMaxSheetNameChars) {
-      Fail("the sheet name " + quoted + " must have 1 to " + std::to_string(kXlsMaxSheetNameChars) +
-           " characters");
-    }
-    if (name.find_first_of(":\\/?*[]") != std::string_view::npos || name.front() == '\'' ||
-        name.back() == '\'') {
-      Fail("the sheet name " + quoted +
-           " may not contain : \\ / ? * [ ] nor begin or end with an apostrophe");
-    }
-    for (size_t k = 0; k < i; ++k) {
-      if (SameNameIgnoringCase(sheets[k].name, name)) Fail("two sheets are named " + quoted);
-    }
-  }
-}
 
 // XLUnicodeString characters: Latin-1 when every character allows it, else UTF-16LE.
 void AppendCharacters(std::string& out, std::string_view text, const Utf8Info& info) {
@@ -564,31 +316,15 @@ size_t StreamSize(std::span<const SheetSource> sheets, const std::vector<Collect
 
 }  // namespace
 
-bool SheetCells::Empty() const {
-  return std::all_of(cells.begin(), cells.end(), [](const std::string& c) { return c.empty(); });
-}
-
-SheetSource SourceOf(const SheetCells& sheet) {
-  SheetSource source;
-  source.name = sheet.name;
-  source.rowCount = sheet.RowCount();
-  source.maxCellChars = kXlsMaxKeptCellChars;
-  source.getRow = [&sheet](size_t row, std::vector<std::string_view>& cells) {
-    for (size_t c = 0; c < sheet.columns; ++c) cells.push_back(sheet.Cell(row, c));
-  };
-  return source;
-}
-
-namespace {
-
 // The stream of the sheets, their cells collected.
-std::string WriteStream(std::span<const SheetSource> sheets, std::vector<CollectedSheet>& collected,
-                        const StringTable& table) {
+Failure WriteStream(std::span<const SheetSource> sheets, std::vector<CollectedSheet>& collected,
+                    const StringTable& table, std::string& stream) {
   size_t cellCount = 0;
   for (const CollectedSheet& sheet : collected) cellCount += sheet.cells.size();
   if (table.Strings().size() > kMaxUniqueStrings) {
-    Fail("the sheets hold " + std::to_string(table.Strings().size()) +
-         " different texts; a workbook holds at most " + std::to_string(kMaxUniqueStrings));
+    return CannotWrite("the sheets hold " + std::to_string(table.Strings().size()) +
+                       " different texts; a workbook holds at most " +
+                       std::to_string(kMaxUniqueStrings));
   }
 
   Out out;
@@ -616,57 +352,8 @@ std::string WriteStream(std::span<const SheetSource> sheets, std::vector<Collect
   }
   // Small streams would land in the compound file's mini-stream; keep this one a regular one.
   if (out.bytes.size() < kMinStreamSize) out.bytes.resize(kMinStreamSize, '\0');
-  return std::move(out.bytes);
+  stream = std::move(out.bytes);
+  return {};
 }
 
-}  // namespace
-
-struct WorkbookComposer::State {
-  StringTable table;
-  std::vector<std::string> names;
-  std::vector<CollectedSheet> sheets;
-};
-
-WorkbookComposer::WorkbookComposer() = default;
-WorkbookComposer::~WorkbookComposer() = default;
-WorkbookComposer::WorkbookComposer(WorkbookComposer&&) noexcept = default;
-WorkbookComposer& WorkbookComposer::operator=(WorkbookComposer&&) noexcept = default;
-
-void WorkbookComposer::Forget() { state_.reset(); }
-
-std::string WorkbookComposer::Build(std::span<const SheetSource> sheets) {
-  CheckSheetNames(sheets);
-  // The cells collected last time count only for the same sheets, rows only appended or
-  // said to be the same as rows collected before.
-  bool reuse = state_ && state_->sheets.size() == sheets.size();
-  for (size_t i = 0; reuse && i < sheets.size(); ++i) {
-    const size_t before = state_->sheets[i].RowCount();
-    reuse = state_->names[i] == sheets[i].name &&
-            (sheets[i].sameAs != nullptr ||
-             (sheets[i].unchangedRows >= before && sheets[i].rowCount >= before));
-  }
-  if (!reuse) {
-    state_ = std::make_unique<State>();
-    state_->sheets.resize(sheets.size());
-    for (const SheetSource& sheet : sheets) state_->names.emplace_back(sheet.name);
-  }
-  try {
-    for (size_t i = 0; i < sheets.size(); ++i) {
-      if (reuse && sheets[i].sameAs) {
-        state_->sheets[i] = CollectReusing(sheets[i], state_->table, state_->sheets[i]);
-      } else {
-        CollectRows(sheets[i], state_->table, state_->sheets[i], state_->sheets[i].RowCount());
-      }
-    }
-    return WriteStream(sheets, state_->sheets, state_->table);
-  } catch (...) {
-    state_.reset();  // half collected: the next build starts afresh
-    throw;
-  }
-}
-
-std::string BuildWorkbookStream(std::span<const SheetSource> sheets) {
-  return WorkbookComposer().Build(sheets);
-}
-
-}  // namespace vantrel
+}  // namespace vantrel::biff

@@ -1,21 +1,21 @@
 #include "sheet/c_spread_sheet.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <memory>
-#include <mutex>
-#include <span>
 #include <string_view>
 
 #include "base/printf_text.h"
 #include "base/utf8.h"
+#include "sheet/c_spread_sheet_rows.h"
 
 namespace vantrel {
 namespace {
 
-constexpr const char* kSeparator = ",;.?";
-constexpr std::string_view kQuoteSeparatorQuote = "\",;.?\"";
+using sheet::AppendEncoded;
+using sheet::kErrNoHeader;
+using sheet::kQuoteSeparatorQuote;
+using sheet::kSeparator;
+
 constexpr const char* kBackupSheet = "CSpreadSheetBackup";
 
 constexpr const char* kErrDuplicate = "Duplicate header row field:%s\n";
@@ -23,7 +23,6 @@ constexpr const char* kErrAddingHeaders = "Problems with adding headers\n";
 constexpr const char* kErrFewerColumns =
     "Number of columns in new header row cannot be less than the number of columns in previous "
     "header row";
-constexpr const char* kErrNoHeader = "No header row. Add header row first\n";
 constexpr const char* kErrTooManyValues =
     "Number of columns to be added cannot be greater than the number of fields\n";
 constexpr const char* kErrRowBeyond =
@@ -34,21 +33,12 @@ constexpr const char* kErrTooManyColumns = "A sheet holds at most %zu columns\n"
 constexpr const char* kErrValueTooLong =
     "The value in column %zu has %zu characters; a cell holds at most %zu\n";
 constexpr const char* kErrValueNotText = "The value in column %zu is not valid UTF-8 text\n";
-constexpr const char* kErrSheetExists = "Sheet \"%s\" already exists in %s\n";
 
 bool EndsWithXls(const std::string& name) {
   if (name.size() < 4) return false;
   std::string tail = name.substr(name.size() - 4);
   for (char& c : tail) c = static_cast<char>((c >= 'A' && c <= 'Z') ? c + 32 : c);
   return tail == ".xls";
-}
-
-// Sheet names compare as Excel compares them: without regard to (ASCII) letter case.
-bool SameSheetName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-           return up(x) == up(y);
-         });
 }
 
 // A text that reads back from the file exactly as it was stored and splits out of a row as it
@@ -63,155 +53,7 @@ bool PlainText(std::string_view text) {
   return text.find(kSeparator) == std::string_view::npos;
 }
 
-// Whether a sheet as read comes back the same after it is written: its last row and last
-// column hold some text (the writer writes no empty cells, so the reader would see fewer) and
-// no text holds a NUL (the reader's texts end there). `ownRows`: this store's sheet, whose
-// rows are also split by the separator.
-bool ReadsBackTheSame(const SheetCells& sheet, bool ownRows) {
-  const size_t rows = sheet.RowCount();
-  if (rows == 0) return true;
-  bool lastRowUsed = false, lastColumnUsed = false;
-  for (size_t r = 0; r < rows; ++r) {
-    for (size_t c = 0; c < sheet.columns; ++c) {
-      const std::string& text = sheet.Cell(r, c);
-      if (text.empty()) continue;
-      // One pass over the (short) text instead of a search for each thing.
-      for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\0') return false;
-        if (ownRows && text[i] == kSeparator[0] && text.compare(i, 4, kSeparator) == 0)
-          return false;
-      }
-      lastRowUsed = lastRowUsed || r + 1 == rows;
-      lastColumnUsed = lastColumnUsed || c + 1 == sheet.columns;
-    }
-  }
-  return lastRowUsed && lastColumnUsed;
-}
-
-std::atomic<uint64_t> fileReads{0};
-
-template <typename Values>
-void AppendEncoded(std::string& out, const Values& values) {
-  size_t size = out.size();
-  for (const auto& v : values) size += v.size() + 2 + 4;
-  out.reserve(size);
-  for (size_t i = 0; i < values.size(); ++i) {
-    if (i > 0) out += kSeparator;
-    out += '"';
-    out += values[i];
-    out += '"';
-  }
-}
-
 }  // namespace
-
-// What a store leaves of a workbook for the next store of the same file and sheet.
-struct CSpreadSheet::Remembered {
-  std::string file;
-  std::string sheet;
-  sheet::FileIdentity identity;
-  bool sheetExisted = false;
-  int32_t totalRows = 0;
-  int16_t totalColumns = 0;
-  std::vector<std::string> fieldNames;
-  std::vector<std::string> rows;
-  std::vector<WorkbookSheet> database;
-  WorkbookComposer composer;
-  size_t composedRows = 0;
-};
-
-namespace {
-
-// The workbooks stores left, the latest first: a day's workbook and one other at most.
-constexpr size_t kRememberedWorkbooks = 2;
-
-struct Memory {
-  std::mutex mutex;  // protects entries
-  std::vector<std::unique_ptr<CSpreadSheet::Remembered>> entries;
-};
-
-Memory& TheMemory() {
-  static Memory memory;
-  return memory;
-}
-
-}  // namespace
-
-uint64_t CSpreadSheet::FileReads() { return fileReads.load(); }
-
-void CSpreadSheet::ForgetWorkbooks() {
-  Memory& memory = TheMemory();
-  std::vector<std::unique_ptr<Remembered>> gone;
-  {
-    const std::lock_guard<std::mutex> lock(memory.mutex);
-    gone.swap(memory.entries);
-  }
-}
-
-bool CSpreadSheet::Recall(const sheet::FileIdentity& now) {
-  Memory& memory = TheMemory();
-  std::unique_ptr<Remembered> taken;
-  {
-    const std::lock_guard<std::mutex> lock(memory.mutex);
-    for (auto it = memory.entries.begin(); it != memory.entries.end(); ++it) {
-      if ((*it)->file == fileName && (*it)->sheet == sheetName) {
-        taken = std::move(*it);
-        memory.entries.erase(it);
-        break;
-      }
-    }
-  }
-  // Another file at the path, or this one changed since: read it.
-  if (!taken || taken->identity != now) return false;
-  sheetExisted = taken->sheetExisted;
-  totalRows = taken->totalRows;
-  totalColumns = taken->totalColumns;
-  fieldNames = std::move(taken->fieldNames);
-  rows = std::move(taken->rows);
-  database = std::move(taken->database);
-  composer = std::move(taken->composer);
-  composedRows = taken->composedRows;
-  identity = now;
-  dirty = false;
-  ownCanonical = othersCanonical = true;
-  currentRow = 1;
-  return true;
-}
-
-void CSpreadSheet::Remember() noexcept {
-  if (!identity || dirty || !ownCanonical || !othersCanonical) return;
-  try {
-    auto entry = std::make_unique<Remembered>();
-    entry->file = fileName;
-    entry->sheet = sheetName;
-    entry->identity = *identity;
-    entry->sheetExisted = sheetExisted;
-    entry->totalRows = totalRows;
-    entry->totalColumns = totalColumns;
-    entry->fieldNames = std::move(fieldNames);
-    entry->rows = std::move(rows);
-    entry->database = std::move(database);
-    entry->composer = std::move(composer);
-    entry->composedRows = composedRows;
-    Memory& memory = TheMemory();
-    std::unique_ptr<Remembered> dropped;
-    const std::lock_guard<std::mutex> lock(memory.mutex);
-    for (auto it = memory.entries.begin(); it != memory.entries.end(); ++it) {
-      if ((*it)->file == fileName && (*it)->sheet == sheetName) {
-        dropped = std::move(*it);
-        memory.entries.erase(it);
-        break;
-      }
-    }
-    if (!dropped && memory.entries.size() == kRememberedWorkbooks) {
-      dropped = std::move(memory.entries.back());
-      memory.entries.pop_back();
-    }
-    memory.entries.insert(memory.entries.begin(), std::move(entry));
-  } catch (...) {
-    // Not remembered: the next store reads the file.
-  }
-}
 
 CSpreadSheet::CSpreadSheet(const std::string& file, const std::string& sheet, bool backup)
     : CSpreadSheet(file, sheet, FreshWorkbook{}) {
@@ -241,63 +83,9 @@ CSpreadSheet::CSpreadSheet(const std::string& file, const std::string& sheet, Fr
     throw SpreadSheetError("The workbook file " + fileName + " is not an .xls file");
   }
   sheetName = sheet;
-  separator = kSeparator;
 }
 
 CSpreadSheet::~CSpreadSheet() { Remember(); }
-
-CSpreadSheet::WorkbookSheet* CSpreadSheet::FindSheet(const std::string& name) {
-  for (WorkbookSheet& s : database) {
-    if (SameSheetName(s.content.name, name)) return &s;
-  }
-  return nullptr;
-}
-
-bool CSpreadSheet::OpenSheet() {
-  const std::optional<sheet::FileIdentity> before = sheet::IdentifyFile(fileName);
-  if (before && Recall(*before)) return FindSheet(sheetName) != nullptr;
-
-  // Throws for a file that exists but cannot be read: it must never be taken for a new one.
-  WorkbookContent recordSet = ReadWorkbook(fileName);
-  ++fileReads;
-  // What was read is the file only when nobody changed it meanwhile.
-  const std::optional<sheet::FileIdentity> after = sheet::IdentifyFile(fileName);
-  identity = before && after && *before == *after ? before : std::nullopt;
-  composer.Forget();
-  composedRows = 0;
-  database.clear();
-  for (SheetCells& s : recordSet.sheets) database.push_back({std::move(s), false});
-
-  WorkbookSheet* found = FindSheet(sheetName);
-  for (const WorkbookSheet& s : database) {
-    if (&s != found) othersCanonical = othersCanonical && ReadsBackTheSame(s.content, false);
-  }
-  if (!found) return false;  // the sheet is missing: the first write creates it
-  ownCanonical = ReadsBackTheSame(found->content, true);
-  SheetCells& cells = found->content;
-  if (cells.columns == 0) {
-    currentRow = 1;
-    return true;
-  }
-  rows.clear();
-  fieldNames.clear();
-  sheetExisted = true;
-  totalColumns = static_cast<int16_t>(cells.columns);
-  const size_t count = cells.RowCount();
-  fieldNames.assign(cells.cells.begin(), cells.cells.begin() + cells.columns);
-  rows.reserve(count);
-  for (size_t r = 0; r < count; ++r) {
-    AppendEncoded(rows.emplace_back(),
-                  std::span<const std::string>(&cells.cells[r * cells.columns], cells.columns));
-  }
-  totalRows = static_cast<int32_t>(rows.size());
-  // From now on the rows in memory are this sheet's content.
-  found->live = true;
-  cells.cells = {};
-  cells.columns = 0;
-  currentRow = 1;
-  return true;
-}
 
 void CSpreadSheet::BeginBatch() { batchMode = true; }
 
@@ -487,7 +275,7 @@ void CSpreadSheet::SplitRow(size_t index, std::vector<std::string_view>& values)
     if (!values.back().empty()) values.back().remove_suffix(1);
     return;
   }
-  const std::string_view sep = separator;
+  const std::string_view sep = kSeparator;
   if (text.find(sep) != std::string_view::npos) {
     size_t from = 0;
     for (;;) {
@@ -526,162 +314,6 @@ bool CSpreadSheet::FetchRow(std::vector<std::string>& values, int32_t row) {
   values.assign(pieces.begin(), pieces.end());
   ++currentRow;
   return true;
-}
-
-void CSpreadSheet::ClearSheet() {
-  dirty = true;
-  ownCanonical = true;  // an empty sheet reads back as one
-  // The rows of the last compose stay at hand for rows stored again as they were.
-  matching = composedRows > 0 && composedRows <= rows.size();
-  if (matching) {
-    rows.resize(composedRows);
-    previousRows = std::move(rows);
-  } else {
-    previousRows.clear();
-  }
-  matchCursor = 0;
-  sameAs.clear();
-  composedRows = 0;
-  rows.clear();
-  fieldNames.clear();
-  totalRows = 0;
-  totalColumns = 0;
-  currentRow = 1;
-  sheetExisted = false;
-}
-
-bool CSpreadSheet::ComposeWorkbook(std::string& bytes) {
-  std::string stream;
-  if (!ComposeStream(stream)) return false;
-  bytes = WrapInCompoundFile(stream);
-  return true;
-}
-
-bool CSpreadSheet::ComposeStream(std::string& stream) {
-  WorkbookSheet* target = FindSheet(sheetName);
-  // Creating a sheet the workbook already holds with content fails, as a spreadsheet driver
-  // refuses to create an existing table; an empty sheet of that name is simply filled.
-  if (!sheetExisted && target && !target->live && !target->content.Empty()) {
-    lastError = PrintfText(kErrSheetExists, sheetName.c_str(), fileName.c_str());
-    return false;
-  }
-  if (fieldNames.empty()) {
-    lastError = kErrNoHeader;
-    return false;
-  }
-  // Row 0 is the header; data rows split as FetchRow splits them, without moving the
-  // current row.
-  const bool reusing = matching && sameAs.size() == rows.size();
-  auto ownRows = [this](std::string_view name) {
-    SheetSource source;
-    source.name = name;
-    source.rowCount = rows.size();
-    // Values longer than a store column can only come from the file; they are kept.
-    source.maxCellChars = kXlsMaxKeptCellChars;
-    source.unchangedRows = composedRows;
-    source.getRow = [this](size_t r, std::vector<std::string_view>& cells) {
-      if (r == 0) {
-        cells.assign(fieldNames.begin(), fieldNames.end());
-      } else {
-        SplitRow(r, cells);
-      }
-    };
-    return source;
-  };
-  std::vector<SheetSource> sources;
-  sources.reserve(database.size() + 1);
-  for (WorkbookSheet& s : database) {
-    if (&s == target) {
-      sources.push_back(ownRows(sheetName));
-      if (reusing) sources.back().sameAs = &sameAs;
-    } else if (s.live) {
-      sources.push_back(ownRows(s.content.name));
-    } else {
-      sources.push_back(SourceOf(s.content));
-      sources.back().unchangedRows = SIZE_MAX;  // changed only where the composer is reset
-    }
-  }
-  if (!target) sources.push_back(ownRows(sheetName));
-
-  // Whatever the build gives, the rows before the clear are done with.
-  struct EndMatching {
-    CSpreadSheet* self;
-    ~EndMatching() {
-      self->matching = false;
-      self->previousRows.clear();
-      self->sameAs.clear();
-    }
-  } endMatching{this};
-  try {
-    stream = composer.Build(sources);
-    composedRows = rows.size();
-  } catch (const SpreadSheetError& e) {
-    workText = e.what();  // the content cannot be written: a failed statement, not a failed file
-    lastError = workText + "\n";
-    return false;
-  }
-  return true;
-}
-
-bool CSpreadSheet::WriteSheet() {
-  std::string stream;
-  if (!ComposeStream(stream)) return false;
-  const CompoundFile file(stream);
-  stream = std::string();
-  // A file that cannot be written throws, and the old file stays as it was; what the store
-  // knew of it no longer counts.
-  identity.reset();
-  ReplaceFileAtomically(fileName, file.bytes());
-  AfterWrite(file.bytes());
-  return true;
-}
-
-void CSpreadSheet::WorkbookWritten(std::string_view bytes) { AfterWrite(bytes); }
-
-void CSpreadSheet::AfterWrite(std::string_view bytes) {
-  WorkbookSheet* target = FindSheet(sheetName);
-  bool otherLive = false;
-  for (const WorkbookSheet& s : database)
-    if (s.live && &s != target) otherLive = true;
-
-  if (!target) {
-    database.push_back({});
-    target = &database.back();
-  }
-  target->content.name = sheetName;
-  if (!target->live) {
-    if (!otherLive) {
-      // The first write of this store's own sheet.
-      target->live = true;
-      target->content.cells = {};
-      target->content.columns = 0;
-    } else {
-      // A second sheet written by this store (the backup copy): keep what was written.
-      composer.Forget();  // a sheet's content changed beside the rows of this store
-      SheetCells& copy = target->content;
-      copy.columns = fieldNames.size();
-      copy.cells.assign(rows.size() * copy.columns, std::string());
-      std::vector<std::string_view> values;
-      for (size_t r = 0; r < rows.size(); ++r) {
-        values.clear();
-        if (r == 0) {
-          values.assign(fieldNames.begin(), fieldNames.end());
-        } else {
-          SplitRow(r, values);
-        }
-        for (size_t c = 0; c < values.size() && c < copy.columns; ++c) {
-          copy.cells[r * copy.columns + c] = values[c];
-        }
-      }
-    }
-  }
-  if (!sheetExisted) {
-    totalColumns = static_cast<int16_t>(fieldNames.size());
-    sheetExisted = true;
-  }
-  batchMode = false;
-  dirty = false;
-  identity = sheet::IdentifyWrittenFile(fileName, bytes);
 }
 
 }  // namespace vantrel

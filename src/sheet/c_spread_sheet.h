@@ -123,11 +123,9 @@ class CSpreadSheet {
   int32_t currentRow = 1;
   int32_t totalRows = 0;
   int16_t totalColumns = 0;
-  std::string workText;  // scratch text for messages
   std::string workValue;
   std::string sheetName;
   std::string fileName;
-  std::string separator;
   std::string lastError;
   std::vector<std::string> workRow;
   std::vector<std::string> fieldNames;

@@ -80,7 +80,9 @@ void ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
 }
 
 void WriteWorkbook(const std::string& path, std::span<const SheetSource> sheets) {
-  ReplaceFileAtomically(path, CompoundFile(BuildWorkbookStream(sheets)).bytes());
+  std::string stream;
+  if (Failure f = BuildWorkbookStream(sheets, stream); f.failed()) throw SpreadSheetError(f.text);
+  ReplaceFileAtomically(path, CompoundFile(stream).bytes());
 }
 
 }  // namespace vantrel

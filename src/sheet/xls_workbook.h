@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "sheet/spread_sheet_error.h"
 
 namespace vantrel {
@@ -70,10 +71,10 @@ struct SheetSource {
 // A source over a sheet as read; it keeps the cells up to kXlsMaxKeptCellChars.
 SheetSource SourceOf(const SheetCells& sheet);
 
-// The BIFF8 Workbook stream of the sheets, in order (the first is the active one). Throws
-// SpreadSheetError with a clear message when a limit is passed, a text is not valid UTF-8, or a
-// sheet name is not one Excel accepts.
-std::string BuildWorkbookStream(std::span<const SheetSource> sheets);
+// The BIFF8 Workbook stream of the sheets, in order (the first is the active one), in
+// `stream`. A failure with a clear message when a limit is passed, a text is not valid UTF-8,
+// or a sheet name is not one Excel accepts; `stream` is then unspecified.
+Failure BuildWorkbookStream(std::span<const SheetSource> sheets, std::string& stream);
 
 // BuildWorkbookStream for a writer that writes the same workbook again and again with rows
 // appended (the daily workbook): it keeps the cells it collected and the string table, and when
@@ -87,7 +88,7 @@ class WorkbookComposer {
   ~WorkbookComposer();
   WorkbookComposer(WorkbookComposer&&) noexcept;
   WorkbookComposer& operator=(WorkbookComposer&&) noexcept;
-  std::string Build(std::span<const SheetSource> sheets);
+  Failure Build(std::span<const SheetSource> sheets, std::string& stream);
   void Forget();
 
  private:
@@ -118,7 +119,8 @@ class CompoundFile {
 // as it was. Throws SpreadSheetError naming the file and the cause.
 void ReplaceFileAtomically(const std::string& path, std::string_view bytes);
 
-// BuildWorkbookStream + WrapInCompoundFile + ReplaceFileAtomically.
+// BuildWorkbookStream + WrapInCompoundFile + ReplaceFileAtomically; a content failure of the
+// first throws SpreadSheetError with its text, as a file failure of the others does.
 void WriteWorkbook(const std::string& path, std::span<const SheetSource> sheets);
 
 }  // namespace vantrel

@@ -135,7 +135,8 @@ bool HistoryPage::PrintProtocolOfSelection(QPagedPaintDevice& printer, QString* 
   const std::vector<history::HistoryEntry> selected = SelectedEntries();
   report::ProtocolHeader header;
   if (!ProtocolHeaderOfSelection(selected, header, why)) return false;
-  if (report::PaintProtocol(report::ProtocolOfResults(selected, *catalogue_, header), printer))
+  if (!report::PaintProtocol(report::ProtocolOfResults(selected, *catalogue_, header), printer)
+           .failed())
     return true;
   if (why) *why = tr("The printer could not be used.");
   return false;

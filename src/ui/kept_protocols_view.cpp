@@ -99,12 +99,11 @@ void KeptProtocolsView::MakeAgain(int row, const QString& path,
   jobs_.Start([self, kept, path, done = std::move(done)] {
     bool same = false;
     QString text;
-    std::string why;
-    if (const std::optional<report::Protocol> p = report::ProtocolOfJson(kept.inputs, &why); !p) {
+    if (const report::ProtocolRead read = report::ProtocolOfJson(kept.inputs); !read.protocol) {
       text = tr("The record of protocol %1 in the history is damaged: %2")
-                 .arg(Shown(kept.number), Shown(why));
+                 .arg(Shown(kept.number), Shown(read.failure.text));
     } else {
-      const std::string pdf = report::RenderProtocolPdf(*p);
+      const std::string pdf = report::RenderProtocolPdf(*read.protocol);
       if (const Failure written = report::WritePdfFile(pdf, path.toStdString()); written.failed()) {
         text = QString::fromStdString(written.text);
       } else if (history::Sha256Hex(pdf) != kept.pdfSha256) {

@@ -293,7 +293,7 @@ void CVantrelDlg::ReloadCatalogue() {
   // as the operator wrote it.
   const std::string path = quality::DefaultCataloguePath();
   quality::CatalogueLoad load = quality::LoadCatalogue(path);
-  const QString error = QString::fromStdString(load.error);
+  const QString error = QString::fromStdString(load.failure.text);
   measurementPage_->SetCatalogue(load.catalogue, error);
   historyPage_->SetCatalogue(load.catalogue, error);
   settingsPage_->ShowCatalogueState(

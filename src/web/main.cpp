@@ -100,7 +100,7 @@ quality::ProductCatalogue Catalogue(const std::string& option) {
   // The web view writes nothing of the operators': without a file it judges by the defaults.
   if (option.empty() && ::lstat(path.c_str(), &st) != 0) return quality::DefaultCatalogue();
   quality::CatalogueLoad load = quality::LoadCatalogue(path);
-  if (!load.catalogue) throw std::runtime_error("product catalogue " + load.error);
+  if (!load.catalogue) throw std::runtime_error("product catalogue " + load.failure.text);
   return *load.catalogue;
 }
 

@@ -1,9 +1,6 @@
 // poll --product: the verdict line after the temperature, from the product catalogue in the
 // configuration folder, against the simulated instrument.
 #include <gtest/gtest.h>
-#include <soci/postgresql/soci-postgresql.h>
-#include <soci/soci.h>
-#include <soci/sqlite3/soci-sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +9,7 @@
 #include "history/history_store.h"
 #include "history/recording.h"
 #include "history_test_support.h"
+#include "raw_session.h"
 #include "run_process.h"
 #include "sim/simulated_instrument.h"
 
@@ -496,11 +494,7 @@ TEST_P(ReportCli, AProtocolVerifiesUntilItsResultsChange) {
   }
   // Changed and removed with plain SQL, as a hand at the database would.
   {
-    soci::session s;
-    if (GetParam() == test::Db::kSqlite)
-      s.open(soci::sqlite3, "db=" + target.location);
-    else
-      s.open(soci::postgresql, target.location);
+    soci::session s = test::RawSession(target);
     s << "UPDATE results SET v_ron1 = 96.1 WHERE event_id = '" << rows[0].eventId << "'";
     s << "DELETE FROM results WHERE id = " << rows[2].id;
   }
@@ -572,11 +566,7 @@ TEST_P(ReportCli, AResultAmendedAfterItsProtocolVerifiesAsAmended) {
   EXPECT_EQ(r.out.find("OK"), std::string::npos) << r.out;
 
   {
-    soci::session s;
-    if (GetParam() == test::Db::kSqlite)
-      s.open(soci::sqlite3, "db=" + target.location);
-    else
-      s.open(soci::postgresql, target.location);
+    soci::session s = test::RawSession(target);
     s << "UPDATE results SET v_ron1 = 96.1 WHERE event_id = '" << rows[0].eventId << "'";
   }
   r = Cli({"report", "verify", pdf});
@@ -640,11 +630,7 @@ TEST_P(ReportCli, AKeptProtocolIsMadeAgainTheSameFile) {
 
   // A record damaged or changed behind the program's back is said so, never taken as made.
   {
-    soci::session s;
-    if (GetParam() == test::Db::kSqlite)
-      s.open(soci::sqlite3, "db=" + target.location);
-    else
-      s.open(soci::postgresql, target.location);
+    soci::session s = test::RawSession(target);
     s << "UPDATE protocols SET inputs = '[' WHERE id = 1";
     s << "UPDATE protocols SET pdf_sha256 = '" << std::string(64, '0') << "' WHERE id = 2";
   }

@@ -11,15 +11,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  vantrel::quality::CatalogueError error;
-  const auto catalogue = vantrel::quality::ParseCatalogue(text, &error);
+  const vantrel::quality::CatalogueParse parsed = vantrel::quality::ParseCatalogue(text);
+  const auto& catalogue = parsed.catalogue;
   if (!catalogue) {
     const auto lines = 1 + std::count(text.begin(), text.end(), '\n');
-    if (error.message.empty() || error.line < 0 || error.line > lines) std::abort();
+    const vantrel::Failure& error = parsed.failure;
+    if (!error.failed() || error.text.empty() || error.line < 0 || error.line > lines) std::abort();
     return 0;
   }
   const std::string written = vantrel::quality::SerializeCatalogue(*catalogue);
-  const auto again = vantrel::quality::ParseCatalogue(written, &error);
+  const auto again = vantrel::quality::ParseCatalogue(written).catalogue;
   if (!again || vantrel::quality::SerializeCatalogue(*again) != written) std::abort();
   for (const auto& p : catalogue->products())
     if (catalogue->Find(p.name) != &p) std::abort();

@@ -9,15 +9,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vantrel::report;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::string why;
-  const std::optional<Protocol> p = ProtocolOfJson(text, &why);
+  const ProtocolRead read = ProtocolOfJson(text);
+  const std::optional<Protocol>& p = read.protocol;
   if (!p) {
-    if (why.empty()) std::abort();
+    if (!read.failure.failed() || read.failure.text.empty()) std::abort();
     return 0;
   }
   if (p->rows.size() > kMaxKeptRows || p->results.size() > kMaxSealedResults) std::abort();
   const std::string again = JsonOfProtocol(*p);
-  const std::optional<Protocol> back = ProtocolOfJson(again);
+  const std::optional<Protocol> back = ProtocolOfJson(again).protocol;
   if (!back || JsonOfProtocol(*back) != again) std::abort();
   return 0;
 }

@@ -12,7 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vantrel;
   const std::string_view pdf(reinterpret_cast<const char*>(data), size);
   const report::SealReading r = report::ReadSeal(pdf);
-  if (r.outcome == report::SealReading::Outcome::kDamaged && r.why.empty()) std::abort();
+  if (r.outcome == report::SealReading::Outcome::kDamaged &&
+      (!r.damage.failed() || r.damage.text.empty()))
+    std::abort();
   if (r.outcome != report::SealReading::Outcome::kFound) return 0;
   const report::ProtocolSeal& seal = r.seal;
   if (seal.results.empty() || seal.results.size() > report::kMaxSealedResults) std::abort();

@@ -1,9 +1,6 @@
 // The instruments' chains over every history row, on a real SQLite file and a real PostgreSQL
 // server: rows changed, removed or added with plain SQL behind the program's back are named.
 #include <gtest/gtest.h>
-#include <soci/postgresql/soci-postgresql.h>
-#include <soci/soci.h>
-#include <soci/sqlite3/soci-sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +13,7 @@
 #include "earlier_schema.h"
 #include "history/history_store.h"
 #include "history_test_support.h"
+#include "raw_session.h"
 
 namespace vantrel::history {
 namespace {
@@ -27,15 +25,8 @@ class ChainTest : public ::testing::TestWithParam<Db> {
   test::TempDir dir;
   DatabaseTarget target = test::FreshTarget(GetParam(), dir);
 
-  void Plain(soci::session& s) const {
-    if (target.backend == Backend::kSqlite)
-      s.open(soci::sqlite3, "db=" + target.location);
-    else
-      s.open(soci::postgresql, target.location);
-  }
   void Sql(const std::string& statement) const {
-    soci::session s;
-    Plain(s);
+    soci::session s = test::RawSession(target);
     s << statement;
   }
   // Five results of one instrument, two of another, a withdrawal, an amendment and a
@@ -219,8 +210,7 @@ TEST_P(ChainTest, TheRowsThereGetTheirLinksOnceAndAFailedMigrationChangesNothing
     ids = Fill(store);
   }
   auto undo = [&] {
-    soci::session s;
-    Plain(s);
+    soci::session s = test::RawSession(target);
     test::UndoChains(s);
   };
   undo();
@@ -236,8 +226,7 @@ TEST_P(ChainTest, TheRowsThereGetTheirLinksOnceAndAFailedMigrationChangesNothing
   }
   EXPECT_THROW(HistoryStore{target}, HistoryError);
   {
-    soci::session s;
-    Plain(s);
+    soci::session s = test::RawSession(target);
     int version = 0, rows = 0;
     s << "SELECT MAX(version) FROM schema_version", soci::into(version);
     s << "SELECT COUNT(*) FROM results", soci::into(rows);

@@ -1,8 +1,5 @@
 // vantrel-cli's history against the simulated instrument, into SQLite and PostgreSQL.
 #include <gtest/gtest.h>
-#include <soci/postgresql/soci-postgresql.h>
-#include <soci/soci.h>
-#include <soci/sqlite3/soci-sqlite3.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -13,6 +10,7 @@
 #include "history/history_store.h"
 #include "history/recording.h"
 #include "history_test_support.h"
+#include "raw_session.h"
 #include "run_process.h"
 #include "sheet/c_spread_sheet.h"
 #include "sim/simulated_instrument.h"
@@ -292,6 +290,25 @@ TEST(HistoryCli, AMisspeltSchemeIsAnErrorNotAFile) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "something was made in the folder";
 }
 
+// Outside text in an error (a driver's message of several lines, a name typed) reaches the
+// terminal line by line, cleaned of control characters: no escape sequence gets through.
+TEST(HistoryCli, AnErrorShowsTheDriversMessageCleanedLineByLine) {
+  test::TempDir dir;
+  // The driver names the server's socket, in a folder of this name, on each of its lines.
+  const std::string hostile = "\x1b[31mred\x07\x1b]0;title\xc2\x9c";
+  const auto r =
+      Cli({"history", "--db", "postgresql:host=" + dir.File(hostile) + " port=5999"}, dir.Path());
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err.rfind("vantrel-cli: ", 0), 0u) << r.err;
+  EXPECT_GE(std::count(r.err.begin(), r.err.end(), '\n'), 2) << "the driver's lines stay lines";
+  EXPECT_NE(r.err.find("\xEF\xBF\xBD[31mred\xEF\xBF\xBD\xEF\xBF\xBD]0;title\xEF\xBF\xBD/"),
+            std::string::npos)
+      << r.err;
+  for (const char c : r.err)
+    EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << static_cast<int>(c);
+  EXPECT_EQ(r.err.find("\xC2\x9C"), std::string::npos) << "a C1 control";
+}
+
 // A workbook row changed in a spreadsheet after saving: the import names its cells, cleaned.
 TEST(HistoryCli, AnImportNamesTheCellsOfAWorkbookRowChangedAfterSaving) {
   test::TempDir dir;
@@ -363,11 +380,7 @@ TEST(HistoryCli, VerifyNamesARowChangedBehindTheProgramsBack) {
               std::string::npos)
         << r.out;
     {
-      soci::session s;
-      if (server)
-        s.open(soci::postgresql, db.substr(std::string("postgresql:").size()));
-      else
-        s.open(soci::sqlite3, "db=" + db);
+      soci::session s = test::RawSession(history::ParseTarget(db));
       s << "UPDATE results SET note = 'fine' WHERE id = " << rows[1].id;
     }
     r = Cli({"history", "verify", "--db", db}, dir.Path());

@@ -120,12 +120,13 @@ TEST_F(HostileImport, FilesThatCannotBeReadAreReportedAndTheRestImported) {
   std::vector<std::string> problems;
   for (const ImportProblem& p : report.unreadable)
     problems.push_back(p.file + ":" + std::to_string(p.row) + ": " + p.reason);
+  // Workbooks first, each with its day's journal after it, then the other journals.
   const std::vector<std::string> want{
       dir.File("Octane 02-02-24.xls") + ":0: a folder, not a file",
+      dir.File("Octane 02-02-24.txt") + ":0: a folder, not a file",
       fifoBook + ":0: not a regular file",
       zero + ":0: not a regular file",
       fifo + ":0: not a regular file",
-      dir.File("Octane 02-02-24.txt") + ":0: a folder, not a file",
       damaged + ":1: not a journal line",
       damaged + ":2: not a journal line",
       damaged + ":3: not a journal line",

@@ -112,6 +112,36 @@ TEST_F(ImportTest, AWorkbookAndItsJournalGiveEachResultOnce) {
   EXPECT_EQ(r.present, 6u);
 }
 
+// A day's workbook and journal imported together give each result one row, its PC time from
+// the journal line; imported one after the other, the line completes the row with a second one.
+// Importing them again adds no row either way.
+TEST_F(ImportTest, TheDaysFilesTogetherGiveEachResultOneRow) {
+  WriteWorkbook(dir.File("Octane 03-02-24.xls"), kDayRows);
+  WriteBytes(dir.File("Octane 03-02-24.txt"), kDayJournal);
+  const std::string workbook = dir.File("Octane 03-02-24.xls");
+  const std::string journal = dir.File("Octane 03-02-24.txt");
+  const struct {
+    std::vector<std::vector<std::string>> imports;
+    size_t rows;  // kept, with those replaced
+  } cases[] = {
+      {{{workbook, journal}}, 4},
+      {{{workbook}, {journal}}, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.imports.size());
+    HistoryStore fresh(ParseTarget(dir.File(std::to_string(c.imports.size()) + ".sqlite")));
+    for (const auto& files : c.imports) ImportFiles(fresh, files);
+    for (int again = 0; again < 2; ++again) {
+      const ChainReport chains = fresh.VerifyChains();
+      EXPECT_TRUE(chains.problems.empty());
+      EXPECT_EQ(chains.results, c.rows);
+      ASSERT_EQ(fresh.Count({}), 4u);
+      EXPECT_EQ(fresh.Query({})[2].pcTime, "2024-02-03 14:04:00");
+      EXPECT_EQ(ImportFiles(fresh, {workbook, journal}).added, 0u);
+    }
+  }
+}
+
 // An import told to stop ends between two results, wherever that is, and says where; what it
 // took in stays, and importing the folder again gives every result once.
 TEST_F(ImportTest, AStoppedImportKeepsWhatItTookAndAnotherAddsTheRest) {

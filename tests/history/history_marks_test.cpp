@@ -1,19 +1,16 @@
 // Withdrawals and amendments of recorded results, on a real SQLite file and a real PostgreSQL
 // server: events beside the results, never changes of them.
 #include <gtest/gtest.h>
-#include <soci/postgresql/soci-postgresql.h>
-#include <soci/soci.h>
-#include <soci/sqlite3/soci-sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "child_processes.h"
 #include "earlier_schema.h"
 #include "history/history_store.h"
 #include "history/result_content.h"
 #include "history_test_support.h"
+#include "raw_session.h"
 
 namespace vantrel::history {
 namespace {
@@ -25,14 +22,6 @@ class MarksTest : public ::testing::TestWithParam<Db> {
  protected:
   test::TempDir dir;
   DatabaseTarget target = test::FreshTarget(GetParam(), dir);
-
-  // A connection of its own, past the program: plain SQL on the database.
-  void Plain(soci::session& s) {
-    if (target.backend == Backend::kSqlite)
-      s.open(soci::sqlite3, "db=" + target.location);
-    else
-      s.open(soci::postgresql, target.location);
-  }
 };
 
 std::vector<int64_t> IdsOf(const std::vector<HistoryEntry>& rows) {
@@ -197,36 +186,19 @@ TEST_P(MarksTest, TwoProgramsChangingOneResultAtOnceKeepEveryEventInOrder) {
     id = e.id;
   }
   constexpr int kEach = 20;
-  pid_t children[2];
-  for (int c = 0; c < 2; ++c) {
-    children[c] = ::fork();
-    ASSERT_GE(children[c], 0);
-    if (children[c] == 0) {
-      int status = 0;
-      try {
-        HistoryStore store(target);
-        for (int n = 0; n < kEach; ++n) {
-          store.Amend(
-              id,
-              {{AmendableField::kNote, "writer " + std::to_string(c) + " " + std::to_string(n)}},
-              "", "writer", "test");
-          if (c == 0) {
-            store.Withdraw(id, "", "writer", "test");
-            store.TakeBackWithdrawal(id, "", "writer", "test");
-          }
-        }
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "writer %d: %s\n", c, e.what());
-        status = 1;
+  const std::vector<int> writers = test::RunInChildren(2, [&](int c) {
+    HistoryStore store(target);
+    for (int n = 0; n < kEach; ++n) {
+      store.Amend(
+          id, {{AmendableField::kNote, "writer " + std::to_string(c) + " " + std::to_string(n)}},
+          "", "writer", "test");
+      if (c == 0) {
+        store.Withdraw(id, "", "writer", "test");
+        store.TakeBackWithdrawal(id, "", "writer", "test");
       }
-      ::_exit(status);
     }
-  }
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  });
+  EXPECT_EQ(writers, (std::vector<int>{0, 0}));
   HistoryStore store(target);
   const std::vector<Amendment> all = store.Amendments(id);
   ASSERT_EQ(all.size(), static_cast<size_t>(2 * kEach));
@@ -248,8 +220,7 @@ TEST_P(MarksTest, ResultsMarkedDeletedByTheEarlierSchemaAreWithdrawn) {
   }
   {
     // As the earlier program left it: no withdrawals table, the mark in the result's row.
-    soci::session s;
-    Plain(s);
+    soci::session s = test::RawSession(target);
     test::UndoStepsAfterProtocols(s);
     for (const char* table : {"protocols", "withdrawals", "amendments"})
       s << "DROP TABLE " << table;

@@ -2,17 +2,14 @@
 #include "history/history_store.h"
 
 #include <gtest/gtest.h>
-#include <soci/postgresql/soci-postgresql.h>
-#include <soci/soci.h>
-#include <soci/sqlite3/soci-sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include "child_processes.h"
 #include "earlier_schema.h"
 #include "history/history_format.h"
 #include "history/recording.h"
 #include "history/result_content.h"
 #include "history_test_support.h"
+#include "raw_session.h"
 
 namespace vantrel::history {
 namespace {
@@ -234,11 +231,7 @@ TEST_P(StoreTest, AJournalLineAndItsWorkbookRowAreOneResultInEitherOrder) {
 TEST_P(StoreTest, RecordingCompletingAndMarkingOnlyAddRows) {
   { HistoryStore create(target); }
   {
-    soci::session s;
-    if (target.backend == Backend::kSqlite)
-      s.open(soci::sqlite3, "db=" + target.location);
-    else
-      s.open(soci::postgresql, target.location);
+    soci::session s = test::RawSession(target);
     if (target.backend == Backend::kPostgresql)
       s << "CREATE FUNCTION only_added() RETURNS trigger LANGUAGE plpgsql AS "
            "$$ BEGIN RAISE EXCEPTION 'rows are only added'; END $$";
@@ -526,11 +519,7 @@ TEST_P(StoreTest, AHistoryOfTheEarlierSchemaIsBroughtForward) {
   }
   {
     // Back to the earlier schema, as that program left it.
-    soci::session s;
-    if (target.backend == Backend::kSqlite)
-      s.open(soci::sqlite3, "db=" + target.location);
-    else
-      s.open(soci::postgresql, target.location);
+    soci::session s = test::RawSession(target);
     test::UndoStepsAfterProtocols(s);
     for (const char* index :
          {"results_product_utc", "results_place_utc", "results_utc", "results_product_key_time",
@@ -573,11 +562,7 @@ TEST_P(StoreTest, ReopeningKeepsTheDataAndANewerSchemaIsRefused) {
   }
   // A database written by a later version of the program is not touched.
   {
-    soci::session s;
-    if (target.backend == Backend::kSqlite)
-      s.open(soci::sqlite3, "db=" + target.location);
-    else
-      s.open(soci::postgresql, target.location);
+    soci::session s = test::RawSession(target);
     s << "INSERT INTO schema_version (version, applied_at) VALUES (99, 'later')";
   }
   try {
@@ -598,11 +583,7 @@ TEST_P(StoreTest, ProtocolsMadeAreKeptNewestFirst) {
   }
   {
     // Back to the schema before it, as that program left it.
-    soci::session s;
-    if (target.backend == Backend::kSqlite)
-      s.open(soci::sqlite3, "db=" + target.location);
-    else
-      s.open(soci::postgresql, target.location);
+    soci::session s = test::RawSession(target);
     test::UndoStepsAfterProtocols(s);
     s << "DROP TABLE protocols";
     s << "DELETE FROM schema_version WHERE version = 7";
@@ -666,32 +647,16 @@ TEST_P(StoreTest, ProtocolsMadeAreKeptNewestFirst) {
 TEST_P(StoreTest, TwoWritersAtOnce) {
   { HistoryStore create(target); }
   constexpr int kEach = 60;
-  pid_t children[2];
-  for (int c = 0; c < 2; ++c) {
-    children[c] = ::fork();
-    ASSERT_GE(children[c], 0);
-    if (children[c] == 0) {
-      int status = 0;
-      try {
-        HistoryStore store(target);
-        // Child 0 writes 0..kEach-1, child 1 writes kEach/2..kEach*3/2-1: half shared.
-        for (int n = c * kEach / 2; n < c * kEach / 2 + kEach; ++n) {
-          HistoryEntry e = test::LiveEntry(n);
-          e.eventId = "event-" + std::to_string(n);  // the shared ones are the same events
-          store.Record(e);
-        }
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "writer %d: %s\n", c, e.what());
-        status = 1;
-      }
-      ::_exit(status);
+  const std::vector<int> writers = test::RunInChildren(2, [&](int c) {
+    HistoryStore store(target);
+    // Child 0 writes 0..kEach-1, child 1 writes kEach/2..kEach*3/2-1: half shared.
+    for (int n = c * kEach / 2; n < c * kEach / 2 + kEach; ++n) {
+      HistoryEntry e = test::LiveEntry(n);
+      e.eventId = "event-" + std::to_string(n);  // the shared ones are the same events
+      store.Record(e);
     }
-  }
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  });
+  EXPECT_EQ(writers, (std::vector<int>{0, 0}));
   HistoryStore store(target);
   const auto rows = store.Query({});
   EXPECT_EQ(rows.size(), static_cast<size_t>(kEach * 3 / 2));

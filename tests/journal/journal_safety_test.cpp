@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 
 #include "../sheet/sheet_test_support.h"
 #include "base/atomic_file.h"
+#include "child_processes.h"
 #include "journal/folder_lock.h"
 #include "journal/results_journal.h"
 #include "journal_test_support.h"
@@ -33,20 +33,33 @@ using test::kWorkbook;
 using test::ReadBytes;
 using test::WriteBytes;
 
-// Runs body in a child process; its exit status (0: all went well).
-pid_t Spawn(const std::function<int()>& body) {
-  const pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  return pid;
-}
-int Wait(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+using test::Spawn;
+using test::WaitChild;
 
 class JournalSafety : public ::testing::Test, protected test::JournalFolder {
  protected:
+  // Another process holds the folder's lock for 300 ms; this returns once it holds it (the
+  // holder's pid, or -1 when it could not take the lock).
+  pid_t HoldFolderAWhile() const {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    const pid_t holder = Spawn([&] {
+      close(ready[0]);
+      JournalLock lock;
+      if (lock.Acquire(dir.Path(), std::chrono::milliseconds(0)).failed()) return 1;
+      char c = 'x';
+      if (write(ready[1], &c, 1) != 1) return 1;
+      usleep(300 * 1000);
+      return 0;
+    });
+    close(ready[1]);  // a holder that ends without the lock ends the read below
+    char c = 0;
+    const bool holds = holder > 0 && read(ready[0], &c, 1) == 1;
+    close(ready[0]);
+    if (holds) return holder;
+    WaitChild(holder);
+    return -1;
+  }
   // The data rows of the results sheet, as the list would hold them.
   std::vector<std::vector<std::string>> SheetRows() const {
     CSpreadSheet sheet(dir.File(kWorkbook), kResultsSheet, false);
@@ -180,8 +193,8 @@ TEST_F(JournalSafety, TwoProcessesSavingIntoOneFolderLoseNothing) {
   };
   const pid_t a = Spawn(saver("A"));
   const pid_t b = Spawn(saver("B"));
-  ASSERT_EQ(Wait(a), 0);
-  ASSERT_EQ(Wait(b), 0);
+  ASSERT_EQ(WaitChild(a), 0);
+  ASSERT_EQ(WaitChild(b), 0);
 
   std::multiset<std::string> places;
   for (const auto& row : SheetRows()) places.insert(row[kWhereColumn]);
@@ -202,7 +215,7 @@ TEST_F(JournalSafety, DeleteAfterAnotherProgramSavedKeepsItsRow) {
   ASSERT_TRUE(window.Save("Window 1").Complete());
   ASSERT_TRUE(window.Save("Window 2").Complete());
   // The other program saves a row the window's list does not know.
-  ASSERT_EQ(Wait(Spawn([&] {
+  ASSERT_EQ(WaitChild(Spawn([&] {
               JournalProgram cli(dir.Path());
               cli.Start();
               return cli.Save("Cli").Complete() ? 0 : 1;
@@ -244,24 +257,12 @@ TEST_F(JournalSafety, ProgramHoldingTheFolderTooLongMeansNothingIsRecorded) {
 
 TEST_F(JournalSafety, LockWaitsForTheOtherProcessAndNoLonger) {
   // A child holds the folder for a moment; the save waits for it and goes on.
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t holder = Spawn([&] {
-    JournalLock lock;
-    if (lock.Acquire(dir.Path(), std::chrono::milliseconds(0)).failed()) return 1;
-    char c = 'x';
-    if (write(ready[1], &c, 1) != 1) return 1;
-    usleep(300 * 1000);
-    return 0;
-  });
-  char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  const pid_t holder = HoldFolderAWhile();
+  ASSERT_GT(holder, 0);
   JournalProgram program(dir.Path());
   program.journal.lockWait = std::chrono::seconds(20);
   EXPECT_TRUE(program.Save("Lab").Complete());
-  EXPECT_EQ(Wait(holder), 0);
-  close(ready[0]);
-  close(ready[1]);
+  EXPECT_EQ(WaitChild(holder), 0);
 }
 
 // Another program's save of a large day takes a while: the wait for the folder grows with the
@@ -296,18 +297,8 @@ TEST_F(JournalSafety, TheWaitForTheFolderGrowsWithTheDaysWorkbook) {
 
 TEST_F(JournalSafety, ASaveWaitsWhileTheOtherProgramsSaveOfTheDayMayLast) {
   WriteWorkbook({"Lab 1", "Lab 2"});
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t holder = Spawn([&] {
-    JournalLock lock;
-    if (lock.Acquire(dir.Path(), std::chrono::milliseconds(0)).failed()) return 1;
-    char c = 'x';
-    if (write(ready[1], &c, 1) != 1) return 1;
-    usleep(300 * 1000);
-    return 0;
-  });
-  char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  const pid_t holder = HoldFolderAWhile();
+  ASSERT_GT(holder, 0);
   JournalProgram program(dir.Path());
   program.Start();
   // No wait of its own: only the day's workbook makes it wait (here up to the limit).
@@ -316,9 +307,7 @@ TEST_F(JournalSafety, ASaveWaitsWhileTheOtherProgramsSaveOfTheDayMayLast) {
   const SaveOutcome outcome = program.Save("Lab 3");
   EXPECT_TRUE(outcome.Complete()) << outcome.report;
   EXPECT_EQ(SheetRows().size(), 3u);
-  EXPECT_EQ(Wait(holder), 0);
-  close(ready[0]);
-  close(ready[1]);
+  EXPECT_EQ(WaitChild(holder), 0);
 }
 
 TEST_F(JournalSafety, SecondWindowOnTheFolderIsTold) {
@@ -332,7 +321,7 @@ TEST_F(JournalSafety, SecondWindowOnTheFolderIsTold) {
     if (busy.kind != Failure::Kind::kBusy) return 1;
     return busy.text == "the folder <" + dir.Path() + "> is open in another window" ? 0 : 2;
   });
-  EXPECT_EQ(Wait(second), 0);
+  EXPECT_EQ(WaitChild(second), 0);
   // The window's own journal operations are not held up by it.
   JournalProgram program(dir.Path());
   EXPECT_TRUE(program.Save("Lab").Complete());
@@ -341,7 +330,7 @@ TEST_F(JournalSafety, SecondWindowOnTheFolderIsTold) {
     WindowFolderLock lock;
     return lock.TryAcquire(dir.Path()).failed() ? 1 : 0;
   });
-  EXPECT_EQ(Wait(later), 0);
+  EXPECT_EQ(WaitChild(later), 0);
 }
 
 TEST_F(JournalSafety, ReadOnlyJournalWritesNothing) {
@@ -437,7 +426,7 @@ TEST_F(JournalSafety, RewriteKeepsTheOtherSheets) {
 
 TEST_F(JournalSafety, TemporaryFilesOfDeadWritersGoAtTheNextStart) {
   const pid_t dead = Spawn([] { return 0; });
-  ASSERT_EQ(Wait(dead), 0);
+  ASSERT_EQ(WaitChild(dead), 0);
   const std::string stale = TemporaryNameFor(kWorkbook, dead, 3);
   const std::string live = TemporaryNameFor(kWorkbook, getppid(), 1);
   WriteBytes(dir.File(stale), "half a workbook");

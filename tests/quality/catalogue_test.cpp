@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "failure_check.h"
 #include "quality/product_catalogue.h"
 #include "test_files.h"
 
@@ -15,6 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using test::ReadBytes;
+using test::Succeeded;
 
 class CatalogueFile : public ::testing::Test {
  protected:
@@ -29,9 +31,9 @@ class CatalogueFile : public ::testing::Test {
 
 TEST_F(CatalogueFile, FirstUseWritesTheDefaultsAndReadsThemBack) {
   CatalogueLoad load = LoadCatalogue(path_);
-  ASSERT_TRUE(load.catalogue) << load.error;
+  ASSERT_TRUE(load.catalogue) << load.failure.text;
   EXPECT_TRUE(load.created);
-  EXPECT_TRUE(load.error.empty());
+  EXPECT_TRUE(Succeeded(load.failure));
   ASSERT_TRUE(fs::exists(path_));
 
   // Exactly the well-known minimum limits.
@@ -85,7 +87,7 @@ TEST_F(CatalogueFile, HandEditedEntriesSurviveARoundTrip) {
   ]
 })");
   CatalogueLoad load = LoadCatalogue(path_);
-  ASSERT_TRUE(load.catalogue) << load.error;
+  ASSERT_TRUE(load.catalogue) << load.failure.text;
   const ProductSpec* p = load.catalogue->Find("\u0434\u0442-\u0437");  // lower-case Cyrillic
   ASSERT_TRUE(p);
   EXPECT_EQ(p, load.catalogue->Find("dt-z"));
@@ -96,10 +98,9 @@ TEST_F(CatalogueFile, HandEditedEntriesSurviveARoundTrip) {
 
   const Failure saved = SaveCatalogue(path_, *load.catalogue);
   ASSERT_FALSE(saved.failed()) << saved.text;
-  CatalogueError fault;
-  const auto again = ParseCatalogue(ReadBytes(path_), &fault);
-  ASSERT_TRUE(again) << fault.message;
-  EXPECT_EQ(SerializeCatalogue(*again), SerializeCatalogue(*load.catalogue));
+  const CatalogueParse again = ParseCatalogue(ReadBytes(path_));
+  ASSERT_TRUE(again.catalogue) << again.failure.text;
+  EXPECT_EQ(SerializeCatalogue(*again.catalogue), SerializeCatalogue(*load.catalogue));
 }
 
 TEST_F(CatalogueFile, FaultsNameTheirLineAndLeaveTheFileAlone) {
@@ -139,8 +140,9 @@ TEST_F(CatalogueFile, FaultsNameTheirLineAndLeaveTheFileAlone) {
     Write(c.text);
     const CatalogueLoad load = LoadCatalogue(path_);
     EXPECT_FALSE(load.catalogue);
-    EXPECT_EQ(load.error.rfind(path_ + ":" + std::to_string(c.line) + ": ", 0), 0u) << load.error;
-    EXPECT_NE(load.error.find(c.message), std::string::npos) << load.error;
+    EXPECT_EQ(load.failure.text.rfind(path_ + ":" + std::to_string(c.line) + ": ", 0), 0u)
+        << load.failure.text;
+    EXPECT_NE(load.failure.text.find(c.message), std::string::npos) << load.failure.text;
     EXPECT_EQ(ReadBytes(path_), c.text);  // never replaced by the defaults
   }
 }
@@ -171,7 +173,7 @@ TEST_F(CatalogueFile, WhatIsNoFileOrTooMuchIsRefusedForWhatItIs) {
     const CatalogueLoad load = LoadCatalogue(c.path);
     EXPECT_FALSE(load.catalogue) << c.path;
     EXPECT_FALSE(load.created) << c.path;
-    EXPECT_TRUE(load.error.starts_with(c.error)) << load.error;
+    EXPECT_TRUE(load.failure.text.starts_with(c.error)) << load.failure.text;
   }
   EXPECT_TRUE(fs::is_directory(dir_ + "/config"));
 }
@@ -182,15 +184,15 @@ TEST_F(CatalogueFile, ManyProductsAndADuplicateFarAway) {
   for (int i = 0; i < 50000; ++i)
     text += "{\"name\": \"P" + std::to_string(i) + "\", \"aliases\": [\"Q" + std::to_string(i) +
             "\"]},\n";
-  CatalogueError error;
-  std::optional<ProductCatalogue> parsed = ParseCatalogue(text + "{\"name\": \"last\"}]}", &error);
-  ASSERT_TRUE(parsed) << error.message;
-  EXPECT_EQ(parsed->products().size(), 50001u);
-  EXPECT_EQ(parsed->Find("q49999"), &parsed->products()[49999]);
-  parsed = ParseCatalogue(text + "{\"name\": \"q7\"}]}", &error);
-  EXPECT_FALSE(parsed);
-  EXPECT_EQ(error.line, 50002);
-  EXPECT_EQ(error.message, "products[50000]: \"q7\" also names product \"P7\"");
+  CatalogueParse parsed = ParseCatalogue(text + "{\"name\": \"last\"}]}");
+  ASSERT_TRUE(parsed.catalogue) << parsed.failure.text;
+  EXPECT_EQ(parsed.catalogue->products().size(), 50001u);
+  EXPECT_EQ(parsed.catalogue->Find("q49999"), &parsed.catalogue->products()[49999]);
+  parsed = ParseCatalogue(text + "{\"name\": \"q7\"}]}");
+  EXPECT_FALSE(parsed.catalogue);
+  EXPECT_EQ(parsed.failure.kind, Failure::Kind::kBadLine);
+  EXPECT_EQ(parsed.failure.line, 50002);
+  EXPECT_EQ(parsed.failure.text, "products[50000]: \"q7\" also names product \"P7\"");
 }
 
 TEST_F(CatalogueFile, PathFollowsTheConfigurationFolder) {

@@ -52,10 +52,10 @@ TEST_P(CorrectionLogInHistory, SetAndResetAreRowsOfTheHistory) {
   const std::string id = "OKA-2 v4.12 SN 04173";
   LoggedCorrection r = SetCorrectionLogged(t.instrument, page, id, "Ирина", log);
   ASSERT_TRUE(Succeeded(r.written));
-  ASSERT_TRUE(r.logged) << r.error;
+  ASSERT_TRUE(r.logged) << r.kept.text;
   t.clock.now = test::At(2026, 12, 19, 8, 0, 0);
   r = ResetCorrectionLogged(t.instrument, page, id, "Ирина", log);
-  ASSERT_TRUE(r.logged) << r.error;
+  ASSERT_TRUE(r.logged) << r.kept.text;
 
   history::HistoryStore again(target);  // what another station reads
   const auto rows = again.Corrections({});

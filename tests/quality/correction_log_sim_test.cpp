@@ -64,7 +64,7 @@ TEST_F(CorrectionLogSim, SetAndResetAreLoggedWithTheDeltasBeforeAndAfter) {
   page.correctionSecondText = "85.3";
   LoggedCorrection r = SetCorrectionLogged(t.instrument, page, "OKA-2 No. 00417", "Sidorova", log);
   ASSERT_TRUE(Succeeded(r.written));
-  EXPECT_TRUE(r.logged) << r.error;
+  EXPECT_TRUE(r.logged) << r.kept.text;
   r = ResetCorrectionLogged(t.instrument, page, "OKA-2 No. 00417", "Sidorova", log);
   ASSERT_TRUE(Succeeded(r.written));
   EXPECT_TRUE(r.logged);
@@ -112,7 +112,7 @@ TEST_F(CorrectionLogSim, AWriteUnansweredOrRefusedIsNotLoggedAndAFullLogIsReport
   EXPECT_TRUE(
       Succeeded(r.written));  // the instrument has the row: the operator must hear the log failed
   EXPECT_FALSE(r.logged);
-  EXPECT_EQ(r.error, "the log is full");
+  EXPECT_EQ(r.kept.text, "the log is full");
 
   log.full = false;
   // A refusal is an answer, but nothing was written: not logged, and said as a refusal.

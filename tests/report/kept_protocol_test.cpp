@@ -63,10 +63,9 @@ void ExpectSame(const Protocol& a, const Protocol& b) {
 TEST(KeptProtocol, EveryTextComesBack) {
   const Protocol p = Sample();
   const std::string json = JsonOfProtocol(p);
-  std::string why;
-  const std::optional<Protocol> back = ProtocolOfJson(json, &why);
-  ASSERT_TRUE(back) << why;
-  ExpectSame(*back, p);
+  const ProtocolRead back = ProtocolOfJson(json);
+  ASSERT_TRUE(back.protocol) << back.failure.text;
+  ExpectSame(*back.protocol, p);
 
   const history::KeptProtocol k = KeptRecordOf(p, "%PDF-1.4 bytes", "/data/p.pdf", "Ирина");
   EXPECT_EQ(k.number, "2026-0042");
@@ -108,13 +107,14 @@ TEST(KeptProtocol, ARecordThatIsNoProtocolIsRefused) {
       {"a digest that is none", replaced(history::Sha256Hex("2"), "00")},
   };
   for (const auto& c : cases) {
-    std::string why;
-    EXPECT_FALSE(ProtocolOfJson(c.json, &why)) << c.what;
-    EXPECT_FALSE(why.empty()) << c.what;
+    const ProtocolRead read = ProtocolOfJson(c.json);
+    EXPECT_FALSE(read.protocol) << c.what;
+    EXPECT_EQ(read.failure.kind, Failure::Kind::kBadLine) << c.what;
+    EXPECT_FALSE(read.failure.text.empty()) << c.what;
   }
   // A bracket in a text is no nesting.
-  std::string why;
-  EXPECT_TRUE(ProtocolOfJson(replaced("\"2026-0042\"", "\"[[[[[[[[[[\\\"[[[[[[\""), &why)) << why;
+  const ProtocolRead read = ProtocolOfJson(replaced("\"2026-0042\"", "\"[[[[[[[[[[\\\"[[[[[[\""));
+  EXPECT_TRUE(read.protocol) << read.failure.text;
 }
 
 }  // namespace

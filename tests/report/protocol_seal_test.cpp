@@ -36,7 +36,7 @@ TEST(ProtocolSeal, WrittenAndReadBack) {
   const ProtocolSeal seal = Sample();
   const std::string packet = SealXmp(seal, "Protocol of analysis 42/2026 <&>");
   const SealReading r = ReadSeal(InPdf(packet));
-  ASSERT_EQ(r.outcome, SealReading::Outcome::kFound) << r.why;
+  ASSERT_EQ(r.outcome, SealReading::Outcome::kFound) << r.damage.text;
   EXPECT_EQ(r.seal.protocolNumber, seal.protocolNumber);
   EXPECT_EQ(r.seal.madeAt, seal.madeAt);
   EXPECT_EQ(r.seal.results, seal.results);
@@ -54,7 +54,7 @@ TEST(ProtocolSeal, WrittenAndReadBack) {
   older.results.pop_back();
   older.resultsDigest = ResultsDigest(older.results);
   const SealReading again = ReadSeal(InPdf(SealXmp(older, "old")) + InPdf(rewritten));
-  ASSERT_EQ(again.outcome, SealReading::Outcome::kFound) << again.why;
+  ASSERT_EQ(again.outcome, SealReading::Outcome::kFound) << again.damage.text;
   EXPECT_EQ(again.seal.protocolNumber, seal.protocolNumber);
   EXPECT_EQ(again.seal.results, seal.results);
 
@@ -123,9 +123,9 @@ TEST(ProtocolSeal, PacketsThatDoNotHoldTogether) {
   };
   for (const auto& c : cases) {
     const SealReading r = ReadSeal(c.pdf);
-    EXPECT_EQ(r.outcome, c.outcome) << c.what << ": " << r.why;
+    EXPECT_EQ(r.outcome, c.outcome) << c.what << ": " << r.damage.text;
     if (c.outcome == SealReading::Outcome::kDamaged) {
-      EXPECT_FALSE(r.why.empty()) << c.what;
+      EXPECT_FALSE(r.damage.text.empty()) << c.what;
     }
   }
 }

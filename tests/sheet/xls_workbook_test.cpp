@@ -34,6 +34,14 @@ SheetSource Source(const std::string& name, const Rows& rows) {
 }
 
 // The rectangle a reader gives for ragged rows: every row as wide as the widest.
+// The stream of sheets the writer must accept.
+std::string StreamOf(std::span<const SheetSource> sheets) {
+  std::string stream;
+  const Failure f = BuildWorkbookStream(sheets, stream);
+  EXPECT_FALSE(f.failed()) << f.text;
+  return stream;
+}
+
 Rows Padded(Rows rows) {
   size_t width = 0;
   for (const auto& r : rows) width = std::max(width, r.size());
@@ -151,7 +159,7 @@ TEST(XlsWorkbook, StreamLayoutMatchesTheFormat) {
   rows[40].clear();                                    // an empty row inside a block
   for (size_t i = 100; i < 140; ++i) rows[i].clear();  // a whole empty block
   const SheetSource sources[] = {Source("A", rows), Source("B", {{"x"}})};
-  const std::string stream = BuildWorkbookStream(sources);
+  const std::string stream = StreamOf(sources);
   const std::vector<Record> recs = Records(stream, 2);
   std::map<size_t, const Record*> at;
   for (const Record& r : recs) at[r.pos] = &r;
@@ -291,7 +299,7 @@ TEST(XlsWorkbook, SmallWorkbookIsPaddedToAFullStream) {
   const std::string path = dir.File("small.xls");
   const Rows rows = {{"only"}};
   const SheetSource source = Source("S", rows);
-  const std::string stream = BuildWorkbookStream({&source, 1});
+  const std::string stream = StreamOf({&source, 1});
   EXPECT_EQ(stream.size(), 4096u);
   WriteWorkbook(path, {&source, 1});
   const WorkbookContent read = ReadWorkbook(path);
@@ -317,7 +325,7 @@ TEST(XlsWorkbook, TheStreamFitsInWhatTheWriterReserved) {
       {"many different texts", {Source("Unique", unique)}},
   };
   for (const auto& [what, sources] : cases) {
-    const std::string stream = BuildWorkbookStream(sources);
+    const std::string stream = StreamOf(sources);
     EXPECT_LT(static_cast<double>(stream.capacity()), 1.5 * static_cast<double>(stream.size()))
         << what;
   }
@@ -343,7 +351,9 @@ TEST(XlsWorkbook, AComposerReusesOnlyWhatIsUnchanged) {
     sources[0].unchangedRows = unchanged;
     sources[0].sameAs = sameAs;
     for (size_t i = 1; i < sources.size(); ++i) sources[i].unchangedRows = SIZE_MAX;
-    const std::string stream = composer.Build(sources);
+    std::string stream;
+    const Failure built = composer.Build(sources, stream);
+    ASSERT_FALSE(built.failed()) << built.text;
     ReplaceFileAtomically(path, WrapInCompoundFile(stream));
     const WorkbookContent read = ReadWorkbook(path);
     ASSERT_EQ(read.sheets.size(), sources.size());
@@ -392,7 +402,9 @@ TEST(XlsWorkbook, AComposerReusesOnlyWhatIsUnchanged) {
   bad.push_back({"\xFF not text"});
   std::vector<SheetSource> failing = {Source("Octane_sheet", bad)};
   failing[0].unchangedRows = unchanged;
-  EXPECT_THROW(composer.Build(failing), SpreadSheetError);
+  std::string stream;
+  EXPECT_NE(composer.Build(failing, stream).text.find("is not valid UTF-8 text"),
+            std::string::npos);
   own.push_back({"after a failed build"});
   check("after a failed build", {Source("Octane_sheet", own)});
 }
@@ -426,18 +438,15 @@ TEST(XlsWorkbook, LimitsAreClearErrors) {
       {"twice", {Source("Data", one), Source("DATA", one)}, "two sheets are named \"DATA\""},
   };
   for (const Case& c : cases) {
-    try {
-      BuildWorkbookStream(c.sheets);
-      ADD_FAILURE() << c.what << ": no error";
-    } catch (const SpreadSheetError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
-          << c.what << ": " << e.what();
-    }
+    std::string stream;
+    const Failure f = BuildWorkbookStream(c.sheets, stream);
+    EXPECT_EQ(f.kind, Failure::Kind::kFile) << c.what;
+    EXPECT_EQ(f.text.rfind("Cannot write the workbook: ", 0), 0u) << c.what << ": " << f.text;
+    EXPECT_NE(f.text.find(c.message), std::string::npos) << c.what << ": " << f.text;
   }
   // At the limits themselves all is well.
   const Rows full = {std::vector<std::string>(256, std::string(255, 'z'))};
-  EXPECT_NO_THROW(
-      BuildWorkbookStream(std::vector<SheetSource>{Source(std::string(31, 'n'), full)}));
+  EXPECT_FALSE(StreamOf(std::vector<SheetSource>{Source(std::string(31, 'n'), full)}).empty());
 }
 
 // --- Cells a spreadsheet program writes: numbers, dates, times and booleans. ---
@@ -532,7 +541,7 @@ TEST(XlsWorkbook, UnreadableFilesAreRefusedWithTheirName) {
   TempDir dir;
   const Rows rows = {{"a", "b"}, {"c", "d"}};
   const SheetSource source = Source("S", rows);
-  const std::string good = WrapInCompoundFile(BuildWorkbookStream({&source, 1}));
+  const std::string good = WrapInCompoundFile(StreamOf({&source, 1}));
   std::string noWorkbook;
   {
     // A compound file whose stream is not a workbook.

@@ -1,0 +1,263 @@
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/atomic_file.h"
+#include "base/messages.h"
+#include "base/text.h"
+#include "base/utf8.h"
+#include "journal/folder_lock.h"
+#include "journal/journal_steps.h"
+#include "journal/results_journal.h"
+#include "journal/row_text.h"
+#include "sheet/c_spread_sheet.h"
+
+namespace vantrel {
+
+namespace {
+
+using namespace journal_detail;
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Replaces path by content atomically (kFile with the system's words for why).
+Failure ReplaceFile(const std::string& path, std::string_view content) {
+  AtomicFileWriter writer;
+  if (writer.Open(path) && writer.Write(content) && writer.Commit()) return {};
+  return Failure::Of(Failure::Kind::kFile, ErrnoText(writer.errorNumber()));
+}
+
+// A hash of a row's texts, for matching rows without comparing them text by text.
+uint64_t RowHash(const ResultRow& row) {
+  uint64_t h = 1469598103934665603ULL;
+  for (const std::string& cell : row) {
+    for (const char c : cell) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    h = (h ^ 0x100) * 1099511628211ULL;  // the end of a cell: "a" "bc" is not "ab" "c"
+  }
+  return h;
+}
+
+// Whether replacing the file's rows by the list loses none that the list does not mean to
+// drop: every row of the file is a row of the list known to be in it, or one deleted from the
+// list since. A file row the list never had (it did not load them all, or another program
+// added it) stops the rewrite.
+bool ListAccountsFor(const ResultsList& list, const std::vector<ResultRow>& fileRows) {
+  struct Keyed {
+    uint64_t hash;
+    const ResultRow* row;
+    bool operator<(const Keyed& o) const { return hash < o.hash; }
+  };
+  std::vector<Keyed> known;
+  for (const ResultEntry& entry : list.rows())
+    if (entry.inWorkbook) known.push_back({RowHash(entry.cells), &entry.cells});
+  for (const ResultRow& row : list.deletedFromWorkbook()) known.push_back({RowHash(row), &row});
+  if (fileRows.size() > known.size()) return false;
+  std::vector<Keyed> file;
+  file.reserve(fileRows.size());
+  for (const ResultRow& row : fileRows) file.push_back({RowHash(row), &row});
+  // Both sorted by their rows' hashes, the file's rows must be a sub-multiset of the known ones:
+  // one merge walk over the hashes, and within a run of equal hashes each file row matched by
+  // an equal known row not matched before (a day of 65,535 rows is checked in milliseconds).
+  std::sort(known.begin(), known.end());
+  std::sort(file.begin(), file.end());
+  std::vector<bool> used(known.size(), false);
+  size_t k = 0;
+  for (const Keyed& f : file) {
+    while (k < known.size() && known[k].hash < f.hash) ++k;
+    bool matched = false;
+    for (size_t j = k; j < known.size() && known[j].hash == f.hash; ++j) {
+      if (!used[j] && *known[j].row == *f.row) {
+        used[j] = matched = true;
+        break;
+      }
+    }
+    if (!matched) return false;
+  }
+  return true;
+}
+
+constexpr const char* kNotAllInList =
+    "it holds results the list does not have (they were not all loaded, or another program "
+    "added some since)";
+
+// The workbook as it is now, opened into sheet to be rewritten from the list, after the check
+// of ListAccountsFor: kFile, its text saying why of "it", when it holds rows the list lacks or
+// cannot be read (what cannot be read is not replaced: it may hold results nobody else has).
+// Nothing readable at its name (missing, or a folder in the way) holds no rows: the sheet is
+// a workbook of its own. The store keeps the workbook's other sheets (the backup copy, the
+// operator's own).
+Failure OpenForRewrite(const ResultsJournal& journal, std::unique_ptr<CSpreadSheet>& sheet) {
+  const std::string path = journal.PathOf(journal.workbookName);
+  try {
+    if (!IsRegularFile(path)) {
+      sheet = std::make_unique<CSpreadSheet>(path, kResultsSheet, CSpreadSheet::FreshWorkbook{});
+      return {};
+    }
+    sheet = std::make_unique<CSpreadSheet>(path, kResultsSheet, false);
+    if (ListAccountsFor(journal.list, ListRowsOf(*sheet))) return {};
+    return Failure::Of(Failure::Kind::kFile, kNotAllInList);
+  } catch (const std::exception& e) {
+    return Failure::Of(Failure::Kind::kFile,
+                       "it cannot be read (" + TrimmedMessage(e.what()) + ")");
+  }
+}
+
+// Tells the operator that a file was not rewritten, and returns that as the failure (of the
+// cause's kind).
+Failure NotRewritten(MessageSink& messages, const std::string& what, const std::string& name,
+                     const Failure& cause) {
+  Failure failure =
+      Failure::Of(cause.kind, "The " + what + " <" + name + "> was not rewritten: " + cause.text +
+                                  ". It holds what it held before.");
+  messages.ShowMessage(kErrorTitle, failure.text);
+  return failure;
+}
+
+// RewriteTextFile under the folder's lock, given the workbook's check of OpenForRewrite.
+Failure RewriteTextFileLocked(const ResultsJournal& journal, MessageSink& messages,
+                              Failure workbookCheck) {
+  if (workbookCheck.failed()) {
+    workbookCheck.text = "the workbook <" + journal.workbookName + "> " +
+                         workbookCheck.text.substr(3);  // "it holds ..." of the workbook
+    return NotRewritten(messages, "journal", journal.textFileName, workbookCheck);
+  }
+  std::string text;
+  size_t size = 0;
+  for (const ResultEntry& row : journal.list.rows())
+    for (const std::string& cell : row.cells) size += cell.size() + 3;
+  text.reserve(size + journal.list.rows().size() + 512);
+  for (const char* name : kResultColumns) text.append(name).append("   ");
+  text += "\n";
+  for (const ResultEntry& row : journal.list.rows()) {
+    for (const std::string& cell : row.cells) {
+      const size_t from = text.size();
+      if (cell.size() <= 255) {  // bytes >= characters: nothing to cut
+        text.append(cell);
+      } else {
+        text.append(utf8::Prefix(cell, 255));
+      }
+      for (size_t i = from; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) < 0x20 || text[i] == 0x7F) text[i] = ' ';
+      text.append("   ");
+    }
+    text += "\n";
+  }
+  if (const Failure written = ReplaceFile(journal.PathOf(journal.textFileName), text);
+      written.failed())
+    return NotRewritten(messages, "journal", journal.textFileName, written);
+  return {};
+}
+
+// RewriteWorkbook under the folder's lock, into the sheet OpenForRewrite gave.
+Failure RewriteWorkbookLocked(ResultsJournal& journal, MessageSink& messages, CSpreadSheet& sheet) {
+  const std::string path = journal.PathOf(journal.workbookName);
+  auto fail = [&](const std::string& why) {
+    return NotRewritten(messages, "workbook", journal.workbookName,
+                        Failure::Of(Failure::Kind::kFile, why));
+  };
+  std::string bytes;
+  try {
+    sheet.ClearSheet();
+    sheet.BeginBatch();
+    bool stored = sheet.StoreHeaders(ColumnNames(), false);
+    for (const ResultEntry& row : journal.list.rows()) {
+      if (!stored) break;
+      stored =
+          sheet.StoreRow(std::vector<std::string>(row.cells.begin(), row.cells.end()), 0, false);
+    }
+    if (!stored || !sheet.ComposeWorkbook(bytes)) {
+      const std::string why = TrimmedMessage(sheet.LastErrorText());
+      return fail(why.empty() ? "a row could not be stored" : why);
+    }
+  } catch (const std::exception& e) {
+    return fail(TrimmedMessage(e.what()));
+  }
+
+  // Written whole beside it first, then put in its place; a workbook held open elsewhere is
+  // asked for once.
+  for (int attempt = 0;; ++attempt) {
+    AtomicFileWriter writer;
+    if (writer.Open(path) && writer.Write(bytes) && writer.Commit()) break;
+    if (attempt == 1 || writer.failedStep() != AtomicFileWriter::Step::kReplace)
+      return fail(ErrnoText(writer.errorNumber()));
+    messages.ShowMessage(kApplicationTitle,
+                         "File <" + journal.workbookName + "> in use, close it ...");
+  }
+  sheet.WorkbookWritten(bytes);
+  journal.list.MarkAllInWorkbook();
+  return {};
+}
+
+// After the list changed by one row: both files rewritten from it under the folder's lock.
+// listOnly: what the operator is told when the lock cannot be had (the files stay as they were).
+void RewriteBothFiles(ResultsJournal& journal, MessageSink& messages, const std::string& listOnly) {
+  JournalLock lock;
+  if (const Failure locked = LockFolder(journal, lock); locked.failed()) {
+    messages.ShowMessage(kErrorTitle,
+                         listOnly + locked.text + ". The files hold what they held before.");
+    return;
+  }
+  // The workbook is read once, for both files. What was not rewritten has been shown; the list
+  // keeps its change either way.
+  std::unique_ptr<CSpreadSheet> sheet;
+  const Failure check = OpenForRewrite(journal, sheet);
+  static_cast<void>(RewriteTextFileLocked(journal, messages, check));
+  if (check.failed())
+    static_cast<void>(NotRewritten(messages, "workbook", journal.workbookName, check));
+  else
+    static_cast<void>(RewriteWorkbookLocked(journal, messages, *sheet));
+}
+
+}  // namespace
+
+bool DeleteResult(ResultsJournal& journal, MessageSink& messages) {
+  if (!journal.list.selection()) return false;
+  if (!journal.readOnly.empty()) {
+    messages.ShowMessage(kErrorTitle, "The result is not deleted: " + journal.readOnly + ".");
+    return false;
+  }
+  journal.list.DeleteSelected();
+  RewriteBothFiles(journal, messages, "The result is deleted from the list only: ");
+  return true;
+}
+
+bool RestoreResult(ResultsJournal& journal, size_t index, const ResultRow& cells,
+                   MessageSink& messages) {
+  if (!journal.readOnly.empty()) {
+    messages.ShowMessage(kErrorTitle, "The result is not put back: " + journal.readOnly + ".");
+    return false;
+  }
+  // Not in the workbook now: the rewrite is what puts it there.
+  journal.list.AppendRow(static_cast<int>(std::min(index, journal.list.size())) + 1, cells, false);
+  journal.list.Select(std::min(index, journal.list.size() - 1));
+  RewriteBothFiles(journal, messages, "The result is put back into the list only: ");
+  return true;
+}
+
+Failure RewriteTextFile(const ResultsJournal& journal, MessageSink& messages) {
+  JournalLock lock;
+  if (const Failure locked = LockFolder(journal, lock); locked.failed())
+    return NotRewritten(messages, "journal", journal.textFileName, locked);
+  std::unique_ptr<CSpreadSheet> sheet;
+  return RewriteTextFileLocked(journal, messages, OpenForRewrite(journal, sheet));
+}
+
+Failure RewriteWorkbook(ResultsJournal& journal, MessageSink& messages) {
+  JournalLock lock;
+  if (const Failure locked = LockFolder(journal, lock); locked.failed())
+    return NotRewritten(messages, "workbook", journal.workbookName, locked);
+  std::unique_ptr<CSpreadSheet> sheet;
+  if (const Failure check = OpenForRewrite(journal, sheet); check.failed())
+    return NotRewritten(messages, "workbook", journal.workbookName, check);
+  return RewriteWorkbookLocked(journal, messages, *sheet);
+}
+
+}  // namespace vantrel
