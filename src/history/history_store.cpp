@@ -51,11 +51,12 @@ std::string KeywordConnection(const std::string& connection) {
 
 namespace detail {
 
-void OpenSession(soci::session& session, const DatabaseTarget& target) {
+void OpenSession(soci::session& session, const DatabaseTarget& target, bool reader) {
   if (target.backend == Backend::kSqlite) {
     std::error_code ec;
     const std::filesystem::path path(target.location);
-    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+    if (!reader && path.has_parent_path())
+      std::filesystem::create_directories(path.parent_path(), ec);
     if (ec)
       throw HistoryError("cannot create the folder of " + target.location + ": " + ec.message());
     // SQLite follows links and opens anything: a planted link (to /dev/zero, to another
@@ -80,7 +81,7 @@ void OpenSession(soci::session& session, const DatabaseTarget& target) {
       if (c == '"' || c == '\\') quoted += '\\';
       quoted += c;
     }
-    session.open(soci::sqlite3, "db=" + quoted + "\" timeout=10");
+    session.open(soci::sqlite3, "db=" + quoted + "\" timeout=10" + (reader ? " readonly=1" : ""));
     session << "PRAGMA busy_timeout = 10000";
   } else {
     session.open(soci::postgresql, KeywordConnection(target.location));
@@ -94,7 +95,7 @@ HistoryStore::HistoryStore(const DatabaseTarget& target) : target_(target) {
   if (!target.ok()) throw HistoryError("history database: " + target.error);
   try {
     sql_ = std::make_unique<soci::session>();
-    OpenSession(*sql_, target);
+    OpenSession(*sql_, target, false);
     if (target.backend == Backend::kSqlite) {
       std::string mode;
       *sql_ << "PRAGMA journal_mode = WAL", soci::into(mode);
@@ -128,8 +129,9 @@ void HistoryStore::Begin() {
     heads_->dataVersion = version;
   } else {
     heads_->Clear();
-    *sql_ << "BEGIN";
-    *sql_ << "SELECT pg_advisory_xact_lock(" << kWriterLock << ")";
+    // One round trip: the server runs both (a failure of the second leaves the transaction
+    // open, and Rollback ends it).
+    *sql_ << "BEGIN; SELECT pg_advisory_xact_lock(" << kWriterLock << ")";
   }
 }
 void HistoryStore::Commit() { *sql_ << "COMMIT"; }

@@ -326,6 +326,9 @@ class HistoryStore {
   struct Twin;
   std::optional<Twin> TakeTwinRow(JournalCandidates& c, const HistoryEntry& e, bool anyRow);
   std::optional<long long> IdOfEvent(const std::string& eventId);
+  // The same, and the end of the chain a new row of it would follow (kept for NextLink).
+  std::optional<long long> IdOfEventAndChainEnd(const std::string& eventId,
+                                                const std::string& chain);
   // A result's row in force: the result's id (that of its first row) and the row's.
   struct RowInForce {
     long long result = 0;

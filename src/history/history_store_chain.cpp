@@ -185,12 +185,14 @@ void WalkStretch(soci::session& session, Backend backend, Stretch& st) {
 }
 
 // Threads that walk the stretches, each on its own connection, in the order they come; the
-// caller takes each back in that order.
+// caller takes each back in that order. A thread that cannot connect (a server that takes no
+// more connections) leaves its share to the others, and when none is left the caller walks
+// what remains on its own connection.
 class StretchPool {
  public:
   StretchPool(const DatabaseTarget& target, std::string snapshot,
               const std::vector<std::unique_ptr<Stretch>>& stretches, size_t threads)
-      : target_(target), snapshot_(std::move(snapshot)), stretches_(stretches) {
+      : target_(target), snapshot_(std::move(snapshot)), stretches_(stretches), live_(threads) {
     for (size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
   }
   StretchPool(const StretchPool&) = delete;
@@ -202,34 +204,47 @@ class StretchPool {
     }
     for (std::thread& t : threads_) t.join();
   }
-  // Until the stretch is walked (each walk reads a bounded part of the history); its fault.
-  void Await(Stretch& st) {
+  // Until stretch k is walked (each walk reads a bounded part of the history), by a thread or,
+  // when no thread is left, on `own`; its fault.
+  void Await(size_t k, soci::session& own) {
+    Stretch& st = *stretches_[k];
     std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return st.done; });
+    done_.wait(lock, [&] { return st.done || live_ == 0; });
+    if (!st.done) {
+      // Every thread is gone and none took it: the stretches before it are walked, so no
+      // thread holds this one.
+      next_ = std::max(next_, k + 1);
+      lock.unlock();
+      WalkStretch(own, target_.backend, st);
+      return;
+    }
     if (st.failed) std::rethrow_exception(st.failed);
   }
 
  private:
   void Work() {
     soci::session session;
-    bool open = false;
+    try {
+      OpenSession(session, target_, true);
+      if (target_.backend == Backend::kPostgresql) {
+        session << "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
+        session << "SET TRANSACTION SNAPSHOT '" + snapshot_ + "'";
+      }
+    } catch (const std::exception&) {
+      const std::lock_guard lock(mutex_);
+      --live_;
+      done_.notify_all();
+      return;
+    }
     for (;;) {
       Stretch* st = nullptr;
       {
         const std::lock_guard lock(mutex_);
-        if (stop_ || next_ == stretches_.size()) break;
+        if (stop_ || next_ >= stretches_.size()) break;
         st = stretches_[next_++].get();
       }
       std::exception_ptr failed;
       try {
-        if (!open) {
-          OpenSession(session, target_);
-          if (target_.backend == Backend::kPostgresql) {
-            session << "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
-            session << "SET TRANSACTION SNAPSHOT '" + snapshot_ + "'";
-          }
-          open = true;
-        }
         WalkStretch(session, target_.backend, *st);
       } catch (...) {
         failed = std::current_exception();
@@ -241,7 +256,12 @@ class StretchPool {
       }
       done_.notify_all();
     }
-    if (open && target_.backend == Backend::kPostgresql) {
+    {
+      const std::lock_guard lock(mutex_);
+      --live_;
+    }
+    done_.notify_all();
+    if (target_.backend == Backend::kPostgresql) {
       try {
         session << "ROLLBACK";
       } catch (const std::exception&) {
@@ -255,6 +275,7 @@ class StretchPool {
   std::mutex mutex_;
   std::condition_variable done_;
   size_t next_ = 0;
+  size_t live_;
   bool stop_ = false;
   std::vector<std::thread> threads_;
 };
@@ -266,6 +287,25 @@ size_t WalkingThreads() {
 
 }  // namespace
 
+namespace {
+
+// The end of a chain over the four tables: its number and hash (each table through its chain
+// index; of equal numbers, that of the first table).
+void AddChainEnd(Sql& q, const std::string& chain) {
+  q << "SELECT chain_seq, chain_hash FROM (";
+  int order = 0;
+  for (ChainKind k : kKinds) {
+    if (order) q << " UNION ALL ";
+    q << "SELECT * FROM (SELECT chain_seq, chain_hash, " << std::to_string(order++)
+      << " AS kind FROM " << ChainKindTable(k) << " WHERE chain_key = ";
+    q.Text(chain) << " AND chain_seq IS NOT NULL ORDER BY chain_seq DESC LIMIT 1) AS t"
+                  << std::to_string(order);
+  }
+  q << ") AS ends ORDER BY chain_seq DESC, kind LIMIT 1";
+}
+
+}  // namespace
+
 HistoryStore::Link HistoryStore::NextLink(ChainKind kind, const std::string& chain,
                                           const std::string& content) {
   // Every writer holds the writer's lock of its transaction (SQLite's write lock, on
@@ -273,18 +313,8 @@ HistoryStore::Link HistoryStore::NextLink(ChainKind kind, const std::string& cha
   auto [it, fresh] = heads_->heads.try_emplace(chain);
   ChainHeads::Head& head = it->second;
   if (fresh) {
-    // The chain's end over the four tables, one statement (each through its chain index).
     Sql q;
-    q << "SELECT chain_seq, chain_hash FROM (";
-    int order = 0;
-    for (ChainKind k : kKinds) {
-      if (order) q << " UNION ALL ";
-      q << "SELECT * FROM (SELECT chain_seq, chain_hash, " << std::to_string(order++)
-        << " AS kind FROM " << ChainKindTable(k) << " WHERE chain_key = ";
-      q.Text(chain) << " AND chain_seq IS NOT NULL ORDER BY chain_seq DESC LIMIT 1) AS t"
-                    << std::to_string(order);
-    }
-    q << ") AS ends ORDER BY chain_seq DESC, kind LIMIT 1";
+    AddChainEnd(q, chain);
     statements_->ForEachRow(q, [&](const soci::row& r) {
       const long long seq = IntAt(r, 0).value_or(0);
       if (seq > head.seq) head = {seq, TextAt(r, 1)};
@@ -294,6 +324,27 @@ HistoryStore::Link HistoryStore::NextLink(ChainKind kind, const std::string& cha
   link.hash = LinkHash(kind, chain, link.seq, link.prev, content);
   head = {link.seq, link.hash};
   return link;
+}
+
+std::optional<long long> HistoryStore::IdOfEventAndChainEnd(const std::string& eventId,
+                                                            const std::string& chain) {
+  if (eventId.empty() || heads_->heads.count(chain)) return IdOfEvent(eventId);
+  // One round trip for both (the result is new far more often than not).
+  Sql q;
+  q << "SELECT (SELECT " << kResultId << " FROM results WHERE event_id = ";
+  q.Text(eventId) << " AND event_id <> '' LIMIT 1), ends.chain_seq, ends.chain_hash FROM "
+                     "(SELECT 1 AS one) AS one LEFT JOIN (";
+  AddChainEnd(q, chain);
+  q << ") AS ends ON 1 = 1";
+  std::optional<long long> found;
+  ChainHeads::Head head;
+  statements_->ForEachRow(q, [&](const soci::row& r) {
+    found = IntAt(r, 0);
+    if (const std::optional<long long> seq = IntAt(r, 1); seq && *seq > head.seq)
+      head = {*seq, TextAt(r, 2)};
+  });
+  heads_->heads[chain] = head;
+  return found;
 }
 
 void HistoryStore::FillChains() {
@@ -507,7 +558,7 @@ void HistoryStore::WalkChains(ChainReport& report, const VerifyOptions& options)
       ChainWalk walk(report.problems);
       for (size_t k = span.firstStretch; k < span.firstStretch + span.stretches; ++k) {
         Stretch& st = *stretches[k];
-        pool.Await(st);
+        pool.Await(k, *sql_);
         seen += st.results;
         unlinked.insert(unlinked.end(), st.unlinked.begin(), st.unlinked.end());
         if (st.first) {

@@ -200,8 +200,9 @@ Amendment AmendmentOf(const soci::row& r);
 CorrectionRecord CorrectionOf(const soci::row& r);
 
 // Opens a connection to the database (an SQLite file only when it is a regular file, not a
-// link), with the busy wait every connection of the history has. Throws.
-void OpenSession(soci::session& session, const DatabaseTarget& target);
+// link), with the busy wait every connection of the history has; a reader's SQLite connection
+// is read-only and makes nothing. Throws.
+void OpenSession(soci::session& session, const DatabaseTarget& target, bool reader);
 
 // Schema steps, one per version: step k brings version k-1 to k.
 std::vector<std::string> SchemaStep(int version, Backend backend);
