@@ -56,7 +56,7 @@ void DeleteResult(benchmark::State& state, bool afterLoad, bool afterSave = fals
   std::ostringstream bytes;
   bytes << std::ifstream(path, std::ios::binary).rdbuf();
   QuietSink sink;
-  vantrel::LoadResultsList(journal, sink);
+  static_cast<void>(vantrel::LoadResultsList(journal, sink));
   const vantrel::ResultsList loaded = journal.list;
   for (auto _ : state) {
     state.PauseTiming();

@@ -68,7 +68,7 @@ bool PermissionDenied(const std::string& why) {
 }  // namespace
 
 std::string CliRuntime::CannotOpen() {
-  const std::string why = instrument_.PortOpenError();
+  const std::string why = instrument_.PortOpenFailure().text;
   return "cannot open " + portOption + (why.empty() ? "" : ": " + why) +
          (PermissionDenied(why) ? kDialoutHint : "");
 }

@@ -63,7 +63,7 @@ void FailOnGaps(const StoredReadGaps& gaps) {
 void StartJournalHere(CliRuntime& rt, ResultsJournal& journal) {
   StartJournal(journal, rt.instrument().clock().Now());
   CliMessageSink notes;  // a list file read only in part is said at once
-  LoadListFiles(journal, notes);
+  for (const Failure& note : LoadListFiles(journal)) notes.ShowMessage(kWarningTitle, note.text);
 }
 
 void Results(CliRuntime& rt, bool save) {
@@ -83,7 +83,7 @@ void Results(CliRuntime& rt, bool save) {
   // stored results after it, the workbook rewritten from the list.
   ResultsJournal journal;
   StartJournalHere(rt, journal);
-  if (const Failure failure = LoadResults(journal, sink); failure.failed()) sink.Fail(failure);
+  if (const Failure failure = LoadResultsList(journal, sink); failure.failed()) sink.Fail(failure);
   MeasurementPageState page;
   page.attached = true;
   const size_t before = journal.list.size();

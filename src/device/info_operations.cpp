@@ -13,43 +13,50 @@ namespace vantrel {
 
 using namespace std::chrono_literals;
 
-int ReadInfoStrings(Instrument& instrument, InfoView& view) {
-  int result = 0;
+Reply ReadInfoStrings(Instrument& instrument, InfoView& view) {
+  Reply reply;
   for (int n = 0; n < kInfoStringCount; ++n) {
-    const Reply reply = instrument.InfoString(n);
-    result = reply.answered ? 1 : 0;
+    reply = instrument.InfoString(n);
     // A refusal carries no string: the line keeps what it showed, as for no answer.
     if (reply.ok())
       view.ShowInfoString(n, Cp1251ToUtf8(reply.text));
     else
       view.InfoStringMissing(n, reply);
   }
-  return result;
+  return reply;
 }
+
+namespace {
+
+// ":0102": the other program starts; its answer changes nothing of what follows.
+void SwitchProgram(Instrument& instrument) { static_cast<void>(instrument.Switch()); }
+
+}  // namespace
 
 void ShowProgramInfo(Instrument& instrument, InfoView& view) {
   DeviceLockHold lock(instrument, instrument.messages());
   if (!lock) return;
-  const auto id = instrument.AskProgramId();
-  if (id && ShowsBootLoader7(*id)) {
-    instrument.SwitchProgram();
+  // The id of what runs, refused or not; nothing to test when unanswered.
+  const Reply id = instrument.ProgramId();
+  if (id.answered && ShowsBootLoader7(id.text)) {
+    SwitchProgram(instrument);
     instrument.pauser().Pause(2000ms);
   }
   instrument.pauser().Pause(1000ms);
   BusyScope busy(view);
-  ReadInfoStrings(instrument, view);
+  static_cast<void>(ReadInfoStrings(instrument, view));
 }
 
 void ShowBootInfo(Instrument& instrument, InfoView& view) {
-  if (const auto id = instrument.AskProgramId()) {
-    if (!ShowsBootLoader5(*id)) instrument.SwitchProgram();
+  if (const Reply id = instrument.ProgramId(); id.answered) {
+    if (!ShowsBootLoader5(id.text)) SwitchProgram(instrument);
     instrument.pauser().Pause(300ms);
   }
   instrument.pauser().Pause(300ms);
   BusyScope busy(view);
-  ReadInfoStrings(instrument, view);
-  if (const auto id = instrument.AskProgramId()) {
-    if (ShowsBootLoader5(*id)) instrument.SwitchProgram();
+  static_cast<void>(ReadInfoStrings(instrument, view));
+  if (const Reply id = instrument.ProgramId(); id.answered) {
+    if (ShowsBootLoader5(id.text)) SwitchProgram(instrument);
     instrument.pauser().Pause(2000ms);
   }
 }

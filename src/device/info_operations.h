@@ -27,9 +27,9 @@ class InfoView : public BusyIndicator {
   virtual void InfoStringMissing(int /*index*/, const Reply& /*reply*/) {}
 };
 
-// Asks strings 0-5 in order and shows each answered one (a refusal shows nothing); the result
-// of the last request (1 answered).
-int ReadInfoStrings(Instrument& instrument, InfoView& view);
+// Asks strings 0-5 in order and shows each answered one (a refusal shows nothing); the reply
+// to the last request.
+Reply ReadInfoStrings(Instrument& instrument, InfoView& view);
 
 // "Prg.Info": leaves the boot loader (7-character test, 2000 ms after a switch, 1000 ms in
 // any case), then reads the six strings. Takes the device lock.

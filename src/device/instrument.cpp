@@ -17,10 +17,6 @@ std::string RequestWith(std::string_view prefix, std::initializer_list<uint8_t> 
   AppendHex(r, std::span<const uint8_t>(bytes.begin(), bytes.size()));
   return r;
 }
-std::string TextOf(const uint8_t* r) {
-  return std::string(reinterpret_cast<const char*>(r),
-                     strnlen(reinterpret_cast<const char*>(r), kReplySize));
-}
 }  // namespace
 
 int DeviceTypeOf(std::string_view t) {
@@ -83,9 +79,7 @@ bool Instrument::HasOpenPort() const { return port_ && port_->IsOpen(); }
 
 std::string Instrument::PortPath() const { return port_ ? port_->Path() : std::string(); }
 
-std::string Instrument::PortOpenError() const {
-  return port_ ? port_->OpenFailure().text : std::string();
-}
+Failure Instrument::PortOpenFailure() const { return port_ ? port_->OpenFailure() : Failure{}; }
 
 Reply Instrument::Exchange(std::string_view request) {
   Reply reply;
@@ -148,14 +142,6 @@ Identification Instrument::Identify() {
   if (id.answered) deviceType_ = id.type;
   return id;
 }
-
-std::optional<std::string> Instrument::AskProgramId() {
-  const Reply reply = ProgramId();
-  if (!reply.answered) return std::nullopt;
-  return TextOf(reply.bytes.data());
-}
-
-int Instrument::SwitchProgram() { return Switch().answered ? 1 : 0; }
 
 DeviceLockHold::DeviceLockHold(Instrument& instrument, MessageSink& messages)
     : instrument_(instrument), held_(instrument.deviceLock().try_lock_for(kDeviceLockWait)) {

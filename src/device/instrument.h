@@ -59,8 +59,8 @@ class Instrument {
   void DropPort();
   bool HasOpenPort() const;
   std::string PortPath() const;
-  // Why the current port is not open ("" when it is, or when there is none).
-  std::string PortOpenError() const;
+  // Why the current port is not open (none when it is, or when there is none).
+  Failure PortOpenFailure() const;
 
   // One exchange through the current port: the reply that answers request, unanswered at
   // once when there is no port.
@@ -84,9 +84,6 @@ class Instrument {
   // The device type, telling whether it was answered; an unanswered identification keeps the
   // stored type.
   Identification Identify();
-  // ":020000": the program id of what runs (raw CP1251 bytes), or nothing when unanswered.
-  std::optional<std::string> AskProgramId();
-  int SwitchProgram();  // ":0102"; 1 answered
 
   int deviceType() const { return deviceType_; }
   void setDeviceType(int type) { deviceType_ = type; }

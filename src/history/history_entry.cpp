@@ -14,6 +14,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "device/text_codec.h"
+#include "measure/mode_tables.h"
 
 namespace vantrel::history {
 namespace {
@@ -91,6 +92,12 @@ std::string CellText(const CellValue& value) {
   const auto [end, ec] =
       std::to_chars(text, text + sizeof text, *value.number, std::chars_format::general, 6);
   return ec == std::errc() ? std::string(text, end) : std::string();
+}
+
+std::string ShownCellText(const CellValue& value, std::optional<int> mode, int column) {
+  const char* format = value.number && mode ? ColumnFormat(*mode, column) : nullptr;
+  if (!format) return CellText(value);
+  return std::string(Trim(PrintfText(format, *value.number)));
 }
 
 std::string_view OriginName(Origin origin) {

@@ -39,6 +39,9 @@ struct CellValue {
 CellValue ValueOfCell(std::string_view cell);
 // The cell text back: the number with as many decimals as it needs (up to 6), or the text.
 std::string CellText(const CellValue& value);
+// The cell as a results row of the mode shows it in that column: a number in the precision the
+// mode writes it with there ("93.0" for RON1), without the row's blanks; else as CellText.
+std::string ShownCellText(const CellValue& value, std::optional<int> mode, int column);
 
 enum class Origin { kLive, kStored, kImported };
 std::string_view OriginName(Origin origin);  // "live", "stored", "imported"

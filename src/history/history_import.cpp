@@ -301,8 +301,18 @@ std::vector<CellDifference> DifferingCells(const HistoryEntry& workbook,
   // A mode by its code where both know it (its name may be spelt another way).
   if (!workbook.modeCode || !history.modeCode || *workbook.modeCode != *history.modeCode)
     compare(kModeColumn, workbook.modeName, history.modeName);
-  for (int c = kFirstValueCell; c < kResultColumnCount; ++c)
-    compare(c, CellText(workbook.Value(c)), CellText(history.Value(c)));
+  // Values differ as numbers; they are named as the row shows them, or in full where they
+  // differ past the precision the row shows.
+  for (int c = kFirstValueCell; c < kResultColumnCount; ++c) {
+    const CellValue& a = workbook.Value(c);
+    const CellValue& b = history.Value(c);
+    const std::string fullA = CellText(a), fullB = CellText(b);
+    if (fullA == fullB) continue;
+    std::string shownA = ShownCellText(a, workbook.modeCode, c);
+    std::string shownB = ShownCellText(b, history.modeCode, c);
+    if (shownA == shownB) shownA = fullA, shownB = fullB;
+    out.push_back({kResultColumns[static_cast<size_t>(c)], shownA, shownB});
+  }
   return out;
 }
 

@@ -59,11 +59,6 @@ std::string ChosenText(EntryCombo& combo, const std::string& listPath, MessageSi
 }  // namespace
 
 SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
-                       ResultsJournal& journal) {
-  return AddAndSave(instrument, page, journal, instrument.messages());
-}
-
-SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
                        ResultsJournal& journal, MessageSink& messages) {
   SaveOutcome outcome;
   if (!page.attached) return outcome;

@@ -48,20 +48,24 @@ bool EntryCombo::HasEntryBeginningWith(std::string_view text) const {
   return false;
 }
 
-std::vector<std::string> ReadListFile(const std::string& path, std::string* note) {
-  std::vector<std::string> entries;
+ListFile ReadListFile(const std::string& path) {
+  ListFile read;
+  std::vector<std::string>& entries = read.entries;
   // Not a FIFO or a device that would block or never end; a link is read through (reading
   // harms nothing) but what it names must be a plain file too.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    if (note && errno != ENOENT) *note = "<" + path + "> cannot be read (" + ErrnoText(errno) + ")";
-    return entries;
+    if (errno != ENOENT)
+      read.failure = Failure::Of(Failure::Kind::kFile,
+                                 "<" + path + "> cannot be read (" + ErrnoText(errno) + ").");
+    return read;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    if (note) *note = "<" + path + "> is not a plain file and is not read";
-    return entries;
+    read.failure =
+        Failure::Of(Failure::Kind::kFile, "<" + path + "> is not a plain file and is not read.");
+    return read;
   }
   std::string content;
   bool cut = false;
@@ -98,11 +102,13 @@ std::vector<std::string> ReadListFile(const std::string& path, std::string* note
     entries.push_back(utf8::IsValid(line) ? std::string(line) : Cp1251ToUtf8(line));
     start = next;
   }
-  if (cut && note)
-    *note = "only the first " + std::to_string(entries.size()) + " entries of <" + path +
-            "> are used: a list file is read up to " + std::to_string(kMaxListEntries) +
-            " entries and " + std::to_string(kMaxListFileBytes / 1024) + " KiB";
-  return entries;
+  if (cut)
+    read.failure =
+        Failure::Of(Failure::Kind::kFile,
+                    "Only the first " + std::to_string(entries.size()) + " entries of <" + path +
+                        "> are used: a list file is read up to " + std::to_string(kMaxListEntries) +
+                        " entries and " + std::to_string(kMaxListFileBytes / 1024) + " KiB.");
+  return read;
 }
 
 Failure AppendListLine(const std::string& path, std::string_view text) {

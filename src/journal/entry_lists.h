@@ -30,11 +30,16 @@ struct EntryCombo {
 // Entries of a list file, one a line, line ends removed; a last line without a line feed
 // counts. Lines are UTF-8, or CP1251 where they are not valid UTF-8. A missing file: none.
 // At most kMaxListEntries entries from the first kMaxListFileBytes bytes are read (a list file
-// is a few hundred short lines; anything far beyond is not one); note, when given, then says
-// so, as it does for a file that exists but is not read (not a plain file, unreadable).
+// is a few hundred short lines; anything far beyond is not one); failure then says so (kFile,
+// a sentence for the operator), as it does for a file that exists but is not read (not a plain
+// file, unreadable).
 inline constexpr size_t kMaxListFileBytes = 1024 * 1024;
 inline constexpr size_t kMaxListEntries = 10000;
-std::vector<std::string> ReadListFile(const std::string& path, std::string* note = nullptr);
+struct ListFile {
+  std::vector<std::string> entries;
+  Failure failure;  // the file was read only in part, or not at all
+};
+ListFile ReadListFile(const std::string& path);
 // Appends text and a line feed (after one closing a last line that lacks it), flushed, as one
 // piece: a failed write leaves the file as it was (kFile, the system's words for why). Only a
 // plain file, never through a link.

@@ -88,15 +88,6 @@ void FormatRow(int mode, const MeasurementRecord& r, std::string_view manufactur
   }
 }
 
-const char* ColumnFormat(int mode, int column) {
-  if (const JournalRowRule* rule = RowForMode(kJournalRowTable, mode))
-    for (const ModeCell& cell : rule->cells)
-      if (cell.column == column)
-        return cell.kind == CellKind::kValue || cell.kind == CellKind::kAki ? cell.text : nullptr;
-  // Every row has the sample temperature, unless the mode's own cells put another value there.
-  return column == kTempColumn ? "%.1lf " : nullptr;
-}
-
 std::string JournalLine(int selectedMode, const MeasurementRecord& r, const std::tm& t) {
   const char* format = selectedMode >= 0 && selectedMode <= 7 ? kLineOctane
                        : selectedMode == 9                    ? kLineCetCet

@@ -46,11 +46,6 @@ std::string DailyTextFileName(const std::tm& date);
 void FormatRow(int mode, const MeasurementRecord& r, std::string_view manufacturerName,
                ResultRow& row);
 
-// The printf format a result of mode m writes its number in column c with ("%.1lf " for RON1
-// in the octane modes, "%.1lf " for the sample temperature), or null where the mode writes no
-// number there: the precision a value of that column is shown with.
-const char* ColumnFormat(int mode, int column);
-
 // The journal line after place and product: PC time, product mode name of the result's base
 // mode, par1, par2 and temp1, in one of three formats chosen by the page's mode.
 std::string JournalLine(int selectedMode, const MeasurementRecord& r, const std::tm& pcNow);

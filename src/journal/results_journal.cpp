@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
 #include "base/atomic_file.h"
@@ -75,24 +74,18 @@ void StartJournal(ResultsJournal& journal, const std::tm& pcNow) {
   RemoveStaleTemporaryFiles(journal.folder);
 }
 
-void LoadListFiles(ResultsJournal& journal) {
-  journal.place.entries = ReadListFile(journal.PathOf(kPlaceListFile));
-  journal.product.entries = ReadListFile(journal.PathOf(kProductListFile));
-}
-
-void LoadListFiles(ResultsJournal& journal, MessageSink& messages) {
+std::vector<Failure> LoadListFiles(ResultsJournal& journal) {
+  std::vector<Failure> notes;
   for (auto [combo, name] :
        {std::pair{&journal.place, kPlaceListFile}, std::pair{&journal.product, kProductListFile}}) {
-    std::string note;
-    combo->entries = ReadListFile(journal.PathOf(name), &note);
-    if (!note.empty()) {
-      note[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(note[0])));
-      messages.ShowMessage(kWarningTitle, note + ".");
-    }
+    ListFile read = ReadListFile(journal.PathOf(name));
+    combo->entries = std::move(read.entries);
+    if (read.failure.failed()) notes.push_back(std::move(read.failure));
   }
+  return notes;
 }
 
-Failure LoadResults(ResultsJournal& journal, MessageSink& messages) {
+Failure LoadResultsList(ResultsJournal& journal, MessageSink& messages) {
   const std::string path = journal.PathOf(journal.workbookName);
   // Opening makes the backup copy, a write of the workbook: only under the folder's lock. Without
   // it the sheet is only read.
@@ -112,10 +105,6 @@ Failure LoadResults(ResultsJournal& journal, MessageSink& messages) {
     messages.ShowMessage(kErrorTitle, failure.text);
     return failure;
   }
-}
-
-bool LoadResultsList(ResultsJournal& journal, MessageSink& messages) {
-  return !LoadResults(journal, messages).failed();
 }
 
 std::chrono::milliseconds LockWaitOf(const ResultsJournal& journal) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "base/failure.h"
 #include "journal/entry_lists.h"
@@ -55,16 +56,14 @@ std::chrono::milliseconds LockWaitOf(const ResultsJournal& journal);
 
 // Page start: compose the page-start names from the PC date.
 void StartJournal(ResultsJournal& journal, const std::tm& pcNow);
-// Page start: fill both drop-downs from their list files.
-void LoadListFiles(ResultsJournal& journal);
-// The same, telling the operator (title "Warning") about a list file read only in part or not
-// at all (too long, not a plain file).
-void LoadListFiles(ResultsJournal& journal, MessageSink& messages);
+// Page start: fill both drop-downs from their list files. Returns, for each list file read only
+// in part or not at all (too long, not a plain file), its failure (kFile), the place list's
+// first; a caller that tells the operator shows each text as it stands (title "Warning").
+[[nodiscard]] std::vector<Failure> LoadListFiles(ResultsJournal& journal);
 // Page start: fill the list from the day's workbook. A workbook that exists but cannot be read
-// is reported; false then. A missing one is an empty list.
-bool LoadResultsList(ResultsJournal& journal, MessageSink& messages);
-// The same, returning the failure (kFile, the text the operator was shown) instead of false.
-Failure LoadResults(ResultsJournal& journal, MessageSink& messages);
+// is reported through messages and returned (kFile, the text the operator was shown). A missing
+// one is an empty list.
+Failure LoadResultsList(ResultsJournal& journal, MessageSink& messages);
 
 // What "Add and Save" recorded.
 struct SaveOutcome {
@@ -84,22 +83,27 @@ std::string EntryTextToRecord(const EntryCombo& combo);
 
 // "Add and Save": records page.current with the place and product of the drop-downs. Reads the
 // instrument clock (under the device lock) for the "Time" column; uses the PC time when it
-// does not answer. Whatever could not be recorded is reported through messages
-// (instrument.messages() when not given).
-SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
-                       ResultsJournal& journal);
+// does not answer. Whatever could not be recorded is reported through messages.
 SaveOutcome AddAndSave(Instrument& instrument, const MeasurementPageState& page,
                        ResultsJournal& journal, MessageSink& messages);
 
+// What a change of one row of the list did: whether the list changed, and what was not done
+// (the first failure, with the text the operator was shown): kBusy for a read-only journal
+// (nothing changed) or another program holding the folder, kFile for a file not rewritten.
+struct RowChange {
+  bool listChanged = false;
+  Failure failure;
+};
+
 // "Delete Item": deletes the selected row and rewrites the text file and the workbook from the
-// list (a file that is not rewritten is told through messages). False, with nothing changed
-// anywhere, when no row is selected or the journal is read-only.
-bool DeleteResult(ResultsJournal& journal, MessageSink& messages);
+// list (a file that is not rewritten is told through messages). The list is not changed, nor
+// anything else, when no row is selected (no failure then) or the journal is read-only.
+RowChange DeleteResult(ResultsJournal& journal, MessageSink& messages);
 // The Undo of "Delete Item": puts the deleted row's cells back into the list at index (at the
 // end when the list is shorter), selected, and rewrites both files from the list as
-// DeleteResult does. False, with nothing changed anywhere, when the journal is read-only.
-bool RestoreResult(ResultsJournal& journal, size_t index, const ResultRow& cells,
-                   MessageSink& messages);
+// DeleteResult does. Nothing is changed anywhere when the journal is read-only.
+RowChange RestoreResult(ResultsJournal& journal, size_t index, const ResultRow& cells,
+                        MessageSink& messages);
 // Replaces the page-start text file by the column names and the list's rows. A file that is
 // not rewritten is told through messages, with the failure's text (kFile; kBusy when another
 // program holds the folder or the journal is read-only).

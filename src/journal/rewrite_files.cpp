@@ -198,48 +198,57 @@ Failure RewriteWorkbookLocked(ResultsJournal& journal, MessageSink& messages, CS
 
 // After the list changed by one row: both files rewritten from it under the folder's lock.
 // listOnly: what the operator is told when the lock cannot be had (the files stay as they were).
-void RewriteBothFiles(ResultsJournal& journal, MessageSink& messages, const std::string& listOnly) {
+// Returns the first failure, with the text shown.
+Failure RewriteBothFiles(ResultsJournal& journal, MessageSink& messages,
+                         const std::string& listOnly) {
   JournalLock lock;
   if (const Failure locked = LockFolder(journal, lock); locked.failed()) {
-    messages.ShowMessage(kErrorTitle,
-                         listOnly + locked.text + ". The files hold what they held before.");
-    return;
+    Failure failure = Failure::Of(
+        locked.kind, listOnly + locked.text + ". The files hold what they held before.");
+    messages.ShowMessage(kErrorTitle, failure.text);
+    return failure;
   }
   // The workbook is read once, for both files. What was not rewritten has been shown; the list
   // keeps its change either way.
   std::unique_ptr<CSpreadSheet> sheet;
   const Failure check = OpenForRewrite(journal, sheet);
-  static_cast<void>(RewriteTextFileLocked(journal, messages, check));
-  if (check.failed())
-    static_cast<void>(NotRewritten(messages, "workbook", journal.workbookName, check));
-  else
-    static_cast<void>(RewriteWorkbookLocked(journal, messages, *sheet));
+  Failure text = RewriteTextFileLocked(journal, messages, check);
+  Failure workbook = check.failed()
+                         ? NotRewritten(messages, "workbook", journal.workbookName, check)
+                         : RewriteWorkbookLocked(journal, messages, *sheet);
+  return text.failed() ? std::move(text) : std::move(workbook);
 }
 
 }  // namespace
 
-bool DeleteResult(ResultsJournal& journal, MessageSink& messages) {
-  if (!journal.list.selection()) return false;
-  if (!journal.readOnly.empty()) {
-    messages.ShowMessage(kErrorTitle, "The result is not deleted: " + journal.readOnly + ".");
-    return false;
-  }
-  journal.list.DeleteSelected();
-  RewriteBothFiles(journal, messages, "The result is deleted from the list only: ");
-  return true;
+namespace {
+
+// A read-only journal refuses a change of the list: told through messages and returned (kBusy).
+RowChange RefusedChange(MessageSink& messages, const std::string& what, const std::string& why) {
+  RowChange change;
+  change.failure = Failure::Of(Failure::Kind::kBusy, what + why + ".");
+  messages.ShowMessage(kErrorTitle, change.failure.text);
+  return change;
 }
 
-bool RestoreResult(ResultsJournal& journal, size_t index, const ResultRow& cells,
-                   MessageSink& messages) {
-  if (!journal.readOnly.empty()) {
-    messages.ShowMessage(kErrorTitle, "The result is not put back: " + journal.readOnly + ".");
-    return false;
-  }
+}  // namespace
+
+RowChange DeleteResult(ResultsJournal& journal, MessageSink& messages) {
+  if (!journal.list.selection()) return {};
+  if (!journal.readOnly.empty())
+    return RefusedChange(messages, "The result is not deleted: ", journal.readOnly);
+  journal.list.DeleteSelected();
+  return {true, RewriteBothFiles(journal, messages, "The result is deleted from the list only: ")};
+}
+
+RowChange RestoreResult(ResultsJournal& journal, size_t index, const ResultRow& cells,
+                        MessageSink& messages) {
+  if (!journal.readOnly.empty())
+    return RefusedChange(messages, "The result is not put back: ", journal.readOnly);
   // Not in the workbook now: the rewrite is what puts it there.
   journal.list.AppendRow(static_cast<int>(std::min(index, journal.list.size())) + 1, cells, false);
   journal.list.Select(std::min(index, journal.list.size() - 1));
-  RewriteBothFiles(journal, messages, "The result is put back into the list only: ");
-  return true;
+  return {true, RewriteBothFiles(journal, messages, "The result is put back into the list only: ")};
 }
 
 Failure RewriteTextFile(const ResultsJournal& journal, MessageSink& messages) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "base/hex.h"
 #include "base/printf_text.h"
@@ -60,32 +61,41 @@ ResultRow StoredResultRow(const MeasurementRecord& r, std::string_view manufactu
   return row;
 }
 
-std::optional<int> StoredResultCountOf(Instrument& instrument, std::string* outcome) {
-  const Reply reply = instrument.RowOf(kDirectoryTable, kStoredResultsTable);
-  if (outcome) *outcome = ReplyOutcomeText(reply);
+namespace {
+
+// The directory row's reply, and the row count it holds: none when it went unanswered, was
+// refused or held no count.
+struct StoredCount {
+  Reply reply;
+  std::optional<int> rows;
+};
+
+StoredCount StoredResultCountOf(Instrument& instrument) {
+  StoredCount count{instrument.RowOf(kDirectoryTable, kStoredResultsTable), std::nullopt};
   // A refused directory row carries no count either.
-  const std::string_view text = reply.text;
-  if (!reply.answered || Refused(reply) || text.size() < 2 || HexToNibble(text[0]) > 15 ||
-      HexToNibble(text[1]) > 15)
-    return std::nullopt;
-  return DecodeDirectoryRow(text).rows;
+  const std::string_view text = count.reply.text;
+  if (count.reply.answered && !Refused(count.reply) && text.size() >= 2 &&
+      HexToNibble(text[0]) <= 15 && HexToNibble(text[1]) <= 15)
+    count.rows = DecodeDirectoryRow(text).rows;
+  return count;
 }
 
+}  // namespace
+
 int StoredResultCount(Instrument& instrument) {
-  return StoredResultCountOf(instrument).value_or(kDefaultStoredCount);
+  return StoredResultCountOf(instrument).rows.value_or(kDefaultStoredCount);
 }
 
 std::vector<ResultRow> ReadStoredRows(Instrument& instrument, std::string& manufacturerName,
                                       StoredReadGaps* gaps,
                                       const std::function<bool(int, int)>& progress) {
   std::vector<ResultRow> rows;
-  std::string countOutcome;
-  const std::optional<int> known = StoredResultCountOf(instrument, &countOutcome);
+  const StoredCount known = StoredResultCountOf(instrument);
   if (gaps) {
-    gaps->countMissing = !known;
-    gaps->countOutcome = countOutcome;
+    gaps->countMissing = !known.rows;
+    gaps->countOutcome = ReplyOutcomeText(known.reply);
   }
-  const int count = known.value_or(kDefaultStoredCount);
+  const int count = known.rows.value_or(kDefaultStoredCount);
   for (int r = 0; r < count; ++r) {
     if (r > 0 && progress && !progress(r, count)) break;
     const Reply reply = instrument.RowOf(kStoredResultsTable, r);
@@ -100,11 +110,6 @@ std::vector<ResultRow> ReadStoredRows(Instrument& instrument, std::string& manuf
     rows.push_back(StoredResultRow(record, manufacturerName));
   }
   return rows;
-}
-
-StoredResultsOutcome ReadStoredResults(Instrument& instrument, MeasurementPageState& page,
-                                       ResultsJournal& journal, WaitCursor* cursor) {
-  return ReadStoredResults(instrument, page, journal, cursor, instrument.messages());
 }
 
 StoredResultsOutcome ReadStoredResults(Instrument& instrument, MeasurementPageState& page,

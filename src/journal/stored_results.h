@@ -68,9 +68,6 @@ struct StoredReadGaps {
 std::vector<ResultRow> ReadStoredRows(Instrument& instrument, std::string& manufacturerName,
                                       StoredReadGaps* gaps = nullptr,
                                       const std::function<bool(int, int)>& progress = {});
-// The row count, or nothing when the directory row went unanswered, was refused or held no
-// count; outcome, when given, says which.
-std::optional<int> StoredResultCountOf(Instrument& instrument, std::string* outcome = nullptr);
 
 struct StoredResultsOutcome {
   bool started = false;  // an instrument was there and the device lock was had
@@ -83,10 +80,7 @@ struct StoredResultsOutcome {
 };
 
 // "Items from dev.": under the device lock and the wait cursor, appends every stored result to
-// the list, then rewrites the workbook from the list. cursor may be null. Messages go to
-// instrument.messages() when no sink is given.
-StoredResultsOutcome ReadStoredResults(Instrument& instrument, MeasurementPageState& page,
-                                       ResultsJournal& journal, WaitCursor* cursor);
+// the list, then rewrites the workbook from the list. cursor may be null.
 StoredResultsOutcome ReadStoredResults(Instrument& instrument, MeasurementPageState& page,
                                        ResultsJournal& journal, WaitCursor* cursor,
                                        MessageSink& messages);

@@ -177,6 +177,10 @@ Failure ResetCorrection(Instrument& instrument, MeasurementPageState& page) {
   if (!page.attached) return NotAttachedFailure();
   DeviceLockHold hold(instrument, instrument.messages());
   if (!hold) return DeviceLockFailure();
+  // The page changes only once the instrument has taken the row of zeros: until then it
+  // holds the differences the page shows.
+  Failure written = WriteCorrectionRow(instrument, page, 0.0f, 0.0f);
+  if (written.failed()) return written;
   const float first = page.targetFirst - page.deltaFirst;
   const float second = page.targetSecond - page.deltaSecond;
   page.correctionFirstText = FormatCorrectionValue(first);
@@ -184,7 +188,7 @@ Failure ResetCorrection(Instrument& instrument, MeasurementPageState& page) {
   page.targetFirst = first;
   page.deltaFirst = 0;
   page.deltaSecond = 0;
-  return WriteCorrectionRow(instrument, page, 0.0f, 0.0f);
+  return {};
 }
 
 Failure ToggleCorrection(Instrument& instrument, MeasurementPageState& page, bool checked) {

@@ -47,8 +47,8 @@ void StepCorrection(MeasurementPageState& page, CorrectionStep step);
 // "Set": writes the differences between the edits and the last result. No failure when the
 // instrument answered.
 Failure SetCorrection(Instrument& instrument, MeasurementPageState& page);
-// "Reset": shows the uncorrected values again and writes a row of zeros. No failure when
-// answered.
+// "Reset": writes a row of zeros and then shows the uncorrected values again. No failure when
+// answered; when not, the page stays as it was (the instrument keeps its differences).
 Failure ResetCorrection(Instrument& instrument, MeasurementPageState& page);
 
 // "CORRECTION" checked or unchecked: enables the correction controls, suspends polling and

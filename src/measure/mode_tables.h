@@ -338,5 +338,16 @@ constexpr int ColumnOfKind(int mode, CellKind kind) {
       if (cell.kind == kind && cell.column >= 0) return cell.column;
   return -1;
 }
+// The printf format a result of the mode writes its number in the column with ("%.1lf " for
+// RON1 in the octane modes, "%.1lf " for the sample temperature), or null where the mode writes
+// no number there: the precision a value of that column is shown with.
+constexpr const char* ColumnFormat(int mode, int column) {
+  if (const JournalRowRule* rule = RowForMode(kJournalRowTable, mode))
+    for (const ModeCell& cell : rule->cells)
+      if (cell.column == column)
+        return cell.kind == CellKind::kValue || cell.kind == CellKind::kAki ? cell.text : nullptr;
+  // Every row has the sample temperature, unless the mode's own cells put another value there.
+  return column == kTempColumn ? "%.1lf " : nullptr;
+}
 
 }  // namespace vantrel

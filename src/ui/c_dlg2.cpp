@@ -104,10 +104,12 @@ void CDlg2::SetCatalogue(std::optional<quality::ProductCatalogue> catalogue, con
 }
 
 void CDlg2::SuggestNextSample() {
-  if (!history_) return;
-  QPointer<QLineEdit> edit(sampleEdit_);
-  history_->SuggestSampleId([edit](const QString& id) {
-    if (edit) edit->setText(id);
+  // A read-only window records nothing: a sample id it offered would be one the window that
+  // records may give to another sample.
+  if (!history_ || readOnly_) return;
+  QPointer<CDlg2> self(this);
+  history_->SuggestSampleId([self](const QString& id) {
+    if (self && !self->readOnly_) self->sampleEdit_->setText(id);
   });
 }
 
@@ -265,10 +267,11 @@ void CDlg2::SetReadOnly(const QString& why) {
   readOnly_ = true;
   // The journal itself refuses to write, whatever reaches it.
   journal_.readOnly = why.toStdString();
-  for (QPushButton* b : {addButton_, deleteButton_, fromDeviceButton_}) {
+  for (QPushButton* b : {addButton_, deleteButton_, fromDeviceButton_, newSampleButton_}) {
     b->setEnabled(false);
     b->setToolTip(why);
   }
+  sampleEdit_->clear();
 }
 
 }  // namespace vantrel

@@ -332,7 +332,7 @@ void CDlg2::InitPage(LocalClock& clock) {
   correctionFirstEdit_->setText(Q(state_.correctionFirstText));
   correctionSecondEdit_->setText(Q(state_.correctionSecondText));
   ShowLabels();
-  LoadListFiles(journal_);
+  static_cast<void>(LoadListFiles(journal_));  // the page starts with what was read
   ShowEntries();
   StartJournal(journal_, clock.Now());
   workbookCaption_->setText(Q(journal_.workbookName));

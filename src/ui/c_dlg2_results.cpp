@@ -202,7 +202,8 @@ void CDlg2::SaveResult(const MeasurementPageState& clicked) {
   };
   job.work = [this, save](const std::atomic<bool>&) {
     Instrument& instrument = session_.instrument();
-    save->outcome = ::vantrel::AddAndSave(instrument, save->page, save->journal);
+    save->outcome =
+        ::vantrel::AddAndSave(instrument, save->page, save->journal, instrument.messages());
     if (!save->outcome.inList || !save->toHistory) return;
     // What the history keeps besides the row is asked here, on the device thread.
     DeviceLockHold hold(instrument, instrument.messages());
@@ -306,7 +307,7 @@ void CDlg2::DeleteResult() {
     // A day of results is large: it is copied here, while the window's thread only reads the
     // journal (journalShared_).
     *del = journal_;
-    *deleted = ::vantrel::DeleteResult(*del, messages_);
+    *deleted = ::vantrel::DeleteResult(*del, messages_).listChanged;
   };
   job.done = [this, del, deleted, row, who, why = *reason] {
     journalShared_ = false;
@@ -364,7 +365,7 @@ void CDlg2::UndoDelete(const DeletedRow& row) {
     return;
   }
   auto restored = std::make_shared<ResultsJournal>();
-  auto back = std::make_shared<bool>(false);
+  auto back = std::make_shared<RowChange>();
   DeviceJob job;
   job.title = tr("Putting the result back...");
   job.prepare = [this] { journalShared_ = true; };
@@ -376,7 +377,8 @@ void CDlg2::UndoDelete(const DeletedRow& row) {
     journalShared_ = false;
     journal_.list = std::move(restored->list);
     ShowResults();
-    takeBack(*back
+    // Back in the files only when both were rewritten (what was not has been shown).
+    takeBack(back->listChanged && !back->failure.failed()
                  ? tr("Undone: the result of %1 is back in the day's files").arg(row.time)
                  : tr("Undo: the result of %1 is not put back into the day's files").arg(row.time));
   };

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "history/history_format.h"
-#include "journal/result_rows.h"
+#include "measure/mode_tables.h"
 #include "measure/modes.h"
 #include "report/history_protocol.h"
 #include "ui/amend_dialog.h"

@@ -7,6 +7,7 @@
 #include "device/discovery.h"
 #include "device/info_operations.h"
 #include "device/text_codec.h"
+#include "failure_check.h"
 #include "fake_instrument.h"
 #include "link/frame.h"
 #include "send_windows.h"
@@ -17,6 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::PtyPeer;
+using test::Succeeded;
 
 TEST(Identification, WordsGiveTheType) {
   const struct {
@@ -191,12 +193,12 @@ TEST_F(DeviceOverPty, ClockSetAndRead) {
   clock.now.tm_year = 2014 - 1900, clock.now.tm_mon = 9, clock.now.tm_mday = 28;
   clock.now.tm_hour = 14, clock.now.tm_min = 5, clock.now.tm_sec = 9;
   ASSERT_TRUE(instrument.OpenPort(peer.SlavePath()));
-  EXPECT_EQ(SetDeviceClock(instrument), 1);
+  EXPECT_TRUE(Succeeded(SetClock(instrument)));
   EXPECT_EQ(Frames().back(), AppendChecksum(":081020141028140509"));
-  EXPECT_TRUE(ShowDeviceClock(instrument, view));
+  EXPECT_TRUE(Succeeded(ReadClock(instrument, view)));
   EXPECT_EQ(view.clockText, "2014 10 28 14:05");
   script.SetSilent(true);
-  EXPECT_FALSE(ShowDeviceClock(instrument, view));
+  EXPECT_EQ(ReadClock(instrument, view).kind, Failure::Kind::kNoAnswer);
   EXPECT_EQ(view.clockText, "   :");
 }
 
@@ -254,10 +256,10 @@ TEST(DeviceReplies, OnlyAnswersToTheRequestAreTaken) {
     void ShowClock(const std::string& t) override { clockText = t; }
     void SetWaitCursor(bool) override {}
   } view;
-  EXPECT_EQ(ReadInfoStrings(instrument, view), 1);  // the last request was answered
+  EXPECT_TRUE(ReadInfoStrings(instrument, view).refused);  // answered, with a refusal
   EXPECT_EQ(view.shown, 0);
   EXPECT_EQ(view.missing, (std::vector<int>{0, 1, 2, 3, 4, 5}));
-  EXPECT_FALSE(ShowDeviceClock(instrument, view));
+  EXPECT_EQ(ReadClock(instrument, view).kind, Failure::Kind::kRefused);
   EXPECT_EQ(view.clockText, "   :");
 }
 

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!f) std::abort();
   if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
   std::fclose(f);
-  for (const std::string& entry : vantrel::ReadListFile(ListPath())) {
+  for (const std::string& entry : vantrel::ReadListFile(ListPath()).entries) {
     if (entry.find('\n') != std::string::npos || !IsUtf8(entry)) std::abort();
   }
   std::remove(ListPath().c_str());

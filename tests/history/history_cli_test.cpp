@@ -354,7 +354,7 @@ TEST(HistoryCli, AnImportNamesTheCellsOfAWorkbookRowChangedAfterSaving) {
           "Octane 03-02-24.xls row 2: not added, it differs from the history's "
           "result 1 of its instrument, time and mode: Where \"Tank \xEF\xBF\xBD]0;owned\xEF\xBF\xBD"
           "5\" "
-          "(history \"Tank 4\"), RON1 \"93\" (history \"92.5\")"),
+          "(history \"Tank 4\"), RON1 \"93.0\" (history \"92.5\")"),
       std::string::npos)
       << r.err;
   EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "a control sequence reached the terminal";

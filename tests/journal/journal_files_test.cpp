@@ -7,6 +7,7 @@
 #include <map>
 
 #include "../sheet/sheet_test_support.h"
+#include "failure_check.h"
 #include "journal/results_journal.h"
 #include "journal_test_support.h"
 #include "sheet/c_spread_sheet.h"
@@ -21,6 +22,7 @@ using test::kBackup;
 using test::kText;
 using test::kWorkbook;
 using test::ReadBytes;
+using test::Succeeded;
 using test::WriteBytes;
 
 const std::string kHeaderLine =
@@ -115,9 +117,11 @@ TEST_F(JournalFiles, ListFilesGiveOneEntryPerLine) {
   };
   for (const auto& c : cases) {
     WriteBytes(dir.File("Octane_Place.txt"), c.content);
-    EXPECT_EQ(ReadListFile(dir.File("Octane_Place.txt")), c.entries) << c.content;
+    EXPECT_EQ(ReadListFile(dir.File("Octane_Place.txt")).entries, c.entries) << c.content;
   }
-  EXPECT_EQ(ReadListFile(dir.File("none.txt")), std::vector<std::string>{});
+  const ListFile none = ReadListFile(dir.File("none.txt"));
+  EXPECT_EQ(none.entries, std::vector<std::string>{});
+  EXPECT_FALSE(none.failure.failed()) << "a missing list file is an empty one";
 }
 
 TEST_F(JournalFiles, NewPlacesAreAppendedOnlyWhenNoEntryBeginsWithThem) {
@@ -144,11 +148,11 @@ TEST_F(JournalFiles, NewPlacesAreAppendedOnlyWhenNoEntryBeginsWithThem) {
     journal = ResultsJournal{};
     journal.folder = dir.Path();
     StartJournal(journal, clock.now);
-    LoadListFiles(journal);
+    static_cast<void>(LoadListFiles(journal));
     page.selectedMode = 9;
     journal.place.Type(c.typed);
     journal.place.selection = c.select;
-    ASSERT_TRUE(AddAndSave(instrument, page, journal).Complete()) << c.typed;
+    ASSERT_TRUE(AddAndSave(instrument, page, journal, instrument.messages()).Complete()) << c.typed;
     EXPECT_EQ(std::filesystem::exists(path), c.after != nullptr) << c.typed;
     if (c.after) {
       EXPECT_EQ(ReadBytes(path), c.after) << c.typed;
@@ -190,9 +194,9 @@ TEST_F(JournalFiles, JournalThatCannotBeOpenedRecordsNothing) {
 }
 
 TEST_F(JournalFiles, UnreadableWorkbookFailureIsWhatTheOperatorWasShown) {
-  EXPECT_FALSE(LoadResults(journal, sink).failed()) << "a missing workbook is an empty list";
+  EXPECT_FALSE(LoadResultsList(journal, sink).failed()) << "a missing workbook is an empty list";
   WriteBytes(dir.File(kWorkbook), "this is no workbook");
-  const Failure failure = LoadResults(journal, sink);
+  const Failure failure = LoadResultsList(journal, sink);
   EXPECT_EQ(failure.kind, Failure::Kind::kFile);
   ASSERT_EQ(sink.Shown().size(), 1u);
   EXPECT_EQ(sink.Shown()[0], "Error|" + failure.text);
@@ -223,7 +227,7 @@ TEST_F(JournalFiles, UnreadableWorkbookIsReportedAndNeverReplaced) {
   EXPECT_TRUE(RewriteWorkbook(journal, sink).failed());
   EXPECT_EQ(File(kWorkbook), junk);
   journal.list.Select(0);
-  EXPECT_TRUE(DeleteResult(journal, sink));
+  EXPECT_TRUE(DeleteResult(journal, sink).listChanged);
   EXPECT_EQ(File(kWorkbook), junk);
   EXPECT_EQ(Entries(), (std::vector<std::string>{kText, kWorkbook, "Octane_Place.txt"}));
 }
@@ -266,7 +270,9 @@ TEST_F(JournalFiles, DeleteWithoutSelectionChangesNothingOnDisk) {
   SaveCetane();
   const auto before = Snapshot();
   journal.list.Select(std::nullopt);
-  EXPECT_FALSE(DeleteResult(journal, sink));
+  const RowChange none = DeleteResult(journal, sink);
+  EXPECT_FALSE(none.listChanged);
+  EXPECT_FALSE(none.failure.failed());
   EXPECT_EQ(journal.list.size(), 2u);
   EXPECT_EQ(Snapshot(), before);
 }
@@ -277,7 +283,7 @@ TEST_F(JournalFiles, DeleteRewritesTextFileAndWorkbookFromTheList) {
   SaveCetane(9, "P2");
   SaveCetane(9, "P3");
   journal.list.Select(1);
-  ASSERT_TRUE(DeleteResult(journal, sink));
+  ASSERT_TRUE(Succeeded(DeleteResult(journal, sink).failure));
   EXPECT_EQ(journal.list.selection(), std::nullopt);
 
   std::string expected =

@@ -98,7 +98,7 @@ TEST_F(JournalSafety, BackupCopyThatCannotBeWrittenStillLoadsTheListAndKeepsTheR
     EXPECT_TRUE(File(kWorkbook) == before) << "the workbook is as it was";
     // A delete then drops the one row, not the morning's others.
     window.journal.list.Select(0);
-    EXPECT_TRUE(DeleteResult(window.journal, window.sink));
+    EXPECT_TRUE(DeleteResult(window.journal, window.sink).listChanged);
   }
   morning.erase(morning.begin());
   std::vector<std::vector<std::string>> expected;
@@ -156,7 +156,7 @@ TEST_F(JournalSafety, ListWithoutTheFilesRowsRewritesNothing) {
   program.Start();
   program.journal.list.Add(CetaneRow("Stored"), false);
   program.journal.list.Select(0);
-  EXPECT_TRUE(DeleteResult(program.journal, program.sink));
+  EXPECT_TRUE(DeleteResult(program.journal, program.sink).listChanged);
   EXPECT_EQ(program.sink.Shown(), std::vector<std::string>{});
   EXPECT_EQ(SheetRows(), (std::vector<std::vector<std::string>>{Cells(CetaneRow("Morning 2")),
                                                                 Cells(CetaneRow("Stored"))}));
@@ -204,7 +204,7 @@ TEST_F(JournalSafety, TwoProcessesSavingIntoOneFolderLoseNothing) {
   EXPECT_EQ(places, expected);
   EXPECT_EQ(TextRecords(), 2u * kSaves);
   // Every new place once in the list file, each on its own line.
-  const std::vector<std::string> listed = ReadListFile(dir.File(kPlaceListFile));
+  const std::vector<std::string> listed = ReadListFile(dir.File(kPlaceListFile)).entries;
   EXPECT_EQ(std::multiset<std::string>(listed.begin(), listed.end()).size(), 2u * kSaves);
   EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()).size(), 2u * kSaves);
 }
@@ -222,8 +222,12 @@ TEST_F(JournalSafety, DeleteAfterAnotherProgramSavedKeepsItsRow) {
             })),
             0);
   window.journal.list.Select(0);
-  EXPECT_TRUE(DeleteResult(window.journal, window.sink));
+  const RowChange deleted = DeleteResult(window.journal, window.sink);
+  EXPECT_TRUE(deleted.listChanged);
   ASSERT_EQ(window.sink.Shown().size(), 2u);  // the text journal and the workbook
+  // The first file not rewritten is what the delete returns, as it was shown.
+  EXPECT_EQ(deleted.failure.kind, Failure::Kind::kFile);
+  EXPECT_EQ("Error|" + deleted.failure.text, window.sink.Shown()[0]);
   EXPECT_NE(window.sink.Shown()[1].find("was not rewritten: it holds results the list does not"),
             std::string::npos);
   EXPECT_EQ(SheetRows().size(), 3u);
@@ -234,7 +238,7 @@ TEST_F(JournalSafety, DeleteAfterAnotherProgramSavedKeepsItsRow) {
   again.Start();
   ASSERT_EQ(again.journal.list.size(), 3u);
   again.journal.list.Select(0);
-  EXPECT_TRUE(DeleteResult(again.journal, again.sink));
+  EXPECT_TRUE(DeleteResult(again.journal, again.sink).listChanged);
   EXPECT_EQ(again.sink.Shown(), std::vector<std::string>{});
   EXPECT_EQ(SheetRows().size(), 2u);
 }
@@ -346,7 +350,9 @@ TEST_F(JournalSafety, ReadOnlyJournalWritesNothing) {
   EXPECT_EQ(outcome.report, "The result was not recorded: the folder <" + dir.Path() +
                                 "> is open in another window.");
   second.journal.list.Select(0);
-  EXPECT_FALSE(DeleteResult(second.journal, second.sink));
+  const RowChange refused = DeleteResult(second.journal, second.sink);
+  EXPECT_FALSE(refused.listChanged);
+  EXPECT_EQ(refused.failure.kind, Failure::Kind::kBusy);
   EXPECT_EQ(second.journal.list.size(), 1u);
   EXPECT_TRUE(RewriteWorkbook(second.journal, second.sink).failed());
   EXPECT_TRUE(RewriteTextFile(second.journal, second.sink).failed());
@@ -442,22 +448,23 @@ TEST_F(JournalSafety, ListFilesAreReadUpToALimitAndSaySo) {
   WriteBytes(dir.File(kPlaceListFile), big);
   ASSERT_EQ(mkfifo(dir.File(kProductListFile).c_str(), 0644), 0);  // would block a reader
   JournalProgram program(dir.Path());
-  LoadListFiles(program.journal, program.sink);
+  const std::vector<Failure> notes = LoadListFiles(program.journal);
   EXPECT_EQ(program.journal.place.entries.size(), kMaxListEntries);
   EXPECT_EQ(program.journal.place.entries.back(), "P" + std::to_string(kMaxListEntries - 1));
   EXPECT_TRUE(program.journal.product.entries.empty());
-  EXPECT_EQ(
-      program.sink.Shown(),
-      (std::vector<std::string>{
-          "Warning|Only the first 10000 entries of <" + dir.File(kPlaceListFile) +
-              "> are used: a list file is read up to 10000 entries and 1024 KiB.",
-          "Warning|<" + dir.File(kProductListFile) + "> is not a plain file and is not read."}));
+  std::vector<std::string> texts;
+  for (const Failure& note : notes) texts.push_back(note.text);
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{
+                "Only the first 10000 entries of <" + dir.File(kPlaceListFile) +
+                    "> are used: a list file is read up to 10000 entries and 1024 KiB.",
+                "<" + dir.File(kProductListFile) + "> is not a plain file and is not read."}));
 
   // A file far beyond the byte limit: no piece of a line at the cut.
   WriteBytes(dir.File(kPlaceListFile), std::string(3 * kMaxListFileBytes, 'x') + "\n");
-  std::string note;
-  EXPECT_TRUE(ReadListFile(dir.File(kPlaceListFile), &note).empty());
-  EXPECT_FALSE(note.empty());
+  const ListFile cut = ReadListFile(dir.File(kPlaceListFile));
+  EXPECT_TRUE(cut.entries.empty());
+  EXPECT_TRUE(cut.failure.failed());
 }
 
 }  // namespace

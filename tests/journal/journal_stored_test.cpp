@@ -75,7 +75,8 @@ TEST_F(StoredOverPty, RefusedAndUnansweredRowsAreLeftOut) {
   earlier[kWhereColumn] = "Lab 2";
   journal.list.Add(earlier, true);
 
-  const StoredResultsOutcome outcome = ReadStoredResults(instrument, page, journal, &cursor);
+  const StoredResultsOutcome outcome =
+      ReadStoredResults(instrument, page, journal, &cursor, instrument.messages());
   EXPECT_TRUE(outcome.started);
   EXPECT_EQ(outcome.rows, 2u);
   EXPECT_TRUE(outcome.workbookWritten);
@@ -109,7 +110,8 @@ TEST_F(StoredOverPty, CountOfZeroReadsNoRowAndStillRewritesTheWorkbook) {
   earlier[kWhereColumn] = "Lab 2";
   journal.list.Add(earlier, false);
 
-  const StoredResultsOutcome outcome = ReadStoredResults(instrument, page, journal, nullptr);
+  const StoredResultsOutcome outcome =
+      ReadStoredResults(instrument, page, journal, nullptr, instrument.messages());
   EXPECT_EQ(outcome.rows, 0u);
   EXPECT_TRUE(outcome.workbookWritten);
   EXPECT_EQ(device.Asked(22), 0);
@@ -128,7 +130,8 @@ TEST_F(StoredOverPty, UnreadableCountMeansTwentyRows) {
 
 TEST_F(StoredOverPty, WithoutAnInstrumentNothingIsRead) {
   page.attached = false;
-  const StoredResultsOutcome outcome = ReadStoredResults(instrument, page, journal, &cursor);
+  const StoredResultsOutcome outcome =
+      ReadStoredResults(instrument, page, journal, &cursor, instrument.messages());
   EXPECT_FALSE(outcome.started);
   EXPECT_TRUE(cursor.shown.empty());
   EXPECT_EQ(device.Asked(0), 0);
@@ -141,7 +144,7 @@ TEST_F(StoredOverPty, SaveTakesTheTimeColumnFromTheInstrumentClock) {
   page.selectedMode = 9;
   page.current.mode = 9;
   page.current.par1 = 51.23f;
-  ASSERT_TRUE(AddAndSave(instrument, page, journal).Complete());
+  ASSERT_TRUE(AddAndSave(instrument, page, journal, instrument.messages()).Complete());
   EXPECT_EQ(journal.list[0].cells[kTimeColumn], "03.02.2024 14:05");
   EXPECT_TRUE(std::filesystem::exists(dir.File("Octane 05-03-24.txt")));
   EXPECT_TRUE(std::filesystem::exists(Workbook())) << "the workbook of the page's start day";
@@ -155,7 +158,7 @@ TEST_F(StoredOverPty, SaveTakesThePcTimeWhenTheClockReadIsRefused) {
   page.selectedMode = 9;
   page.current.mode = 9;
   page.current.par1 = 51.23f;
-  ASSERT_TRUE(AddAndSave(instrument, page, journal).Complete());
+  ASSERT_TRUE(AddAndSave(instrument, page, journal, instrument.messages()).Complete());
   EXPECT_EQ(journal.list[0].cells[kTimeColumn], "05.03.2024 09:30");
 }
 

@@ -74,8 +74,8 @@ struct JournalProgram {
   }
   // What the page does when it opens: the list files, then the results list.
   void Start() {
-    LoadListFiles(journal);
-    LoadResultsList(journal, sink);
+    static_cast<void>(LoadListFiles(journal));
+    static_cast<void>(LoadResultsList(journal, sink));
   }
   // "Add and Save" of the page's result with this place and product typed.
   SaveOutcome Save(const std::string& place, const std::string& product = "") {

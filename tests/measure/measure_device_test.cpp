@@ -263,6 +263,26 @@ TEST_F(MeasureDevice, CorrectionModeReadsTheRowSuspendsPollingAndEndsOnAModeChan
   EXPECT_FALSE(t.instrument.pollingSuspended());
 }
 
+// A reset the instrument did not take changes nothing on the page: it still shows the
+// differences the instrument holds, not zeros.
+TEST_F(MeasureDevice, AResetTheInstrumentDidNotTakeLeavesThePageAsItWas) {
+  ASSERT_TRUE(SelectMode(t.instrument, page, "Cet+Cet"));
+  page.current.par1 = 51.23f;
+  page.current.par2 = -12.0f;
+  fake.SetRow(20, 9, SingleHex(0.0f) + SingleHex(0.5f) + SingleHex(-0.25f));
+  ASSERT_TRUE(Succeeded(ToggleCorrection(t.instrument, page, true)));
+  const MeasurementPageState before = page;
+  fake.SetSilent(true);
+  EXPECT_EQ(ResetCorrection(t.instrument, page).kind, Failure::Kind::kNoAnswer);
+  EXPECT_EQ(page.deltaFirst, 0.5f);
+  EXPECT_EQ(page.deltaSecond, -0.25f);
+  EXPECT_EQ(page.targetFirst, before.targetFirst);
+  EXPECT_EQ(page.correctionFirstText, "51.2");
+  EXPECT_EQ(page.correctionSecondText, "-12.0");
+  fake.SetSilent(false);
+  EXPECT_EQ(fake.Row(20, 9), SingleHex(0.0f) + SingleHex(0.5f) + SingleHex(-0.25f));
+}
+
 // Without the mode's correction row there is nothing to correct against: correction mode is
 // not entered, polling goes on, and the edits show nothing (not another mode's values).
 TEST_F(MeasureDevice, UnreadableCorrectionRowLeavesCorrectionModeOff) {

@@ -38,7 +38,7 @@ std::vector<ResultRow> WorkbookRows(const CDlg2& page) {
   ResultsJournal journal;
   journal.workbookName = page.journal().workbookName;
   ScriptedNotifier sink;
-  EXPECT_TRUE(LoadResultsList(journal, sink));
+  EXPECT_FALSE(LoadResultsList(journal, sink).failed());
   EXPECT_TRUE(sink.messages.empty());
   return RowsOf(journal.list);
 }

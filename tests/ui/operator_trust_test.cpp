@@ -27,6 +27,7 @@
 #include "test_files.h"
 #include "ui/c_dlg1.h"
 #include "ui/c_dlg2.h"
+#include "ui/history_page.h"
 #include "ui_test_support.h"
 
 namespace vantrel::test {
@@ -411,6 +412,12 @@ TEST_F(OperatorTrust, ASecondWindowOnTheFolderIsReadOnly) {
   EXPECT_TRUE(other.problemLine()->text().startsWith("Read-only: "))
       << other.problemLine()->text().toStdString();
   EXPECT_TRUE(other.problemLine()->text().contains("is open in another window"));
+  // It offers no sample id: it records none, and the window that records gives the ids.
+  ASSERT_TRUE(
+      WaitUntil([&] { return !owner.measurementPage()->sampleEdit()->text().isEmpty(); }, 30s));
+  ASSERT_TRUE(other.historyPage()->WaitIdle(30000));
+  EXPECT_EQ(other.measurementPage()->sampleEdit()->text().toStdString(), "");
+  EXPECT_FALSE(other.measurementPage()->newSampleButton()->isEnabled());
   RunEvents(600ms);  // the search rounds keep it
   EXPECT_TRUE(other.problemLine()->text().startsWith("Read-only: "));
 }

@@ -13,9 +13,11 @@
 #include <atomic>
 
 #include "pty_peer.h"
+#include "session/session.h"
 #include "sim/simulated_instrument.h"
 #include "ui/c_dlg1.h"
 #include "ui/c_dlg2.h"
+#include "ui/device_operations.h"
 #include "ui_test_support.h"
 
 namespace vantrel::test {
@@ -209,38 +211,47 @@ TEST(MainWindow, SuspensionKeepsIndicatorOnline) {
   EXPECT_TRUE(WaitUntil([&] { return !window.IndicatorOnline(); }));
 }
 
-// While an operator's job waits for an answer (the Download question holds the device thread),
-// the instrument moved to another port is not taken over; it is once the job has ended.
+// While an operator's job waits for an answer, an instrument that turns up on another port is
+// not taken over (the job goes on with the instrument it began with); it is once the job has
+// ended. Here the window knows the instrument is lost and searches, and the job's question
+// holds no device lock: only the running job keeps the port as it is.
 TEST(MainWindow, AnInstrumentOnANewPortWaitsForTheQuestionOfARunningJob) {
-  ScratchFolder scratch;  // where "Upload" writes its file
-  ASSERT_TRUE(scratch.Entered());
   sim::SimulatedInstrument first(QuietInstrument());
   PollingProgram program(first);
   CVantrelDlg& window = *program.window;
-  CDlg1& page = *window.settingsPage();
-  page.uploadButton()->click();
-  ASSERT_TRUE(Settle(window));
-  program.notifier.fileAnswers.push_back(scratch.Path("backup_tbl.hex"));
-  page.tablesBrowseButton()->click();
-  ASSERT_TRUE(page.downloadButton()->isEnabled());
+  ASSERT_TRUE(WaitUntil([&] { return window.IndicatorOnline(); }));
+  // The lost path leaves the candidates first (its number may go to another test's terminal).
+  program.ports.SetPaths({"/dev/does-not-exist-vantrel"});
+  first.HangUp();
+  ASSERT_TRUE(WaitUntil([&] { return !window.IndicatorOnline(); }, 30s));
 
   sim::SimulatedInstrument moved(QuietInstrument());
   bool asked = false;
+  bool ended = false;
   program.notifier.whileAsking = [&] {
     asked = true;
-    first.HangUp();
-    program.ports.SetPaths({moved.SlavePath()});
-    RunEvents(1500ms);
-    EXPECT_EQ(window.instrument().PortPath(), first.SlavePath());
+    EXPECT_TRUE(window.session().runner().Busy()) << "the question is the running job's";
+    program.ports.SetPaths({"/dev/does-not-exist-vantrel", moved.SlavePath()});
+    RunEvents(1500ms);  // several of the window's search rounds
     EXPECT_TRUE(moved.RequestLog().empty());
+    EXPECT_NE(window.instrument().PortPath(), moved.SlavePath());
   };
-  program.notifier.confirmAnswers.push_back(false);
-  page.downloadButton()->click();
-  ASSERT_TRUE(Settle(window));
+  DeviceJob job;
+  job.title = QStringLiteral("Asking the operator...");
+  job.work = [&](const std::atomic<bool>&) {
+    // As a job asks: the window shows the question, this thread waits for the answer.
+    QMetaObject::invokeMethod(
+        &window, [&] { program.notifier.Confirm("Question", "Go on?"); },
+        Qt::BlockingQueuedConnection);
+  };
+  job.done = [&] { ended = true; };
+  window.RunDeviceOperation(std::move(job));
+  ASSERT_TRUE(WaitUntil([&] { return ended; }));
   program.notifier.whileAsking = nullptr;
   EXPECT_TRUE(asked);
   EXPECT_TRUE(WaitUntil([&] { return window.instrument().PortPath() == moved.SlavePath(); }));
   EXPECT_TRUE(WaitUntil([&] { return window.IndicatorOnline(); }));
+  EXPECT_FALSE(moved.RequestLog().empty());
 }
 
 // The timer stops before the port goes: no tick reaches the instrument afterwards, and none

@@ -128,7 +128,7 @@ std::vector<ResultRow> WorkbookRows(const CDlg2& page) {
   ResultsJournal journal;
   journal.workbookName = page.journal().workbookName;
   ScriptedNotifier sink;
-  EXPECT_TRUE(LoadResultsList(journal, sink));
+  EXPECT_FALSE(LoadResultsList(journal, sink).failed());
   return RowsOf(journal.list);
 }
 
@@ -188,6 +188,32 @@ TEST_F(Withdrawals, DeleteItemKeepsItsReasonAndUndoPutsTheResultBack) {
   ASSERT_TRUE(WaitUntil([&] { return !undo->isHidden(); }, 30s));
   program.window->ShowStatus(QStringLiteral("something else"));
   EXPECT_TRUE(undo->isHidden());
+}
+
+// An Undo whose rewrite of the day's files fails does not say the result is back in them.
+TEST_F(Withdrawals, UndoThatCannotRewriteTheFilesSaysSo) {
+  sim::SimulatedInstrument instrument(QuietInstrument());
+  PollingProgram program(instrument);
+  RecordThree(instrument, program);
+  CDlg2& page = program.page();
+  QPushButton* undo = program.window->undoButton();
+  page.resultsView()->selectRow(1);
+  program.notifier.confirmAnswers.push_back(true);
+  page.deleteButton()->click();
+  ASSERT_TRUE(WaitUntil([&] { return !undo->isHidden(); }, 30s));
+  ASSERT_TRUE(program.history().WaitIdle());
+
+  // Another program left the workbook unreadable: it is not replaced, nor is the text file.
+  WriteBytes(page.journal().workbookName, "damaged");
+  undo->click();
+  ASSERT_TRUE(WaitUntil(
+      [&] { return program.window->statusNote()->text().contains("taken back in the history"); },
+      30s))
+      << program.window->statusNote()->text().toStdString();
+  EXPECT_TRUE(program.window->statusNote()->text().contains("is not put back into the day's files"))
+      << program.window->statusNote()->text().toStdString();
+  EXPECT_EQ(ReadBytes(page.journal().workbookName), "damaged");
+  EXPECT_EQ(page.journal().list.size(), 3u);
 }
 
 }  // namespace
