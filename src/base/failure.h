@@ -25,6 +25,7 @@ struct [[nodiscard]] Failure {
     kBadLine,    // a file to be read is damaged; nothing was done with it
     kSafety,     // the backup before a restore could not be made; nothing was written
     kDatabase,   // the results history could not be reached, read or written
+    kBadInput,   // a name or value given to the operation is not one it takes; nothing was done
   };
   Kind kind = Kind::kNone;
   int table = -1;    // -1 when no table is concerned

@@ -34,7 +34,7 @@ void SayWhatWaits(const history::DatabaseTarget& target) {
   history::DatabaseRecorder recorder(target);
   const history::HistoryState state = recorder.RefreshState();
   if (state.waiting) PrintError(state.Text() + "; send them with \"vantrel-cli history send\"");
-  const size_t legacy = history::ReadQueue(history::LegacyQueuePath()).size();
+  const size_t legacy = history::ReadQueue(history::LegacyQueuePath()).entries.size();
   if (legacy)
     PrintError(std::to_string(legacy) + " results of an earlier version wait in " +
                history::LegacyQueuePath() +
@@ -55,7 +55,7 @@ void PrintWorkbook(const history::DatabaseTarget& target, const history::History
     store.ForEach(filter, [&](const history::HistoryEntry& e) {
       if (!o.verdict.empty() && !VerdictIs(e, o.verdict)) return true;
       ++n;
-      return book.Add(e, ListingVerdict(e));
+      return !book.Add(e, ListingVerdict(e)).failed();
     });
   } catch (const history::HistoryError& e) {
     throw CliFailure(kExitFailed, e.what());

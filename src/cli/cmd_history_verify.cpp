@@ -1,7 +1,6 @@
 // history verify (the chains of history rows) and history roles (the SQL of a shared history's
 // two roles).
 #include <cstdio>
-#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -74,15 +73,12 @@ void PrintRoles() {
   const std::pair<const char*, const std::string*> names[] = {{"--owner", &o.roles.owner},
                                                               {"--station", &o.roles.station}};
   for (const auto& [option, name] : names)
-    if (const std::string why = history::RoleNameProblem(*name); !why.empty())
-      throw CliFailure(kExitUsage, std::string(option) + " " + DisplayText(*name) + ": " + why);
-  std::string sql;
-  try {
-    sql = history::RolesSql(o.roles);
-  } catch (const std::invalid_argument& e) {
-    throw CliFailure(kExitUsage, e.what());
-  }
-  if (std::fputs(sql.c_str(), stdout) == EOF || std::fflush(stdout) != 0)
+    if (const Failure bad = history::CheckRoleName(*name); bad.failed())
+      throw CliFailure(kExitUsage,
+                       std::string(option) + " " + DisplayText(*name) + ": " + bad.text);
+  const history::RolesScript script = history::RolesSql(o.roles);
+  if (script.failure.failed()) throw CliFailure(kExitUsage, script.failure.text);
+  if (std::fputs(script.sql.c_str(), stdout) == EOF || std::fflush(stdout) != 0)
     throw CliFailure(kExitFailed, "the SQL could not be written whole to the output");
 }
 

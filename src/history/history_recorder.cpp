@@ -116,12 +116,12 @@ Failure AppendToQueue(const std::string& queuePath, const HistoryEntry& entry) {
   return {};
 }
 
-std::vector<HistoryEntry> ReadQueue(const std::string& queuePath, std::string* problem) {
-  std::vector<HistoryEntry> out;
+QueueRead ReadQueue(const std::string& queuePath) {
+  QueueRead out;
   const FileRead read = ReadRegularFile(queuePath, kMaxQueueBytes, false);
   if (!read.ok()) {
-    if (problem && read.outcome != FileRead::Outcome::kMissing)
-      *problem = "the queue " + read.Describe(queuePath);
+    if (read.outcome != FileRead::Outcome::kMissing)
+      out.failure = Failure::Of(Failure::Kind::kFile, "the queue " + read.Describe(queuePath));
     return out;
   }
   std::string_view rest = read.content;
@@ -131,7 +131,7 @@ std::vector<HistoryEntry> ReadQueue(const std::string& queuePath, std::string* p
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
     if (line.empty()) continue;
     try {
-      out.push_back(FromJson(std::string(line)));
+      out.entries.push_back(FromJson(std::string(line)));
     } catch (const std::exception&) {
       // A line cut short by a crash: the rest still counts.
     }
@@ -226,10 +226,10 @@ Failure DatabaseRecorder::FlushLocked(size_t* sent) {
   if (!std::filesystem::exists(std::filesystem::symlink_status(queuePath_, ec))) return {};
   QueueLock lock(queuePath_);
   if (!lock.ok()) return Failure::Of(Failure::Kind::kBusy, "the queue " + queuePath_ + " is busy");
-  std::string problem;
-  std::vector<HistoryEntry> waiting = ReadQueue(queuePath_, &problem);
+  QueueRead read = ReadQueue(queuePath_);
   // A queue that cannot be read (a link, a folder, too large) is left exactly as it is.
-  if (!problem.empty()) return Failure::Of(Failure::Kind::kFile, problem);
+  if (read.failure.failed()) return read.failure;
+  std::vector<HistoryEntry>& waiting = read.entries;
   if (waiting.empty()) {
     std::filesystem::remove(queuePath_, ec);
     return {};
@@ -258,6 +258,6 @@ Failure DatabaseRecorder::FlushLocked(size_t* sent) {
   return failure;
 }
 
-size_t DatabaseRecorder::QueuedCount() const { return ReadQueue(queuePath_).size(); }
+size_t DatabaseRecorder::QueuedCount() const { return ReadQueue(queuePath_).entries.size(); }
 
 }  // namespace vantrel::history

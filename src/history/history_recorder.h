@@ -97,8 +97,13 @@ class DatabaseRecorder : public HistoryRecorder {
 // whole and synced, or says why not (kBusy, kFile).
 Failure AppendToQueue(const std::string& queuePath, const HistoryEntry& entry);
 // The queue is read only as a regular file, never through a symbolic link, and up to
-// kMaxQueueBytes; when it cannot be read, *problem (when given) says why and nothing is returned.
+// kMaxQueueBytes; when it is there but cannot be read, no entries and kFile saying why. A
+// missing queue is an empty one.
 inline constexpr size_t kMaxQueueBytes = size_t{256} << 20;
-std::vector<HistoryEntry> ReadQueue(const std::string& queuePath, std::string* problem = nullptr);
+struct QueueRead {
+  std::vector<HistoryEntry> entries;
+  Failure failure;
+};
+QueueRead ReadQueue(const std::string& queuePath);
 
 }  // namespace vantrel::history

@@ -1,7 +1,6 @@
 #include "history/history_roles.h"
 
 #include <array>
-#include <stdexcept>
 
 namespace vantrel::history {
 namespace {
@@ -102,26 +101,29 @@ COMMIT;
 
 }  // namespace
 
-std::string RoleNameProblem(std::string_view name) {
-  if (name.empty()) return "a role name is empty";
-  if (name.size() > 63) return "a role name has at most 63 characters";
-  if (!IsLower(name[0]) && name[0] != '_') return "a role name begins with a letter a-z or \"_\"";
+Failure CheckRoleName(std::string_view name) {
+  auto bad = [](std::string why) { return Failure::Of(Failure::Kind::kBadInput, std::move(why)); };
+  if (name.empty()) return bad("a role name is empty");
+  if (name.size() > 63) return bad("a role name has at most 63 characters");
+  if (!IsLower(name[0]) && name[0] != '_')
+    return bad("a role name begins with a letter a-z or \"_\"");
   for (char c : name)
     if (!IsLower(c) && !IsDigit(c) && c != '_')
-      return "a role name holds only the letters a-z, the digits 0-9 and \"_\"";
-  if (name.starts_with("pg_")) return "names beginning with \"pg_\" are PostgreSQL's own";
+      return bad("a role name holds only the letters a-z, the digits 0-9 and \"_\"");
+  if (name.starts_with("pg_")) return bad("names beginning with \"pg_\" are PostgreSQL's own");
   for (std::string_view reserved : kReservedNames)
-    if (name == reserved) return "\"" + std::string(name) + "\" is a name PostgreSQL keeps";
+    if (name == reserved) return bad("\"" + std::string(name) + "\" is a name PostgreSQL keeps");
   return {};
 }
 
-std::string RolesSql(const HistoryRoles& roles) {
+RolesScript RolesSql(const HistoryRoles& roles) {
   for (const std::string* name : {&roles.owner, &roles.station})
-    if (const std::string why = RoleNameProblem(*name); !why.empty())
-      throw std::invalid_argument(why);
+    if (Failure bad = CheckRoleName(*name); bad.failed()) return {{}, std::move(bad)};
   if (roles.owner == roles.station)
-    throw std::invalid_argument("the owner and the station role must be two roles");
-  return WithNames(kScript, roles);
+    return {
+        {},
+        Failure::Of(Failure::Kind::kBadInput, "the owner and the station role must be two roles")};
+  return {WithNames(kScript, roles), {}};
 }
 
 }  // namespace vantrel::history

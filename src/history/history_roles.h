@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/failure.h"
+
 namespace vantrel::history {
 
 inline constexpr char kDefaultOwnerRole[] = "vantrel_owner";
@@ -17,16 +19,20 @@ struct HistoryRoles {
   std::string station = kDefaultStationRole;
 };
 
-// Why name cannot be a role name here ("" when it can): 1 to 63 characters of a-z, 0-9 and
-// "_", not beginning with a digit nor with "pg_", and none of the names PostgreSQL keeps for
-// itself ("public", "none", ...). Only such names go into the SQL, so none can carry SQL of its
-// own.
-std::string RoleNameProblem(std::string_view name);
+// Whether name can be a role name here (kBadInput saying why not): 1 to 63 characters of a-z,
+// 0-9 and "_", not beginning with a digit nor with "pg_", and none of the names PostgreSQL
+// keeps for itself ("public", "none", ...). Only such names go into the SQL, so none can carry
+// SQL of its own.
+Failure CheckRoleName(std::string_view name);
 
 // The SQL script that makes the roles (or, run again, leaves those there and brings their
 // privileges up to date): to be run by a superuser connected to the history's database. Its
-// default privileges also cover the tables and sequences the owner role makes later. Throws
-// std::invalid_argument naming the problem when a name is not a role name or both are the same.
-std::string RolesSql(const HistoryRoles& roles);
+// default privileges also cover the tables and sequences the owner role makes later. No script
+// and kBadInput naming the problem when a name is not a role name or both are the same.
+struct RolesScript {
+  std::string sql;
+  Failure failure;
+};
+RolesScript RolesSql(const HistoryRoles& roles);
 
 }  // namespace vantrel::history

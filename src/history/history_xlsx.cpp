@@ -113,7 +113,7 @@ struct XlsxExport::Book {
 XlsxExport::XlsxExport(const std::string& path) : path_(path), book_(std::make_unique<Book>()) {
   Book& b = *book_;
   if (!b.file.Open(path)) {
-    Fail(b.file.error());
+    (void)Fail(b.file.error());
     return;
   }
   b.folder = FolderOf(b.file.temporaryPath());
@@ -123,7 +123,7 @@ XlsxExport::XlsxExport(const std::string& path) : path_(path), book_(std::make_u
   options.use_zip64 = LXW_TRUE;
   b.workbook = workbook_new_opt(b.file.temporaryPath().c_str(), &options);
   if (!b.workbook) {
-    Fail("cannot make the workbook " + path);
+    (void)Fail("cannot make the workbook " + path);
     return;
   }
   b.sheet = workbook_add_worksheet(b.workbook, "History");
@@ -139,18 +139,18 @@ XlsxExport::XlsxExport(const std::string& path) : path_(path), book_(std::make_u
   b.Keep(worksheet_set_column(b.sheet, 2, 2, 19, nullptr));
   worksheet_freeze_panes(b.sheet, 1, 0);
   if (b.error != LXW_NO_ERROR)
-    Fail(std::string("cannot write the workbook: ") + lxw_strerror(b.error));
+    (void)Fail(std::string("cannot write the workbook: ") + lxw_strerror(b.error));
 }
 
 XlsxExport::~XlsxExport() = default;
 
-bool XlsxExport::Fail(std::string text) {
+Failure XlsxExport::Fail(std::string text) {
   if (!failure_.failed()) failure_ = Failure::Of(Failure::Kind::kFile, std::move(text));
-  return false;
+  return failure_;
 }
 
-bool XlsxExport::Add(const HistoryEntry& e, const std::string& verdict) {
-  if (failure_.failed()) return false;
+Failure XlsxExport::Add(const HistoryEntry& e, const std::string& verdict) {
+  if (failure_.failed()) return failure_;
   if (rows_ >= kMaxResults)
     return Fail("more results than one sheet holds (" + std::to_string(kMaxResults) +
                 "): narrow the filter");
@@ -193,7 +193,7 @@ bool XlsxExport::Add(const HistoryEntry& e, const std::string& verdict) {
   b.Text(row, col, verdict);
   if (b.error != LXW_NO_ERROR)
     return Fail(std::string("cannot write the workbook ") + path_ + ": " + lxw_strerror(b.error));
-  return true;
+  return {};
 }
 
 Failure XlsxExport::Finish() {
@@ -202,10 +202,10 @@ Failure XlsxExport::Finish() {
   const lxw_error closed = workbook_close(b.workbook);
   b.workbook = nullptr;
   if (closed != LXW_NO_ERROR)
-    return Fail("cannot write the workbook " + path_ + ": " + lxw_strerror(closed)), failure_;
+    return Fail("cannot write the workbook " + path_ + ": " + lxw_strerror(closed));
   // The workbook was written through the temporary file's name; the writer syncs that file
   // and renames it over the target.
-  if (!b.file.Commit()) return Fail(b.file.error()), failure_;
+  if (!b.file.Commit()) return Fail(b.file.error());
   return {};
 }
 

@@ -22,16 +22,16 @@ class XlsxExport {
   XlsxExport(const XlsxExport&) = delete;
   XlsxExport& operator=(const XlsxExport&) = delete;
 
-  // One result and its verdict as a row; false once anything failed (the sheet is full, the
-  // file cannot be written): failure() says what.
-  bool Add(const HistoryEntry& entry, const std::string& verdict);
+  // One result and its verdict as a row. Once anything failed (the sheet is full, the file
+  // cannot be written), nothing more is added and every call returns that first failure.
+  Failure Add(const HistoryEntry& entry, const std::string& verdict);
   // Writes the workbook and puts it in place; the old file stays when anything failed.
   Failure Finish();
-  const Failure& failure() const { return failure_; }
 
  private:
   struct Book;
-  bool Fail(std::string text);
+  // Keeps the first failure (kFile) and returns it.
+  Failure Fail(std::string text);
 
   std::string path_;
   std::unique_ptr<Book> book_;

@@ -168,7 +168,7 @@ TEST(HistoryCli, ASharedServerByDbAndByVantrelDb) {
             std::string::npos)
       << r.err;
   EXPECT_EQ(r.err.find("s3cret"), std::string::npos) << r.err;
-  EXPECT_EQ(ReadQueue(queue).size(), 1u);
+  EXPECT_EQ(ReadQueue(queue).entries.size(), 1u);
   EXPECT_EQ(queue.find("s3cret"), std::string::npos) << queue;
   r = Cli({"history", "--db", away}, dir.Path());
   EXPECT_EQ(r.status, 1);
@@ -176,7 +176,7 @@ TEST(HistoryCli, ASharedServerByDbAndByVantrelDb) {
   r = Cli({"history", "send", "--db", away}, dir.Path());
   EXPECT_EQ(r.status, 1) << "nothing could be sent";
   EXPECT_NE(r.err.find("1 still waiting for"), std::string::npos) << r.err;
-  EXPECT_EQ(ReadQueue(queue).size(), 1u);
+  EXPECT_EQ(ReadQueue(queue).entries.size(), 1u);
   ::unsetenv("XDG_DATA_HOME");
 }
 

@@ -197,9 +197,10 @@ TEST(HistoryFiles, TheQueueIsNeverWrittenOrReadThroughALink) {
   const std::string queue = dir.File("queue.jsonl");
   ASSERT_EQ(::symlink(victim.c_str(), queue.c_str()), 0);
   EXPECT_EQ(AppendToQueue(queue, test::LiveEntry(1)).kind, Failure::Kind::kFile);
-  std::string problem;
-  EXPECT_TRUE(ReadQueue(queue, &problem).empty());
-  EXPECT_NE(problem.find("is a symbolic link"), std::string::npos) << problem;
+  const QueueRead read = ReadQueue(queue);
+  EXPECT_TRUE(read.entries.empty());
+  EXPECT_EQ(read.failure.kind, Failure::Kind::kFile);
+  EXPECT_NE(read.failure.text.find("is a symbolic link"), std::string::npos) << read.failure.text;
   EXPECT_EQ(ReadBytes(victim), "keep\n");
 
   const std::string queue2 = dir.File("queue2.jsonl");

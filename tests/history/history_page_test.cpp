@@ -158,7 +158,8 @@ TEST(HistoryTab, WaitingResultsAreShownAndSentNow) {
   EXPECT_TRUE(local.stateText().startsWith("History: recorded in"))
       << local.stateText().toStdString();
   EXPECT_EQ(history::HistoryStore(file).Count({}), 2u);
-  EXPECT_EQ(history::ReadQueue(history::QueuePathFor(away)).size(), 2u) << "still the server's";
+  EXPECT_EQ(history::ReadQueue(history::QueuePathFor(away)).entries.size(), 2u)
+      << "still the server's";
   ::unsetenv("XDG_DATA_HOME");
 }
 

@@ -84,7 +84,8 @@ TEST(Recorder, ALineCutShortInTheQueueDoesNotHideTheOthers) {
   ASSERT_FALSE(AppendToQueue(queue, test::LiveEntry(1)).failed());
   test::WriteBytes(queue, test::ReadBytes(queue) + "{\"place\":\"cut sh");
   ASSERT_FALSE(AppendToQueue(queue, test::LiveEntry(2)).failed());
-  EXPECT_EQ(ReadQueue(queue).size(), 1u + 0u + 0u) << "the cut line swallows the one after it";
+  EXPECT_EQ(ReadQueue(queue).entries.size(), 1u + 0u + 0u)
+      << "the cut line swallows the one after it";
   DatabaseRecorder recorder(ParseTarget(dir.File("h.sqlite")), queue);
   const Failure flushed = recorder.FlushQueue();
   EXPECT_FALSE(flushed.failed()) << flushed.text;

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
-#include <stdexcept>
-
 #include "history/history_import.h"
 #include "history/history_store.h"
 #include "history_test_support.h"
@@ -67,15 +65,18 @@ TEST(HistoryRoles, OnlyCheckedNamesGoIntoTheSql) {
       {"none", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(RoleNameProblem(c.name).empty(), c.ok) << c.name;
+    EXPECT_EQ(CheckRoleName(c.name).failed(), !c.ok) << c.name;
     HistoryRoles roles;
     roles.station = c.name;
-    if (c.ok)
-      EXPECT_NE(RolesSql(roles).find("TO \"" + c.name + "\";"), std::string::npos) << c.name;
-    else
-      EXPECT_THROW(RolesSql(roles), std::invalid_argument) << c.name;
+    const RolesScript script = RolesSql(roles);
+    if (c.ok) {
+      EXPECT_NE(script.sql.find("TO \"" + c.name + "\";"), std::string::npos) << c.name;
+    } else {
+      EXPECT_EQ(script.failure.kind, Failure::Kind::kBadInput) << c.name;
+      EXPECT_TRUE(script.sql.empty()) << c.name;
+    }
   }
-  EXPECT_THROW(RolesSql({"lab", "lab"}), std::invalid_argument);
+  EXPECT_EQ(RolesSql({"lab", "lab"}).failure.kind, Failure::Kind::kBadInput);
 
   const test::ProcessResult bad = Cli({"history", "roles", "--owner", "lab\";"});
   EXPECT_EQ(bad.status, 2) << bad.err;
