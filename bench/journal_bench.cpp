@@ -1,9 +1,11 @@
 // "Delete Item" on a day of N results: the list as loaded from the workbook, one row deleted,
 // the text journal and the workbook rewritten under the folder's lock (the workbook read again
-// to check that the list holds every row of it). Every round starts from the same files.
+// to check that the list holds every row of it). Every round starts from the same files. The
+// phases of the rewrite are counters (ms a round).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -58,6 +60,8 @@ void DeleteResult(benchmark::State& state, bool afterLoad, bool afterSave = fals
   QuietSink sink;
   static_cast<void>(vantrel::LoadResultsList(journal, sink));
   const vantrel::ResultsList loaded = journal.list;
+  vantrel::RewriteTimes times;
+  journal.times = &times;
   for (auto _ : state) {
     state.PauseTiming();
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.str();
@@ -74,6 +78,11 @@ void DeleteResult(benchmark::State& state, bool afterLoad, bool afterSave = fals
     vantrel::DeleteResult(journal, sink);
   }
   if (sink.shown != 0) state.SkipWithError("a rewrite was refused");
+  // The phases, in ms a round.
+  for (size_t p = 0; p < vantrel::RewriteTimes::kPhases; ++p)
+    state.counters[std::string(vantrel::RewriteTimes::kNames[p]) + "_ms"] =
+        std::chrono::duration<double, std::milli>(times.spent[p]).count() /
+        static_cast<double>(state.iterations());
   std::filesystem::remove_all(folder);
   state.SetComplexityN(state.range(0));
 }

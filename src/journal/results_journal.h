@@ -8,6 +8,7 @@
 // operator through a MessageSink. Files live in `folder` (empty: the working directory) under
 // their fixed names.
 
+#include <array>
 #include <chrono>
 #include <ctime>
 #include <string>
@@ -27,6 +28,17 @@ struct MeasurementPageState;
 
 // ---- The journal of one page ----
 
+// Where the rewrites of the day's files after a change of the list spend their time, phase by
+// phase and added up, for a caller that measures them: opening the workbook's store (taken up
+// or read), checking its rows against the list, the text journal (composed and replaced), the
+// rows stored, the workbook composed, and replaced.
+struct RewriteTimes {
+  enum Phase : size_t { kOpen, kCheck, kTextFile, kStore, kCompose, kWrite, kPhases };
+  static constexpr std::array<const char*, kPhases> kNames = {"open",  "check",   "text",
+                                                              "store", "compose", "write"};
+  std::array<std::chrono::nanoseconds, kPhases> spent{};
+};
+
 struct ResultsJournal {
   std::string folder;  // where the files are; empty: the working directory
   EntryCombo place;    // "Where"
@@ -45,6 +57,8 @@ struct ResultsJournal {
   // window that shows the folder read-only: the files are read, never written, and every
   // operation that would write them says why and changes nothing.
   std::string readOnly;
+  // When set, the rewrites add the time of their phases to it.
+  RewriteTimes* times = nullptr;
 
   std::string PathOf(const std::string& name) const;
 };

@@ -1,8 +1,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "journal/folder_lock.h"
 #include "journal/journal_steps.h"
 #include "journal/results_journal.h"
+#include "journal/rewrite_plan.h"
 #include "journal/row_text.h"
 #include "sheet/c_spread_sheet.h"
 
@@ -26,13 +30,6 @@ using namespace journal_detail;
 bool IsRegularFile(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Replaces path by content atomically (kFile with the system's words for why).
-Failure ReplaceFile(const std::string& path, std::string_view content) {
-  AtomicFileWriter writer;
-  if (writer.Open(path) && writer.Write(content) && writer.Commit()) return {};
-  return Failure::Of(Failure::Kind::kFile, ErrnoText(writer.errorNumber()));
 }
 
 // A hash of a row's texts, for matching rows without comparing them text by text.
@@ -84,25 +81,90 @@ bool ListAccountsFor(const ResultsList& list, const std::vector<ResultRow>& file
   return true;
 }
 
+// Writes the text journal as a rewrite leaves it: the column names, then each row of the list,
+// every cell (at most 255 characters, control characters as spaces) followed by three spaces.
+// Made and written piece by piece: a day of rows is megabytes, made whole it costs a multiple.
+bool WriteTextFile(AtomicFileWriter& writer, const ResultsList& list) {
+  constexpr std::string_view kGap = "   ";
+  constexpr size_t kMostBytes = 255;  // bytes >= characters: a cell up to this is not cut
+  constexpr size_t kPiece = 128 * 1024;
+  std::string piece;
+  piece.reserve(kPiece + 32 * 1024);
+  for (const char* name : kResultColumns) piece.append(name).append(kGap);
+  piece += '\n';
+  for (const ResultEntry& row : list.rows()) {
+    for (const std::string& cell : row.cells) {
+      const size_t from = piece.size();
+      if (cell.size() <= kMostBytes)
+        piece.append(cell);
+      else
+        piece.append(utf8::Prefix(cell, kMostBytes));
+      std::replace_if(
+          piece.begin() + static_cast<std::ptrdiff_t>(from), piece.end(),
+          [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, ' ');
+      piece.append(kGap);
+    }
+    piece += '\n';
+    if (piece.size() >= kPiece) {
+      if (!writer.Write(piece)) return false;
+      piece.clear();
+    }
+  }
+  return writer.Write(piece);
+}
+
 constexpr const char* kNotAllInList =
     "it holds results the list does not have (they were not all loaded, or another program "
     "added some since)";
 
-// The workbook as it is now, opened into sheet to be rewritten from the list, after the check
-// of ListAccountsFor: kFile, its text saying why of "it", when it holds rows the list lacks or
-// cannot be read (what cannot be read is not replaced: it may hold results nobody else has).
-// Nothing readable at its name (missing, or a folder in the way) holds no rows: the sheet is
-// a workbook of its own. The store keeps the workbook's other sheets (the backup copy, the
+// Adds the time since the last mark to a phase of journal.times (nothing when it is not set).
+class PhaseClock {
+ public:
+  explicit PhaseClock(RewriteTimes* times) : times_(times) {
+    if (times_) last_ = std::chrono::steady_clock::now();
+  }
+  void Mark(RewriteTimes::Phase phase) {
+    if (!times_) return;
+    const auto now = std::chrono::steady_clock::now();
+    times_->spent[phase] += now - last_;
+    last_ = now;
+  }
+
+ private:
+  RewriteTimes* times_;
+  std::chrono::steady_clock::time_point last_;
+};
+
+// The workbook opened to be rewritten from the list, and when plain from the rows in memory,
+// the rows of it to take out for that (journal_detail::RowsToTakeOut).
+struct RewriteSheet {
+  std::unique_ptr<CSpreadSheet> sheet;
+  std::optional<std::vector<int32_t>> takeOut;
+};
+
+// The workbook as it is now, opened into out.sheet to be rewritten from the list, after the
+// check of ListAccountsFor: kFile, its text saying why of "it", when it holds rows the list
+// lacks or cannot be read (what cannot be read is not replaced: it may hold results nobody else
+// has). Nothing readable at its name (missing, or a folder in the way) holds no rows: the sheet
+// is a workbook of its own. The store keeps the workbook's other sheets (the backup copy, the
 // operator's own).
-Failure OpenForRewrite(const ResultsJournal& journal, std::unique_ptr<CSpreadSheet>& sheet) {
+Failure OpenForRewrite(const ResultsJournal& journal, RewriteSheet& out, PhaseClock& clock) {
   const std::string path = journal.PathOf(journal.workbookName);
   try {
     if (!IsRegularFile(path)) {
-      sheet = std::make_unique<CSpreadSheet>(path, kResultsSheet, CSpreadSheet::FreshWorkbook{});
+      out.sheet =
+          std::make_unique<CSpreadSheet>(path, kResultsSheet, CSpreadSheet::FreshWorkbook{});
+      clock.Mark(RewriteTimes::kOpen);
       return {};
     }
-    sheet = std::make_unique<CSpreadSheet>(path, kResultsSheet, false);
-    if (ListAccountsFor(journal.list, ListRowsOf(*sheet))) return {};
+    out.sheet = std::make_unique<CSpreadSheet>(path, kResultsSheet, false);
+    clock.Mark(RewriteTimes::kOpen);
+    // Most often the store's rows are the list's with the deleted ones between: that is
+    // seen walking both once. Anything else is checked row against row.
+    out.takeOut = RowsToTakeOut(journal.list, *out.sheet);
+    const bool accounted = out.takeOut || ListAccountsFor(journal.list, ListRowsOf(*out.sheet));
+    clock.Mark(RewriteTimes::kCheck);
+    if (accounted) return {};
     return Failure::Of(Failure::Kind::kFile, kNotAllInList);
   } catch (const std::exception& e) {
     return Failure::Of(Failure::Kind::kFile,
@@ -123,41 +185,26 @@ Failure NotRewritten(MessageSink& messages, const std::string& what, const std::
 
 // RewriteTextFile under the folder's lock, given the workbook's check of OpenForRewrite.
 Failure RewriteTextFileLocked(const ResultsJournal& journal, MessageSink& messages,
-                              Failure workbookCheck) {
+                              Failure workbookCheck, PhaseClock& clock) {
   if (workbookCheck.failed()) {
     workbookCheck.text = "the workbook <" + journal.workbookName + "> " +
                          workbookCheck.text.substr(3);  // "it holds ..." of the workbook
     return NotRewritten(messages, "journal", journal.textFileName, workbookCheck);
   }
-  std::string text;
-  size_t size = 0;
-  for (const ResultEntry& row : journal.list.rows())
-    for (const std::string& cell : row.cells) size += cell.size() + 3;
-  text.reserve(size + journal.list.rows().size() + 512);
-  for (const char* name : kResultColumns) text.append(name).append("   ");
-  text += "\n";
-  for (const ResultEntry& row : journal.list.rows()) {
-    for (const std::string& cell : row.cells) {
-      const size_t from = text.size();
-      if (cell.size() <= 255) {  // bytes >= characters: nothing to cut
-        text.append(cell);
-      } else {
-        text.append(utf8::Prefix(cell, 255));
-      }
-      for (size_t i = from; i < text.size(); ++i)
-        if (static_cast<unsigned char>(text[i]) < 0x20 || text[i] == 0x7F) text[i] = ' ';
-      text.append("   ");
-    }
-    text += "\n";
-  }
-  if (const Failure written = ReplaceFile(journal.PathOf(journal.textFileName), text);
-      written.failed())
-    return NotRewritten(messages, "journal", journal.textFileName, written);
+  AtomicFileWriter writer;
+  const bool written = writer.Open(journal.PathOf(journal.textFileName)) &&
+                       WriteTextFile(writer, journal.list) && writer.Commit();
+  clock.Mark(RewriteTimes::kTextFile);
+  if (!written)
+    return NotRewritten(messages, "journal", journal.textFileName,
+                        Failure::Of(Failure::Kind::kFile, ErrnoText(writer.errorNumber())));
   return {};
 }
 
 // RewriteWorkbook under the folder's lock, into the sheet OpenForRewrite gave.
-Failure RewriteWorkbookLocked(ResultsJournal& journal, MessageSink& messages, CSpreadSheet& sheet) {
+Failure RewriteWorkbookLocked(ResultsJournal& journal, MessageSink& messages, RewriteSheet& open,
+                              PhaseClock& clock) {
+  CSpreadSheet& sheet = *open.sheet;
   const std::string path = journal.PathOf(journal.workbookName);
   auto fail = [&](const std::string& why) {
     return NotRewritten(messages, "workbook", journal.workbookName,
@@ -165,18 +212,27 @@ Failure RewriteWorkbookLocked(ResultsJournal& journal, MessageSink& messages, CS
   };
   std::string bytes;
   try {
-    sheet.ClearSheet();
     sheet.BeginBatch();
-    bool stored = sheet.StoreHeaders(ColumnNames(), false);
-    for (const ResultEntry& row : journal.list.rows()) {
-      if (!stored) break;
-      stored =
-          sheet.StoreRow(std::vector<std::string>(row.cells.begin(), row.cells.end()), 0, false);
+    bool stored = true;
+    if (open.takeOut) {
+      // The rows the list no longer has go; every other row stays as the store holds it.
+      stored = sheet.RemoveRows(*open.takeOut);
+    } else {
+      sheet.ClearSheet();
+      sheet.BeginBatch();
+      stored = sheet.StoreHeaders(ColumnNames(), false);
+      for (const ResultEntry& row : journal.list.rows()) {
+        if (!stored) break;
+        stored =
+            sheet.StoreRow(std::vector<std::string>(row.cells.begin(), row.cells.end()), 0, false);
+      }
     }
+    clock.Mark(RewriteTimes::kStore);
     if (!stored || !sheet.ComposeWorkbook(bytes)) {
       const std::string why = TrimmedMessage(sheet.LastErrorText());
       return fail(why.empty() ? "a row could not be stored" : why);
     }
+    clock.Mark(RewriteTimes::kCompose);
   } catch (const std::exception& e) {
     return fail(TrimmedMessage(e.what()));
   }
@@ -192,6 +248,7 @@ Failure RewriteWorkbookLocked(ResultsJournal& journal, MessageSink& messages, CS
                          "File <" + journal.workbookName + "> in use, close it ...");
   }
   sheet.WorkbookWritten(bytes);
+  clock.Mark(RewriteTimes::kWrite);
   journal.list.MarkAllInWorkbook();
   return {};
 }
@@ -210,12 +267,13 @@ Failure RewriteBothFiles(ResultsJournal& journal, MessageSink& messages,
   }
   // The workbook is read once, for both files. What was not rewritten has been shown; the list
   // keeps its change either way.
-  std::unique_ptr<CSpreadSheet> sheet;
-  const Failure check = OpenForRewrite(journal, sheet);
-  Failure text = RewriteTextFileLocked(journal, messages, check);
+  PhaseClock clock(journal.times);
+  RewriteSheet sheet;
+  const Failure check = OpenForRewrite(journal, sheet, clock);
+  Failure text = RewriteTextFileLocked(journal, messages, check, clock);
   Failure workbook = check.failed()
                          ? NotRewritten(messages, "workbook", journal.workbookName, check)
-                         : RewriteWorkbookLocked(journal, messages, *sheet);
+                         : RewriteWorkbookLocked(journal, messages, sheet, clock);
   return text.failed() ? std::move(text) : std::move(workbook);
 }
 
@@ -255,18 +313,21 @@ Failure RewriteTextFile(const ResultsJournal& journal, MessageSink& messages) {
   JournalLock lock;
   if (const Failure locked = LockFolder(journal, lock); locked.failed())
     return NotRewritten(messages, "journal", journal.textFileName, locked);
-  std::unique_ptr<CSpreadSheet> sheet;
-  return RewriteTextFileLocked(journal, messages, OpenForRewrite(journal, sheet));
+  PhaseClock clock(journal.times);
+  RewriteSheet sheet;
+  const Failure check = OpenForRewrite(journal, sheet, clock);
+  return RewriteTextFileLocked(journal, messages, check, clock);
 }
 
 Failure RewriteWorkbook(ResultsJournal& journal, MessageSink& messages) {
   JournalLock lock;
   if (const Failure locked = LockFolder(journal, lock); locked.failed())
     return NotRewritten(messages, "workbook", journal.workbookName, locked);
-  std::unique_ptr<CSpreadSheet> sheet;
-  if (const Failure check = OpenForRewrite(journal, sheet); check.failed())
+  PhaseClock clock(journal.times);
+  RewriteSheet sheet;
+  if (const Failure check = OpenForRewrite(journal, sheet, clock); check.failed())
     return NotRewritten(messages, "workbook", journal.workbookName, check);
-  return RewriteWorkbookLocked(journal, messages, *sheet);
+  return RewriteWorkbookLocked(journal, messages, sheet, clock);
 }
 
 }  // namespace vantrel

@@ -316,4 +316,81 @@ bool CSpreadSheet::FetchRow(std::vector<std::string>& values, int32_t row) {
   return true;
 }
 
+bool CSpreadSheet::RowIs(int32_t row, std::span<const std::string> values) const {
+  if (row < 1 || static_cast<size_t>(row) > rows.size()) return false;
+  const std::string_view text = rows[static_cast<size_t>(row - 1)];
+  if (!ownCanonical) {
+    // Some value may hold the separator: the row as FetchRow splits it.
+    std::vector<std::string_view> pieces;
+    SplitRow(static_cast<size_t>(row - 1), pieces);
+    return std::equal(pieces.begin(), pieces.end(), values.begin(), values.end());
+  }
+  // No value holds the separator: the row text is the values quoted and joined, exactly when
+  // the values are the row's.
+  if (values.empty()) return text.empty();
+  size_t at = 0;
+  for (size_t i = 0; i < values.size(); ++i) {
+    const std::string_view before = i == 0 ? std::string_view("\"") : kQuoteSeparatorQuote;
+    const std::string_view value = values[i];
+    if (text.size() - at < before.size() + value.size() ||
+        text.compare(at, before.size(), before) != 0 ||
+        text.compare(at + before.size(), value.size(), value) != 0)
+      return false;
+    at += before.size() + value.size();
+  }
+  return text.size() == at + 1 && text[at] == '"';
+}
+
+bool CSpreadSheet::RemoveRows(std::span<const int32_t> rowNumbers) {
+  int32_t last = 1;
+  for (const int32_t n : rowNumbers) {
+    if (n <= last || static_cast<size_t>(n) > rows.size()) {
+      lastError = n <= 1 ? kErrNegativeRow : kErrRowBeyond;
+      return false;
+    }
+    last = n;
+  }
+  if (rowNumbers.empty()) return true;
+  // Each row left is, for the composer, the row of its last build it was (the rows composed
+  // and unchanged since), or one to collect.
+  if (!matching || sameAs.size() != rows.size()) {
+    sameAs.resize(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+      sameAs[i] = i < composedRows ? i : SheetSource::kNewRow;
+    previousRows.clear();
+    matchCursor = 0;
+    matching = true;
+  }
+  composedRows = std::min(composedRows, static_cast<size_t>(rowNumbers.front() - 1));
+  size_t to = static_cast<size_t>(rowNumbers.front() - 1);
+  size_t next = 0;
+  for (size_t from = to; from < rows.size(); ++from) {
+    if (next < rowNumbers.size() && from == static_cast<size_t>(rowNumbers[next] - 1)) {
+      ++next;
+      continue;
+    }
+    rows[to] = std::move(rows[from]);
+    sameAs[to] = sameAs[from];
+    ++to;
+  }
+  rows.resize(to);
+  sameAs.resize(to);
+  totalRows = static_cast<int32_t>(rows.size());
+  currentRow = std::min(currentRow, totalRows + 1);
+  dirty = true;
+  // The sheet reads back as it is held while its last row and last column still hold text.
+  std::vector<std::string_view> values;
+  SplitRow(rows.size() - 1, values);
+  bool lastRowUsed = std::any_of(values.begin(), values.end(), [](auto v) { return !v.empty(); });
+  bool lastColumnUsed = false;
+  for (size_t r = 0; r < rows.size() && !lastColumnUsed; ++r) {
+    values.clear();
+    SplitRow(r, values);
+    lastColumnUsed = values.size() == static_cast<size_t>(totalColumns) && !values.back().empty();
+  }
+  ownCanonical = ownCanonical && lastRowUsed && lastColumnUsed;
+  if (!batchMode) WriteSheet();
+  return true;
+}
+
 }  // namespace vantrel

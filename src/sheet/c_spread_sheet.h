@@ -32,6 +32,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,14 @@ class CSpreadSheet {
   // Row 0 reads the current row (the header after opening) and moves on; another row number
   // reads that row and continues after it. False at the end (no message) or past it (message).
   bool FetchRow(std::vector<std::string>& values, int32_t row = 0);
+  // Whether row `row` (1 is the header) holds exactly these values, as FetchRow would give
+  // them; false past the end. Compared where the row is held, without splitting it.
+  bool RowIs(int32_t row, std::span<const std::string> values) const;
+  // Takes out the data rows given (ascending row numbers, 2 .. RowCount()); the rows after
+  // them move up. Outside batch mode the file is written at once, as StoreRow does. False, with
+  // nothing changed, for a number out of range or order. Composing again takes over the cells
+  // (and the encoded blocks before the first row taken out) of the rows left.
+  bool RemoveRows(std::span<const int32_t> rowNumbers);
   // Writes the rows in memory as the sheet and ends batch mode. False with LastErrorText()
   // when the content cannot be written (a limit, a sheet to be created that exists already);
   // SpreadSheetError when the file cannot be replaced.

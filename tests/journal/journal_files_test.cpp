@@ -5,10 +5,12 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "../sheet/sheet_test_support.h"
 #include "failure_check.h"
 #include "journal/results_journal.h"
+#include "journal/rewrite_plan.h"
 #include "journal_test_support.h"
 #include "sheet/c_spread_sheet.h"
 
@@ -305,6 +307,106 @@ TEST_F(JournalFiles, DeleteRewritesTextFileAndWorkbookFromTheList) {
             "");
   EXPECT_EQ(Entries(), (std::vector<std::string>{kText, kWorkbook, "Octane_Place.txt"}));
   EXPECT_EQ(sink.Shown(), std::vector<std::string>{});
+}
+
+// The rows of the workbook's store a delete takes out, found in memory when the store's rows
+// are the list's with deleted ones between; anything else is left to the check of every row.
+TEST(RowsToTakeOut, OnlyRowsDeletedFromTheListGo) {
+  using Plan = std::optional<std::vector<int32_t>>;
+  const struct Case {
+    const char* what;
+    std::vector<std::string> stored, list, deleted, outside;  // places; outside: not in the file
+    Plan out;
+  } cases[] = {
+      {"one deleted", {"A", "B", "C"}, {"A", "C"}, {"B"}, {}, std::vector<int32_t>{3}},
+      {"equal rows, one deleted",
+       {"A", "B", "B", "C"},
+       {"A", "B", "C"},
+       {"B"},
+       {},
+       std::vector<int32_t>{4}},
+      {"two deleted, the last too",
+       {"A", "B", "C"},
+       {"B"},
+       {"C", "A"},
+       {},
+       std::vector<int32_t>{2, 4}},
+      {"nothing deleted", {"A", "B"}, {"A", "B"}, {}, {}, std::vector<int32_t>{}},
+      {"a row the list lacks", {"A", "B", "C"}, {"A", "C"}, {}, {}, std::nullopt},
+      {"a deleted row standing for two", {"A", "B", "B"}, {"A"}, {"B"}, {}, std::nullopt},
+      {"another row than the deleted one", {"A", "X", "C"}, {"A", "C"}, {"B"}, {}, std::nullopt},
+      {"another order", {"A", "B"}, {"B", "A"}, {}, {}, std::nullopt},
+      {"a row not yet in the file", {"A"}, {"A"}, {}, {"D"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CSpreadSheet sheet("unused.xls", kResultsSheet, CSpreadSheet::FreshWorkbook{});
+    sheet.BeginBatch();
+    ASSERT_TRUE(sheet.StoreHeaders(Header(), false));
+    for (const std::string& place : c.stored) ASSERT_TRUE(sheet.StoreRow(Cells(CetaneRow(place))));
+    ResultsList list;
+    for (const std::string& place : c.list) list.Add(CetaneRow(place), true);
+    for (const std::string& place : c.outside) list.Add(CetaneRow(place), false);
+    for (const std::string& place : c.deleted) {
+      list.Add(CetaneRow(place), true);
+      list.Select(list.size() - 1);
+      ASSERT_TRUE(list.DeleteSelected());
+    }
+    EXPECT_EQ(journal_detail::RowsToTakeOut(list, sheet), c.out);
+  }
+  // Another header, or a row whose cells differ from the list's, is checked the long way.
+  CSpreadSheet sheet("unused.xls", kResultsSheet, CSpreadSheet::FreshWorkbook{});
+  sheet.BeginBatch();
+  std::vector<std::string> header = Header();
+  header[0] = "Place";
+  ASSERT_TRUE(sheet.StoreHeaders(header, false));
+  ASSERT_TRUE(sheet.StoreRow(Cells(CetaneRow("A"))));
+  ResultsList list;
+  list.Add(CetaneRow("A"), true);
+  EXPECT_EQ(journal_detail::RowsToTakeOut(list, sheet), std::nullopt);
+}
+
+// Delete Item after the day's saves: the workbook this program wrote is not read again, its
+// other rows stay as they were. A rewrite that failed leaves its deleted row to the next one,
+// which reads the file (no longer known) and takes both out.
+TEST_F(JournalFiles, DeleteTakesTheRowOutOfTheWorkbookAsHeld) {
+  Start();
+  for (const char* place : {"P1", "P2", "P3", "P4"}) ASSERT_TRUE(SaveCetane(9, place).Complete());
+  journal.list.Select(1);
+  const uint64_t reads = CSpreadSheet::FileReads();
+  ASSERT_TRUE(Succeeded(DeleteResult(journal, sink).failure));
+  EXPECT_EQ(CSpreadSheet::FileReads(), reads) << "the workbook was read again";
+  auto sheetOf = [](std::initializer_list<const char*> places) {
+    std::vector<std::vector<std::string>> rows = {Header()};
+    for (const char* place : places) rows.push_back(Cells(CetaneRow(place, "...")));
+    return rows;
+  };
+  EXPECT_EQ(test::XlrdMismatch(dir.File(kWorkbook), {{kResultsSheet, sheetOf({"P1", "P3", "P4"})},
+                                                     {kBackup, sheetOf({"P1"})}}),
+            "");
+  EXPECT_EQ(sink.Shown(), std::vector<std::string>{});
+
+  const std::string workbook = File(kWorkbook);
+  {
+    test::FileSizeLimit full(2048);  // the text journal fits, the workbook does not
+    ASSERT_TRUE(full.Active());
+    journal.list.Select(1);
+    const RowChange change = DeleteResult(journal, sink);
+    EXPECT_TRUE(change.listChanged);
+    EXPECT_EQ(change.failure.kind, Failure::Kind::kFile);
+  }
+  EXPECT_EQ(File(kWorkbook), workbook);
+  ASSERT_EQ(sink.Shown().size(), 1u);
+  EXPECT_EQ(sink.Shown()[0].substr(0, 58),
+            "Error|The workbook <Octane 03-02-24.xls> was not rewritten");
+  sink.Clear();
+  journal.list.Select(0);
+  ASSERT_TRUE(Succeeded(DeleteResult(journal, sink).failure));
+  EXPECT_EQ(sink.Shown(), std::vector<std::string>{});
+  EXPECT_EQ(test::XlrdMismatch(dir.File(kWorkbook),
+                               {{kResultsSheet, sheetOf({"P4"})}, {kBackup, sheetOf({"P1"})}}),
+            "");
+  EXPECT_EQ(File(kText).substr(File(kText).find('\n') + 1, 2), "P4");
 }
 
 TEST_F(JournalFiles, WorkbookInUseIsRetriedOnceAfterTheMessage) {

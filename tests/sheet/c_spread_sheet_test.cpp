@@ -571,6 +571,97 @@ Seen SeenIn(const std::string& path) {
   return {sheet.RowCount(), sheet.ColumnCount(), FetchAll(sheet)};
 }
 
+// Rows taken out of the store as it holds them (the rewrite after a delete): the file holds
+// the rest, the next store takes them up without reading, whether the store's rows were last
+// written (their cells composed before) or read. Numbers out of range or order change nothing.
+TEST(CSpreadSheet, RowsTakenOutLeaveTheRestAsStored) {
+  const Row same = ResultRow(7);
+  const Rows saved = {ResultRow(1), same, same, ResultRow(3), ResultRow(4), ResultRow(5)};
+  const struct {
+    const char* what;
+    std::vector<int32_t> out;  // row numbers: 1 is the header
+    Rows left;
+  } cases[] = {
+      {"the first", {2}, {same, same, ResultRow(3), ResultRow(4), ResultRow(5)}},
+      {"one of two equal rows",
+       {4},
+       {ResultRow(1), same, ResultRow(3), ResultRow(4), ResultRow(5)}},
+      {"the last", {7}, {ResultRow(1), same, same, ResultRow(3), ResultRow(4)}},
+      {"three apart", {2, 5, 7}, {same, same, ResultRow(4)}},
+      {"all", {2, 3, 4, 5, 6, 7}, {}},
+  };
+  for (const bool afterRead : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (afterRead ? ", after a read" : ", after a save"));
+      CSpreadSheet::ForgetWorkbooks();
+      TempDir dir;
+      const std::string path = dir.File("Octane.xls");
+      bool first = true;
+      for (const Row& row : saved) AddAndSave(path, row, std::exchange(first, false));
+      if (afterRead) CSpreadSheet::ForgetWorkbooks();
+      {
+        CSpreadSheet sheet(path, kSheet, false);
+        sheet.BeginBatch();
+        ASSERT_TRUE(sheet.RemoveRows(c.out)) << sheet.LastErrorText();
+        ASSERT_TRUE(sheet.WriteSheet()) << sheet.LastErrorText();
+      }
+      Rows expected = {ResultColumns()};
+      expected.insert(expected.end(), c.left.begin(), c.left.end());
+      const uint64_t reads = CSpreadSheet::FileReads();
+      EXPECT_EQ(SeenIn(path).fetched, expected);
+      EXPECT_EQ(CSpreadSheet::FileReads(), reads) << "the file was read again";
+      EXPECT_EQ(SheetRows(path, kSheet), expected);
+      if (!afterRead) {
+        EXPECT_EQ(
+            test::XlrdMismatch(path, {{kSheet, expected}, {kBackup, {ResultColumns(), saved[0]}}}),
+            "");
+      }
+    }
+  }
+
+  TempDir dir;
+  CSpreadSheet sheet(dir.File("s.xls"), kSheet, false);
+  sheet.BeginBatch();
+  ASSERT_TRUE(sheet.StoreHeaders({"A", "B"}, false));
+  for (const char* v : {"1", "2", "3"}) ASSERT_TRUE(sheet.StoreRow({v, v}));
+  const Rows all = FetchAll(sheet);
+  for (const std::vector<int32_t>& bad :
+       std::vector<std::vector<int32_t>>{{1}, {0}, {-1}, {5}, {3, 2}, {3, 3}, {2, 5}}) {
+    EXPECT_FALSE(sheet.RemoveRows(bad)) << ::testing::PrintToString(bad);
+    EXPECT_EQ(FetchAll(sheet), all);
+  }
+}
+
+// A row compared where it is held gives what comparing the values FetchRow gives would: also
+// for a value holding the row separator, which FetchRow splits.
+TEST(CSpreadSheet, RowIsComparesTheValuesFetchRowGives) {
+  TempDir dir;
+  CSpreadSheet sheet(dir.File("s.xls"), kSheet, false);
+  sheet.BeginBatch();
+  ASSERT_TRUE(sheet.StoreHeaders({"A", "B", "C"}, false));
+  ASSERT_TRUE(sheet.StoreRow({"x", "", "Бензин \"95\""}));
+  EXPECT_TRUE(sheet.RowIs(1, Row{"A", "B", "C"}));
+  EXPECT_TRUE(sheet.RowIs(2, Row{"x", "", "Бензин \"95\""}));
+  for (const Row& other : Rows{{"x", "", "Бензин \"96\""},
+                               {"x", "", "Бензин \"95"},
+                               {"x", "", "Бензин \"95\"", ""},
+                               {"x", ""},
+                               {},
+                               {"x\"", "", ""}})
+    EXPECT_FALSE(sheet.RowIs(2, other)) << ::testing::PrintToString(other);
+  EXPECT_FALSE(sheet.RowIs(3, Row{"x", "", ""}));
+  EXPECT_FALSE(sheet.RowIs(0, Row{"A", "B", "C"}));
+
+  const Row stored = {"p", "a\",;.?\"b", "q"};
+  ASSERT_TRUE(sheet.StoreRow(stored));
+  Row fetched;
+  ASSERT_TRUE(sheet.FetchRow(fetched, 3));
+  ASSERT_EQ(fetched, (Row{"p", "a", "b", "q"}));
+  EXPECT_TRUE(sheet.RowIs(3, fetched));
+  EXPECT_FALSE(sheet.RowIs(3, stored));
+  EXPECT_TRUE(sheet.RowIs(2, Row{"x", "", "Бензин \"95\""}));
+}
+
 // The store of the next save takes up the rows the last one wrote, without reading the file,
 // and they are what reading gives: the same rows, sheets and next file, for the daily
 // workbook and for one another program saved (other sheets, empty cells, numbers).
