@@ -433,6 +433,16 @@ void BM_CliListsAMillion(benchmark::State& state) {
 BENCHMARK(BM_CliListsAMillion)->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif
 
+// An import's phases, in seconds: reading the files, matching and adding, committing.
+void PhaseCounters(benchmark::State& state, const ImportReport& r, const std::string& prefix) {
+  auto seconds = [](std::chrono::nanoseconds n) {
+    return std::chrono::duration<double>(n).count();
+  };
+  state.counters[prefix + "read_s"] = seconds(r.times.reading);
+  state.counters[prefix + "record_s"] = seconds(r.times.recording);
+  state.counters[prefix + "commit_s"] = seconds(r.times.committing);
+}
+
 void BM_ImportYear(benchmark::State& state) {
   const size_t days = EnvSize("VANTREL_BENCH_DAYS", 365);
   const std::string folder = ScratchFolder() + "/year";
@@ -467,6 +477,7 @@ void BM_ImportYear(benchmark::State& state) {
         ParseTarget(ScratchFolder() + "/import" + std::to_string(round++) + ".sqlite"));
     const ImportReport r = ImportFiles(store, files);
     if (r.added != days * 50) state.SkipWithError("not every row was imported");
+    PhaseCounters(state, r, "");
   }
   state.counters["files"] = static_cast<double>(files.size());
 }
@@ -532,6 +543,7 @@ void BM_ImportLargeDay(benchmark::State& state) {
       state.SkipWithError("the day's results were not each imported once");
     state.counters["first_s"] = std::chrono::duration<double>(between - start).count();
     state.counters["again_s"] = std::chrono::duration<double>(end - between).count();
+    PhaseCounters(state, first, "first_");
   }
   state.counters["rows"] = static_cast<double>(rows);
 }

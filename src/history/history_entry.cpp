@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <random>
 #include <utility>
 
@@ -242,12 +243,45 @@ constexpr int kMaxOffset = 18 * 3600;
 
 }  // namespace
 
-std::optional<int> LocalOffsetAt(std::string_view localTime) {
-  std::tm tm{};
-  if (!ParseLocal(localTime, tm)) return std::nullopt;
+struct LocalZoneCache::Days {
+  std::map<std::string, std::optional<int>, std::less<>> offsets;  // none: the offset changes
+};
+
+namespace {
+
+thread_local LocalZoneCache::Days* zoneDays = nullptr;
+
+std::optional<int> AskZone(std::tm tm) {
   tm.tm_isdst = -1;  // the zone's own rule for that day
   if (std::mktime(&tm) == static_cast<std::time_t>(-1) && tm.tm_year < 70) return std::nullopt;
   return static_cast<int>(tm.tm_gmtoff);
+}
+
+}  // namespace
+
+LocalZoneCache::LocalZoneCache() : days_(std::make_unique<Days>()), outer_(zoneDays) {
+  if (!outer_) zoneDays = days_.get();
+}
+
+LocalZoneCache::~LocalZoneCache() {
+  if (!outer_) zoneDays = nullptr;
+}
+
+std::optional<int> LocalOffsetAt(std::string_view localTime) {
+  std::tm tm{};
+  if (!ParseLocal(localTime, tm)) return std::nullopt;
+  if (!zoneDays) return AskZone(tm);
+  const std::string_view day = localTime.substr(0, 10);
+  auto it = zoneDays->offsets.find(day);
+  if (it == zoneDays->offsets.end()) {
+    std::tm first = tm, last = tm;
+    first.tm_hour = first.tm_min = first.tm_sec = 0;
+    last.tm_hour = 23;
+    last.tm_min = last.tm_sec = 59;
+    const std::optional<int> start = AskZone(first), end = AskZone(last);
+    it = zoneDays->offsets.emplace(std::string(day), start == end ? start : std::nullopt).first;
+  }
+  return it->second ? it->second : AskZone(tm);
 }
 
 std::string UtcTimeOf(std::string_view localTime, int offset) {

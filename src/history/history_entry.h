@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -200,6 +201,22 @@ bool IsIsoDate(std::string_view text);
 // The offset from UTC (seconds east) of this machine's zone at a local time
 // "YYYY-MM-DD HH:MM:SS"; empty for any other text.
 std::optional<int> LocalOffsetAt(std::string_view localTime);
+// While one lives on a thread, LocalOffsetAt there asks the zone once a local day (a day whose
+// first and last second have one offset has it throughout; any other day is asked at every
+// call): the C library looks at the zone file on each conversion, and an import converts
+// every row. The zone is that of when the day was first asked.
+class LocalZoneCache {
+ public:
+  LocalZoneCache();
+  ~LocalZoneCache();
+  LocalZoneCache(const LocalZoneCache&) = delete;
+  LocalZoneCache& operator=(const LocalZoneCache&) = delete;
+  struct Days;
+
+ private:
+  std::unique_ptr<Days> days_;
+  Days* outer_;
+};
 // A local time "YYYY-MM-DD HH:MM:SS" moved to UTC by its offset (seconds east), same form;
 // empty for any other text.
 std::string UtcTimeOf(std::string_view localTime, int offset);

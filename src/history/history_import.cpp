@@ -21,6 +21,9 @@ namespace vantrel::history {
 namespace {
 
 constexpr char kSheetName[] = "Octane_sheet";
+// Room made for the results of a file before reading it: a workbook holds at most this many
+// rows; a journal of more lines (or of empty ones) grows as it is read.
+constexpr size_t kMostRowsReserved = 65536;
 constexpr int kTempCell = 8;
 
 std::string Lower(std::string s) {
@@ -190,6 +193,8 @@ FileRows ReadWorkbookRows(const std::string& path) {
       return out;
     }
     std::vector<std::string> values;
+    out.entries.reserve(
+        std::min(static_cast<size_t>(std::max(sheet.RowCount() - 1, 0)), kMostRowsReserved));
     for (int32_t row = 2; row <= sheet.RowCount(); ++row) {
       if (!sheet.FetchRow(values, row)) {
         out.problems.push_back({path, row, sheet.LastErrorText()});
@@ -232,6 +237,8 @@ FileRows ReadJournalRows(const std::string& path) {
     return out;
   }
   std::string_view rest = read.content;
+  out.entries.reserve(std::min(static_cast<size_t>(std::count(rest.begin(), rest.end(), '\n')) + 1,
+                               kMostRowsReserved));
   int lineNo = 0;
   while (!rest.empty()) {
     const size_t cut = rest.find('\n');
@@ -327,6 +334,7 @@ FileRows ReadDailyFile(const std::string& path) {
 ImportReport ImportFiles(HistoryStore& store, const std::vector<std::string>& paths,
                          const ImportControl& control) {
   const std::vector<std::string> ordered = ImportOrder(paths);
+  const LocalZoneCache zone;  // the rows' times are put in UTC order by this machine's zone
   ImportReport report;
   // A workbook's rows that wait for its journal, read next (ReadingBatch::Record).
   std::optional<FileRows> waiting;
@@ -343,7 +351,14 @@ ImportReport ImportFiles(HistoryStore& store, const std::vector<std::string>& pa
       break;
     }
     if (control.fileStarted) control.fileStarted(f, ordered.size(), path);
+    auto phase = std::chrono::steady_clock::now();
+    auto timeTo = [&phase](std::chrono::nanoseconds& sum) {
+      const auto now = std::chrono::steady_clock::now();
+      sum += now - phase;
+      phase = now;
+    };
     FileRows rows = ReadDailyFile(path);
+    timeTo(report.times.reading);
     ++report.files;
     if (!batch) {
       batch.emplace(store);
@@ -357,6 +372,7 @@ ImportReport ImportFiles(HistoryStore& store, const std::vector<std::string>& pa
         workbook && f + 1 < ordered.size() && IsJournalOf(ordered[f + 1], path);
     report.added += batch->Record(rows.entries, &present, control.stop, &handled,
                                   workbook ? &heldBack : nullptr, journalFollows);
+    timeTo(report.times.recording);
     report.present += present;
     for (const HistoryStore::HeldBackRow& held : heldBack) {
       const HistoryEntry& e = rows.entries[held.entry];
@@ -386,12 +402,18 @@ ImportReport ImportFiles(HistoryStore& store, const std::vector<std::string>& pa
     }
     if (batchFiles >= kImportBatchFiles || batchResults >= kImportBatchResults ||
         std::chrono::steady_clock::now() - batchStart >= kImportBatchTime) {
+      phase = std::chrono::steady_clock::now();
       batch->Commit();
       batch.reset();
+      timeTo(report.times.committing);
     }
     waiting.reset();
   }
-  if (batch) batch->Commit();
+  if (batch) {
+    const auto start = std::chrono::steady_clock::now();
+    batch->Commit();
+    report.times.committing += std::chrono::steady_clock::now() - start;
+  }
   return report;
 }
 

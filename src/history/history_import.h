@@ -80,6 +80,11 @@ struct ImportReport {
   size_t stoppedAfter = 0;  // results of that file dealt with
   size_t stoppedOf = 0;     // results that file holds
   size_t filesNotRead = 0;  // files after it, not read at all
+  // Where the time went: reading the files, matching their results against the history and
+  // adding them, committing the batches.
+  struct Times {
+    std::chrono::nanoseconds reading{}, recording{}, committing{};
+  } times;
 };
 
 struct ImportControl {

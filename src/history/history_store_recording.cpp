@@ -571,6 +571,21 @@ size_t HistoryStore::RecordReading(std::vector<HistoryEntry>& entries, size_t* p
       if (!seen.insert(fingerprint).second) shared.insert(std::move(fingerprint));
     }
   }
+  // Whether the history holds a journal line of a day, asked once a day: a row without its line
+  // in the history (a workbook imported alone, each row of a year's) needs no look for it.
+  std::map<std::string, bool> daysWithLines;
+  auto mayHaveLine = [&](const HistoryEntry& e) {
+    const std::string day = PcDayOf(e);
+    const auto known = daysWithLines.find(day);
+    if (known != daysWithLines.end()) return known->second;
+    bool any = false;
+    Sql q;
+    q << "SELECT 1 FROM results WHERE pc_day = ";
+    q.Text(day) << " AND from_journal = 1 LIMIT 1";
+    statements_->ForEachRow(q, [&](const soci::row&) { any = true; });
+    daysWithLines.emplace(day, any);
+    return any;
+  };
   size_t done = entries.size() - lines.size();
   for (const auto& [key, group] : rows) done -= group.size();
   for (auto& [key, group] : rows) {
@@ -591,7 +606,8 @@ size_t HistoryStore::RecordReading(std::vector<HistoryEntry>& entries, size_t* p
       if (k < there.size() || (first.memoryRecord && !there.empty())) {
         e.id = there[std::min(k++, there.size() - 1)];
         ++same;
-      } else if (auto twin = TakeTwin(CandidatesOf(e, cache), e, false)) {
+      } else if (auto twin =
+                     mayHaveLine(e) ? TakeTwin(CandidatesOf(e, cache), e, false) : std::nullopt) {
         // The journal's line of this result was recorded first: the row completes it.
         Complete(*twin, e);
         rowsOf.push_back({0, e.id, e.serial});

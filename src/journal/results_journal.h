@@ -31,7 +31,8 @@ struct MeasurementPageState;
 // Where the rewrites of the day's files after a change of the list spend their time, phase by
 // phase and added up, for a caller that measures them: opening the workbook's store (taken up
 // or read), checking its rows against the list, the text journal (composed and replaced), the
-// rows stored, the workbook composed, and replaced.
+// rows stored, the workbook composed, and replaced. The text journal is written beside the
+// last three: the phases add up to more than the rewrite took.
 struct RewriteTimes {
   enum Phase : size_t { kOpen, kCheck, kTextFile, kStore, kCompose, kWrite, kPhases };
   static constexpr std::array<const char*, kPhases> kNames = {"open",  "check",   "text",

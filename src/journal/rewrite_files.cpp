@@ -4,9 +4,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -183,6 +185,15 @@ Failure NotRewritten(MessageSink& messages, const std::string& what, const std::
   return failure;
 }
 
+// Replaces the text journal by the list's rows (kFile with the system's words for why).
+Failure ReplaceTextFile(const ResultsJournal& journal) {
+  AtomicFileWriter writer;
+  if (writer.Open(journal.PathOf(journal.textFileName)) && WriteTextFile(writer, journal.list) &&
+      writer.Commit())
+    return {};
+  return Failure::Of(Failure::Kind::kFile, ErrnoText(writer.errorNumber()));
+}
+
 // RewriteTextFile under the folder's lock, given the workbook's check of OpenForRewrite.
 Failure RewriteTextFileLocked(const ResultsJournal& journal, MessageSink& messages,
                               Failure workbookCheck, PhaseClock& clock) {
@@ -191,22 +202,79 @@ Failure RewriteTextFileLocked(const ResultsJournal& journal, MessageSink& messag
                          workbookCheck.text.substr(3);  // "it holds ..." of the workbook
     return NotRewritten(messages, "journal", journal.textFileName, workbookCheck);
   }
-  AtomicFileWriter writer;
-  const bool written = writer.Open(journal.PathOf(journal.textFileName)) &&
-                       WriteTextFile(writer, journal.list) && writer.Commit();
+  const Failure written = ReplaceTextFile(journal);
   clock.Mark(RewriteTimes::kTextFile);
-  if (!written)
-    return NotRewritten(messages, "journal", journal.textFileName,
-                        Failure::Of(Failure::Kind::kFile, ErrnoText(writer.errorNumber())));
+  if (written.failed()) return NotRewritten(messages, "journal", journal.textFileName, written);
   return {};
 }
 
+// The text journal rewritten from the list on a thread of its own while the workbook is
+// composed and written (each file is replaced on its own, as one after the other would be).
+// Finish() waits for it and tells the operator when it was not rewritten; it comes before
+// anything of the workbook is told and before the list changes, so that the operator hears of
+// both files in the same order as always and the thread reads a list nobody changes.
+class TextFileRewrite {
+ public:
+  TextFileRewrite(const ResultsJournal& journal, MessageSink& messages)
+      : journal_(journal), messages_(messages) {
+    try {
+      job_ = std::async(std::launch::async, [this] { return Timed(); });
+    } catch (const std::system_error&) {
+      result_ = Timed();  // no thread to be had: written here and now
+      waited_ = true;
+    }
+  }
+  ~TextFileRewrite() {
+    if (job_.valid()) job_.wait();
+  }
+  TextFileRewrite(const TextFileRewrite&) = delete;
+  TextFileRewrite& operator=(const TextFileRewrite&) = delete;
+
+  const Failure& Finish() {
+    if (told_) return result_;
+    told_ = true;
+    if (!waited_) {
+      try {
+        result_ = job_.get();
+      } catch (const std::exception& e) {
+        result_ = Failure::Of(Failure::Kind::kFile, TrimmedMessage(e.what()));
+      }
+    }
+    if (journal_.times) journal_.times->spent[RewriteTimes::kTextFile] += spent_;
+    if (result_.failed())
+      result_ = NotRewritten(messages_, "journal", journal_.textFileName, result_);
+    return result_;
+  }
+
+ private:
+  Failure Timed() {
+    const auto start = std::chrono::steady_clock::now();
+    Failure written = ReplaceTextFile(journal_);
+    spent_ = std::chrono::steady_clock::now() - start;
+    return written;
+  }
+
+  const ResultsJournal& journal_;
+  MessageSink& messages_;
+  std::future<Failure> job_;
+  Failure result_;
+  std::chrono::nanoseconds spent_{};
+  bool waited_ = false;
+  bool told_ = false;
+};
+
 // RewriteWorkbook under the folder's lock, into the sheet OpenForRewrite gave.
+// text: the text journal's rewrite going on beside it, finished before anything is told and
+// before the list changes.
 Failure RewriteWorkbookLocked(ResultsJournal& journal, MessageSink& messages, RewriteSheet& open,
-                              PhaseClock& clock) {
+                              PhaseClock& clock, TextFileRewrite* text = nullptr) {
   CSpreadSheet& sheet = *open.sheet;
   const std::string path = journal.PathOf(journal.workbookName);
+  auto finishText = [text] {
+    if (text) static_cast<void>(text->Finish());
+  };
   auto fail = [&](const std::string& why) {
+    finishText();
     return NotRewritten(messages, "workbook", journal.workbookName,
                         Failure::Of(Failure::Kind::kFile, why));
   };
@@ -244,11 +312,13 @@ Failure RewriteWorkbookLocked(ResultsJournal& journal, MessageSink& messages, Re
     if (writer.Open(path) && writer.Write(bytes) && writer.Commit()) break;
     if (attempt == 1 || writer.failedStep() != AtomicFileWriter::Step::kReplace)
       return fail(ErrnoText(writer.errorNumber()));
+    finishText();
     messages.ShowMessage(kApplicationTitle,
                          "File <" + journal.workbookName + "> in use, close it ...");
   }
   sheet.WorkbookWritten(bytes);
   clock.Mark(RewriteTimes::kWrite);
+  finishText();
   journal.list.MarkAllInWorkbook();
   return {};
 }
@@ -270,11 +340,15 @@ Failure RewriteBothFiles(ResultsJournal& journal, MessageSink& messages,
   PhaseClock clock(journal.times);
   RewriteSheet sheet;
   const Failure check = OpenForRewrite(journal, sheet, clock);
-  Failure text = RewriteTextFileLocked(journal, messages, check, clock);
-  Failure workbook = check.failed()
-                         ? NotRewritten(messages, "workbook", journal.workbookName, check)
-                         : RewriteWorkbookLocked(journal, messages, sheet, clock);
-  return text.failed() ? std::move(text) : std::move(workbook);
+  if (check.failed()) {
+    Failure text = RewriteTextFileLocked(journal, messages, check, clock);
+    static_cast<void>(NotRewritten(messages, "workbook", journal.workbookName, check));
+    return text;
+  }
+  TextFileRewrite text(journal, messages);
+  Failure workbook = RewriteWorkbookLocked(journal, messages, sheet, clock, &text);
+  Failure textFailure = text.Finish();
+  return textFailure.failed() ? std::move(textFailure) : std::move(workbook);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 
 #include "history/database_target.h"
 #include "history/history_format.h"
@@ -244,6 +245,28 @@ TEST(Times, TheOffsetGoesOutAndComesBack) {
   const HistoryEntry earlier = FromJson(R"({"pc_time":"2024-02-03 14:07:00"})");
   EXPECT_EQ(earlier.pcTime, "2024-02-03 14:07:00");
   EXPECT_FALSE(earlier.utcOffset);
+}
+
+// The zone asked once a day during an import gives every time the offset the zone gives it,
+// on the days the clocks change too (a zone that moves them by half an hour among them).
+TEST(Times, TheZoneAskedOnceADayGivesEachTimeItsOffset) {
+  for (const char* zone : {"Europe/Berlin", "Australia/Lord_Howe", "America/St_Johns"}) {
+    SCOPED_TRACE(zone);
+    ASSERT_EQ(::setenv("TZ", zone, 1), 0);  // this test's process only
+    ::tzset();
+    std::vector<std::string> times;
+    for (const char* day : {"2024-03-31", "2024-04-07", "2024-10-06", "2024-10-27", "2024-11-03",
+                            "2024-03-10", "2024-07-01", "1969-12-31"})
+      for (const char* clock :
+           {"00:00:00", "01:59:59", "02:00:00", "02:30:00", "03:00:00", "12:00:00", "23:59:59"})
+        times.push_back(std::string(day) + " " + clock);
+    std::vector<std::optional<int>> asked;
+    for (const std::string& t : times) asked.push_back(LocalOffsetAt(t));
+    const LocalZoneCache cache;
+    for (int pass = 0; pass < 2; ++pass)
+      for (size_t i = 0; i < times.size(); ++i)
+        EXPECT_EQ(LocalOffsetAt(times[i]), asked[i]) << times[i];
+  }
 }
 
 // A live result keeps the values the instrument's display gives: the row's cells where they

@@ -407,6 +407,24 @@ TEST_F(JournalFiles, DeleteTakesTheRowOutOfTheWorkbookAsHeld) {
                                {{kResultsSheet, sheetOf({"P4"})}, {kBackup, sheetOf({"P1"})}}),
             "");
   EXPECT_EQ(File(kText).substr(File(kText).find('\n') + 1, 2), "P4");
+
+  // Neither file can be written: the operator hears of the text journal first, then of the
+  // workbook, and the failure returned is the text journal's.
+  sink.Clear();
+  const std::string text = File(kText);
+  {
+    test::FileSizeLimit full(16);
+    ASSERT_TRUE(full.Active());
+    journal.list.Select(0);
+    const RowChange change = DeleteResult(journal, sink);
+    ASSERT_EQ(sink.Shown().size(), 2u);
+    EXPECT_EQ(sink.Shown()[0].substr(0, 57),
+              "Error|The journal <Octane 03-02-24.txt> was not rewritten");
+    EXPECT_EQ(sink.Shown()[1].substr(0, 58),
+              "Error|The workbook <Octane 03-02-24.xls> was not rewritten");
+    EXPECT_EQ("Error|" + change.failure.text, sink.Shown()[0]);
+  }
+  EXPECT_EQ(File(kText), text);
 }
 
 TEST_F(JournalFiles, WorkbookInUseIsRetriedOnceAfterTheMessage) {
