@@ -40,11 +40,4 @@ struct [[nodiscard]] Failure {
   static Failure Of(Kind kind, std::string text) { return {kind, -1, -1, 0, std::move(text), {}}; }
 };
 
-// Fills failure (when given) and returns 0, so a procedure can end with `return Fail(...)`.
-inline int Fail(Failure* failure, Failure::Kind kind, std::string text, int table = -1,
-                int row = -1, int line = 0) {
-  if (failure) *failure = {kind, table, row, line, std::move(text), {}};
-  return 0;
-}
-
 }  // namespace vantrel

@@ -80,8 +80,8 @@ history::RecordStatus RecordEntry(history::HistoryEntry& e) {
 bool Record(history::HistoryEntry& e) {
   const history::RecordStatus status = RecordEntry(e);
   if (status.kind == history::RecordStatus::kLost)
-    throw CliFailure(kExitFailed,
-                     "the result is in the daily files but not in the history: " + status.error);
+    throw CliFailure(kExitFailed, "the result is in the daily files but not in the history: " +
+                                      status.failure.text);
   return status.kind != history::RecordStatus::kQueued;
 }
 }  // namespace
@@ -118,8 +118,8 @@ void RegisterHistoryCommands(CLI::App& app, CliRuntime&) {
                  "(postgresql://user@host/db, or postgresql: followed by libpq keywords) or an "
                  "SQLite file; default VANTREL_DB, else $XDG_DATA_HOME/vantrel/history.sqlite")
       ->type_name("DB")
-      ->check(
-          CLI::Validator([](std::string& text) { return history::ParseTarget(text).error; }, "DB"));
+      ->check(CLI::Validator(
+          [](std::string& text) { return history::ParseTarget(text).failure.text; }, "DB"));
   for (const char* name : {"poll", "results"}) {
     CLI::App* sub = nullptr;
     try {

@@ -28,7 +28,7 @@ void Import() {
   history::ImportReport report;
   try {
     const history::DatabaseTarget target = history::ResolveTarget(o.db);
-    if (!target.ok()) throw CliFailure(kExitUsage, target.error);
+    if (!target.ok()) throw CliFailure(kExitUsage, target.failure.text);
     history::HistoryStore store(target);
     report = history::ImportFiles(store, files);
   } catch (const history::HistoryError& e) {

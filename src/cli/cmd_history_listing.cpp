@@ -72,7 +72,7 @@ void PrintWorkbook(const history::DatabaseTarget& target, const history::History
 void SendNow() {
   HistoryOptions& o = Options();
   const history::DatabaseTarget target = history::ResolveTarget(o.db);
-  if (!target.ok()) throw CliFailure(kExitUsage, target.error);
+  if (!target.ok()) throw CliFailure(kExitUsage, target.failure.text);
   history::DatabaseRecorder recorder(target);
   size_t sent = 0;
   const Failure failure = recorder.FlushQueue(&sent);
@@ -90,7 +90,7 @@ void SendNow() {
 void Backup() {
   HistoryOptions& o = Options();
   const history::DatabaseTarget target = history::ResolveTarget(o.db);
-  if (!target.ok()) throw CliFailure(kExitUsage, target.error);
+  if (!target.ok()) throw CliFailure(kExitUsage, target.failure.text);
   const history::BackupReport r = history::BackupHistory(target, o.backupFile);
   if (r.failure.failed())
     throw CliFailure(target.backend == history::Backend::kPostgresql ? kExitUsage : kExitFailed,
@@ -124,7 +124,7 @@ void PrintHistory() {
     written = written && std::fputs(text.c_str(), stdout) != EOF;
   };
   const history::DatabaseTarget target = history::ResolveTarget(o.db);
-  if (!target.ok()) throw CliFailure(kExitUsage, target.error);
+  if (!target.ok()) throw CliFailure(kExitUsage, target.failure.text);
   if (o.format == "xlsx") {
     PrintWorkbook(target, filter);
     return;

@@ -23,7 +23,7 @@ struct NamedResult {
 NamedResult OpenNamedResult() {
   HistoryOptions& o = Options();
   const history::DatabaseTarget target = history::ResolveTarget(o.db);
-  if (!target.ok()) throw CliFailure(kExitUsage, target.error);
+  if (!target.ok()) throw CliFailure(kExitUsage, target.failure.text);
   NamedResult r;
   try {
     r.store = std::make_unique<history::HistoryStore>(target);

@@ -18,7 +18,7 @@ namespace vantrel::cli::history_cmd {
 void Verify() {
   HistoryOptions& o = Options();
   const history::DatabaseTarget target = history::ResolveTarget(o.db);
-  if (!target.ok()) throw CliFailure(kExitUsage, target.error);
+  if (!target.ok()) throw CliFailure(kExitUsage, target.failure.text);
   history::ChainReport report;
   try {
     history::HistoryStore store(target);

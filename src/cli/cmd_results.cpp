@@ -160,13 +160,13 @@ void RecordPolledResult(CliRuntime& rt, const MeasurementPageState& page) {
     else if (status.kind == history::RecordStatus::kQueued)
       kept = " It waits in the history's queue.";
     else if (outcome.inList)
-      kept = " It is not in the history either: " + status.error + ".";
+      kept = " It is not in the history either: " + status.failure.text + ".";
     if (outcome.failure.failed()) sink.Fail(outcome.failure, kept);
     throw CliFailure(kExitFailed, "the result was not recorded");  // nothing was tried
   }
   if (status.kind == history::RecordStatus::kLost)
-    throw CliFailure(kExitFailed,
-                     "the result is in the daily files but not in the history: " + status.error);
+    throw CliFailure(kExitFailed, "the result is in the daily files but not in the history: " +
+                                      status.failure.text);
   sink.PrintAll();
 }
 

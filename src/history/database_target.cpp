@@ -50,7 +50,7 @@ std::string_view SchemeOf(std::string_view text) {
 
 DatabaseTarget Refused(std::string why) {
   DatabaseTarget target;
-  target.error = std::move(why);
+  target.failure = Failure::Of(Failure::Kind::kBadInput, std::move(why));
   return target;
 }
 
@@ -67,7 +67,7 @@ DatabaseTarget Server(std::string location) {
 }  // namespace
 
 std::string DatabaseTarget::Display() const {
-  if (!ok()) return "(no database: " + error + ")";
+  if (!ok()) return "(no database: " + failure.text + ")";
   return Identity();
 }
 

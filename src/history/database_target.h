@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/failure.h"
+
 namespace vantrel::history {
 
 enum class Backend { kSqlite, kPostgresql };
@@ -20,9 +22,10 @@ enum class Backend { kSqlite, kPostgresql };
 struct DatabaseTarget {
   Backend backend = Backend::kSqlite;
   std::string location;  // the file path, or the libpq connection string
-  // Why the text names no database (then location is empty and nothing may be opened).
-  std::string error;
-  bool ok() const { return error.empty(); }
+  // kBadInput: why the text names no database (then location is empty and nothing may be
+  // opened).
+  Failure failure;
+  bool ok() const { return !failure.failed(); }
   // What may be shown or logged: the path, or the server's identity (never a password).
   std::string Display() const;
   // Which database this is, without any password: the file's absolute path, or

@@ -37,7 +37,7 @@ bool SamePlace(const std::string& a, const std::string& b) {
 }  // namespace
 
 BackupReport BackupHistory(const DatabaseTarget& target, const std::string& file) {
-  if (!target.ok()) return Failed(Failure::Kind::kDatabase, target.error);
+  if (!target.ok()) return Failed(Failure::Kind::kDatabase, target.failure.text);
   if (target.backend == Backend::kPostgresql)
     return Failed(Failure::Kind::kDatabase,
                   "a PostgreSQL history is backed up by the server's own tool: pg_dump "

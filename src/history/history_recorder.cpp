@@ -183,8 +183,8 @@ RecordStatus DatabaseRecorder::RecordResult(const HistoryEntry& entry) {
   if (!target_.ok()) {
     // No database to wait for: nothing is queued on a guess.
     status.kind = RecordStatus::kLost;
-    status.error = target_.error;
-    SetState(HistoryState::kFailing, status.error);
+    status.failure = Failure::Of(Failure::Kind::kDatabase, target_.failure.text);
+    SetState(HistoryState::kFailing, status.failure.text);
     return status;
   }
   HistoryEntry copy = entry;
@@ -196,13 +196,14 @@ RecordStatus DatabaseRecorder::RecordResult(const HistoryEntry& entry) {
                                                               : RecordStatus::kAlreadyThere;
   } catch (const std::exception& e) {
     store_.reset();  // reconnect next time
-    status.error = e.what();
-    Trace("history: %s; the result goes to the queue %s\n", status.error.c_str(),
+    status.failure = Failure::Of(Failure::Kind::kDatabase, e.what());
+    Trace("history: %s; the result goes to the queue %s\n", status.failure.text.c_str(),
           queuePath_.c_str());
     const Failure queued = AppendToQueue(queuePath_, copy);
     status.kind = queued.failed() ? RecordStatus::kLost : RecordStatus::kQueued;
-    if (queued.failed()) status.error += "; " + queued.text;
-    SetState(queued.failed() ? HistoryState::kFailing : HistoryState::kWaiting, status.error);
+    if (queued.failed()) status.failure.text += "; " + queued.text;
+    SetState(queued.failed() ? HistoryState::kFailing : HistoryState::kWaiting,
+             status.failure.text);
     return status;
   }
   // The database is there: what waited goes in now; what does not stays queued for the next.
@@ -214,7 +215,7 @@ RecordStatus DatabaseRecorder::RecordResult(const HistoryEntry& entry) {
 Failure DatabaseRecorder::FlushQueue(size_t* sent) {
   std::lock_guard<std::mutex> guard(mutex_);
   if (sent) *sent = 0;
-  if (!target_.ok()) return Failure::Of(Failure::Kind::kDatabase, target_.error);
+  if (!target_.ok()) return Failure::Of(Failure::Kind::kDatabase, target_.failure.text);
   Failure failure = FlushLocked(sent);
   SetState(failure.failed() ? HistoryState::kWaiting : HistoryState::kRecorded,
            failure.failed() ? failure.text : std::string());

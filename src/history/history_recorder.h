@@ -24,7 +24,9 @@ class HistoryStore;
 struct RecordStatus {
   enum Kind { kRecorded, kAlreadyThere, kQueued, kLost };
   Kind kind = kRecorded;
-  std::string error;  // why the database was not reached (kQueued, kLost)
+  // Why the database was not reached (kQueued, kLost): kDatabase, with why the queue could not
+  // take the result either for kLost.
+  Failure failure;
   bool InDatabase() const { return kind == kRecorded || kind == kAlreadyThere; }
 };
 

@@ -92,7 +92,7 @@ void OpenSession(soci::session& session, const DatabaseTarget& target, bool read
 }  // namespace detail
 
 HistoryStore::HistoryStore(const DatabaseTarget& target) : target_(target) {
-  if (!target.ok()) throw HistoryError("history database: " + target.error);
+  if (!target.ok()) throw HistoryError("history database: " + target.failure.text);
   try {
     sql_ = std::make_unique<soci::session>();
     OpenSession(*sql_, target, false);

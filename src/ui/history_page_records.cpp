@@ -42,28 +42,28 @@ void HistoryPage::Record(history::HistoryEntry entry, bool refresh,
                          std::function<void(const QString&)> told) {
   QPointer<HistoryPage> self(this);
   history::DatabaseRecorder* recorder = &history_->recorder();
-  history_->jobs().Start([self, recorder, entry = std::move(entry), refresh,
-                          told = std::move(told)] {
-    const history::RecordStatus status = recorder->RecordResult(entry);
-    const history::HistoryState state = recorder->State();
-    QString text;
-    if (status.kind == history::RecordStatus::kQueued)
-      text = tr("History not reached; the result waits: %1").arg(Q(status.error));
-    else if (status.kind == history::RecordStatus::kLost)
-      text =
-          tr("History not reached; the result is only in the daily files: %1").arg(Q(status.error));
-    if (!self) return;
-    QMetaObject::invokeMethod(
-        self,
-        [self, text, refresh, told, state] {
-          if (!self) return;
-          self->ShowState(state);
-          if (!text.isEmpty()) self->SetStatus(text);
-          if (told) told(text.isEmpty() ? tr("the history has it") : text);
-          if (refresh) self->Search();
-        },
-        Qt::QueuedConnection);
-  });
+  history_->jobs().Start(
+      [self, recorder, entry = std::move(entry), refresh, told = std::move(told)] {
+        const history::RecordStatus status = recorder->RecordResult(entry);
+        const history::HistoryState state = recorder->State();
+        QString text;
+        if (status.kind == history::RecordStatus::kQueued)
+          text = tr("History not reached; the result waits: %1").arg(Q(status.failure.text));
+        else if (status.kind == history::RecordStatus::kLost)
+          text = tr("History not reached; the result is only in the daily files: %1")
+                     .arg(Q(status.failure.text));
+        if (!self) return;
+        QMetaObject::invokeMethod(
+            self,
+            [self, text, refresh, told, state] {
+              if (!self) return;
+              self->ShowState(state);
+              if (!text.isEmpty()) self->SetStatus(text);
+              if (told) told(text.isEmpty() ? tr("the history has it") : text);
+              if (refresh) self->Search();
+            },
+            Qt::QueuedConnection);
+      });
 }
 
 void HistoryPage::RecordSaved(const MeasurementPageState& page, const history::Cells& cells,

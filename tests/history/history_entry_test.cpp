@@ -146,9 +146,11 @@ TEST(Targets, WhichDatabaseATextNames) {
     const DatabaseTarget bad = ParseTarget(text);
     EXPECT_FALSE(bad.ok()) << text;
     EXPECT_TRUE(bad.location.empty()) << text;
-    EXPECT_EQ(bad.error.find("s3cret"), std::string::npos) << bad.error;
+    EXPECT_EQ(bad.failure.kind, Failure::Kind::kBadInput) << text;
+    EXPECT_EQ(bad.failure.text.find("s3cret"), std::string::npos) << bad.failure.text;
   }
-  EXPECT_NE(ParseTarget("postgersql://db/h").error.find("\"postgersql://\""), std::string::npos);
+  EXPECT_NE(ParseTarget("postgersql://db/h").failure.text.find("\"postgersql://\""),
+            std::string::npos);
   EXPECT_TRUE(ParseTarget("a:b/c.sqlite").ok()) << "a path with a colon is a file";
 }
 

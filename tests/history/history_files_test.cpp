@@ -212,7 +212,7 @@ TEST(HistoryFiles, TheQueueIsNeverWrittenOrReadThroughALink) {
   std::filesystem::create_directory(dir.File("db.sqlite"));
   DatabaseRecorder blocked(ParseTarget(dir.File("db.sqlite")), queue);
   const RecordStatus status = blocked.RecordResult(test::LiveEntry(2));
-  EXPECT_EQ(status.kind, RecordStatus::kLost) << status.error;
+  EXPECT_EQ(status.kind, RecordStatus::kLost) << status.failure.text;
   EXPECT_EQ(ReadBytes(victim), "keep\n");
 }
 

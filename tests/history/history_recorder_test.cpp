@@ -18,8 +18,8 @@ TEST(Recorder, AResultWaitsWhileTheServerIsAwayAndGoesInWhenItIsBack) {
   HistoryEntry first = test::LiveEntry(1);
   first.eventId = "0123456789abcdef0123456789abcdef";
   const RecordStatus status = away.RecordResult(first);
-  EXPECT_EQ(status.kind, RecordStatus::kQueued) << status.error;
-  EXPECT_FALSE(status.error.empty());
+  EXPECT_EQ(status.kind, RecordStatus::kQueued) << status.failure.text;
+  EXPECT_FALSE(status.failure.text.empty());
   EXPECT_EQ(away.RecordResult(test::LiveEntry(2)).kind, RecordStatus::kQueued);
   EXPECT_EQ(away.QueuedCount(), 2u);
   EXPECT_EQ(away.FlushQueue().kind, Failure::Kind::kDatabase);
@@ -51,7 +51,7 @@ TEST(Recorder, EachDatabaseHasItsOwnQueueFlushedOnlyIntoIt) {
   EXPECT_EQ(toServer.State().kind, HistoryState::kRecorded);
   server.Stop();
   const RecordStatus queued = toServer.RecordResult(test::LiveEntry(2));
-  EXPECT_EQ(queued.kind, RecordStatus::kQueued) << queued.error;
+  EXPECT_EQ(queued.kind, RecordStatus::kQueued) << queued.failure.text;
   const HistoryState waiting = toServer.State();
   EXPECT_EQ(waiting.kind, HistoryState::kWaiting);
   EXPECT_EQ(waiting.waiting, 1u);
