@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -117,17 +118,97 @@ void Fill(HistoryStore& store, size_t rows) {
   }
 }
 
-// The large SQLite history is kept between runs (it takes minutes to build); the rest is
-// made afresh.
+// The large SQLite history is kept between runs under the build tree (it takes minutes to
+// build); the rest is made afresh.
 std::string CacheFolder() {
+#ifdef VANTREL_BENCH_CACHE
+  const std::string folder = VANTREL_BENCH_CACHE;
+#else
   const std::string folder = std::filesystem::temp_directory_path() / "vantrel-bench-history";
+#endif
   std::filesystem::create_directories(folder);
   return folder;
 }
 
-// One kept history a schema version: a program of another version never opens this one.
+// One kept history a schema version and size: a program of another version never opens this
+// one, and a run of another size never walks more rows than it asked for.
 std::string LargeSqlite() {
-  return CacheFolder() + "/large-v" + std::to_string(kSchemaVersion) + ".sqlite";
+  return CacheFolder() + "/large-v" + std::to_string(kSchemaVersion) + "-" +
+         std::to_string(EnvSize("VANTREL_BENCH_ROWS", 1'000'000)) + ".sqlite";
+}
+
+// PostgreSQL: the rows of the large SQLite history, links and all, copied over as they are
+// (COPY; through the store a million results take an hour there).
+void CopyIntoServer(const std::string& file, const std::string& connection) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) std::abort();
+  std::string columns;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info('results')", -1, &st, nullptr);
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    if (!columns.empty()) columns += ", ";
+    columns += reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+  }
+  sqlite3_finalize(st);
+  const std::string select = "SELECT " + columns + " FROM results ORDER BY id";
+  sqlite3_prepare_v2(db, select.c_str(), -1, &st, nullptr);
+  PGconn* c = PQconnectdb(connection.c_str());
+  PQclear(PQexec(c, "BEGIN"));
+  PGresult* r = PQexec(c, ("COPY results (" + columns + ") FROM STDIN").c_str());
+  if (PQresultStatus(r) != PGRES_COPY_IN) std::fprintf(stderr, "%s\n", PQerrorMessage(c));
+  PQclear(r);
+  std::string buffer;
+  const int n = sqlite3_column_count(st);
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    for (int k = 0; k < n; ++k) {
+      if (k) buffer += '\t';
+      switch (sqlite3_column_type(st, k)) {
+        case SQLITE_NULL:
+          buffer += "\\N";
+          break;
+        case SQLITE_INTEGER:
+          buffer += std::to_string(sqlite3_column_int64(st, k));
+          break;
+        case SQLITE_FLOAT: {
+          char number[40];
+          const auto [end, ec] =
+              std::to_chars(number, number + sizeof number, sqlite3_column_double(st, k));
+          buffer.append(number, end);
+          break;
+        }
+        default: {
+          const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, k));
+          for (int i = 0, size = sqlite3_column_bytes(st, k); i < size; ++i) {
+            const char ch = text[i];
+            if (ch == '\\' || ch == '\t' || ch == '\n' || ch == '\r') {
+              buffer += '\\';
+              buffer += ch == '\t' ? 't' : ch == '\n' ? 'n' : ch == '\r' ? 'r' : '\\';
+            } else {
+              buffer += ch;
+            }
+          }
+        }
+      }
+    }
+    buffer += '\n';
+    if (buffer.size() > (1 << 20)) {
+      PQputCopyData(c, buffer.data(), static_cast<int>(buffer.size()));
+      buffer.clear();
+    }
+  }
+  PQputCopyData(c, buffer.data(), static_cast<int>(buffer.size()));
+  PQputCopyEnd(c, nullptr);
+  r = PQgetResult(c);
+  if (PQresultStatus(r) != PGRES_COMMAND_OK) std::fprintf(stderr, "%s\n", PQerrorMessage(c));
+  PQclear(r);
+  PQclear(PQexec(c,
+                 "SELECT setval(pg_get_serial_sequence('results', 'id'), "
+                 "(SELECT MAX(id) FROM results))"));
+  PQclear(PQexec(c, "COMMIT"));
+  PQclear(PQexec(c, "ANALYZE results"));
+  PQfinish(c);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
 }
 
 DatabaseTarget Target(bool pg, const std::string& name) {
@@ -153,11 +234,21 @@ BENCHMARK(BM_InsertOne)
     ->ReportAggregatesOnly(true);
 
 // `history verify` over the large history: every instrument's chain walked, each row's
-// content hashed again.
+// content hashed again. The history is the SQLite one the store recorded in batches (the
+// links as recording makes them), and on PostgreSQL a copy of it.
 void BM_VerifyChains(benchmark::State& state) {
   const size_t rows = EnvSize("VANTREL_BENCH_ROWS", 1'000'000);
-  HistoryStore store(Target(state.range(0) != 0, "large"));
-  Fill(store, rows);
+  {
+    HistoryStore store(Target(false, "large"));
+    Fill(store, rows);
+  }
+  const bool pg = state.range(0) != 0;
+  if (pg) {
+    const DatabaseTarget target = Target(true, "chained");
+    HistoryStore store(target);
+    if (store.Count({}) == 0) CopyIntoServer(LargeSqlite(), target.location);
+  }
+  HistoryStore store(Target(pg, pg ? "chained" : "large"));
   ChainReport report;
   for (auto _ : state) {
     report = store.VerifyChains();
@@ -169,8 +260,10 @@ void BM_VerifyChains(benchmark::State& state) {
 BENCHMARK(BM_VerifyChains)
     ->ArgName("postgresql")
     ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(1)
+    ->Repetitions(3);
 
 void BM_QueryProduct30Days(benchmark::State& state) {
   const size_t rows = EnvSize("VANTREL_BENCH_ROWS", 1'000'000);

@@ -34,7 +34,7 @@ std::string_view ChainKindName(ChainKind kind) {
 
 std::string ResultRowContent(const HistoryEntry& e, std::optional<long long> replaces,
                              std::optional<long long> rootId) {
-  CanonicalFields c("vantrel-result-row 1");
+  CanonicalFields c("vantrel-result-row 1", 1600);
   c.Text("result", CanonicalResult(e));
   c.Integer("replaces", replaces);
   c.Integer("root_id", rootId);
@@ -83,13 +83,17 @@ std::string CorrectionContent(const CorrectionRecord& r) {
 
 std::string LinkHash(ChainKind kind, std::string_view chain, long long seq, std::string_view prev,
                      std::string_view content) {
-  CanonicalFields c("vantrel-link 1");
+  CanonicalFields c("vantrel-link 1", 256);
   c.Text("kind", ChainKindTable(kind));
   c.Text("chain", chain);
   c.Integer("seq", seq);
   c.Text("prev", prev);
-  c.Text("content", content);
-  return Sha256Hex(c.Take());
+  // The content's field ("content <length>:<bytes>\n") hashed where it is, not copied.
+  std::string head = c.Take();
+  head += "content ";
+  head += std::to_string(content.size());
+  head += ':';
+  return Sha256Hex({head, content, "\n"});
 }
 
 }  // namespace vantrel::history

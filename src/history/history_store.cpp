@@ -49,49 +49,60 @@ std::string KeywordConnection(const std::string& connection) {
 
 }  // namespace
 
+namespace detail {
+
+void OpenSession(soci::session& session, const DatabaseTarget& target, bool reader) {
+  if (target.backend == Backend::kSqlite) {
+    std::error_code ec;
+    const std::filesystem::path path(target.location);
+    if (!reader && path.has_parent_path())
+      std::filesystem::create_directories(path.parent_path(), ec);
+    if (ec)
+      throw HistoryError("cannot create the folder of " + target.location + ": " + ec.message());
+    // SQLite follows links and opens anything: a planted link (to /dev/zero, to another
+    // user's file) or a special file is refused before it opens the path, and so are its
+    // journal files beside it.
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+      const std::string file = target.location + suffix;
+      struct stat st {};
+      if (::lstat(file.c_str(), &st) != 0) {
+        if (errno == ENOENT) continue;
+        throw HistoryError("history database " + file + ": " + std::strerror(errno));
+      }
+      if (S_ISLNK(st.st_mode))
+        throw HistoryError("history database " + file +
+                           " is a symbolic link; the history is kept only in a regular file");
+      if (!S_ISREG(st.st_mode))
+        throw HistoryError("history database " + file + " is not a regular file");
+    }
+    // The path goes whole as the database name (quoted, so spaces in it are kept).
+    std::string quoted = "\"";
+    for (char c : target.location) {
+      if (c == '"' || c == '\\') quoted += '\\';
+      quoted += c;
+    }
+    session.open(soci::sqlite3, "db=" + quoted + "\" timeout=10" + (reader ? " readonly=1" : ""));
+    session << "PRAGMA busy_timeout = 10000";
+  } else {
+    session.open(soci::postgresql, KeywordConnection(target.location));
+    session << "SET client_min_messages TO WARNING";
+  }
+}
+
+}  // namespace detail
+
 HistoryStore::HistoryStore(const DatabaseTarget& target) : target_(target) {
   if (!target.ok()) throw HistoryError("history database: " + target.failure.text);
   try {
     sql_ = std::make_unique<soci::session>();
+    OpenSession(*sql_, target, false);
     if (target.backend == Backend::kSqlite) {
-      std::error_code ec;
-      const std::filesystem::path path(target.location);
-      if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-      if (ec)
-        throw HistoryError("cannot create the folder of " + target.location + ": " + ec.message());
-      // SQLite follows links and opens anything: a planted link (to /dev/zero, to another
-      // user's file) or a special file is refused before it opens the path, and so are its
-      // journal files beside it.
-      for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
-        const std::string file = target.location + suffix;
-        struct stat st {};
-        if (::lstat(file.c_str(), &st) != 0) {
-          if (errno == ENOENT) continue;
-          throw HistoryError("history database " + file + ": " + std::strerror(errno));
-        }
-        if (S_ISLNK(st.st_mode))
-          throw HistoryError("history database " + file +
-                             " is a symbolic link; the history is kept only in a regular file");
-        if (!S_ISREG(st.st_mode))
-          throw HistoryError("history database " + file + " is not a regular file");
-      }
-      // The path goes whole as the database name (quoted, so spaces in it are kept).
-      std::string quoted = "\"";
-      for (char c : target.location) {
-        if (c == '"' || c == '\\') quoted += '\\';
-        quoted += c;
-      }
-      sql_->open(soci::sqlite3, "db=" + quoted + "\" timeout=10");
-      *sql_ << "PRAGMA busy_timeout = 10000";
       std::string mode;
       *sql_ << "PRAGMA journal_mode = WAL", soci::into(mode);
       *sql_ << "PRAGMA synchronous = FULL";  // a recorded result survives a power cut
       *sql_ << "PRAGMA foreign_keys = ON";
       // Room for the pages of a large import, so that they are written once, not spilled.
       *sql_ << "PRAGMA cache_size = -65536";
-    } else {
-      sql_->open(soci::postgresql, KeywordConnection(target.location));
-      *sql_ << "SET client_min_messages TO WARNING";
     }
     statements_ = std::make_unique<Statements>(*sql_);
     heads_ = std::make_unique<ChainHeads>();
@@ -118,8 +129,9 @@ void HistoryStore::Begin() {
     heads_->dataVersion = version;
   } else {
     heads_->Clear();
-    *sql_ << "BEGIN";
-    *sql_ << "SELECT pg_advisory_xact_lock(" << kWriterLock << ")";
+    // One round trip: the server runs both (a failure of the second leaves the transaction
+    // open, and Rollback ends it).
+    *sql_ << "BEGIN; SELECT pg_advisory_xact_lock(" << kWriterLock << ")";
   }
 }
 void HistoryStore::Commit() { *sql_ << "COMMIT"; }

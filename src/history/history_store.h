@@ -282,6 +282,13 @@ class HistoryStore {
   // Walks every instrument's chain over all the rows the history keeps and names each row
   // changed, removed or added out of order. Reads only. Throws HistoryError.
   ChainReport VerifyChains();
+  // How the walk is shared out: chains are cut into stretches of about this many links, walked
+  // on up to `threads` threads (0: as many as there are cores, at most 8).
+  struct VerifyOptions {
+    size_t stretchRows = 8192;
+    size_t threads = 0;
+  };
+  ChainReport VerifyChains(const VerifyOptions& options);
 
   // What a row keeps of its chain: the chain (its instrument's serial), its number in it, the
   // hash of the link before it ("" for the first) and its own.
@@ -319,6 +326,9 @@ class HistoryStore {
   struct Twin;
   std::optional<Twin> TakeTwinRow(JournalCandidates& c, const HistoryEntry& e, bool anyRow);
   std::optional<long long> IdOfEvent(const std::string& eventId);
+  // The same, and the end of the chain a new row of it would follow (kept for NextLink).
+  std::optional<long long> IdOfEventAndChainEnd(const std::string& eventId,
+                                                const std::string& chain);
   // A result's row in force: the result's id (that of its first row) and the row's.
   struct RowInForce {
     long long result = 0;
@@ -337,6 +347,8 @@ class HistoryStore {
   Link NextLink(ChainKind kind, const std::string& chain, const std::string& content);
   // Schema step 9 on the rows already there: each becomes a link of its chain.
   void FillChains();
+  // VerifyChains inside its reading transaction.
+  void WalkChains(ChainReport& report, const VerifyOptions& options);
   void Begin();
   void Commit();
   void Rollback();

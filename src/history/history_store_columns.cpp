@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <iterator>
+#include <stdexcept>
 
 #include "base/text.h"
 #include "history/history_store_sql.h"
@@ -147,61 +148,72 @@ void Normalize(HistoryEntry& entry, const std::string& now) {
 namespace {
 
 // One column of the results table: how an entry's value is written into it (INSERT) and
-// read back from it (every query). The keys and the columns derived from other
-// fields are written but never read; the id is read but given by the database.
+// read back from it (from a row of any query, or into typed values: the chains' walk). The keys
+// and the columns derived from other fields are written but never read; the id is read but
+// given by the database.
 struct Column {
   using Write = void (*)(Sql& q, const HistoryEntry& e);
   using Read = void (*)(HistoryEntry& e, const soci::row& r, size_t i);
+  using ReadTyped = void (*)(HistoryEntry& e, const TypedRow& r, size_t i);
   std::string_view prefix;  // "v_" or "s_" before the stem of a value column
   std::string_view name;
   Write write = nullptr;
   Read read = nullptr;
+  ReadTyped readTyped = nullptr;
+  ColumnKind kind = ColumnKind::kText;
 };
 
 constexpr Column Written(std::string_view name, Column::Write write) {
-  return {"", name, write, nullptr};
+  return {"", name, write, nullptr, nullptr, ColumnKind::kText};
+}
+// A column read back: `read` takes either kind of row (a generic lambda).
+template <class Read>
+constexpr Column Readable(std::string_view prefix, std::string_view name, ColumnKind kind,
+                          Column::Write write, Read read) {
+  return {prefix, name, write, read, read, kind};
 }
 template <std::string HistoryEntry::*M>
 constexpr Column TextColumn(std::string_view name) {
-  return {"", name, [](Sql& q, const HistoryEntry& e) { q.Text(e.*M); },
-          [](HistoryEntry& e, const soci::row& r, size_t i) { e.*M = TextAt(r, i); }};
+  return Readable(
+      "", name, ColumnKind::kText, [](Sql& q, const HistoryEntry& e) { q.Text(e.*M); },
+      [](HistoryEntry& e, const auto& r, size_t i) { e.*M = TextAt(r, i); });
 }
 template <std::optional<double> HistoryEntry::*M>
 constexpr Column RealColumn(std::string_view name) {
-  return {"", name, [](Sql& q, const HistoryEntry& e) { q.Real(e.*M); },
-          [](HistoryEntry& e, const soci::row& r, size_t i) { e.*M = RealAt(r, i); }};
+  return Readable(
+      "", name, ColumnKind::kReal, [](Sql& q, const HistoryEntry& e) { q.Real(e.*M); },
+      [](HistoryEntry& e, const auto& r, size_t i) { e.*M = RealAt(r, i); });
 }
 template <std::optional<int> HistoryEntry::*M>
 constexpr Column IntColumn(std::string_view name) {
-  return {"", name, [](Sql& q, const HistoryEntry& e) { q.Int(IntOf(e.*M)); },
-          [](HistoryEntry& e, const soci::row& r, size_t i) {
-            const std::optional<long long> v = IntAt(r, i);
-            e.*M = v ? std::optional<int>(static_cast<int>(*v)) : std::nullopt;
-          }};
+  return Readable(
+      "", name, ColumnKind::kInt, [](Sql& q, const HistoryEntry& e) { q.Int(IntOf(e.*M)); },
+      [](HistoryEntry& e, const auto& r, size_t i) {
+        const std::optional<long long> v = IntAt(r, i);
+        e.*M = v ? std::optional<int>(static_cast<int>(*v)) : std::nullopt;
+      });
 }
 // Value column N: for each value its number (v_<stem>) and then its text (s_<stem>).
 template <size_t N>
 constexpr Column ValueColumn() {
   constexpr size_t kValue = N / 2;
   if constexpr (N % 2 == 0) {
-    return {"v_", kValueStems[kValue],
-            [](Sql& q, const HistoryEntry& e) { q.Real(e.values[kValue].number); },
-            [](HistoryEntry& e, const soci::row& r, size_t i) {
-              e.values[kValue].number = RealAt(r, i);
-            }};
+    return Readable(
+        "v_", kValueStems[kValue], ColumnKind::kReal,
+        [](Sql& q, const HistoryEntry& e) { q.Real(e.values[kValue].number); },
+        [](HistoryEntry& e, const auto& r, size_t i) { e.values[kValue].number = RealAt(r, i); });
   } else {
-    return {"s_", kValueStems[kValue],
-            [](Sql& q, const HistoryEntry& e) { q.Text(e.values[kValue].text); },
-            [](HistoryEntry& e, const soci::row& r, size_t i) {
-              e.values[kValue].text = TextAt(r, i);
-            }};
+    return Readable(
+        "s_", kValueStems[kValue], ColumnKind::kText,
+        [](Sql& q, const HistoryEntry& e) { q.Text(e.values[kValue].text); },
+        [](HistoryEntry& e, const auto& r, size_t i) { e.values[kValue].text = TextAt(r, i); });
   }
 }
 
 // The columns before the value columns, in the order the statements name them.
 constexpr Column kEntryColumns[] = {
-    {"", kResultId, nullptr,
-     [](HistoryEntry& e, const soci::row& r, size_t i) { e.id = IntAt(r, i).value_or(0); }},
+    Readable("", kResultId, ColumnKind::kInt, nullptr,
+             [](HistoryEntry& e, const auto& r, size_t i) { e.id = IntAt(r, i).value_or(0); }),
     TextColumn<&HistoryEntry::eventId>("event_id"),
     Written("fingerprint", [](Sql& q, const HistoryEntry& e) { q.Text(Fingerprint(e)); }),
     Written("instrument_key", [](Sql& q, const HistoryEntry& e) { q.Text(e.serial); }),
@@ -210,13 +222,14 @@ constexpr Column kEntryColumns[] = {
     TextColumn<&HistoryEntry::programVersion>("program_version"),
     TextColumn<&HistoryEntry::instrumentTime>("instrument_time"),
     TextColumn<&HistoryEntry::pcTime>("pc_time"),
-    {"", "shown_time",
-     [](Sql& q, const HistoryEntry& e) {
-       q.Text(e.shownTime == TimeSource::kPc ? "pc" : "instrument");
-     },
-     [](HistoryEntry& e, const soci::row& r, size_t i) {
-       e.shownTime = TextAt(r, i) == "pc" ? TimeSource::kPc : TimeSource::kInstrument;
-     }},
+    Readable(
+        "", "shown_time", ColumnKind::kText,
+        [](Sql& q, const HistoryEntry& e) {
+          q.Text(e.shownTime == TimeSource::kPc ? "pc" : "instrument");
+        },
+        [](HistoryEntry& e, const auto& r, size_t i) {
+          e.shownTime = TextAt(r, i) == "pc" ? TimeSource::kPc : TimeSource::kInstrument;
+        }),
     Written("result_time", [](Sql& q, const HistoryEntry& e) { q.Text(e.ResultTime()); }),
     Written("result_day", [](Sql& q, const HistoryEntry& e) { q.Text(DayOf(e.ResultTime())); }),
     Written("pc_day", [](Sql& q, const HistoryEntry& e) { q.Text(PcDayOf(e)); }),
@@ -232,29 +245,37 @@ constexpr Column kEntryColumns[] = {
     TextColumn<&HistoryEntry::operatorName>("operator_name"),
     TextColumn<&HistoryEntry::note>("note"),
     RealColumn<&HistoryEntry::temperature>("temperature"),
-    {"", "correction", [](Sql& q, const HistoryEntry& e) { q.Int(IntOf(e.correction)); },
-     [](HistoryEntry& e, const soci::row& r, size_t i) {
-       const std::optional<long long> c = IntAt(r, i);
-       e.correction = c ? std::optional<bool>(*c != 0) : std::nullopt;
-     }},
+    Readable(
+        "", "correction", ColumnKind::kInt,
+        [](Sql& q, const HistoryEntry& e) { q.Int(IntOf(e.correction)); },
+        [](HistoryEntry& e, const auto& r, size_t i) {
+          const std::optional<long long> c = IntAt(r, i);
+          e.correction = c ? std::optional<bool>(*c != 0) : std::nullopt;
+        }),
     RealColumn<&HistoryEntry::par1>("par1"),
     RealColumn<&HistoryEntry::par2>("par2"),
     RealColumn<&HistoryEntry::temp1>("temp1"),
-    {"", "origin", [](Sql& q, const HistoryEntry& e) { q.Text(std::string(OriginName(e.origin))); },
-     [](HistoryEntry& e, const soci::row& r, size_t i) {
-       e.origin = OriginOf(TextAt(r, i)).value_or(Origin::kImported);
-     }},
+    Readable(
+        "", "origin", ColumnKind::kText,
+        [](Sql& q, const HistoryEntry& e) { q.Text(std::string(OriginName(e.origin))); },
+        [](HistoryEntry& e, const auto& r, size_t i) {
+          e.origin = OriginOf(TextAt(r, i)).value_or(Origin::kImported);
+        }),
     TextColumn<&HistoryEntry::importFile>("import_file"),
     IntColumn<&HistoryEntry::importRow>("import_row"),
-    {"", "from_journal", [](Sql& q, const HistoryEntry& e) { q.Int(e.fromJournal ? 1 : 0); },
-     [](HistoryEntry& e, const soci::row& r, size_t i) {
-       e.fromJournal = IntAt(r, i).value_or(0) != 0;
-     }},
+    Readable(
+        "", "from_journal", ColumnKind::kInt,
+        [](Sql& q, const HistoryEntry& e) { q.Int(e.fromJournal ? 1 : 0); },
+        [](HistoryEntry& e, const auto& r, size_t i) {
+          e.fromJournal = IntAt(r, i).value_or(0) != 0;
+        }),
     TextColumn<&HistoryEntry::recordedAt>("recorded_at"),
-    {"", "memory_record", [](Sql& q, const HistoryEntry& e) { q.Int(e.memoryRecord ? 1 : 0); },
-     [](HistoryEntry& e, const soci::row& r, size_t i) {
-       e.memoryRecord = IntAt(r, i).value_or(0) != 0;
-     }},
+    Readable(
+        "", "memory_record", ColumnKind::kInt,
+        [](Sql& q, const HistoryEntry& e) { q.Int(e.memoryRecord ? 1 : 0); },
+        [](HistoryEntry& e, const auto& r, size_t i) {
+          e.memoryRecord = IntAt(r, i).value_or(0) != 0;
+        }),
 };
 
 template <size_t... N>
@@ -298,6 +319,70 @@ void ReadEntryInto(HistoryEntry& e, const soci::row& r, size_t first) {
   size_t i = first;
   for (const Column& c : kColumns)
     if (c.read) c.read(e, r, i++);
+}
+
+void ReadEntryInto(HistoryEntry& e, const TypedRow& r, size_t first) {
+  size_t i = first;
+  for (const Column& c : kColumns)
+    if (c.readTyped) c.readTyped(e, r, i++);
+}
+
+const std::vector<ColumnKind>& SelectColumnKinds() {
+  static const std::vector<ColumnKind> kKinds = [] {
+    std::vector<ColumnKind> kinds;
+    for (const Column& c : kColumns)
+      if (c.read) kinds.push_back(c.kind);
+    return kinds;
+  }();
+  return kKinds;
+}
+
+TypedRow::TypedRow(const std::vector<ColumnKind>& kinds)
+    : kinds_(kinds), inds_(kinds.size(), soci::i_null) {
+  size_t texts = 0, ints = 0, reals = 0;
+  for (ColumnKind k : kinds_)
+    slot_.push_back(k == ColumnKind::kText ? texts++ : k == ColumnKind::kInt ? ints++ : reals++);
+  texts_.resize(texts);
+  ints_.resize(ints);
+  reals_.resize(reals);
+}
+
+void TypedRow::BindTo(soci::statement& st) {
+  for (size_t c = 0; c < kinds_.size(); ++c) {
+    switch (kinds_[c]) {
+      case ColumnKind::kText:
+        st.exchange(soci::into(texts_[slot_[c]], inds_[c]));
+        break;
+      case ColumnKind::kInt:
+        st.exchange(soci::into(ints_[slot_[c]], inds_[c]));
+        break;
+      case ColumnKind::kReal:
+        st.exchange(soci::into(reals_[slot_[c]], inds_[c]));
+        break;
+    }
+  }
+}
+
+size_t TypedRow::Slot(size_t column, ColumnKind kind) const {
+  if (column >= kinds_.size() || kinds_[column] != kind)
+    throw std::logic_error("a typed column read as another kind");
+  return slot_[column];
+}
+
+const std::string& TypedRow::Text(size_t column) const {
+  static const std::string kEmpty;
+  const std::string& v = texts_[Slot(column, ColumnKind::kText)];
+  return Null(column) ? kEmpty : v;
+}
+std::optional<long long> TypedRow::Int(size_t column) const {
+  const long long v = ints_[Slot(column, ColumnKind::kInt)];
+  if (Null(column)) return std::nullopt;
+  return v;
+}
+std::optional<double> TypedRow::Real(size_t column) const {
+  const double v = reals_[Slot(column, ColumnKind::kReal)];
+  if (Null(column)) return std::nullopt;
+  return v;
 }
 
 // fingerprint: the entry's, when the caller has it already (it costs more than the rest).

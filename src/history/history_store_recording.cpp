@@ -268,7 +268,9 @@ void HistoryStore::Insert(HistoryEntry& entry, const std::string* fingerprint,
       replacing ? std::optional<long long>(replacing->result) : std::nullopt;
   const Link link =
       NextLink(ChainKind::kResult, entry.serial, ResultRowContent(entry, replaces, root));
+  const bool pg = target_.backend == Backend::kPostgresql;
   Sql q;
+  if (pg) q << "WITH added AS (";
   q << "INSERT INTO results (" << EntryColumnNames() << ", replaces, root_id, " << kLinkColumns
     << ") VALUES (";
   AddEntryColumns(q, entry, fingerprint);
@@ -278,12 +280,12 @@ void HistoryStore::Insert(HistoryEntry& entry, const std::string* fingerprint,
   AddLink(q, link);
   q << ")";
   long long id = 0;
-  if (target_.backend == Backend::kPostgresql) {
-    q << " RETURNING id";
+  if (pg) {
+    // The same statement tells the servers that watch the history (the web view), at commit:
+    // one round trip less a result. SQLite's watchers see the file's data version change.
+    q << " RETURNING id) SELECT added.id FROM added, pg_notify('" << kResultsChannel
+      << "', '') AS told";
     statements_->ForEachRow(q, [&](const soci::row& r) { id = IntAt(r, 0).value_or(0); });
-    // Tells the servers that watch the history (the web view) at commit; SQLite's watchers see
-    // the file's data version change instead.
-    *sql_ << "NOTIFY " << kResultsChannel;
   } else {
     // SQLite runs a statement with RETURNING as one that may write many rows, and keeps an undo
     // copy of every page it touches (each index's) for it: that doubled the cost of an insert.
@@ -340,7 +342,7 @@ RecordOutcome HistoryStore::RecordOne(HistoryEntry& entry, bool late) {
   }
   // A live result is an event of its own: only the same event seen again is the same.
   if (entry.eventId.empty()) entry.eventId = NewEventId();
-  if (auto id = IdOfEvent(entry.eventId)) {
+  if (auto id = IdOfEventAndChainEnd(entry.eventId, entry.serial)) {
     entry.id = *id;
     return RecordOutcome::kDuplicate;
   }

@@ -128,6 +128,38 @@ std::string TextAt(const soci::row& r, size_t i);
 std::optional<long long> IntAt(const soci::row& r, size_t i);
 std::optional<double> RealAt(const soci::row& r, size_t i);
 
+// What a column is read as.
+enum class ColumnKind { kText, kInt, kReal };
+
+// One row of a query read into a value of its kind for each column (SOCI's typed into): no
+// row object, no conversions, and the texts keep their room from one row to the next.
+class TypedRow {
+ public:
+  explicit TypedRow(const std::vector<ColumnKind>& kinds);
+  TypedRow(const TypedRow&) = delete;
+  TypedRow& operator=(const TypedRow&) = delete;
+  // Each column's value, in order.
+  void BindTo(soci::statement& st);
+
+  bool Null(size_t column) const { return inds_[column] == soci::i_null; }
+  // The column's value (it must be of that kind); a null text is empty.
+  const std::string& Text(size_t column) const;
+  std::optional<long long> Int(size_t column) const;
+  std::optional<double> Real(size_t column) const;
+
+ private:
+  size_t Slot(size_t column, ColumnKind kind) const;
+  std::vector<ColumnKind> kinds_;
+  std::vector<size_t> slot_;  // each column's place among the values of its kind
+  std::vector<std::string> texts_;
+  std::vector<long long> ints_;
+  std::vector<double> reals_;
+  std::vector<soci::indicator> inds_;
+};
+inline const std::string& TextAt(const TypedRow& r, size_t i) { return r.Text(i); }
+inline std::optional<long long> IntAt(const TypedRow& r, size_t i) { return r.Int(i); }
+inline std::optional<double> RealAt(const TypedRow& r, size_t i) { return r.Real(i); }
+
 // PC local time now, "YYYY-MM-DD HH:MM:SS".
 std::string NowText();
 
@@ -149,6 +181,9 @@ const std::string& EntryColumnNames();
 // Every field of e from the row, from its column `first` on (e may hold the previous row: its
 // texts keep their room). Its id is the result's (kResultId).
 void ReadEntryInto(HistoryEntry& e, const soci::row& r, size_t first = 0);
+void ReadEntryInto(HistoryEntry& e, const TypedRow& r, size_t first = 0);
+// What each of SelectColumns is read as.
+const std::vector<ColumnKind>& SelectColumnKinds();
 // fingerprint: the entry's, when the caller has it already (it costs more than the rest).
 void AddEntryColumns(Sql& q, const HistoryEntry& e, const std::string* fingerprint = nullptr);
 
@@ -163,6 +198,11 @@ inline constexpr char kCorrectionColumns[] =
 Withdrawal WithdrawalOf(const soci::row& r);
 Amendment AmendmentOf(const soci::row& r);
 CorrectionRecord CorrectionOf(const soci::row& r);
+
+// Opens a connection to the database (an SQLite file only when it is a regular file, not a
+// link), with the busy wait every connection of the history has; a reader's SQLite connection
+// is read-only and makes nothing. Throws.
+void OpenSession(soci::session& session, const DatabaseTarget& target, bool reader);
 
 // Schema steps, one per version: step k brings version k-1 to k.
 std::vector<std::string> SchemaStep(int version, Backend backend);
@@ -238,18 +278,16 @@ class HistoryStore::Statements {
 // amendments of each amended one, read whole (they are few beside the results) once a listing.
 // The end of each chain this connection has seen or made, valid while no other connection
 // has written (SQLite: while the file's data version is the one seen when they were read; on
-// PostgreSQL for one transaction), and on PostgreSQL the chains this transaction has locked.
+// PostgreSQL for one transaction).
 struct HistoryStore::ChainHeads {
   struct Head {
     long long seq = 0;
     std::string hash;
   };
   std::map<std::string, Head> heads;
-  std::set<std::string> locked;
   std::optional<long long> dataVersion;
   void Clear() {
     heads.clear();
-    locked.clear();
     dataVersion.reset();
   }
 };

@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 
 namespace vantrel::history {
@@ -51,7 +52,7 @@ void CanonicalFields::Integer(std::string_view name, const std::optional<long lo
 }
 
 std::string CanonicalResult(const HistoryEntry& e) {
-  CanonicalFields c("vantrel-result 1");
+  CanonicalFields c("vantrel-result 1", 1536);
   c.Text("event_id", e.eventId);
   c.Text("instrument_id", e.instrumentId);
   c.Text("serial", e.serial);
@@ -86,20 +87,36 @@ std::string CanonicalResult(const HistoryEntry& e) {
   return c.Take();
 }
 
-std::string Sha256Hex(std::string_view bytes) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int size = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, EVP_sha256(), nullptr) != 1 ||
-      size != 32)
-    throw std::runtime_error("SHA-256 is not available from the crypto library");
+namespace {
+
+std::string Hex(const unsigned char* digest, unsigned int size) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string out;
-  out.reserve(64);
+  out.reserve(2 * size);
   for (unsigned int i = 0; i < size; ++i) {
     out += kDigits[digest[i] >> 4];
     out += kDigits[digest[i] & 0x0F];
   }
   return out;
+}
+
+[[noreturn]] void NoSha256() {
+  throw std::runtime_error("SHA-256 is not available from the crypto library");
+}
+
+}  // namespace
+
+std::string Sha256Hex(std::string_view bytes) { return Sha256Hex({bytes}); }
+
+std::string Sha256Hex(std::initializer_list<std::string_view> parts) {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int size = 0;
+  const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) NoSha256();
+  for (std::string_view part : parts)
+    if (EVP_DigestUpdate(ctx.get(), part.data(), part.size()) != 1) NoSha256();
+  if (EVP_DigestFinal_ex(ctx.get(), digest.data(), &size) != 1 || size != 32) NoSha256();
+  return Hex(digest.data(), size);
 }
 
 std::string ResultDigest(const HistoryEntry& entry) { return Sha256Hex(CanonicalResult(entry)); }

@@ -3,6 +3,8 @@
 // definition that everything proving a result unchanged shares (a protocol's seal, the
 // history's chains).
 
+#include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +27,12 @@ std::string CanonicalResult(const HistoryEntry& entry);
 // then one field a line as described above.
 class CanonicalFields {
  public:
-  explicit CanonicalFields(std::string_view header) : out_(header) { out_ += '\n'; }
+  // room: the bytes to make room for at once (the encoding of a result is about a kilobyte).
+  explicit CanonicalFields(std::string_view header, size_t room = 0) {
+    out_.reserve(std::max(room, header.size() + 1));
+    out_ = header;
+    out_ += '\n';
+  }
   void Text(std::string_view name, std::string_view value);
   void Absent(std::string_view name);
   void Real(std::string_view name, const std::optional<double>& value);
@@ -39,6 +46,8 @@ class CanonicalFields {
 
 // SHA-256 of bytes, as 64 lower-case hex digits.
 std::string Sha256Hex(std::string_view bytes);
+// SHA-256 of the parts one after the other (as of their concatenation).
+std::string Sha256Hex(std::initializer_list<std::string_view> parts);
 
 // SHA-256 of CanonicalResult(entry), 64 lower-case hex digits.
 std::string ResultDigest(const HistoryEntry& entry);

@@ -153,6 +153,54 @@ TEST_P(ChainTest, EveryRowIsALinkAndEachChangeBehindTheProgramsBackIsNamed) {
   }
 }
 
+// The walk cut into stretches (one link each, or two, on several threads and connections)
+// names the same rows in the same order as one walk, however the rows were changed.
+TEST_P(ChainTest, AWalkInStretchesNamesWhatOneWalkNames) {
+  Ids ids;
+  {
+    HistoryStore store(target);
+    ids = Fill(store);
+    for (int n = 7; n < 12; ++n) {
+      HistoryEntry e = test::LiveEntry(n, "04173");
+      store.Record(e);
+      ids.results.push_back(e.id);
+    }
+    store.Withdraw(ids.results[9], "", "", "again");
+  }
+  const std::string r = "results WHERE id = ";
+  Sql("UPDATE results SET v_ron1 = 1.5 WHERE id = " + std::to_string(ids.results[3]));
+  Sql("DELETE FROM " + r + std::to_string(ids.results[8]));
+  Sql("UPDATE results SET chain_seq = NULL WHERE id = " + std::to_string(ids.results[10]));
+  Sql("UPDATE results SET chain_key = NULL WHERE id = " + std::to_string(ids.results[6]));
+  Sql("UPDATE amendments SET reason = 'none' WHERE id = " + std::to_string(ids.amendment));
+  Sql("INSERT INTO results (fingerprint, serial, instrument_key, result_time, chain_key, "
+      "chain_seq, chain_prev, chain_hash) SELECT fingerprint, serial, instrument_key, "
+      "result_time, chain_key, chain_seq, chain_prev, chain_hash FROM " +
+      r + std::to_string(ids.results[2]));
+  auto all = [](const ChainReport& report) {
+    std::string text =
+        std::to_string(report.chains) + " chains, " + std::to_string(report.results) + " results\n";
+    for (const ChainProblem& p : report.problems)
+      text += std::to_string(p.what) + " kind " + std::to_string(static_cast<int>(p.kind)) +
+              " row " + std::to_string(p.row) + " chain " + p.chain + " link " +
+              std::to_string(p.seq) + " missing " + std::to_string(p.missing) + "\n";
+    return text;
+  };
+  HistoryStore store(target);
+  const ChainReport one = store.VerifyChains({1'000'000, 1});
+  EXPECT_EQ(one.results, 12u);
+  EXPECT_TRUE(Names(one, ChainProblem::kChanged, ChainKind::kResult, ids.results[3])) << all(one);
+  EXPECT_TRUE(Names(one, ChainProblem::kRemoved, ChainKind::kResult, ids.results[9])) << all(one);
+  EXPECT_TRUE(Names(one, ChainProblem::kUnlinked, ChainKind::kResult, ids.results[10])) << all(one);
+  EXPECT_TRUE(Names(one, ChainProblem::kUnlinked, ChainKind::kResult, ids.results[6])) << all(one);
+  EXPECT_TRUE(Names(one, ChainProblem::kChanged, ChainKind::kAmendment, ids.amendment)) << all(one);
+  for (const HistoryStore::VerifyOptions options :
+       {HistoryStore::VerifyOptions{1, 3}, HistoryStore::VerifyOptions{2, 2},
+        HistoryStore::VerifyOptions{3, 8}})
+    EXPECT_EQ(all(store.VerifyChains(options)), all(one))
+        << options.stretchRows << " links a stretch";
+}
+
 // A history of the schema before the chains gets them in one transaction; a migration cut off
 // midway leaves that schema as it was.
 TEST_P(ChainTest, TheRowsThereGetTheirLinksOnceAndAFailedMigrationChangesNothing) {
@@ -212,6 +260,42 @@ TEST_P(ChainTest, TwoConnectionsTakingTurnsContinueOneChain) {
   const ChainReport report = a.VerifyChains();
   EXPECT_TRUE(report.problems.empty()) << Described(report);
   EXPECT_EQ(report.chains, 1u);
+}
+
+// A walk while another program goes on writing (results and their withdrawals, one chain) sees
+// the history as it was at one moment: rows added meanwhile are neither missed nor taken for
+// gaps.
+TEST_P(ChainTest, AWalkWhileAnotherProgramWritesSeesOneMoment) {
+  { HistoryStore create(target); }
+  constexpr int kWritten = 300;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    try {
+      HistoryStore store(target);
+      for (int n = 0; n < kWritten; ++n) {
+        HistoryEntry e = test::LiveEntry(n);
+        store.Record(e);
+        store.Withdraw(e.id, "", "", "");
+      }
+      ::_exit(0);
+    } catch (...) {
+    }
+    ::_exit(1);
+  }
+  HistoryStore store(target);
+  int status = 0;
+  pid_t ended = 0;
+  for (size_t walk = 1; ended == 0; ++walk) {
+    const ChainReport report = store.VerifyChains({16, 2});
+    ASSERT_TRUE(report.problems.empty()) << "walk " << walk << ":\n" << Described(report);
+    ended = ::waitpid(child, &status, WNOHANG);
+  }
+  ASSERT_EQ(ended, child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer failed";
+  const ChainReport report = store.VerifyChains();
+  EXPECT_EQ(report.results, static_cast<size_t>(kWritten));
+  EXPECT_TRUE(report.problems.empty()) << Described(report);
 }
 
 // A writer killed at any moment leaves every chain whole: its last transaction is all there
