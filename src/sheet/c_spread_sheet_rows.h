@@ -37,7 +37,7 @@ void AppendEncoded(std::string& out, const Values& values) {
       at += kSeparatorSize;
     }
     p[at++] = '"';
-    std::memcpy(p + at, values[i].data(), values[i].size());
+    std::copy_n(values[i].data(), values[i].size(), p + at);
     at += values[i].size();
     p[at++] = '"';
   }
